@@ -1,0 +1,71 @@
+# Build-wide flags and the helpers that every folder uses to declare its
+# libraries, tests, fuzz targets and benchmarks.
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(NORVA_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  if(NORVA_FUZZ)
+    # Coverage feedback for the library code that the fuzz targets drive.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
+elseif(NORVA_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT NORVA_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "NORVA_SANITIZE must be empty, address or thread")
+endif()
+
+# norva_library(<name> SOURCES ... DEPS ...): one static library per folder.
+function(norva_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    # A folder whose units are still headers only.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# norva_test(<name> SOURCES ... DEPS ... [GUI] [THREADED])
+# GUI tests run on the offscreen platform; THREADED tests also run in the
+# ThreadSanitizer build (label "threaded").
+function(norva_test name)
+  cmake_parse_arguments(ARG "GUI;THREADED" "" "SOURCES;DEPS" ${ARGN})
+  if(NORVA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} norva_test_main GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  if(ARG_THREADED)
+    set_tests_properties(${name} PROPERTIES LABELS threaded)
+  endif()
+endfunction()
+
+# norva_fuzzer(<name> SOURCES ... DEPS ...): a libFuzzer target.
+function(norva_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY NORVA_FUZZERS ${name})
+endfunction()
+
+# norva_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program.
+function(norva_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
