@@ -1,0 +1,70 @@
+#include "comm/Tcommstackpacket.h"
+
+#include "foundation/Txmlfile.h"
+
+TCommStackPacket::TCommStackPacket(const TCommStackPacket* pTemplate) {
+  if (pTemplate == nullptr) return;
+  strDescription = pTemplate->strDescription;
+  strTypeName = pTemplate->strTypeName;
+  strKey = pTemplate->strKey;
+  strSourceAddress = pTemplate->strSourceAddress;
+  strAddress = pTemplate->strAddress;
+  strData = pTemplate->strData;
+  u32Alarm = pTemplate->u32Alarm;
+  u32Linger = pTemplate->u32Linger;
+  vSetExpectsData(pTemplate->bGetExpectsData());
+  vSetRemote(pTemplate->bGetRemote());
+}
+
+TCommStackPacket::~TCommStackPacket() = default;
+
+bool TCommStackPacket::bGetAnswered() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bAnswered;
+}
+
+String TCommStackPacket::strGetAnswer() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_strAnswer;
+}
+
+void TCommStackPacket::vSetAnswer(const String& strAnswer) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_strAnswer = strAnswer;
+}
+
+bool TCommStackPacket::bComplete(std::uint8_t u8Status) {
+  return bCompleteWith(u8Status, nullptr);
+}
+
+bool TCommStackPacket::bComplete(std::uint8_t u8Status, const String& strAnswer) {
+  return bCompleteWith(u8Status, &strAnswer);
+}
+
+bool TCommStackPacket::bCompleteWith(std::uint8_t u8Status, const String* pstrAnswer) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_bAnswered) return false;
+  m_bAnswered = true;
+  if (pstrAnswer != nullptr) m_strAnswer = *pstrAnswer;
+  m_u8Status.store(u8Status);
+  m_u8State.store(STATE_DONE);
+  return true;
+}
+
+void TCommStackPacket::vSend() {
+  if (OnSend) OnSend(this);
+}
+
+void TCommStackPacket::vDoPacketSent() {
+  if (OnSent) OnSent(this);
+}
+
+void TCommStackPacket::vDoStateChanged() {
+  if (OnAnswer) OnAnswer(this);
+}
+
+void TCommStackPacket::vCreateBody() {
+  auto pBody = std::make_unique<TXMLFile>();
+  pBody->vSetAsText(strData);
+  m_pBody = std::move(pBody);
+}

@@ -1,0 +1,127 @@
+// The comm stack packet: the unit of traffic between the windows, the COM-port
+// slots and the Vod Odavovi.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/SysUtils.h"
+
+class TXMLFile;
+class TCommStackPacket;
+
+using TCommStackPacketEvent = std::function<void(TCommStackPacket*)>;
+
+// One request or message: its type by name, addressing texts, payload, a
+// status and a state, three countdowns in ticks of the comm stack's timer,
+// flags, an optional tree body and three callbacks.
+//
+// Ownership: the comm stack's packet list owns every packet; link queues
+// only refer to it. The packet owns its body.
+// Threads: the texts, countdowns and callbacks are filled on the GUI thread
+// before the packet is queued, and read by the link after the queue has
+// handed it over. Status, state, flags and the answer text are read and
+// written by the link threads and the GUI thread at once and are guarded.
+// Completion (bComplete) is one guarded step that succeeds once, so the
+// answer callback of a packet fires at most once whoever completes it.
+class TCommStackPacket {
+ public:
+  enum : std::uint8_t {
+    STATUS_PENDING = 0,
+    STATUS_DELIVERED = 1,
+    STATUS_TIMEOUT = 2,
+    STATUS_REFUSED = 3,
+    STATUS_TTL_OVER = 6
+  };
+  enum : std::uint8_t {
+    STATE_NONE = 0,
+    STATE_DONE = 1,
+    STATE_ROUTED = 2,
+    STATE_CREATED = 3,
+    STATE_SENT = 4,
+    STATE_WAITING = 5
+  };
+
+  // Texts empty, status and state 0, flags clear, alarm 10, linger 10,
+  // time-to-live 60. A template gives its description, type name, key,
+  // source address, address, data, alarm, linger and the expects-data and
+  // remote flags.
+  explicit TCommStackPacket(const TCommStackPacket* pTemplate = nullptr);
+  ~TCommStackPacket();
+  TCommStackPacket(const TCommStackPacket&) = delete;
+  TCommStackPacket& operator=(const TCommStackPacket&) = delete;
+
+  String strTypeName;        // from the message type table, e.g. "ServerAck", "GET"
+  String strKey;             // 4 upper-case hex characters
+  String strAddress;         // PC a Vod Odavovi packet goes to; empty: every PC
+  String strSourceAddress;   // PC a received packet came from
+  String strData;            // Vexon packet text or message data text
+  String strDescription;     // one line for the operator
+  String strDestination;     // "ComPort1".."ComPort8", or a connection name
+
+  // Countdowns in ticks of 1000 ms; the comm stack's timer runs them.
+  std::uint32_t u32Alarm = 10;
+  std::uint32_t u32Linger = 10;
+  std::uint32_t u32TimeToLive = 60;
+
+  TCommStackPacketEvent OnAnswer;  // completed: delivered, refused, timed out, out of time
+  TCommStackPacketEvent OnSent;    // written to its link
+  TCommStackPacketEvent OnSend;    // the comm stack's routing
+
+  std::uint8_t u8GetStatus() const { return m_u8Status.load(); }
+  void vSetStatus(std::uint8_t u8Status) { m_u8Status.store(u8Status); }
+  std::uint8_t u8GetState() const { return m_u8State.load(); }
+  void vSetState(std::uint8_t u8State) { m_u8State.store(u8State); }
+
+  bool bGetAcknowledged() const { return m_bAcknowledged.load(); }
+  void vSetAcknowledged(bool bValue) { m_bAcknowledged.store(bValue); }
+  bool bGetExpectsData() const { return m_bExpectsData.load(); }
+  void vSetExpectsData(bool bValue) { m_bExpectsData.store(bValue); }
+  bool bGetHandled() const { return m_bHandled.load(); }
+  void vSetHandled(bool bValue) { m_bHandled.store(bValue); }
+  bool bGetSent() const { return m_bSent.load(); }
+  void vSetSent(bool bValue) { m_bSent.store(bValue); }
+  bool bGetRemote() const { return m_bRemote.load(); }
+  void vSetRemote(bool bValue) { m_bRemote.store(bValue); }
+  // Set by completion only: the outcome has been (or is being) reported.
+  bool bGetAnswered() const;
+
+  String strGetAnswer() const;
+  void vSetAnswer(const String& strAnswer);
+
+  // When not yet answered: status, state done and answered in one step (and
+  // the answer text, in the second form); true for the one call that did
+  // it, which then reports through vDoStateChanged.
+  bool bComplete(std::uint8_t u8Status);
+  bool bComplete(std::uint8_t u8Status, const String& strAnswer);
+
+  // Fires OnSend, the comm stack's routing.
+  void vSend();
+  // Fires OnSent; the links call it right after writing the packet.
+  void vDoPacketSent();
+  // Fires OnAnswer; called once by whoever completed the packet.
+  void vDoStateChanged();
+
+  // Parses the data text into a new body, replacing any earlier one.
+  void vCreateBody();
+  TXMLFile* pGetBody() const { return m_pBody.get(); }
+
+ private:
+  bool bCompleteWith(std::uint8_t u8Status, const String* pstrAnswer);
+
+  std::unique_ptr<TXMLFile> m_pBody;
+  std::atomic<std::uint8_t> m_u8Status{STATUS_PENDING};
+  std::atomic<std::uint8_t> m_u8State{STATE_NONE};
+  std::atomic<bool> m_bAcknowledged{false};
+  std::atomic<bool> m_bExpectsData{false};
+  std::atomic<bool> m_bHandled{false};
+  std::atomic<bool> m_bSent{false};
+  std::atomic<bool> m_bRemote{false};
+  // Guards answered and the answer text, and makes completion one step.
+  mutable std::mutex m_mutex;
+  bool m_bAnswered = false;
+  String m_strAnswer;
+};

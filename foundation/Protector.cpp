@@ -1,0 +1,208 @@
+#include "foundation/Protector.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Crc16ccitt.h"
+#include "foundation/NorvaBase.h"
+#include "foundation/StreamBuffer.h"
+#include "foundation/Tcompressor.h"
+
+namespace {
+
+constexpr std::uint32_t TRAILER_SIZE = 2;
+// An empty payload is a valid container: a save of an empty text without
+// identifier and compression writes one, and its load must open it.
+constexpr std::uint32_t MIN_FILE_SIZE = TProtector::HEADER_SIZE + TRAILER_SIZE;
+
+const String LINE_END = "\r\n";
+
+std::uint16_t u16ContainerCrc(const String& strBytes, std::size_t nLength) {
+  return u16CountCRC16(reinterpret_cast<const std::uint8_t*>(strBytes.data()), nLength, 0x1234,
+                       0x1021, true, true, 0xEEEE);
+}
+
+void vAppendU32(String& strOut, std::uint32_t u32Value) {
+  for (int i = 0; i < 4; ++i) strOut.push_back(static_cast<char>((u32Value >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t u32ReadU32(const String& strBytes, std::size_t nOffset) {
+  std::uint32_t u32Value = 0;
+  for (int i = 3; i >= 0; --i) {
+    u32Value = (u32Value << 8) | static_cast<std::uint8_t>(strBytes[nOffset + i]);
+  }
+  return u32Value;
+}
+
+Exception excSaveError(const String& strMessage) {
+  return Exception(NorvaBase::strExceptionText(strMessage, "TProtector::SaveToFile"));
+}
+
+// The whole file, or false when it cannot be read or is larger than any
+// container may be.
+bool bReadFile(const String& strFileName, String& strBytes) {
+  std::ifstream file(strFileName, std::ios::binary);
+  if (!file) return false;
+  file.seekg(0, std::ios::end);
+  const std::streamoff nSize = file.tellg();
+  if (nSize < 0 || static_cast<std::uint64_t>(nSize) > TProtector::MAX_FILE_SIZE) return false;
+  file.seekg(0, std::ios::beg);
+  strBytes.resize(static_cast<std::size_t>(nSize));
+  file.read(strBytes.data(), nSize);
+  return file.gcount() == nSize;
+}
+
+// Writes beside the target and renames over it: a crash or a full disk
+// mid-save never leaves a truncated container in place of the old one.
+void vReplaceFile(const String& strFileName, const String& strBytes) {
+  const String strTemporary = strFileName + "." + NorvaBase::strRandomHex(8) + ".tmp";
+  {
+    std::ofstream file(strTemporary, std::ios::binary | std::ios::trunc);
+    if (!file) throw excSaveError("Cannot create file '" + strTemporary + "'");
+    file.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+    file.close();
+    if (!file) {
+      std::remove(strTemporary.c_str());
+      throw excSaveError("Cannot write file '" + strTemporary + "'");
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(strTemporary, strFileName, error);
+  if (error) {
+    std::remove(strTemporary.c_str());
+    throw excSaveError("Cannot replace file '" + strFileName + "': " + error.message());
+  }
+}
+
+}  // namespace
+
+TProtector::TProtector(TComponent* pOwner) : TComponent(pOwner) {}
+
+void TProtector::Clear() {
+  m_header = THeader{};
+  m_strData.clear();
+  m_bValidKeyFile = false;
+}
+
+void TProtector::SaveToFile(const String& strFileName, const String& strText) {
+  Clear();
+  // An empty key has no key stream to scramble with.
+  if (m_strKey.empty()) throw excSaveError("Empty key");
+  if (m_strFileID.size() > MAX_FILE_ID_LENGTH) throw excSaveError("File identifier too long");
+
+  String strPayload = m_bUseFileID ? m_strFileID + LINE_END + strText : strText;
+  // Checked before compression too, so every saved file inflates within the
+  // limit its load applies.
+  if (strPayload.size() > MAX_PAYLOAD_SIZE) throw excSaveError("Data too large");
+  if (m_bCompressData) {
+    TCompressor compressor;
+    strPayload = compressor.strCompress(strPayload);
+    if (compressor.i32GetResult() != TCompressor::COMPRESSOR_OK || strPayload.empty()) {
+      throw excSaveError("Compression failed: " +
+                      TCompressor::strGetErrorText(compressor.i32GetResult()));
+    }
+    if (strPayload.size() > MAX_PAYLOAD_SIZE) throw excSaveError("Data too large");
+  }
+  const auto u32Size = static_cast<std::uint32_t>(strPayload.size());
+
+  THeader header;
+  header.u32Signature = SIGNATURE;
+  header.u32Version = FORMAT_VERSION;
+  header.u32PayloadSize = u32Size;
+  header.u32Compressed = m_bCompressData ? 1 : 0;
+  header.u32FileIdLength = static_cast<std::uint32_t>(m_strFileID.size());
+
+  String strFile;
+  strFile.reserve(HEADER_SIZE + 2 * std::size_t{u32Size} + TRAILER_SIZE);
+  vAppendU32(strFile, header.u32Signature);
+  vAppendU32(strFile, header.u32Version);
+  vAppendU32(strFile, header.u32PayloadSize);
+  vAppendU32(strFile, header.u32Compressed);
+  vAppendU32(strFile, header.u32FileIdLength);
+  strFile.append(HEADER_SIZE - strFile.size(), '\0');
+  for (std::uint32_t i = 0; i < u32Size; ++i) {
+    const auto u8Random = static_cast<std::uint8_t>(Random(256));
+    const auto u8Key = static_cast<std::uint8_t>(m_strKey[i % m_strKey.size()]);
+    strFile.push_back(static_cast<char>(u8Random));
+    strFile.push_back(static_cast<char>(static_cast<std::uint8_t>(strPayload[i]) ^ u8Key ^ u8Random));
+  }
+  const std::uint16_t u16Crc = u16ContainerCrc(strFile, strFile.size());
+  strFile.push_back(static_cast<char>(u16Crc >> 8));
+  strFile.push_back(static_cast<char>(u16Crc & 0xFF));
+
+  vReplaceFile(strFileName, strFile);
+  m_header = header;
+}
+
+void TProtector::LoadFromFile(const String& strFileName) {
+  Clear();
+  try {
+    String strFile;
+    m_bValidKeyFile = bReadFile(strFileName, strFile) && bOpen(strFile);
+  } catch (...) {
+    // Whatever fails inside a load only means the file does not open.
+    m_bValidKeyFile = false;
+  }
+}
+
+bool TProtector::bOpen(const String& strFile) {
+  if (m_strKey.empty()) return false;
+  if (strFile.size() < MIN_FILE_SIZE) return false;
+
+  m_header.u32Signature = u32ReadU32(strFile, 0);
+  m_header.u32Version = u32ReadU32(strFile, 4);
+  m_header.u32PayloadSize = u32ReadU32(strFile, 8);
+  m_header.u32Compressed = u32ReadU32(strFile, 12);
+  m_header.u32FileIdLength = u32ReadU32(strFile, 16);
+  const std::uint64_t u64Size = m_header.u32PayloadSize;
+  if (strFile.size() != 2 * u64Size + HEADER_SIZE + TRAILER_SIZE) return false;
+
+  const std::size_t nCrcOffset = strFile.size() - TRAILER_SIZE;
+  const std::uint16_t u16Stored = static_cast<std::uint16_t>(
+      (static_cast<std::uint8_t>(strFile[nCrcOffset]) << 8) |
+      static_cast<std::uint8_t>(strFile[nCrcOffset + 1]));
+  if (u16Stored != u16ContainerCrc(strFile, nCrcOffset)) return false;
+
+  m_strData.resize(static_cast<std::size_t>(u64Size));
+  for (std::size_t i = 0; i < m_strData.size(); ++i) {
+    const std::size_t nPair = HEADER_SIZE + 2 * i;
+    m_strData[i] = static_cast<char>(static_cast<std::uint8_t>(m_strKey[i % m_strKey.size()]) ^
+                                     static_cast<std::uint8_t>(strFile[nPair]) ^
+                                     static_cast<std::uint8_t>(strFile[nPair + 1]));
+  }
+
+  // The flag in the file decides, not CompressData.
+  if (m_header.u32Compressed == 1) {
+    TStreamBuffer buffer;
+    buffer.vWriteString(m_strData);
+    TCompressor compressor;
+    // An empty result of a sound stream is an empty text, which a save of
+    // one writes; only the result code tells a bad stream.
+    if (compressor.i32Decompress(buffer, MAX_PAYLOAD_SIZE) != TCompressor::COMPRESSOR_OK) {
+      return false;
+    }
+    m_strData = buffer.strGetString();
+  }
+  return !m_bUseFileID || bTakeFileID();
+}
+
+// Strips the identifier line from Data: compared with FileID, or taken into
+// FileID when passive. The two line-end characters are skipped, not compared.
+bool TProtector::bTakeFileID() {
+  if (m_bPassiveFileID) {
+    const std::uint32_t u32Length = m_header.u32FileIdLength;
+    if (u32Length > MAX_FILE_ID_LENGTH || std::size_t{u32Length} + 2 > m_strData.size()) {
+      return false;
+    }
+    m_strFileID = m_strData.substr(0, u32Length);
+    m_strData.erase(0, std::size_t{u32Length} + 2);
+    return true;
+  }
+  const std::size_t nLength = m_strFileID.size();
+  const bool bMatches =
+      m_strData.size() >= nLength + 2 && m_strData.compare(0, nLength, m_strFileID) == 0;
+  m_strData.erase(0, std::min(nLength + 2, m_strData.size()));
+  return bMatches;
+}

@@ -1,0 +1,57 @@
+// Whole-buffer deflate and inflate in the zlib stream format (level 8,
+// window bits 15, memory level 8): the payload compression of the protected
+// file container and of the Vod Odavovi frames.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "foundation/StreamBuffer.h"
+#include "platform/SysUtils.h"
+
+// Result codes are zlib's: 0 success (zlib's stream end is reported as 0),
+// 2 dictionary needed, -1 to -6 zlib's errors; -7 is a user abort, which this
+// system never raises. An inflate whose output would pass its limit ends with
+// -4 ("Memory error!"), so a small input can never expand without bound.
+//
+// One object serves one thread and one run at a time. Nothing throws: bad
+// input gives a negative code and an empty result.
+class TCompressor {
+ public:
+  static constexpr std::int32_t COMPRESSOR_OK = 0;
+  static constexpr std::int32_t COMPRESSOR_OUTPUT_LIMIT = -4;
+  // Far above any payload the system stores or sends.
+  static constexpr std::uint32_t DEFAULT_OUTPUT_LIMIT = 64u * 1024u * 1024u;
+
+  TCompressor() = default;
+  TCompressor(const TCompressor&) = delete;
+  TCompressor& operator=(const TCompressor&) = delete;
+
+  // Replace the buffer's content by its compressed or decompressed form. On
+  // any result but 0 the buffer is left empty. The result is stored and
+  // returned.
+  std::int32_t i32Compress(TStreamBuffer& buffer);
+  std::int32_t i32Decompress(TStreamBuffer& buffer,
+                             std::uint32_t u32OutputLimit = DEFAULT_OUTPUT_LIMIT);
+
+  // The zlib stream of the text's bytes as raw bytes; "" on failure.
+  String strCompress(const String& strText);
+
+  // The result of the last run.
+  std::int32_t i32GetResult() const { return m_i32Result; }
+  // The text of a result code ("Ok!", "Data error!", ...).
+  static String strGetErrorText(std::int32_t i32Code);
+
+ private:
+  // Runs one deflate or inflate over the bytes; on success strOutput holds
+  // the result, else it is empty. Returns the result code.
+  std::int32_t i32Run(bool bCompress, const std::uint8_t* pu8Input, std::uint32_t u32InputSize,
+                      std::uint32_t u32OutputLimit, String& strOutput);
+  std::int32_t i32InPlace(TStreamBuffer& buffer, bool bCompress, std::uint32_t u32OutputLimit);
+
+  static constexpr std::uint32_t BUFFER_SIZE = 8191;
+  static constexpr int COMPRESSION_LEVEL = 8;
+
+  std::int32_t m_i32Result = COMPRESSOR_OK;
+  std::array<std::uint8_t, BUFFER_SIZE> m_au8Output{};
+};

@@ -1,0 +1,330 @@
+#include "platform/CustomControls.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/EventDispatch.h"
+#include "platform/GraphicsInternal.h"
+
+namespace {
+
+TShiftState shiftFrom(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState shift;
+  if (modifiers & Qt::ShiftModifier) shift <<= ssShift;
+  if (modifiers & Qt::ControlModifier) shift <<= ssCtrl;
+  if (modifiers & Qt::AltModifier) shift <<= ssAlt;
+  if (buttons & Qt::LeftButton) shift <<= ssLeft;
+  if (buttons & Qt::RightButton) shift <<= ssRight;
+  if (buttons & Qt::MiddleButton) shift <<= ssMiddle;
+  return shift;
+}
+
+bool bButtonFrom(Qt::MouseButton qbutton, TMouseButton& button) {
+  switch (qbutton) {
+    case Qt::LeftButton: button = mbLeft; return true;
+    case Qt::RightButton: button = mbRight; return true;
+    case Qt::MiddleButton: button = mbMiddle; return true;
+    default: return false;
+  }
+}
+
+// The virtual-key code of a Qt key; 0 for keys the system never asks about.
+std::uint16_t u16VirtualKeyFrom(int key) {
+  if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+    return static_cast<std::uint16_t>(key);
+  }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<std::uint16_t>(0x70 + key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+  }
+}
+
+void vDeleteSurface(TSurface* pSurface) { delete pSurface; }
+
+}  // namespace
+
+// The Qt side of a painted control: shows the face and turns Qt's input into
+// the class library's calls.
+class TFaceWidget : public QWidget {
+ public:
+  explicit TFaceWidget(TControlFace* pFace) : face_(pFace) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
+  }
+
+  void vDetach() { face_ = nullptr; }
+  void vWatchParent() {
+    if (watched_ == parentWidget()) return;
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = parentWidget();
+    if (watched_) watched_->installEventFilter(this);
+  }
+
+ protected:
+  bool event(QEvent* pEvent) override {
+    if (pEvent->type() == QEvent::ParentChange) {
+      vWatchParent();
+      if (face_) face_->vApplyAlign();
+    }
+    return QWidget::event(pEvent);
+  }
+
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    if (face_ && pWatched == watched_ && pEvent->type() == QEvent::Resize) face_->vApplyAlign();
+    return false;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    if (!face_) return;
+    if (face_->dirty_ || face_->surface_->image.size() != size()) face_->vPaintFace();
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), face_->surface_->image);
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    if (!face_) return;
+    face_->dirty_ = true;
+    vDispatchEvent([face = face_] { face->Resize(); });
+  }
+
+  void mousePressEvent(QMouseEvent* pEvent) override {
+    TMouseButton button;
+    if (!face_ || !bButtonFrom(pEvent->button(), button)) return;
+    clickPending_ = button == mbLeft;
+    const TShiftState shift = shiftFrom(pEvent->modifiers(), pEvent->buttons());
+    const QPoint p = pEvent->position().toPoint();
+    vDispatchEvent([face = face_, button, shift, p] { face->MouseDown(button, shift, p.x(), p.y()); });
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* pEvent) override {
+    TMouseButton button;
+    if (!face_ || !bButtonFrom(pEvent->button(), button)) return;
+    clickPending_ = false;
+    const TShiftState shift = shiftFrom(pEvent->modifiers(), pEvent->buttons()) << ssDouble;
+    const QPoint p = pEvent->position().toPoint();
+    QPointer<TFaceWidget> alive(this);
+    vDispatchEvent([face = face_] { face->DblClick(); });
+    if (!alive || !face_) return;
+    vDispatchEvent([face = face_, button, shift, p] { face->MouseDown(button, shift, p.x(), p.y()); });
+  }
+
+  void mouseReleaseEvent(QMouseEvent* pEvent) override {
+    TMouseButton button;
+    if (!face_ || !bButtonFrom(pEvent->button(), button)) return;
+    const TShiftState shift = shiftFrom(pEvent->modifiers(), pEvent->buttons());
+    const QPoint p = pEvent->position().toPoint();
+    const bool click = button == mbLeft && clickPending_ && rect().contains(p);
+    if (button == mbLeft) clickPending_ = false;
+    QPointer<TFaceWidget> alive(this);
+    if (click) vDispatchEvent([face = face_] { face->Click(); });
+    if (!alive || !face_) return;
+    vDispatchEvent([face = face_, button, shift, p] { face->MouseUp(button, shift, p.x(), p.y()); });
+  }
+
+  void mouseMoveEvent(QMouseEvent* pEvent) override {
+    if (!face_) return;
+    const TShiftState shift = shiftFrom(pEvent->modifiers(), pEvent->buttons());
+    const QPoint p = pEvent->position().toPoint();
+    vDispatchEvent([face = face_, shift, p] { face->MouseMove(shift, p.x(), p.y()); });
+  }
+
+  void keyPressEvent(QKeyEvent* pEvent) override {
+    if (!face_) return;
+    const TShiftState shift = shiftFrom(pEvent->modifiers(), Qt::NoButton);
+    std::uint16_t key = u16VirtualKeyFrom(pEvent->key());
+    QPointer<TFaceWidget> alive(this);
+    if (key != 0) vDispatchEvent([face = face_, &key, shift] { face->KeyDown(key, shift); });
+    const QByteArray text = pEvent->text().toLatin1();
+    if (!alive || !face_ || key == 0 || text.isEmpty()) return;
+    char c = text[0];
+    vDispatchEvent([face = face_, &c] { face->KeyPress(c); });
+  }
+
+  void keyReleaseEvent(QKeyEvent* pEvent) override {
+    std::uint16_t key = u16VirtualKeyFrom(pEvent->key());
+    if (!face_ || key == 0) return;
+    const TShiftState shift = shiftFrom(pEvent->modifiers(), Qt::NoButton);
+    vDispatchEvent([face = face_, &key, shift] { face->KeyUp(key, shift); });
+  }
+
+ private:
+  TControlFace* face_;
+  QPointer<QWidget> watched_;
+  bool clickPending_ = false;
+};
+
+TControlFace::TControlFace()
+    : surface_(new TSurface, vDeleteSurface), canvas_(std::make_unique<TCanvas>(surface_.get())) {
+  widget_ = new TFaceWidget(this);
+  host_ = std::make_unique<TControlHost>(widget_);
+}
+
+TControlFace::~TControlFace() = default;
+
+std::unique_ptr<TControlHost> TControlFace::pTakeHost() { return std::move(host_); }
+
+void TControlFace::vBind(TControl* pControl) { control_ = pControl; }
+
+void TControlFace::vUnbind() {
+  if (widget_) widget_->vDetach();
+  control_ = nullptr;
+}
+
+TCanvas* TControlFace::Canvas() { return canvas_.get(); }
+
+void TControlFace::SetColor(TColor color) {
+  color_ = color;
+  Invalidate();
+}
+
+void TControlFace::SetAlign(TAlign align) {
+  align_ = align;
+  vApplyAlign();
+}
+
+void TControlFace::vApplyAlign() {
+  if (!control_ || align_ == alNone || !widget_->parentWidget()) return;
+  const int pw = widget_->parentWidget()->width();
+  const int ph = widget_->parentWidget()->height();
+  const int w = control_->Width();
+  const int h = control_->Height();
+  switch (align_) {
+    case alClient: control_->SetBounds(0, 0, pw, ph); break;
+    case alTop: control_->SetBounds(0, 0, pw, h); break;
+    case alBottom: control_->SetBounds(0, ph - h, pw, h); break;
+    case alLeft: control_->SetBounds(0, 0, w, ph); break;
+    case alRight: control_->SetBounds(pw - w, 0, w, ph); break;
+    case alNone: break;
+  }
+}
+
+void TControlFace::SetCursor(TCursor cursor) {
+  cursor_ = cursor;
+  switch (cursor) {
+    case crCross: widget_->setCursor(Qt::CrossCursor); break;
+    case crIBeam: widget_->setCursor(Qt::IBeamCursor); break;
+    case crHandPoint: widget_->setCursor(Qt::PointingHandCursor); break;
+    case crArrow: widget_->setCursor(Qt::ArrowCursor); break;
+    case crDefault: widget_->unsetCursor(); break;
+  }
+}
+
+void TControlFace::SetHint(const String& hint) {
+  hint_ = hint;
+  widget_->setToolTip(qsFromString(hint));
+}
+
+bool TControlFace::MouseCapture() const { return QWidget::mouseGrabber() == widget_; }
+
+void TControlFace::SetMouseCapture(bool capture) {
+  if (capture) {
+    widget_->grabMouse();
+  } else if (MouseCapture()) {
+    widget_->releaseMouse();
+  }
+}
+
+int TControlFace::ClientWidth() const { return widget_->width(); }
+int TControlFace::ClientHeight() const { return widget_->height(); }
+
+void TControlFace::Invalidate() {
+  dirty_ = true;
+  widget_->update();
+}
+
+void TControlFace::Repaint() {
+  if (!control_ || !control_->Visible()) return;
+  vPaintFace();
+  widget_->update();
+}
+
+TPoint TControlFace::ClientToScreen(const TPoint& point) const {
+  const QPoint global = widget_->mapToGlobal(QPoint(point.x, point.y));
+  return TPoint(global.x(), global.y());
+}
+
+void TControlFace::vPaintFace() {
+  const QSize size = widget_->size();
+  QImage& image = surface_->image;
+  if (image.size() != size) {
+    QImage resized = qimageBlank(size.width(), size.height());
+    if (!resized.isNull() && !image.isNull()) {
+      QPainter painter(&resized);
+      painter.drawImage(QPoint(0, 0), image);
+    }
+    image = resized;
+  }
+  dirty_ = false;
+  vDispatchEvent([this] { Paint(); });
+}
+
+void TControlFace::Resize() {
+  if (OnResize && control_) OnResize(control_);
+}
+
+void TControlFace::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseDown && control_) OnMouseDown(control_, Button, Shift, X, Y);
+}
+
+void TControlFace::MouseMove(TShiftState Shift, int X, int Y) {
+  if (OnMouseMove && control_) OnMouseMove(control_, Shift, X, Y);
+}
+
+void TControlFace::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseUp && control_) OnMouseUp(control_, Button, Shift, X, Y);
+}
+
+void TControlFace::Click() {
+  if (OnClick && control_) OnClick(control_);
+}
+
+void TControlFace::DblClick() {
+  if (OnDblClick && control_) OnDblClick(control_);
+}
+
+void TControlFace::KeyDown(std::uint16_t& Key, TShiftState Shift) {
+  if (OnKeyDown && control_) OnKeyDown(control_, Key, Shift);
+}
+
+void TControlFace::KeyUp(std::uint16_t& Key, TShiftState Shift) {
+  if (OnKeyUp && control_) OnKeyUp(control_, Key, Shift);
+}
+
+void TControlFace::KeyPress(char& Key) {
+  if (OnKeyPress && control_) OnKeyPress(control_, Key);
+}
+
+TCustomControl::TCustomControl(TComponent* AOwner)
+    : TControlFace(), TWinControl(AOwner, pTakeHost(), true) {
+  vBind(this);
+}
+
+TCustomControl::~TCustomControl() { vUnbind(); }
+
+TGraphicControl::TGraphicControl(TComponent* AOwner)
+    : TControlFace(), TControl(AOwner, pTakeHost(), true) {
+  vBind(this);
+}
+
+TGraphicControl::~TGraphicControl() { vUnbind(); }

@@ -1,0 +1,124 @@
+// Controls that paint themselves: TCustomControl (a control that may hold
+// children) and TGraphicControl (a plain one), with the mouse and keyboard
+// input the class library delivers to them.
+//
+// Each keeps a face image of its own size. Paint draws on it through Canvas;
+// the screen shows the face. Repaint paints at once (so Canvas->Pixels reads
+// what Paint drew), Invalidate paints when the window system next asks.
+//
+// Input, in the class library's order: a press gives MouseDown; the release
+// of a left press gives Click (when released inside the control) and then
+// MouseUp; the second press of a double click gives DblClick and then
+// MouseDown with ssDouble, and its release only MouseUp. Moves are reported
+// also with no button held. While a button is held, the control that took
+// the press gets every move and the release (capture). Every handler is
+// called through the event dispatch: an escaping exception shows the error
+// box and the program goes on.
+//
+// GUI thread only. The owner or parent deletes the control.
+#pragma once
+
+#include <memory>
+
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
+#include "platform/InputEvents.h"
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TCursor { crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crHandPoint = -21 };
+
+class TFaceWidget;
+
+// What TCustomControl and TGraphicControl share.
+class TControlFace {
+ public:
+  TControlFace(const TControlFace&) = delete;
+  TControlFace& operator=(const TControlFace&) = delete;
+  virtual ~TControlFace();
+
+  // Draws on the face image; its size follows the control's.
+  TCanvas* Canvas();
+  TFont Font;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  // alClient fills the parent; alTop, alBottom, alLeft and alRight keep the
+  // control's height (width) at that edge of the parent.
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+  String Hint() const { return hint_; }
+  void SetHint(const String& hint);
+  // Holds the mouse: every move and release goes here until released.
+  bool MouseCapture() const;
+  void SetMouseCapture(bool capture);
+
+  int ClientWidth() const;
+  int ClientHeight() const;
+  TRect ClientRect() const { return TRect(0, 0, ClientWidth(), ClientHeight()); }
+
+  void Invalidate();
+  void Repaint();
+  // The control's top-left corner in screen coordinates.
+  TPoint ClientToScreen(const TPoint& point) const;
+
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnResize;
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+
+ protected:
+  TControlFace();
+  // The widget for the control's constructor; called once, before vBind.
+  std::unique_ptr<TControlHost> pTakeHost();
+  // Called by the control's constructor once both halves exist.
+  void vBind(TControl* pControl);
+  // The control's destructor calls it first: no event reaches a half-gone control.
+  void vUnbind();
+  TControl* pGetControl() const { return control_; }
+
+  virtual void Paint() {}
+  virtual void Resize();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void Click();
+  virtual void DblClick();
+  virtual void KeyDown(std::uint16_t& Key, TShiftState Shift);
+  virtual void KeyUp(std::uint16_t& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+
+ private:
+  friend class TFaceWidget;
+  void vPaintFace();
+  void vApplyAlign();
+
+  std::unique_ptr<TControlHost> host_;
+  TFaceWidget* widget_ = nullptr;
+  std::unique_ptr<TSurface, void (*)(TSurface*)> surface_;
+  std::unique_ptr<TCanvas> canvas_;
+  TControl* control_ = nullptr;
+  TColor color_ = clBtnFace;
+  TAlign align_ = alNone;
+  TCursor cursor_ = crDefault;
+  String hint_;
+  bool dirty_ = true;
+};
+
+class TCustomControl : public TControlFace, public TWinControl {
+ public:
+  explicit TCustomControl(TComponent* AOwner);
+  ~TCustomControl() override;
+};
+
+class TGraphicControl : public TControlFace, public TControl {
+ public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+};

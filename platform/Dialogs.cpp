@@ -1,0 +1,87 @@
+#include "platform/Dialogs.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <atomic>
+
+#include "platform/Forms.h"
+#include "platform/HandOverQueue.h"
+#include "platform/QtHost.h"
+
+namespace {
+
+std::atomic<TMessageBoxSeam*> g_pSeam{nullptr};
+
+String strBoxTitle() { return Application != nullptr ? Application->Title() : String(); }
+
+int iShowRealBox(const TMessageBoxRequest& request) {
+  static const QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Critical,
+                                             QMessageBox::Information, QMessageBox::Question};
+  static const struct {
+    TMsgDlgBtn button;
+    QMessageBox::StandardButton qtButton;
+    int result;
+  } kButtons[] = {{mbYes, QMessageBox::Yes, mrYes},
+                  {mbNo, QMessageBox::No, mrNo},
+                  {mbOK, QMessageBox::Ok, mrOk},
+                  {mbCancel, QMessageBox::Cancel, mrCancel}};
+
+  QMessageBox box(kIcons[request.Type], qsFromString(strBoxTitle()), qsFromString(request.Text));
+  for (const auto& entry : kButtons) {
+    if (request.Buttons.Contains(entry.button)) box.addButton(entry.qtButton);
+  }
+  if (request.Buttons.Empty()) box.addButton(QMessageBox::Ok);
+  const int pressed = box.exec();
+  for (const auto& entry : kButtons) {
+    if (pressed == entry.qtButton) return entry.result;
+  }
+  return mrNone;
+}
+
+bool bShowRealInput(const TInputBoxRequest& request, String& value) {
+  bool bConfirmed = false;
+  const QString qsText = QInputDialog::getText(nullptr, qsFromString(request.Caption),
+                                               qsFromString(request.Prompt), QLineEdit::Normal,
+                                               qsFromString(request.Value), &bConfirmed);
+  if (bConfirmed) value = strFromQString(qsText);
+  return bConfirmed;
+}
+
+// Real boxes exist only on the GUI thread; a worker's request goes there.
+template <typename TResult>
+TResult OnGuiThread(const std::function<TResult()>& show, TResult refused) {
+  if (bIsGuiThread()) return show();
+  TResult result = refused;
+  bHandOverToGui([&] { result = show(); });
+  return result;
+}
+
+}  // namespace
+
+void vInstallMessageBoxSeam(TMessageBoxSeam* seam) { g_pSeam = seam; }
+
+TMessageBoxSeam* pGetMessageBoxSeam() { return g_pSeam; }
+
+int MessageDlg(const String& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  const TMessageBoxRequest request{text, type, buttons};
+  if (TMessageBoxSeam* pSeam = g_pSeam) return pSeam->iShow(request);
+  return OnGuiThread<int>([&] { return iShowRealBox(request); }, mrNone);
+}
+
+bool InputQuery(const String& caption, const String& prompt, String& value) {
+  const TInputBoxRequest request{caption, prompt, value};
+  String strEntered = value;
+  bool bConfirmed = false;
+  if (TMessageBoxSeam* pSeam = g_pSeam) {
+    bConfirmed = pSeam->bInput(request, strEntered);
+  } else {
+    bConfirmed = OnGuiThread<bool>([&] { return bShowRealInput(request, strEntered); }, false);
+  }
+  if (bConfirmed) value = strEntered;
+  return bConfirmed;
+}
+
+String InputBox(const String& caption, const String& prompt, const String& defaultValue) {
+  String strValue = defaultValue;
+  return InputQuery(caption, prompt, strValue) ? strValue : defaultValue;
+}

@@ -1,0 +1,49 @@
+// The class library's message and input boxes, all through one seam so that a
+// test (or any other host) can answer them instead of the operator.
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Sets.h"
+#include "platform/SysUtils.h"
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
+using TMsgDlgButtons = TSet<TMsgDlgBtn>;
+
+struct TMessageBoxRequest {
+  String Text;
+  TMsgDlgType Type = mtInformation;
+  TMsgDlgButtons Buttons;
+};
+
+struct TInputBoxRequest {
+  String Caption;
+  String Prompt;
+  String Value;  // the pre-filled text
+};
+
+// Receives every box in place of the screen. iShow gives the modal result of
+// the pressed button (mrYes, mrNo, mrOk, mrCancel; mrNone when the box was
+// closed without one). bInput gives true when confirmed, with the entered
+// text in value. Called on whichever thread asks for a box.
+class TMessageBoxSeam {
+ public:
+  virtual ~TMessageBoxSeam() = default;
+  virtual int iShow(const TMessageBoxRequest& request) = 0;
+  virtual bool bInput(const TInputBoxRequest& request, String& value) = 0;
+};
+
+// Installs the seam for the whole process (null restores the real boxes). The
+// caller keeps ownership and keeps it alive while installed.
+void vInstallMessageBoxSeam(TMessageBoxSeam* seam);
+TMessageBoxSeam* pGetMessageBoxSeam();
+
+// A modal box with the text, the type's icon and the buttons; the modal
+// result of the pressed button. Without a seam, a call from a worker thread
+// is handed to the GUI thread (and gives mrNone when that is refused).
+int MessageDlg(const String& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// A text input box pre-filled with value; true and the new text in value
+// when confirmed, false and value unchanged when cancelled.
+bool InputQuery(const String& caption, const String& prompt, String& value);
+// As InputQuery; gives the entered text, or defaultValue when cancelled.
+String InputBox(const String& caption, const String& prompt, const String& defaultValue);

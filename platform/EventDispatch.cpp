@@ -1,0 +1,19 @@
+#include "platform/EventDispatch.h"
+
+#include "platform/Dialogs.h"
+
+void vDispatchEvent(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    vShowExceptionBox(error);
+  } catch (...) {
+    MessageDlg("Unknown exception", mtError, TMsgDlgButtons{mbOK});
+  }
+}
+
+void vShowExceptionBox(const std::exception& error) {
+  const auto* pException = dynamic_cast<const Exception*>(&error);
+  MessageDlg(pException != nullptr ? pException->Message : String(error.what()), mtError,
+             TMsgDlgButtons{mbOK});
+}

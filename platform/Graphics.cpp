@@ -1,0 +1,331 @@
+#include "platform/Graphics.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/GraphicsInternal.h"
+
+// ---------------------------------------------------------------- colours
+
+TColor ColorToRGB(TColor color) {
+  if ((color & clSystemColor) != clSystemColor) return color & 0x00FFFFFF;
+  switch (color & 0xFF) {
+    case 5: return clWhite;                  // window
+    case 13: return RGB(0, 120, 215);        // highlight
+    case 14: return clWhite;                 // highlight text
+    case 15: return RGB(240, 240, 240);      // button face
+    case 16: return RGB(160, 160, 160);      // button shadow
+    case 17: return RGB(109, 109, 109);      // grey text
+    case 20: return clWhite;                 // button highlight
+    default: return clBlack;                 // the text colours and the rest
+  }
+}
+
+QRgb qrgbFromColor(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  return qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+TColor colorFromQRgb(QRgb rgb) {
+  return RGB(static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
+             static_cast<std::uint8_t>(qBlue(rgb)));
+}
+
+QFont qfontFromFont(const TFont& font) {
+  QFont qfont(qsFromString(font.Name()));
+  // Points at 96 pixels per inch, rounded as the class library does.
+  qfont.setPixelSize(std::max(1, (std::abs(font.Size()) * 96 + 36) / 72));
+  qfont.setBold(font.Style().Contains(fsBold));
+  qfont.setItalic(font.Style().Contains(fsItalic));
+  qfont.setUnderline(font.Style().Contains(fsUnderline));
+  qfont.setStrikeOut(font.Style().Contains(fsStrikeOut));
+  // Whole pixels in the font colour: probes and pictures stay exact.
+  qfont.setStyleStrategy(QFont::NoAntialias);
+  qfont.setHintingPreference(QFont::PreferFullHinting);
+  return qfont;
+}
+
+bool bAddFontFile(const String& fileName) {
+  return QFontDatabase::addApplicationFont(qsFromPath(fileName)) >= 0;
+}
+
+QImage qimageBlank(int width, int height) {
+  if (width <= 0 || height <= 0) return QImage();
+  QImage image(width, height, QImage::Format_RGB32);
+  if (!image.isNull()) image.fill(qRgb(255, 255, 255));
+  return image;
+}
+
+// ---------------------------------------------------------------- canvas
+
+struct TCanvas::TImpl {
+  TSurface* pSurface = nullptr;
+  std::recursive_mutex mutex;
+};
+
+TSurface* TCanvasAccess::pGetSurface(TCanvas* pCanvas) {
+  return pCanvas ? pCanvas->impl_->pSurface : nullptr;
+}
+
+namespace {
+
+QImage* pTarget(TSurface* pSurface) {
+  return pSurface && !pSurface->image.isNull() ? &pSurface->image : nullptr;
+}
+
+void vFillPixels(QImage& image, int l, int t, int r, int b, QRgb rgb) {
+  l = std::max(l, 0);
+  t = std::max(t, 0);
+  r = std::min(r, image.width());
+  b = std::min(b, image.height());
+  if (l >= r || t >= b) return;
+  QPainter painter(&image);
+  painter.fillRect(QRect(l, t, r - l, b - t), QColor::fromRgb(rgb));
+}
+
+void vPlot(QImage& image, int x, int y, QRgb rgb) {
+  if (x >= 0 && y >= 0 && x < image.width() && y < image.height()) image.setPixel(x, y, rgb);
+}
+
+// Whether the n-th pixel along a one-pixel line of this style is drawn.
+bool bPatternOn(TPenStyle style, int n) {
+  switch (style) {
+    case psDot: return n % 2 == 0;
+    case psDash: return n % 9 < 6;
+    default: return true;
+  }
+}
+
+// The pixels a pen of this width covers around an edge at coordinate e.
+int iBandStart(int e, int width) { return e - width / 2; }
+
+}  // namespace
+
+TCanvas::TCanvas(TSurface* pSurface) : impl_(std::make_unique<TImpl>()) {
+  impl_->pSurface = pSurface;
+}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::Lock() { impl_->mutex.lock(); }
+void TCanvas::Unlock() { impl_->mutex.unlock(); }
+
+void TCanvas::MoveTo(int x, int y) { penPos_ = TPoint(x, y); }
+
+void TCanvas::LineTo(int x, int y) {
+  const TPoint from = penPos_;
+  penPos_ = TPoint(x, y);
+  QImage* pImage = pTarget(impl_->pSurface);
+  if (!pImage || Pen.Style() == psClear) return;
+  const QRgb rgb = qrgbFromColor(Pen.Color());
+  if (Pen.Width() <= 1) {
+    // Bresenham, end point excluded.
+    int x0 = from.x, y0 = from.y;
+    const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    for (int n = 0; !(x0 == x && y0 == y); ++n) {
+      if (bPatternOn(Pen.Style(), n)) vPlot(*pImage, x0, y0, rgb);
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+    return;
+  }
+  QPainter painter(pImage);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(QColor::fromRgb(rgb), Pen.Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawLine(QPointF(from.x + 0.5, from.y + 0.5), QPointF(x + 0.5, y + 0.5));
+}
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  QImage* pImage = pTarget(impl_->pSurface);
+  if (!pImage || l == r || t == b) return;
+  if (Brush.Style() != bsClear) vFillPixels(*pImage, l, t, r, b, qrgbFromColor(Brush.Color()));
+  if (Pen.Style() == psClear) return;
+  const QRgb rgb = qrgbFromColor(Pen.Color());
+  const int w = std::max(1, Pen.Width());
+  if (w == 1 && Pen.Style() != psSolid) {
+    // One pattern around the frame, clockwise from the top-left corner.
+    int n = 0;
+    auto walk = [&](int x, int y) { if (bPatternOn(Pen.Style(), n++)) vPlot(*pImage, x, y, rgb); };
+    for (int x = l; x < r - 1; ++x) walk(x, t);
+    for (int y = t; y < b - 1; ++y) walk(r - 1, y);
+    for (int x = r - 1; x > l; --x) walk(x, b - 1);
+    for (int y = b - 1; y > t; --y) walk(l, y);
+    if (r - l == 1 && b - t == 1) walk(l, t);
+    return;
+  }
+  const int x0 = iBandStart(l, w), x1 = iBandStart(r - 1, w);
+  const int y0 = iBandStart(t, w), y1 = iBandStart(b - 1, w);
+  vFillPixels(*pImage, x0, y0, x1 + w, y0 + w, rgb);  // top
+  vFillPixels(*pImage, x0, y1, x1 + w, y1 + w, rgb);  // bottom
+  vFillPixels(*pImage, x0, y0, x0 + w, y1 + w, rgb);  // left
+  vFillPixels(*pImage, x1, y0, x1 + w, y1 + w, rgb);  // right
+}
+
+void TCanvas::Ellipse(int l, int t, int r, int b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  QImage* pImage = pTarget(impl_->pSurface);
+  if (!pImage || l == r || t == b) return;
+  QPainter painter(pImage);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Brush.Style() == bsClear ? QBrush(Qt::NoBrush)
+                                            : QBrush(QColor::fromRgb(qrgbFromColor(Brush.Color()))));
+  if (Pen.Style() == psClear) {
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(l, t, r - l, b - t));
+    return;
+  }
+  const int w = std::max(1, Pen.Width());
+  QPen pen(QColor::fromRgb(qrgbFromColor(Pen.Color())), w == 1 ? 0 : w);
+  if (w == 1 && Pen.Style() == psDot) pen.setStyle(Qt::DotLine);
+  if (w == 1 && Pen.Style() == psDash) pen.setStyle(Qt::DashLine);
+  painter.setPen(pen);
+  // A one-pixel outline covers l..r-1; a wider one is centred on that path.
+  painter.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+  QImage* pImage = pTarget(impl_->pSurface);
+  if (!pImage || Brush.Style() == bsClear) return;
+  vFillPixels(*pImage, std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+              std::max(rect.left, rect.right), std::max(rect.top, rect.bottom),
+              qrgbFromColor(Brush.Color()));
+}
+
+void TCanvas::TextOut(int x, int y, const String& text) {
+  const QFont font = qfontFromFont(Font);
+  const QFontMetrics metrics(font);
+  const QString qtext = qsFromString(text);
+  const int w = metrics.horizontalAdvance(qtext);
+  penPos_ = TPoint(x + w, y);
+  QImage* pImage = pTarget(impl_->pSurface);
+  if (!pImage) return;
+  if (Brush.Style() != bsClear) {
+    vFillPixels(*pImage, x, y, x + w, y + metrics.height(), qrgbFromColor(Brush.Color()));
+  }
+  QPainter painter(pImage);
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgb(qrgbFromColor(Font.Color())));
+  painter.drawText(QPoint(x, y + metrics.ascent()), qtext);
+}
+
+int TCanvas::TextWidth(const String& text) {
+  return QFontMetrics(qfontFromFont(Font)).horizontalAdvance(qsFromString(text));
+}
+
+int TCanvas::TextHeight(const String& text) {
+  return QFontMetrics(qfontFromFont(Font)).height();
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic* pGraphic) {
+  QImage* pImage = pTarget(impl_->pSurface);
+  if (!pImage || !pGraphic || pGraphic->Empty()) return;
+  QPainter painter(pImage);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QPoint(x, y), pGraphic->pGetSurface()->image);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas* pSource, const TRect& source) {
+  QImage* pImage = pTarget(impl_->pSurface);
+  QImage* pSourceImage = pSource ? pTarget(pSource->impl_->pSurface) : nullptr;
+  if (!pImage || !pSourceImage) return;
+  // Copying within one canvas reads from a snapshot.
+  const QImage sourceImage = pSourceImage == pImage ? pImage->copy() : *pSourceImage;
+  QPainter painter(pImage);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRect(dest.left, dest.top, dest.Width(), dest.Height()), sourceImage,
+                    QRect(source.left, source.top, source.Width(), source.Height()));
+}
+
+TColor TCanvas::Pixels(int x, int y) const {
+  const QImage* pImage = pTarget(impl_->pSurface);
+  if (!pImage || x < 0 || y < 0 || x >= pImage->width() || y >= pImage->height()) return -1;
+  return colorFromQRgb(pImage->pixel(x, y));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+  if (QImage* pImage = pTarget(impl_->pSurface)) vPlot(*pImage, x, y, qrgbFromColor(color));
+}
+
+// ---------------------------------------------------------------- graphics
+
+void TGraphic::TSurfaceDeleter::operator()(TSurface* p) const { delete p; }
+
+TGraphic::TGraphic() : surface_(new TSurface) {}
+TGraphic::TGraphic(const TGraphic& other) : surface_(new TSurface{other.surface_->image.copy()}) {}
+TGraphic::~TGraphic() = default;
+
+int TGraphic::Width() const { return surface_->image.width(); }
+int TGraphic::Height() const { return surface_->image.height(); }
+bool TGraphic::Empty() const { return surface_->image.isNull(); }
+
+namespace {
+
+void vCheckPictureSize(std::int64_t width, std::int64_t height) {
+  if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels) {
+    throw EInvalidGraphic("Picture too large");
+  }
+}
+
+}  // namespace
+
+TBitmap::TBitmap() : canvas_(std::make_unique<TCanvas>(pSurface())) {}
+
+TBitmap::TBitmap(const TBitmap& other)
+    : TGraphic(other), canvas_(std::make_unique<TCanvas>(pSurface())) {}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == Width() && height == Height()) return;
+  vCheckPictureSize(width, height);
+  QImage image = qimageBlank(width, height);
+  if (!image.isNull() && !Empty()) {
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), pSurface()->image);
+  }
+  pSurface()->image = image;
+}
+
+void TBitmap::Assign(const TGraphic* pSource) {
+  if (pSource == this) return;
+  pSurface()->image = pSource ? pSource->pGetSurface()->image.copy() : QImage();
+}
+
+void TBitmap::LoadFromFile(const String& fileName) {
+  if (!FileExists(fileName)) throw EInvalidGraphic("Cannot open file \"" + fileName + "\"");
+  QImageReader reader(qsFromPath(fileName), "bmp");
+  reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (!size.isValid()) throw EInvalidGraphic("Bitmap image is not valid");
+  vCheckPictureSize(size.width(), size.height());
+  QImage image = reader.read();
+  if (image.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
+  pSurface()->image = image.convertToFormat(QImage::Format_RGB32);
+}
+
+void TBitmap::SaveToFile(const String& fileName) const {
+  if (Empty() || !pGetSurface()->image.save(qsFromPath(fileName), "BMP")) {
+    throw EInvalidGraphic("Cannot create file \"" + fileName + "\"");
+  }
+}

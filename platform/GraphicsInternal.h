@@ -1,0 +1,27 @@
+// Inside the platform layer only: the Qt image behind canvases, bitmaps and
+// control faces, and the conversions between the class library's values and Qt's.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include "platform/Graphics.h"
+#include "platform/QtHost.h"
+
+struct TSurface {
+  QImage image;
+};
+
+// Friend of TCanvas: the surface a canvas draws on.
+struct TCanvasAccess {
+  static TSurface* pGetSurface(TCanvas* pCanvas);
+};
+
+QRgb qrgbFromColor(TColor color);
+TColor colorFromQRgb(QRgb rgb);
+QFont qfontFromFont(const TFont& font);
+inline QString qsFromPath(const String& path) { return QString::fromLocal8Bit(path.c_str()); }
+// A white RGB32 image, or a null one for an empty size.
+QImage qimageBlank(int width, int height);

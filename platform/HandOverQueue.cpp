@@ -1,0 +1,126 @@
+#include "platform/HandOverQueue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/EventDispatch.h"
+
+namespace {
+
+struct THandOver {
+  std::function<void()> call;
+  bool bDone = false;
+  bool bRefused = false;
+};
+
+struct THandOverHub {
+  std::mutex mutex;
+  std::condition_variable workerCv;  // a hand-over was done or refused
+  std::condition_variable guiCv;     // a hand-over arrived, or a GUI waiter's goal changed
+  std::deque<std::shared_ptr<THandOver>> queue;
+  bool bOpen = false;
+  std::thread::id guiThread;
+};
+
+THandOverHub& Hub() {
+  static THandOverHub hub;
+  return hub;
+}
+
+}  // namespace
+
+void vOpenHandOvers() {
+  THandOverHub& hub = Hub();
+  std::lock_guard lock(hub.mutex);
+  hub.bOpen = true;
+  hub.guiThread = std::this_thread::get_id();
+}
+
+void vCloseHandOvers() {
+  THandOverHub& hub = Hub();
+  {
+    std::lock_guard lock(hub.mutex);
+    hub.bOpen = false;
+    for (auto& pHandOver : hub.queue) pHandOver->bRefused = true;
+    hub.queue.clear();
+  }
+  hub.workerCv.notify_all();
+  hub.guiCv.notify_all();
+}
+
+bool bIsGuiThread() {
+  THandOverHub& hub = Hub();
+  std::lock_guard lock(hub.mutex);
+  return hub.bOpen && hub.guiThread == std::this_thread::get_id();
+}
+
+bool bHandOverToGui(const std::function<void()>& call) {
+  if (bIsGuiThread()) {
+    vDispatchEvent(call);
+    return true;
+  }
+  THandOverHub& hub = Hub();
+  auto pHandOver = std::make_shared<THandOver>();
+  pHandOver->call = call;
+  std::unique_lock lock(hub.mutex);
+  if (!hub.bOpen) return false;
+  hub.queue.push_back(pHandOver);
+  // Wake the event loop; posting while the queue is open (under the lock)
+  // guarantees the application still exists to receive it.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { bRunPendingHandOvers(); },
+                            Qt::QueuedConnection);
+  hub.guiCv.notify_all();
+  hub.workerCv.wait(lock, [&] { return pHandOver->bDone || pHandOver->bRefused; });
+  return pHandOver->bDone;
+}
+
+bool bRunPendingHandOvers() {
+  if (!bIsGuiThread()) return false;
+  THandOverHub& hub = Hub();
+  // Only the hand-overs waiting now: a worker that hands over in a tight loop
+  // must not keep the GUI thread from its other events.
+  std::size_t pending = 0;
+  {
+    std::lock_guard lock(hub.mutex);
+    pending = hub.queue.size();
+  }
+  bool bRan = false;
+  for (; pending > 0; --pending) {
+    std::shared_ptr<THandOver> pHandOver;
+    {
+      std::lock_guard lock(hub.mutex);
+      if (hub.queue.empty()) break;
+      pHandOver = hub.queue.front();
+      hub.queue.pop_front();
+    }
+    vDispatchEvent(pHandOver->call);
+    {
+      std::lock_guard lock(hub.mutex);
+      pHandOver->bDone = true;
+    }
+    hub.workerCv.notify_all();
+    bRan = true;
+  }
+  return bRan;
+}
+
+void vServeHandOversUntil(const std::function<bool()>& done) {
+  THandOverHub& hub = Hub();
+  for (;;) {
+    bRunPendingHandOvers();
+    std::unique_lock lock(hub.mutex);
+    hub.guiCv.wait(lock, [&] { return done() || !hub.queue.empty(); });
+    if (done()) return;
+  }
+}
+
+void vWakeHandOverWaiters() {
+  THandOverHub& hub = Hub();
+  { std::lock_guard lock(hub.mutex); }
+  hub.guiCv.notify_all();
+}

@@ -1,0 +1,27 @@
+// Platform-internal: the Qt side of the controls and the text conversion
+// between the system's 8-bit texts and Qt. Only platform/*.cpp include this.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "platform/SysUtils.h"
+
+// The system's texts are 8-bit; Latin-1 maps every byte to one character and
+// back, so a text survives a trip through a widget unchanged.
+inline QString qsFromString(const String& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline String strFromQString(const QString& text) { return text.toLatin1().toStdString(); }
+
+// Holds the widget of one control. The control deletes it; a widget that Qt
+// has already deleted (with a parent) is not deleted twice.
+struct TControlHost {
+  explicit TControlHost(QWidget* widget) : pWidget(widget) {}
+  ~TControlHost() { delete pWidget.data(); }
+  TControlHost(const TControlHost&) = delete;
+  TControlHost& operator=(const TControlHost&) = delete;
+
+  QPointer<QWidget> pWidget;
+};

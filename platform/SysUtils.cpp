@@ -1,0 +1,121 @@
+#include "platform/SysUtils.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <thread>
+
+void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+namespace {
+
+String strInvalidInteger(const String& text) { return "'" + text + "' is not a valid integer value"; }
+
+int iHexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Parses without throwing; false on anything that is not a 32-bit integer.
+bool bParseInt(const String& text, std::int32_t& result) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool bNegative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    bNegative = text[i] == '-';
+    ++i;
+  }
+  int iBase = 10;
+  if (i < text.size() && text[i] == '$') {
+    iBase = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    iBase = 16;
+    i += 2;
+  }
+  if (i == text.size()) return false;
+  // Decimal is bounded by the signed range; hexadecimal may spell any 32-bit
+  // pattern (as $FFFFFFFF for -1), as the class library accepts.
+  const std::uint64_t u64Limit =
+      iBase == 16 ? 0xFFFFFFFFull : (bNegative ? 0x80000000ull : 0x7FFFFFFFull);
+  std::uint64_t u64Value = 0;
+  for (; i < text.size(); ++i) {
+    const int iDigit = iHexValue(text[i]);
+    if (iDigit < 0 || iDigit >= iBase) return false;
+    u64Value = u64Value * static_cast<std::uint64_t>(iBase) + static_cast<std::uint64_t>(iDigit);
+    if (u64Value > u64Limit) return false;
+  }
+  std::uint32_t u32Bits = static_cast<std::uint32_t>(u64Value);
+  if (bNegative) u32Bits = 0u - u32Bits;
+  result = static_cast<std::int32_t>(u32Bits);
+  return true;
+}
+
+std::mt19937& Generator() {
+  thread_local std::mt19937 generator{std::random_device{}()};
+  return generator;
+}
+
+}  // namespace
+
+std::int32_t StrToInt(const String& text) {
+  std::int32_t i32Value = 0;
+  if (!bParseInt(text, i32Value)) throw EConvertError(strInvalidInteger(text));
+  return i32Value;
+}
+
+std::int32_t StrToIntDef(const String& text, std::int32_t defaultValue) {
+  std::int32_t i32Value = 0;
+  return bParseInt(text, i32Value) ? i32Value : defaultValue;
+}
+
+String SysUtilsDetail::strHexDigits(std::uint64_t value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  String strHex;
+  do {
+    strHex.insert(strHex.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (digits > static_cast<int>(strHex.size())) {
+    strHex.insert(0, static_cast<std::size_t>(digits) - strHex.size(), '0');
+  }
+  return strHex;
+}
+
+String UpperCase(const String& text) {
+  String strResult = text;
+  for (char& c : strResult) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return strResult;
+}
+
+String LowerCase(const String& text) {
+  String strResult = text;
+  for (char& c : strResult) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return strResult;
+}
+
+String Trim(const String& text) {
+  auto bBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && bBlank(text[first])) ++first;
+  while (last > first && bBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::int32_t Random(std::int32_t range) {
+  if (range <= 0) return 0;
+  std::uniform_int_distribution<std::int32_t> distribution(0, range - 1);
+  return distribution(Generator());
+}
+
+void Randomize() { Generator().seed(std::random_device{}()); }

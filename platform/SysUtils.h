@@ -1,0 +1,140 @@
+// Runtime basics that every layer uses in place of the class library's own:
+// the 8-bit text type, the exception classes, sleeping, files, number and
+// date conversions, and the pseudo-random generator.
+//
+// Texts are byte strings (std::string): the system's texts are 8-bit and are
+// written to files and links byte for byte, never re-encoded.
+//
+// Every routine here may run on any thread. None depends on the process
+// locale: the decimal separator is DecimalSeparator, dates and times use the
+// fixed formats below.
+#pragma once
+
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+using String = std::string;
+using AnsiString = std::string;
+
+// The class library's base exception: carries the text shown to the operator.
+class Exception : public std::exception {
+ public:
+  explicit Exception(String message) : Message(std::move(message)) {}
+  const char* what() const noexcept override { return Message.c_str(); }
+  String Message;
+};
+
+// Raised by the text-to-number and date conversions on bad input.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// ---- Operating system ------------------------------------------------------
+
+// Suspends the calling thread for at least ms milliseconds.
+void Sleep(std::uint32_t ms);
+
+// ---- Files and directories ('/' separates path parts) ----------------------
+
+bool FileExists(const String& fileName);       // a regular file (not a directory)
+bool DirectoryExists(const String& directory);
+String ExtractFilePath(const String& fileName);  // up to and including the last '/'
+String ExtractFileName(const String& fileName);  // after the last '/'
+// Replaces the extension of the file-name part (from its last '.') with
+// extension, which includes its own '.'; appends it when there is none.
+String ChangeFileExt(const String& fileName, const String& extension);
+String GetCurrentDir();  // without a trailing '/'
+bool SetCurrentDir(const String& directory);
+String ParamStr0();         // full path of the running program
+String strExecutableDir();  // its directory, with a trailing '/'
+
+// ---- Integers ---------------------------------------------------------------
+
+template <std::integral T>
+String IntToStr(T value) {
+  return std::to_string(value);
+}
+
+// Decimal text, or hexadecimal after '$' or "0x"; an optional sign and
+// leading blanks. Anything else, or a value outside 32 bits, throws
+// EConvertError "'text' is not a valid integer value".
+std::int32_t StrToInt(const String& text);
+std::int32_t StrToIntDef(const String& text, std::int32_t defaultValue);
+
+namespace SysUtilsDetail {
+String strHexDigits(std::uint64_t value, int digits);
+}
+
+// Upper-case hexadecimal text of the value's two's complement in its own
+// width (IntToHex(-1, 2) gives FFFFFFFF for an int), at least digits long.
+template <std::integral T>
+String IntToHex(T value, int digits) {
+  using U = std::make_unsigned_t<T>;
+  return SysUtilsDetail::strHexDigits(static_cast<U>(value), digits);
+}
+
+// ---- Floating point ---------------------------------------------------------
+
+// The separator that float conversions write and accept; '.' by default.
+extern std::atomic<char> DecimalSeparator;
+
+enum TFloatFormat { ffFixed };
+
+// ffFixed: the value rounded to precision significant digits (1..17), then
+// written with exactly digits (0..18) digits after DecimalSeparator (none
+// when digits is 0). A value with more integer digits than precision is
+// written in scientific form ("1.2345E10"). NaN and infinities give "NAN",
+// "INF" and "-INF".
+String FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+
+// Accepts optional blanks around an optional sign, digits with at most one
+// DecimalSeparator, and an optional exponent (E or e). Anything else, or a
+// value out of range, throws EConvertError
+// "'text' is not a valid floating point value".
+double StrToFloat(const String& text);
+bool TryStrToFloat(const String& text, double& value);
+
+// ---- Text -------------------------------------------------------------------
+
+String UpperCase(const String& text);  // ASCII letters only
+String LowerCase(const String& text);  // ASCII letters only
+String Trim(const String& text);       // drops leading and trailing bytes <= ' '
+
+// ---- Dates and times --------------------------------------------------------
+
+// Days since 1899-12-30 00:00; the fraction is the time of day. For dates
+// before then the integral part is negative and the fraction still counts
+// forward from that day's midnight (-1.25 is 1899-12-29 06:00).
+using TDateTime = double;
+
+TDateTime Now();   // local date and time, to the millisecond
+TDateTime Date();  // local date, time 00:00
+TDateTime Time();  // local time of day, date 0
+
+void DecodeDate(TDateTime value, std::uint16_t& year, std::uint16_t& month, std::uint16_t& day);
+void DecodeTime(TDateTime value, std::uint16_t& hour, std::uint16_t& minute,
+                std::uint16_t& second, std::uint16_t& msec);
+// Throw EConvertError "Invalid argument to date encode" / "... time encode"
+// for a date outside 1..9999 or an impossible day, or a time field out of range.
+TDateTime EncodeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day);
+TDateTime EncodeTime(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
+                     std::uint16_t msec);
+
+String DateToStr(TDateTime value);  // "dd.mm.yyyy"
+String TimeToStr(TDateTime value);  // "hh:nn:ss", 24-hour clock
+// Tokens, in either letter case: yyyy, mm (month), dd, hh, nn (minute),
+// ss, zzz (milliseconds). Text in double or single quotes and every other
+// character are copied as they stand.
+String FormatDateTime(const String& format, TDateTime value);
+
+// ---- Pseudo-random numbers (one generator per thread) -----------------------
+
+// A value from 0 to range - 1; 0 when range is 0 or less.
+std::int32_t Random(std::int32_t range);
+// Reseeds the calling thread's generator from std::random_device.
+void Randomize();

@@ -1,0 +1,29 @@
+// Test helper: lets the GUI thread's event loop run until a condition holds.
+// The bound only keeps a broken build from hanging; it is no timing check.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/Forms.h"
+
+inline bool bPumpUntil(const std::function<bool()>& done,
+                       std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Application->ProcessMessages();
+    Sleep(1);
+  }
+  return true;
+}
+
+// Lets the event loop run for a while, for checks that something does NOT
+// happen.
+inline void vPumpFor(std::chrono::milliseconds duration) {
+  const auto deadline = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Application->ProcessMessages();
+    Sleep(1);
+  }
+}
