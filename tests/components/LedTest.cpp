@@ -1,0 +1,152 @@
+#include "components/Led.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/components/PinnedFont.h"
+
+namespace {
+
+// Exposes the input handlers the platform calls.
+class TProbeLed : public TLed {
+ public:
+  using TLed::TLed;
+  using TLed::Click;
+  int iPaints = 0;
+
+ protected:
+  void Paint() override {
+    ++iPaints;
+    TLed::Paint();
+  }
+};
+
+class LedTest : public ::testing::Test {
+ protected:
+  LedTest() {
+    vPinTestFont();
+    led.OnStateChange = [this](TObject* pSender, bool bState) {
+      EXPECT_EQ(pSender, &led);
+      events.push_back(bState ? "on" : "off");
+    };
+    led.OnLedClick = [this](TObject* pSender) {
+      EXPECT_EQ(pSender, &led);
+      events.push_back("click");
+    };
+  }
+
+  TColor tdCentre() {
+    led.Repaint();
+    return led.Canvas()->Pixels(led.Width() / 2, led.Height() / 2);
+  }
+
+  TProbeLed led{nullptr};
+  std::vector<String> events;
+};
+
+TEST_F(LedTest, DefaultsAfterConstruction) {
+  EXPECT_EQ(led.Width(), 50);
+  EXPECT_EQ(led.Height(), 50);
+  EXPECT_EQ(led.tdGetONColor(), clLime);
+  EXPECT_EQ(led.tdGetOFFColor(), clGreen);
+  EXPECT_EQ(led.tdGetDisabledColor(), clGray);
+  EXPECT_EQ(led.tdGetBGColor(), clBtnFace);
+  EXPECT_EQ(led.iGetBorderSize(), 1);
+  EXPECT_EQ(led.GetLedShape(), lsCircle);
+  EXPECT_FALSE(led.bGetLedState());
+  EXPECT_FALSE(led.bGetLedTextEnabled());
+}
+
+TEST_F(LedTest, StateChangeFiresOnlyOnChangeButRepaintsEachTime) {
+  const int iBefore = led.iPaints;
+  led.vSetLedState(true);
+  led.vSetLedState(true);
+  led.vSetLedState(false);
+  EXPECT_EQ(events, (std::vector<String>{"on", "off"}));
+  EXPECT_EQ(led.iPaints - iBefore, 3);
+}
+
+TEST_F(LedTest, ClickRules) {
+  led.Click();  // no state change on click by default
+  EXPECT_EQ(events, (std::vector<String>{"click"}));
+  events.clear();
+  led.vSetChangeStateOnClick(true);
+  led.Click();
+  EXPECT_EQ(events, (std::vector<String>{"on", "click"}));
+  events.clear();
+  led.vSetEnabled(false);
+  led.Click();
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(led.bGetLedState());
+}
+
+TEST_F(LedTest, BorderSizeIsClamped) {
+  const struct { int iIn, iOut; } cases[] = {{0, 1}, {-3, 1}, {3, 3}, {5, 5}, {9, 5}};
+  for (const auto& c : cases) {
+    led.vSetBorderSize(c.iIn);
+    EXPECT_EQ(led.iGetBorderSize(), c.iOut) << c.iIn;
+  }
+}
+
+TEST_F(LedTest, ColourPerState) {
+  EXPECT_EQ(tdCentre(), clGreen);
+  led.vSetLedState(true);
+  EXPECT_EQ(tdCentre(), clLime);
+  led.vSetEnabled(false);
+  EXPECT_EQ(tdCentre(), clGray);
+  led.vSetColorDisabled(clYellow);
+  EXPECT_EQ(tdCentre(), clYellow);
+  led.vSetEnabled(true);
+  led.vSetONColor(clRed);
+  EXPECT_EQ(tdCentre(), clRed);
+}
+
+TEST_F(LedTest, CircleLeavesCornersInBackgroundRectangleFillsThem) {
+  led.vSetBGColor(clWhite);
+  led.vSetBorderColor(clBlue);
+  led.Repaint();
+  EXPECT_EQ(led.Canvas()->Pixels(1, 1), clWhite);
+  EXPECT_EQ(led.Canvas()->Pixels(25, 0), clBlue);  // one-pixel outline at the top
+  led.vSetLedShape(lsRectangle);
+  led.Repaint();
+  EXPECT_EQ(led.Canvas()->Pixels(0, 0), clBlue);
+  EXPECT_EQ(led.Canvas()->Pixels(2, 2), clGreen);
+  EXPECT_EQ(led.Canvas()->Pixels(49, 49), clBlue);
+}
+
+TEST_F(LedTest, CaptionIsDrawnInStateColourAndAutoSizeOnlyGrows) {
+  led.vSetLedShape(lsRectangle);
+  led.vSetLedTextFontOnColor(clRed);
+  led.vSetLedTextFontOffColor(clBlue);
+  led.vSetLedText("On");
+  led.vSetLedTextEnabled(true);
+  auto count = [this](TColor tdColor) {
+    led.Repaint();
+    int n = 0;
+    for (int y = 0; y < led.Height(); ++y)
+      for (int x = 0; x < led.Width(); ++x) n += led.Canvas()->Pixels(x, y) == tdColor;
+    return n;
+  };
+  EXPECT_GT(count(clBlue), 0);
+  EXPECT_EQ(count(clRed), 0);
+  led.vSetLedState(true);
+  EXPECT_GT(count(clRed), 0);
+
+  // The LED's own text font is the control font: the default face, size 8.
+  TBitmap measure;
+  const String strWide = "W W W W W W W W W W";
+  const int tw = measure.Canvas()->TextWidth(strWide);
+  ASSERT_GT(tw + 6, 50);
+  led.vSetAutoSize(true);
+  led.Repaint();
+  EXPECT_EQ(led.Width(), 50);  // "On" fits
+  led.vSetLedText(strWide);
+  led.Repaint();
+  EXPECT_EQ(led.Width(), tw + 6);
+  led.vSetLedText("x");
+  led.Repaint();
+  EXPECT_EQ(led.Width(), tw + 6);
+}
+
+}  // namespace
