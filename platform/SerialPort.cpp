@@ -301,3 +301,12 @@ String strResolveComPortPath(const String& strPortName, const String& strProgram
   if (lstat(link.c_str(), &st) == 0) return link;
   return "/dev/ttyS" + std::to_string(number - 1);
 }
+
+bool TSerialPort::bProbe(const String& strPath) {
+  const int fd = open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct termios tio {};
+  const bool bFree = isatty(fd) && tcgetattr(fd, &tio) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return bFree;
+}

@@ -70,6 +70,11 @@ class TSerialPort {
 
   int i32GetLastError() const;
 
+  // Whether the device could be opened exclusively now: opens and closes it
+  // without touching its settings. False for a device held by anyone,
+  // this process included.
+  static bool bProbe(const String& strPath);
+
  private:
   // Marks the handle as in use so that vClose waits for the caller to leave.
   class TUse;
