@@ -1,0 +1,170 @@
+#include "foundation/Txmllines.h"
+
+#include <algorithm>
+
+std::uint32_t u32CountChar(std::string_view strText, std::string_view strPattern) {
+  if (strPattern.empty()) return 0;
+  return static_cast<std::uint32_t>(std::count(strText.begin(), strText.end(), strPattern[0]));
+}
+
+namespace {
+
+// The text between the first cOpen and the first cClose after it; "" without
+// cOpen, the rest of the line without cClose.
+String strBetween(std::string_view strLine, char cOpen, char cClose) {
+  const std::size_t nOpen = strLine.find(cOpen);
+  if (nOpen == std::string_view::npos) return String();
+  const std::size_t nStart = nOpen + 1;
+  const std::size_t nClose = strLine.find(cClose, nStart);
+  const std::size_t nLength = nClose == std::string_view::npos ? String::npos : nClose - nStart;
+  return String(strLine.substr(nStart, nLength));
+}
+
+bool bIsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+String strGetTagName(std::string_view strLine) { return strBetween(strLine, '<', '>'); }
+
+String strGetTagValue(std::string_view strLine) { return strBetween(strLine, '>', '<'); }
+
+String strStripTags(std::string_view strText) {
+  if (strText.starts_with("</")) strText.remove_prefix(2);
+  if (strText.starts_with("<")) strText.remove_prefix(1);
+  if (strText.size() >= 2 && strText.find("/>") == strText.size() - 2) strText.remove_suffix(2);
+  if (!strText.empty() && strText.find('>') == strText.size() - 1) strText.remove_suffix(1);
+  return String(strText);
+}
+
+TdXMLLineType GetXMLLineType(std::string_view strLine) {
+  if (!strLine.starts_with('<') || !strLine.ends_with('>')) return xltText;
+  if (strLine.find("<?") != std::string_view::npos) return xltText;
+  if (strLine.starts_with("<!--") && strLine.find("-->") != std::string_view::npos) {
+    return xltComment;
+  }
+  if (u32CountChar(strLine, "<") == 2 && u32CountChar(strLine, ">") == 2 &&
+      strLine.find("</") != std::string_view::npos) {
+    return xltAttribute;
+  }
+  if (strLine[1] == '/') return xltNodeClose;
+  return xltNodeOpen;
+}
+
+std::string_view svTrimXMLLine(std::string_view strLine) {
+  while (!strLine.empty() && bIsBlank(strLine.front())) strLine.remove_prefix(1);
+  while (!strLine.empty() && bIsBlank(strLine.back())) strLine.remove_suffix(1);
+  return strLine;
+}
+
+String strWritableXMLText(std::string_view strText, bool bNodeName) {
+  auto bUnwritable = [](char c) { return c == '\r' || c == '\n' || c == '\0' || c == '<' || c == '>'; };
+  const bool bBadLead = !strText.empty() && (strText[0] == '?' || (bNodeName && strText[0] == '/'));
+  if (!bBadLead && std::none_of(strText.begin(), strText.end(), bUnwritable)) return String(strText);
+  String strResult(strText);
+  std::replace_if(strResult.begin(), strResult.end(), bUnwritable, ' ');
+  if (bBadLead) strResult[0] = ' ';
+  return strResult;
+}
+
+// ---------------------------------------------------------------- TXMLLines
+
+String TXMLLines::Strings(int index) const {
+  vCheckIndex(index, Count());
+  return String(svGetLine(static_cast<std::uint32_t>(index)));
+}
+
+// Changed and inserted texts go to the end of the buffer; the space of a
+// replaced line is not reused (these calls are rare, the bulk comes through
+// vAssignText and vAppend).
+void TXMLLines::SetStrings(int index, const String& text) {
+  vCheckIndex(index, Count());
+  m_Spans[static_cast<std::size_t>(index)] = spanStore(text);
+}
+
+void TXMLLines::Insert(int index, const String& text) {
+  vCheckIndex(index, Count() + 1);
+  m_Spans.insert(m_Spans.begin() + index, spanStore(text));
+}
+
+void TXMLLines::Delete(int index) {
+  vCheckIndex(index, Count());
+  m_Spans.erase(m_Spans.begin() + index);
+}
+
+void TXMLLines::Clear() {
+  m_strBuffer.clear();
+  m_Spans.clear();
+}
+
+std::string_view TXMLLines::svGetLine(std::uint32_t u32Index) const {
+  const TSpan& span = m_Spans[u32Index];
+  return std::string_view(m_strBuffer).substr(span.first, span.second);
+}
+
+void TXMLLines::vAppend(std::string_view strLine) { m_Spans.push_back(spanStore(strLine)); }
+
+TXMLLines::TSpan TXMLLines::spanStore(std::string_view strLine) {
+  const std::size_t nStart = m_strBuffer.size();
+  m_strBuffer.append(strLine);
+  return {nStart, strLine.size()};
+}
+
+void TXMLLines::vAssignText(String strText) {
+  m_Spans.clear();
+  m_strBuffer = std::move(strText);
+  const std::size_t nEnd = std::min(m_strBuffer.find('\0'), m_strBuffer.size());
+  std::size_t nStart = 0;
+  while (nStart < nEnd) {
+    std::size_t nStop = m_strBuffer.find_first_of("\r\n", nStart);
+    if (nStop == String::npos || nStop > nEnd) nStop = nEnd;
+    m_Spans.emplace_back(nStart, nStop - nStart);
+    if (nStop == nEnd) break;
+    const bool bCrLf = m_strBuffer[nStop] == '\r' && nStop + 1 < nEnd && m_strBuffer[nStop + 1] == '\n';
+    nStart = nStop + (bCrLf ? 2 : 1);
+  }
+}
+
+String TXMLLines::strGetText() const {
+  String strText;
+  std::size_t nSize = 0;
+  for (const TSpan& span : m_Spans) nSize += span.second + 2;
+  strText.reserve(nSize);
+  for (std::uint32_t i = 0; i < u32GetCount(); ++i) {
+    strText.append(svGetLine(i));
+    strText.append("\r\n");
+  }
+  return strText;
+}
+
+void vTrimXMLLines(TXMLLines* pLines) {
+  std::size_t nKept = 0;
+  for (std::uint32_t i = 0; i < pLines->u32GetCount(); ++i) {
+    const std::string_view strLine = pLines->svGetLine(i);
+    const std::string_view strTrimmed = svTrimXMLLine(strLine);
+    if (strTrimmed.empty()) continue;
+    const std::size_t nStart = pLines->m_Spans[i].first + (strTrimmed.data() - strLine.data());
+    pLines->m_Spans[nKept++] = {nStart, strTrimmed.size()};
+  }
+  pLines->m_Spans.resize(nKept);
+}
+
+void vIndentXMLLines(TXMLLines* pLines) {
+  TXMLLines indented;
+  std::uint32_t u32Depth = 0;
+  String strLine;
+  for (std::uint32_t i = 0; i < pLines->u32GetCount(); ++i) {
+    const std::string_view strText = pLines->svGetLine(i);
+    if (strText.empty()) {
+      indented.vAppend(strText);
+      continue;
+    }
+    const TdXMLLineType tdType = GetXMLLineType(strText);
+    if (tdType == xltNodeClose && u32Depth > 0) --u32Depth;
+    strLine.assign(u32Depth, '\t');
+    strLine.append(strText);
+    indented.vAppend(strLine);
+    if (tdType == xltNodeOpen) ++u32Depth;
+  }
+  pLines->m_strBuffer.swap(indented.m_strBuffer);
+  pLines->m_Spans.swap(indented.m_Spans);
+}

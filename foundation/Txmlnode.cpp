@@ -1,0 +1,133 @@
+#include "foundation/Txmlnode.h"
+
+#include <memory>
+#include <vector>
+
+#include "foundation/Txmllines.h"
+
+namespace {
+
+// Tree items are found by name, never by key. A key made from the position
+// spares the keyed list its search for a free random key, which would make
+// building a tree of n items cost n squared.
+String strPositionKey(std::uint32_t u32Position) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  String strKey(4, '0');
+  for (int i = 3; i >= 0; --i) {
+    strKey[static_cast<std::size_t>(i)] = kHex[u32Position & 0xF];
+    u32Position >>= 4;
+  }
+  return strKey;
+}
+
+template <typename T>
+T* pAppend(TDynamicList<T>& list, std::unique_ptr<T> pItem) {
+  list.strAddItem(pItem.get(), strPositionKey(list.u32GetCount()));
+  return pItem.release();
+}
+
+}  // namespace
+
+TXMLNode* pAppendXMLNode(TXMLNodes& nodes, String strNodeName) {
+  return pAppend(nodes, std::make_unique<TXMLNode>(std::move(strNodeName)));
+}
+
+void vDeleteXMLNodes(TXMLNodes& nodes) {
+  // Each node's children are taken out before the node is deleted, so no
+  // destructor ever recurses into a subtree.
+  std::vector<TXMLNode*> pending;
+  auto vTakeOut = [&pending](TXMLNodes& list) {
+    for (std::uint32_t i = 0; i < list.u32GetCount(); ++i) pending.push_back(list.pGetItem(i));
+    list.u8OwnsObjects = 0;
+    list.vClear();
+    list.u8OwnsObjects = 1;
+  };
+  vTakeOut(nodes);
+  while (!pending.empty()) {
+    TXMLNode* pNode = pending.back();
+    pending.pop_back();
+    vTakeOut(*pNode->pGetNodes());
+    delete pNode;
+  }
+}
+
+void vWriteXMLNode(const TXMLNode* pNode, TXMLLines* pLines) {
+  struct TFrame {
+    const TXMLNode* pNode;
+    String strTag;  // the written name; empty: the node has no lines of its own
+    std::uint32_t u32NextChild;
+  };
+  std::vector<TFrame> stack;
+  String strLine;
+  auto vEnter = [&](const TXMLNode* pEntered) {
+    String strTag = strWritableXMLText(pEntered->strName, true);
+    if (!pEntered->strName.empty()) pLines->vAppend("<" + strTag + ">");
+    for (std::uint32_t i = 0; i < pEntered->u32GetAttributeCount(); ++i) {
+      pLines->vAppend(pEntered->pGetAttribute(i)->strGetAsText());
+    }
+    stack.push_back({pEntered, std::move(strTag), 0});
+  };
+  vEnter(pNode);
+  while (!stack.empty()) {
+    TFrame& frame = stack.back();
+    if (frame.u32NextChild < frame.pNode->u32GetNodeCount()) {
+      vEnter(frame.pNode->pGetNode(frame.u32NextChild++));
+      continue;
+    }
+    if (!frame.pNode->strName.empty()) pLines->vAppend("</" + frame.strTag + ">");
+    stack.pop_back();
+  }
+}
+
+TXMLNode::TXMLNode() = default;
+
+TXMLNode::TXMLNode(String strNameIn) : strName(std::move(strNameIn)) {}
+
+TXMLNode::~TXMLNode() { vDeleteXMLNodes(m_Nodes); }
+
+TXMLNode* TXMLNode::AddNode(const String& strNodeName) { return pAppendXMLNode(m_Nodes, strNodeName); }
+
+TXMLNode* TXMLNode::GetNode(const String& strNodeName, bool bCreate) {
+  for (std::uint32_t i = 0; i < m_Nodes.u32GetCount(); ++i) {
+    TXMLNode* pChild = m_Nodes.pGetItem(i);
+    if (pChild->strName == strNodeName) return pChild;
+  }
+  return bCreate ? AddNode(strNodeName) : nullptr;
+}
+
+TXMLAttribute* TXMLNode::AddAttribute(const String& strAttributeName, const String& strValue) {
+  return pAppend(m_Attributes, std::make_unique<TXMLAttribute>(strAttributeName, strValue));
+}
+
+TXMLAttribute* TXMLNode::AddAttribute(const String& strAttributeName) {
+  return AddAttribute(strAttributeName, String());
+}
+
+TXMLAttribute* TXMLNode::AddAttribute() { return AddAttribute(String(), String()); }
+
+TXMLAttribute* TXMLNode::GetAttribute(const String& strAttributeName, bool bCreate) {
+  for (std::uint32_t i = 0; i < m_Attributes.u32GetCount(); ++i) {
+    TXMLAttribute* pAttribute = m_Attributes.pGetItem(i);
+    if (pAttribute->strName == strAttributeName) return pAttribute;
+  }
+  return bCreate ? AddAttribute(strAttributeName) : nullptr;
+}
+
+String TXMLNode::strGetAttributeValue(const String& strAttributeName, const String& strDefault) const {
+  for (std::uint32_t i = 0; i < m_Attributes.u32GetCount(); ++i) {
+    const TXMLAttribute* pAttribute = m_Attributes.pGetItem(i);
+    if (pAttribute->strName == strAttributeName) return pAttribute->strValue;
+  }
+  return strDefault;
+}
+
+std::int32_t TXMLNode::i32GetAttributeValue(const String& strAttributeName,
+                                            const String& strDefault) const {
+  return StrToInt(strGetAttributeValue(strAttributeName, strDefault));
+}
+
+String TXMLNode::strGetAsText() const {
+  TXMLLines lines;
+  vWriteXMLNode(this, &lines);
+  return lines.strGetText();
+}
