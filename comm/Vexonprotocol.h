@@ -6,6 +6,8 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
+class TMemo;
+
 // Owned by its owner component; used on the thread that owns it (the GUI
 // thread for the windows). The windows fill and read the record through
 // pGetPacket. Any text may be parsed: see TVexonProtocolDataPacket.
@@ -15,6 +17,9 @@ class TVexonProtocol : public TComponent {
 
   // Fires after every ParseData, with this component as the sender.
   TNotifyEvent OnPacket;
+  // A memo a window may hand over for tracing; none until set, and the
+  // component writes nothing to it.
+  TMemo* DebugMemo = nullptr;
 
   // Clears the record, parses the text into it, then fires OnPacket.
   void ParseData(const String& strText);

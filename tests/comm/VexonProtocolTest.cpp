@@ -445,6 +445,7 @@ class VexonPacketRoundTrip : public ::testing::Test {
         packet.vSetChcRecord(strRandomHexText(1), strRandomHexText(2));
         break;
       case vptIMC:
+        packet.vSetPortType(0, 5);  // as the parser marks it
         packet.u32ImcValue = static_cast<std::uint32_t>(random_());
         break;
       case vptRST:
