@@ -18,6 +18,26 @@ TCommStackPacket::TCommStackPacket(const TCommStackPacket* pTemplate) {
 
 TCommStackPacket::~TCommStackPacket() = default;
 
+std::uint8_t TCommStackPacket::u8GetStatus() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_u8Status;
+}
+
+void TCommStackPacket::vSetStatus(std::uint8_t u8Status) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_bAnswered) m_u8Status = u8Status;
+}
+
+std::uint8_t TCommStackPacket::u8GetState() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_u8State;
+}
+
+void TCommStackPacket::vSetState(std::uint8_t u8State) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_bAnswered) m_u8State = u8State;
+}
+
 bool TCommStackPacket::bGetAnswered() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_bAnswered;
@@ -46,8 +66,8 @@ bool TCommStackPacket::bCompleteWith(std::uint8_t u8Status, const String* pstrAn
   if (m_bAnswered) return false;
   m_bAnswered = true;
   if (pstrAnswer != nullptr) m_strAnswer = *pstrAnswer;
-  m_u8Status.store(u8Status);
-  m_u8State.store(STATE_DONE);
+  m_u8Status = u8Status;
+  m_u8State = STATE_DONE;
   return true;
 }
 
@@ -60,6 +80,7 @@ void TCommStackPacket::vDoPacketSent() {
 }
 
 void TCommStackPacket::vDoStateChanged() {
+  if (m_bReported.exchange(true)) return;
   if (OnAnswer) OnAnswer(this);
 }
 

@@ -25,8 +25,10 @@ using TCommStackPacketEvent = std::function<void(TCommStackPacket*)>;
 // before the packet is queued, and read by the link after the queue has
 // handed it over. Status, state, flags and the answer text are read and
 // written by the link threads and the GUI thread at once and are guarded.
-// Completion (bComplete) is one guarded step that succeeds once, so the
-// answer callback of a packet fires at most once whoever completes it.
+// Completion (bComplete) is one guarded step that succeeds once: it fixes
+// status and state, which later writes then leave alone, and only its
+// winner reports through vDoStateChanged, which fires the answer callback
+// the first time it is called and never again.
 class TCommStackPacket {
  public:
   enum : std::uint8_t {
@@ -71,10 +73,13 @@ class TCommStackPacket {
   TCommStackPacketEvent OnSent;    // written to its link
   TCommStackPacketEvent OnSend;    // the comm stack's routing
 
-  std::uint8_t u8GetStatus() const { return m_u8Status.load(); }
-  void vSetStatus(std::uint8_t u8Status) { m_u8Status.store(u8Status); }
-  std::uint8_t u8GetState() const { return m_u8State.load(); }
-  void vSetState(std::uint8_t u8State) { m_u8State.store(u8State); }
+  // Once the packet is completed, status and state keep what completion
+  // gave them: a late write by a link or the timer cannot change the outcome
+  // that was reported.
+  std::uint8_t u8GetStatus() const;
+  void vSetStatus(std::uint8_t u8Status);
+  std::uint8_t u8GetState() const;
+  void vSetState(std::uint8_t u8State);
 
   bool bGetAcknowledged() const { return m_bAcknowledged.load(); }
   void vSetAcknowledged(bool bValue) { m_bAcknowledged.store(bValue); }
@@ -102,7 +107,8 @@ class TCommStackPacket {
   void vSend();
   // Fires OnSent; the links call it right after writing the packet.
   void vDoPacketSent();
-  // Fires OnAnswer; called once by whoever completed the packet.
+  // Fires OnAnswer the first time it is called; called by whoever
+  // completed the packet.
   void vDoStateChanged();
 
   // Parses the data text into a new body, replacing any earlier one.
@@ -113,15 +119,19 @@ class TCommStackPacket {
   bool bCompleteWith(std::uint8_t u8Status, const String* pstrAnswer);
 
   std::unique_ptr<TXMLFile> m_pBody;
-  std::atomic<std::uint8_t> m_u8Status{STATUS_PENDING};
-  std::atomic<std::uint8_t> m_u8State{STATE_NONE};
+  // Flags set by one thread and read by others: atomics.
   std::atomic<bool> m_bAcknowledged{false};
   std::atomic<bool> m_bExpectsData{false};
   std::atomic<bool> m_bHandled{false};
   std::atomic<bool> m_bSent{false};
   std::atomic<bool> m_bRemote{false};
-  // Guards answered and the answer text, and makes completion one step.
+  // The answer callback has fired (or is firing).
+  std::atomic<bool> m_bReported{false};
+  // Guards status, state, answered and the answer text (link threads and
+  // the GUI thread), and makes completion one step.
   mutable std::mutex m_mutex;
+  std::uint8_t m_u8Status = STATUS_PENDING;
+  std::uint8_t m_u8State = STATE_NONE;
   bool m_bAnswered = false;
   String m_strAnswer;
 };

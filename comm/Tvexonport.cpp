@@ -25,16 +25,16 @@ double dReadXmlDouble(TXMLNode* pNode, const String& strKey, const String& strDe
 }
 
 // Values and counts are written as unsigned decimals of up to 32 bits,
-// beyond what a signed read would take.
+// beyond what a signed read takes; any other text goes through the signed
+// read (a negative count wraps as it did when it was stored, a text that is
+// no integer raises EConvertError).
 std::uint32_t u32ReadXmlUnsigned(TXMLNode* pNode, const String& strKey, const String& strDefault) {
   const String strText = pNode->strGetAttributeValue(strKey, strDefault);
   std::uint32_t u32Value = 0;
   const char* pEnd = strText.data() + strText.size();
   const auto result = std::from_chars(strText.data(), pEnd, u32Value);
-  if (strText.empty() || result.ec != std::errc() || result.ptr != pEnd) {
-    throw EConvertError("'" + strText + "' is not a valid integer value");
-  }
-  return u32Value;
+  if (!strText.empty() && result.ec == std::errc() && result.ptr == pEnd) return u32Value;
+  return static_cast<std::uint32_t>(pNode->i32GetAttributeValue(strKey, strDefault));
 }
 
 bool bReadXmlFlag(TXMLNode* pNode, const String& strKey) {
@@ -335,7 +335,8 @@ void TVexonPort::vReadXmlWithId(TXMLNode* pNode) {
 }
 
 void TVexonPortList::vAssignFrom(const TVexonPortList& other) {
-  const std::uint32_t u32Count = other.u32GetCount();  // fixed: other may be this list
+  // Counted first: the other list may be this one.
+  const std::uint32_t u32Count = other.u32GetCount();
   for (std::uint32_t u32Index = 0; u32Index < u32Count; ++u32Index) {
     const auto* pItem = other.pGetListItem(u32Index);
     strAddItem(pItem->pGetObject(), pItem->strGetKey());
