@@ -20,7 +20,7 @@
 class TXMLFile {
  public:
   // Far beyond the few levels of any tree the system writes.
-  static constexpr std::uint32_t MAX_DEPTH = 256;
+  static constexpr std::uint32_t MAX_DEPTH = MAX_XML_INDENT;
 
   TXMLFile();
   ~TXMLFile();

@@ -160,7 +160,9 @@ void vIndentXMLLines(TXMLLines* pLines) {
     }
     const TdXMLLineType tdType = GetXMLLineType(strText);
     if (tdType == xltNodeClose && u32Depth > 0) --u32Depth;
-    strLine.assign(u32Depth, '\t');
+    // The indentation of deeper levels stays at the bound: a text would
+    // otherwise grow with the square of its depth.
+    strLine.assign(std::min(u32Depth, MAX_XML_INDENT), '\t');
     strLine.append(strText);
     indented.vAppend(strLine);
     if (tdType == xltNodeOpen) ++u32Depth;

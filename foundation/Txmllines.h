@@ -86,7 +86,8 @@ class TXMLLines : public TStrings {
 
 // Trims every line; lines that become empty are deleted.
 void vTrimXMLLines(TXMLLines* pLines);
-// One TAB per level in front of each line; the level follows the kinds of
-// the lines (an open line raises it for the lines after it, a close line
-// lowers it for itself), not the tree.
+// One TAB per level in front of each line, at most MAX_XML_INDENT; the level
+// follows the kinds of the lines (an open line raises it for the lines after
+// it, a close line lowers it for itself), not the tree.
+inline constexpr std::uint32_t MAX_XML_INDENT = 256;
 void vIndentXMLLines(TXMLLines* pLines);

@@ -5,11 +5,6 @@
 
 #include "foundation/Txmllines.h"
 
-namespace {
-
-// Tree items are found by name, never by key. A key made from the position
-// spares the keyed list its search for a free random key, which would make
-// building a tree of n items cost n squared.
 String strPositionKey(std::uint32_t u32Position) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   String strKey(4, '0');
@@ -20,16 +15,8 @@ String strPositionKey(std::uint32_t u32Position) {
   return strKey;
 }
 
-template <typename T>
-T* pAppend(TDynamicList<T>& list, std::unique_ptr<T> pItem) {
-  list.strAddItem(pItem.get(), strPositionKey(list.u32GetCount()));
-  return pItem.release();
-}
-
-}  // namespace
-
 TXMLNode* pAppendXMLNode(TXMLNodes& nodes, String strNodeName) {
-  return pAppend(nodes, std::make_unique<TXMLNode>(std::move(strNodeName)));
+  return pAppendItem(nodes, std::make_unique<TXMLNode>(std::move(strNodeName)));
 }
 
 void vDeleteXMLNodes(TXMLNodes& nodes) {
@@ -96,7 +83,7 @@ TXMLNode* TXMLNode::GetNode(const String& strNodeName, bool bCreate) {
 }
 
 TXMLAttribute* TXMLNode::AddAttribute(const String& strAttributeName, const String& strValue) {
-  return pAppend(m_Attributes, std::make_unique<TXMLAttribute>(strAttributeName, strValue));
+  return pAppendItem(m_Attributes, std::make_unique<TXMLAttribute>(strAttributeName, strValue));
 }
 
 TXMLAttribute* TXMLNode::AddAttribute(const String& strAttributeName) {

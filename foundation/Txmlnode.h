@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/DynamicList.h"
 #include "foundation/Txmlattribute.h"
@@ -68,6 +69,17 @@ class TXMLNode {
   TXMLNodes m_Nodes{"TXMLNode::NodeList"};
   TXMLAttributes m_Attributes;
 };
+
+// Items of trees, and of lists read from trees, are found by name, never by
+// key. A key made from the item's position spares the keyed list its search
+// for a free random key, which would make adding n items cost n squared.
+String strPositionKey(std::uint32_t u32Position);
+// Appends the item under its position key; the list takes it over.
+template <typename T>
+T* pAppendItem(TDynamicList<T>& list, std::unique_ptr<T> pItem) {
+  list.strAddItem(pItem.get(), strPositionKey(list.u32GetCount()));
+  return pItem.release();
+}
 
 // Shared by the file and the node.
 // Appends a new node of that name to the list.
