@@ -50,7 +50,7 @@ String TCommStackPacket::strGetAnswer() const {
 
 void TCommStackPacket::vSetAnswer(const String& strAnswer) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_strAnswer = strAnswer;
+  if (!m_bAnswered) m_strAnswer = strAnswer;
 }
 
 bool TCommStackPacket::bComplete(std::uint8_t u8Status) {

@@ -73,9 +73,9 @@ class TCommStackPacket {
   TCommStackPacketEvent OnSent;    // written to its link
   TCommStackPacketEvent OnSend;    // the comm stack's routing
 
-  // Once the packet is completed, status and state keep what completion
-  // gave them: a late write by a link or the timer cannot change the outcome
-  // that was reported.
+  // Once the packet is completed, status, state and the answer text keep
+  // what completion gave them: a late write by a link or the timer cannot
+  // change the outcome that was reported.
   std::uint8_t u8GetStatus() const;
   void vSetStatus(std::uint8_t u8Status);
   std::uint8_t u8GetState() const;

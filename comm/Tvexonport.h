@@ -85,6 +85,9 @@ class TVexonPort {
   std::uint32_t u32GetValue() const;
   // The name the slave windows use for u32GetValue.
   std::uint32_t u32GetPortValue() const { return u32GetValue(); }
+  // The stored count as the device reported it, and the one before it.
+  std::uint32_t u32GetRawValue() const { return m_u32Value; }
+  std::uint32_t u32GetPreviousValue() const { return m_u32PreviousValue; }
   // Keeps the previous value and stores v by kind: a counter with
   // ADDITIVE_COUNT on and AUTO_MODE off adds it; an analog port then updates
   // its A/D state. Sends nothing to the device.

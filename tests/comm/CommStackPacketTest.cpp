@@ -107,6 +107,7 @@ TEST(CommStackPacket, CompletesOnceAndReportsOnce) {
   EXPECT_FALSE(packet.bComplete(TPacket::STATUS_REFUSED, "0500F"));
   packet.vSetStatus(TPacket::STATUS_TIMEOUT);
   packet.vSetState(TPacket::STATE_WAITING);
+  packet.vSetAnswer("late");
   packet.vDoStateChanged();
   EXPECT_EQ(packet.u8GetStatus(), TPacket::STATUS_DELIVERED);
   EXPECT_EQ(packet.u8GetState(), TPacket::STATE_DONE);

@@ -56,6 +56,7 @@ TEST(VexonPortValue, ShownValueByKind) {
   EXPECT_EQ(analog.u32GetValue(), 3000u);
   analog.vSetAdActive(true);
   EXPECT_EQ(analog.u32GetValue(), 1u);  // the A/D state, not the count
+  EXPECT_EQ(analog.u32GetRawValue(), 3000u);
 
   TVexonPort digital;
   digital.u8Kind = TVexonPort::KIND_DIGITAL;
@@ -70,6 +71,7 @@ TEST(VexonPortValue, SilentResetAndClear) {
   port.vSetValue(4);
   port.vSetValueSilent(9);  // stored as given, never added
   EXPECT_EQ(port.u32GetValue(), 9u);
+  EXPECT_EQ(port.u32GetPreviousValue(), 4u);
   EXPECT_TRUE(port.bValueChanged());
   port.vResetValue(0);
   EXPECT_EQ(port.u32GetValue(), 0u);
