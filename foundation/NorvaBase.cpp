@@ -1,7 +1,6 @@
 #include "foundation/NorvaBase.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "platform/Controls.h"
@@ -39,28 +38,19 @@ bool bStaysUnescaped(unsigned char c, std::uint8_t u8Mode, const String& strAllo
   }
 }
 
-// The decimal digits of |dValue| rounded at 10^-iDecimals, without sign or
-// separator; to_chars is exact and ignores the process locale.
-String strFixedDigits(double dValue, int iDecimals) {
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(dValue),
-                                    std::chars_format::fixed, iDecimals);
-  return String(buffer, result.ptr);
-}
-
-// |dValue| rounded to 9 significant digits: the digits and the exponent.
-struct TSignificant {
+// "-1.2345E11" as "-123450000000": the mantissa's digits, then zeros up to
+// the exponent's place.
+String strExpandExponent(const String& strScientific) {
+  const std::size_t szE = strScientific.find('E');
+  const int iExponent = std::stoi(strScientific.substr(szE + 1));
+  String strResult;
   String strDigits;
-  int iExponent = 0;
-};
-
-TSignificant significantOf(double dValue) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(dValue),
-                                    std::chars_format::scientific, 8);
-  const String strText(buffer, result.ptr);
-  const std::size_t szE = strText.find('e');
-  return {strText.substr(0, 1) + strText.substr(2, szE - 2), std::stoi(strText.substr(szE + 1))};
+  for (char c : strScientific.substr(0, szE)) {
+    if (c == '-') strResult += c;
+    if (bIsDigit(c)) strDigits += c;
+  }
+  strDigits.resize(static_cast<std::size_t>(iExponent) + 1, '0');
+  return strResult + strDigits;
 }
 
 // Name patterns of the control routines.
@@ -180,29 +170,23 @@ String strJoinStrings(const String& strDelimiter, TStrings* pLines) {
 }
 
 String strFloatToText(double dValue, std::uint8_t u8Decimals) {
-  if (std::isnan(dValue)) return "NAN";
-  if (std::isinf(dValue)) return dValue < 0 ? "-INF" : "INF";
-  // Rounded once, at the coarser of the 9th significant digit and the last
-  // decimal; digits past the 9th significant one are written as zeros.
-  const TSignificant significant = significantOf(dValue);
-  String strInteger;
-  String strFraction;
-  if (significant.iExponent <= 8) {
-    const int iRounding = std::min<int>(u8Decimals, 8 - significant.iExponent);
-    const String strDigits = strFixedDigits(dValue, iRounding);
-    const std::size_t szPoint = strDigits.find('.');
-    strInteger = strDigits.substr(0, szPoint);
-    if (szPoint != String::npos) strFraction = strDigits.substr(szPoint + 1);
-  } else {
-    // Where the runtime would switch to exponent form, the integer part is
-    // written out in full.
-    strInteger = significant.strDigits + String(static_cast<std::size_t>(significant.iExponent) - 8, '0');
+  String strText = FloatToStrF(dValue, ffFixed, 9, u8Decimals);
+  if (strText.find('E') != String::npos && std::isfinite(dValue)) {
+    // The runtime's exponent form for more than 9 integer digits: the
+    // integer part is written out in full instead.
+    strText = strExpandExponent(strText);
+    if (u8Decimals > 0) strText += DecimalSeparator.load();
   }
-  strFraction.resize(u8Decimals, '0');
-  const bool bZero = strInteger.find_first_not_of('0') == String::npos &&
-                     strFraction.find_first_not_of('0') == String::npos;
-  String strResult = (dValue < 0 && !bZero) ? "-" : "";
-  return strResult + strInteger + DecimalSeparator.load() + strFraction;
+  // Without a separator (0 decimals, NAN, INF) a ',' is appended; then the
+  // decimals are cut or padded to their number.
+  std::size_t szSeparator = strText.find('.');
+  if (szSeparator == String::npos) szSeparator = strText.find(',');
+  if (szSeparator == String::npos) {
+    strText += ",00";
+    szSeparator = strText.size() - 3;
+  }
+  strText.resize(szSeparator + 1 + u8Decimals, '0');
+  return strText;
 }
 
 double dTextToFloat(const String& strText) {

@@ -12,6 +12,9 @@ struct TTimer::TImpl {
 };
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), m_pImpl(std::make_unique<TImpl>()) {
+  // A coarse Qt timer may fire up to 5 % early; a tick never comes before
+  // its interval here.
+  m_pImpl->timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_pImpl->timer, &QTimer::timeout, [this] { vTick(); });
   vRestart();
 }

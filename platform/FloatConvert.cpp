@@ -10,34 +10,39 @@ std::atomic<char> DecimalSeparator{'.'};
 
 namespace {
 
-String strToChars(double value, std::chars_format format, int precision) {
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
-  return String(buffer, result.ptr);
+// The exact decimal expansion of |value| (every double has a finite one of
+// at most 1074 fraction digits): its integer digits ("0" when below 1) and
+// its fraction digits.
+struct TExactDecimal {
+  String strInteger;
+  String strFraction;
+};
+
+TExactDecimal exactOf(double value) {
+  static thread_local char buffer[1500];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 1100);
+  const String strText(buffer, result.ptr);
+  const std::size_t point = strText.find('.');
+  return {strText.substr(0, point), strText.substr(point + 1)};
 }
 
-// Decimal exponent of the value once rounded to precision significant digits.
-int iRoundedExponent(double value, int precision) {
-  const String strScientific = strToChars(value, std::chars_format::scientific, precision - 1);
-  return std::stoi(strScientific.substr(strScientific.find('e') + 1));
-}
-
-// "-1.2300E+010" style text trimmed to the general form "-1.23E10".
-String strScientific(double value, int precision) {
-  String strText = strToChars(value, std::chars_format::scientific, precision - 1);
-  const std::size_t e = strText.find('e');
-  String strMantissa = strText.substr(0, e);
-  const int iExponent = std::stoi(strText.substr(e + 1));
-  if (strMantissa.find('.') != String::npos) {
-    while (strMantissa.back() == '0') strMantissa.pop_back();
-    if (strMantissa.back() == '.') strMantissa.pop_back();
+// Keeps the first count digits of digits and rounds at the next one, half
+// away from zero (a tie is decided on the exact expansion, so 0.125 rounds
+// up to 0.13). May come back one digit longer, on a carry out of the front.
+String strRoundDigits(const String& digits, std::size_t count) {
+  String strKept = digits.substr(0, count);
+  strKept.resize(count, '0');
+  if (count < digits.size() && digits[count] >= '5') {
+    std::size_t i = strKept.size();
+    while (i > 0 && strKept[i - 1] == '9') strKept[--i] = '0';
+    if (i == 0) {
+      strKept.insert(strKept.begin(), '1');
+    } else {
+      ++strKept[i - 1];
+    }
   }
-  std::replace(strMantissa.begin(), strMantissa.end(), '.', DecimalSeparator.load());
-  return strMantissa + "E" + std::to_string(iExponent);
-}
-
-bool bAllZeroDigits(const String& text) {
-  return std::none_of(text.begin(), text.end(), [](char c) { return c >= '1' && c <= '9'; });
+  return strKept;
 }
 
 }  // namespace
@@ -47,21 +52,43 @@ String FloatToStrF(double value, TFloatFormat, int precision, int digits) {
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   precision = std::clamp(precision, 1, 17);
   digits = std::clamp(digits, 0, 18);
+  const String strSign = value < 0 ? "-" : "";
+  const TExactDecimal exact = exactOf(value);
 
-  const int iIntegerDigits = iRoundedExponent(value, precision) + 1;
-  if (iIntegerDigits > precision) return strScientific(value, precision);
-
-  // Round once, to whichever limit binds first: the decimals asked for or
-  // the significant digits left after the integer part; pad with zeros.
-  const int iDecimals = std::min(digits, precision - iIntegerDigits);
-  String strText = strToChars(value, std::chars_format::fixed, iDecimals);
-  if (digits > iDecimals) {
-    if (iDecimals == 0) strText += '.';
-    strText.append(static_cast<std::size_t>(digits - iDecimals), '0');
+  // The significant digits and the decimal exponent of the first of them,
+  // once rounded to precision digits.
+  const String strAll = exact.strInteger + exact.strFraction;
+  const std::size_t first = strAll.find_first_not_of('0');
+  int iExponent = 0;
+  if (first != String::npos) {
+    iExponent = static_cast<int>(exact.strInteger.size()) - 1 - static_cast<int>(first);
+    const String strSignificant = strAll.substr(first);
+    String strRounded = strRoundDigits(strSignificant, static_cast<std::size_t>(precision));
+    if (strRounded.size() > static_cast<std::size_t>(precision)) {
+      ++iExponent;
+      strRounded.pop_back();
+    }
+    if (iExponent + 1 > precision) {
+      // More integer digits than precision: the general scientific form.
+      while (strRounded.size() > 1 && strRounded.back() == '0') strRounded.pop_back();
+      String strMantissa = strRounded.substr(0, 1);
+      if (strRounded.size() > 1) strMantissa += DecimalSeparator.load() + strRounded.substr(1);
+      return strSign + strMantissa + "E" + std::to_string(iExponent);
+    }
   }
-  if (strText[0] == '-' && bAllZeroDigits(strText)) strText.erase(0, 1);
-  std::replace(strText.begin(), strText.end(), '.', DecimalSeparator.load());
-  return strText;
+
+  // Round once, at whichever limit binds first: the decimals asked for or
+  // the significant digits left after the integer part; pad with zeros.
+  const int iDecimals = std::min(digits, precision - (iExponent + 1));
+  const String strRounded = strRoundDigits(exact.strInteger + exact.strFraction,
+                                           exact.strInteger.size() + static_cast<std::size_t>(iDecimals));
+  const std::size_t integerDigits = strRounded.size() - static_cast<std::size_t>(iDecimals);
+  String strText = strRounded.substr(0, integerDigits);
+  String strFraction = strRounded.substr(integerDigits);
+  strFraction.resize(static_cast<std::size_t>(digits), '0');
+  if (digits > 0) strText += DecimalSeparator.load() + strFraction;
+  const bool bZero = strText.find_first_of("123456789") == String::npos;
+  return (bZero ? "" : strSign) + strText;
 }
 
 bool TryStrToFloat(const String& text, double& value) {

@@ -87,7 +87,8 @@ enum TFloatFormat { ffFixed };
 
 // ffFixed: the value rounded to precision significant digits (1..17), then
 // written with exactly digits (0..18) digits after DecimalSeparator (none
-// when digits is 0). A value with more integer digits than precision is
+// when digits is 0); digits past the precision are zeros, and a tie rounds
+// away from zero (0.125 with 2 digits gives "0.13"). A value with more integer digits than precision is
 // written in scientific form ("1.2345E10"). NaN and infinities give "NAN",
 // "INF" and "-INF".
 String FloatToStrF(double value, TFloatFormat format, int precision, int digits);

@@ -1,0 +1,195 @@
+#include "platform/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "EventPump.h"
+#include "platform/Dialogs.h"
+#include "platform/HandOverQueue.h"
+#include "platform/MessageBoxRecorder.h"
+
+namespace {
+
+// A worker whose body is given by the test.
+class TBodyThread : public TThread {
+ public:
+  using TBody = std::function<void(TBodyThread&)>;
+  explicit TBodyThread(TBody body, std::atomic<bool>* pbDeleted = nullptr)
+      : body_(std::move(body)), pbDeleted_(pbDeleted) {}
+  ~TBodyThread() override {
+    Terminate();
+    WaitFor();
+    if (pbDeleted_ != nullptr) *pbDeleted_ = true;
+  }
+  void vSetReturnValue(int value) { ReturnValue = value; }
+
+ protected:
+  void Execute() override { body_(*this); }
+
+ private:
+  TBody body_;
+  std::atomic<bool>* pbDeleted_;
+};
+
+TEST(Thread, IsCreatedSuspendedAndRunsOnStart) {
+  std::atomic<bool> bRan{false};
+  TBodyThread thread([&](TBodyThread& self) {
+    bRan = true;
+    self.vSetReturnValue(7);
+  });
+  Sleep(20);
+  EXPECT_FALSE(bRan);
+  EXPECT_EQ(thread.WaitFor(), 0);  // never started: returns at once
+  thread.Start();
+  thread.Start();
+  EXPECT_EQ(thread.WaitFor(), 7);
+  EXPECT_TRUE(bRan);
+  EXPECT_TRUE(thread.Finished());
+  EXPECT_EQ(thread.FatalException(), "");
+}
+
+TEST(Thread, TerminateIsSeenByExecute) {
+  std::atomic<int> iLoops{0};
+  TBodyThread thread([&](TBodyThread& self) {
+    while (!self.Terminated()) {
+      ++iLoops;
+      Sleep(1);
+    }
+  });
+  thread.Start();
+  ASSERT_TRUE(bPumpUntil([&] { return iLoops > 0; }));
+  EXPECT_FALSE(thread.Terminated());
+  thread.Terminate();
+  EXPECT_TRUE(thread.Terminated());
+  thread.WaitFor();
+  EXPECT_TRUE(thread.Finished());
+}
+
+TEST(Thread, EscapingExceptionEndsTheThreadAndIsKept) {
+  TBodyThread thread([](TBodyThread&) { throw Exception("link lost"); });
+  thread.Start();
+  thread.WaitFor();
+  EXPECT_EQ(thread.FatalException(), "link lost");
+}
+
+TEST(Thread, WaitingForItselfIsRefused) {
+  std::atomic<bool> bRefused{false};
+  TBodyThread thread([&](TBodyThread& self) {
+    try {
+      self.WaitFor();
+    } catch (const Exception&) {
+      bRefused = true;
+    }
+  });
+  thread.Start();
+  thread.WaitFor();
+  EXPECT_TRUE(bRefused);
+}
+
+TEST(Thread, FreeOnTerminateDeletesItselfWhenExecuteReturns) {
+  std::atomic<bool> bDeleted{false};
+  std::atomic<bool> bGo{false};
+  auto* pThread = new TBodyThread(
+      [&](TBodyThread&) {
+        while (!bGo) Sleep(1);
+      },
+      &bDeleted);
+  pThread->FreeOnTerminate = true;
+  pThread->Start();
+  bGo = true;
+  EXPECT_TRUE(bPumpUntil([&] { return bDeleted.load(); }));
+}
+
+// The worker reads what the GUI thread wrote without a lock of its own: the
+// hand-over must order them (ThreadSanitizer checks that it does).
+TEST(Synchronize, BlocksTheWorkerUntilTheGuiThreadHasRunTheCall) {
+  const std::thread::id guiThread = std::this_thread::get_id();
+  int iWritten = 0;
+  std::thread::id ranOn;
+  bool bSeen = false;
+  bool bDone = false;
+  TBodyThread thread([&](TBodyThread&) {
+    bDone = TThread::Synchronize([&] {
+      ranOn = std::this_thread::get_id();
+      iWritten = 42;
+    });
+    bSeen = iWritten == 42;
+  });
+  thread.Start();
+  thread.WaitFor();
+  EXPECT_TRUE(bDone);
+  EXPECT_TRUE(bSeen);
+  EXPECT_EQ(ranOn, guiThread);
+}
+
+TEST(Synchronize, RunsAtOnceOnTheGuiThread) {
+  bool bRan = false;
+  EXPECT_TRUE(TThread::Synchronize([&] { bRan = true; }));
+  EXPECT_TRUE(bRan);
+  EXPECT_FALSE(CheckSynchronize());
+}
+
+TEST(Synchronize, EscapingExceptionIsShownAndTheWorkerGoesOn) {
+  TMessageBoxRecorder& recorder = *TMessageBoxRecorder::pGetInstalled();
+  std::atomic<bool> bContinued{false};
+  TBodyThread thread([&](TBodyThread&) {
+    TThread::Synchronize([] { throw Exception("Handler failed"); });
+    bContinued = true;
+  });
+  thread.Start();
+  thread.WaitFor();
+  EXPECT_TRUE(bContinued);
+  EXPECT_EQ(recorder.GetTexts(), std::vector<String>{"Handler failed"});
+}
+
+// Shut-down: the GUI thread waits for a worker that keeps handing over; the
+// wait serves the hand-overs, so neither side waits for the other forever.
+TEST(Synchronize, GuiThreadWaitingForAWorkerServesItsHandOvers) {
+  std::atomic<int> iServed{0};
+  TBodyThread thread([&](TBodyThread& self) {
+    while (!self.Terminated()) TThread::Synchronize([&] { ++iServed; });
+    for (int i = 0; i < 5; ++i) TThread::Synchronize([&] { ++iServed; });
+  });
+  thread.Start();
+  ASSERT_TRUE(bPumpUntil([&] { return iServed >= 3; }));
+  thread.Terminate();
+  thread.WaitFor();
+  EXPECT_GE(iServed, 8);
+}
+
+// Once the application's queue closes, a waiting or later hand-over is
+// refused instead of hanging.
+TEST(Synchronize, ClosedQueueRefusesHandOvers) {
+  std::atomic<bool> bAsking{false};
+  std::atomic<int> iRefused{0};
+  bool bRan = false;
+  TBodyThread thread([&](TBodyThread&) {
+    bAsking = true;
+    if (!TThread::Synchronize([&] { bRan = true; })) ++iRefused;
+    if (!TThread::Synchronize([&] { bRan = true; })) ++iRefused;
+  });
+  thread.Start();
+  while (!bAsking) Sleep(1);
+  Sleep(20);  // most likely blocked in the first hand-over by now; either way it is refused
+  vCloseHandOvers();
+  thread.WaitFor();
+  vOpenHandOvers();
+  EXPECT_EQ(iRefused, 2);
+  EXPECT_FALSE(bRan);
+  // Serving again after the reopening.
+  EXPECT_TRUE(TThread::Synchronize([&] { bRan = true; }));
+}
+
+TEST(MessageBoxSeam, ServesWorkerThreadsDirectly) {
+  TMessageBoxRecorder& recorder = *TMessageBoxRecorder::pGetInstalled();
+  recorder.vQueueAnswer(mrYes);
+  std::atomic<int> iAnswer{-1};
+  std::thread worker([&] { iAnswer = MessageDlg("From a worker", mtConfirmation, {mbYes, mbNo}); });
+  worker.join();
+  EXPECT_EQ(iAnswer, mrYes);
+  EXPECT_EQ(recorder.GetTexts(), std::vector<String>{"From a worker"});
+}
+
+}  // namespace
