@@ -1,0 +1,34 @@
+// The class library's image list: pictures of one size, reached by index.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+
+// Keeps copies of the bitmaps added to it, each cut or padded (white) to
+// Width x Height. GUI thread only.
+class TImageList : public TComponent {
+ public:
+  explicit TImageList(TComponent* AOwner) : TComponent(AOwner) {}
+
+  int Width() const { return m_iWidth; }
+  int Height() const { return m_iHeight; }
+  // Clears the list, as the class library does on a size change.
+  void SetSize(int width, int height);
+  int Count() const { return static_cast<int>(m_Images.size()); }
+  // The index of the new image.
+  int Add(const TBitmap* pImage);
+  void Clear() { m_Images.clear(); }
+  // Copies the image at the index into pImage (sized to fit); false and
+  // pImage untouched for an index outside the list.
+  bool GetBitmap(int index, TBitmap* pImage) const;
+  // Draws the image at the index with its top-left corner at (x, y).
+  void Draw(TCanvas* pCanvas, int x, int y, int index) const;
+
+ private:
+  int m_iWidth = 16;
+  int m_iHeight = 16;
+  std::vector<std::unique_ptr<TBitmap>> m_Images;
+};
