@@ -172,15 +172,13 @@ class TCommPort : public TComponent {
 
   String strGetPortName() const;
   TSerialLineSettings GetLineSettings() const;
-  // Hands the line settings to the open port (what SetCommState did); the
+  // Hands the line settings and the modem lines to the open port; the
   // caller holds m_PortMutex. False when the device refuses them.
-  bool bApplyLineSettings();
+  bool bApplyLineSettingsLocked();
   // Setters: apply while open, silently.
   void vApplyIfOpen();
-  // Rebuilds and applies the line settings; reports a refusal.
+  // Rebuilds and applies the line settings while open; reports a refusal.
   void vSetDCB();
-  bool bOpenPort(String& strError);
-  bool bClosePort();
   void vFireOpenClose(const TNotifyEvent& event);
   bool bHasPacketReceivedHandler() const;
   bool bHasDataReceivedHandler() const;
@@ -190,6 +188,8 @@ class TCommPort : public TComponent {
   TSerialPort m_Serial;
   // Serialises opening, closing and applying line settings.
   mutable std::mutex m_PortMutex;
+  // Keeps the frames of two writers (a slot and a modem dialog) apart.
+  std::mutex m_WriteMutex;
 
   // The component's lock: the packet list and the packet thread's buffers.
   mutable std::mutex m_Mutex;

@@ -20,12 +20,16 @@ class TCommPort;
 // guarded by the component's lock, the same lock that guards its packet list,
 // so a clear never interleaves with a cut. The thread blocks in waits that
 // end as soon as bytes arrive, the port opens or closes, or it is stopped.
-// Bad input: bytes outside a frame are dropped; a frame longer than the
-// component's MaxPacketLen is dropped and the cutter waits for the next start
+// Bad input: bytes outside a frame are dropped; a frame that runs past
+// FRAME_MAX bytes without its end character (in length framing: a length
+// above MaxPacketLen) is dropped and the cutter waits for the next start
 // character; the packet list keeps only the newest PACKET_LIST_MAX packets.
 class TPacketThread : public TThread {
  public:
   static constexpr std::uint32_t PACKET_LIST_MAX = 100;
+  // Longest frame between start and end character; the device packets are
+  // far shorter, so only a lost end character ever reaches it.
+  static constexpr std::size_t FRAME_MAX = 1024;
   static constexpr int COMMUNICATION_LOG_MAX = 100;
   static constexpr std::size_t DEBUG_BUFFER_LIMIT = 1000;
   static constexpr std::size_t DEBUG_BUFFER_KEEP = 900;

@@ -1,0 +1,254 @@
+#include "comm/Commportpacketthread.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "comm/Commport.h"
+#include "foundation/NorvaBase.h"
+
+namespace {
+
+constexpr std::uint8_t ESCAPE_EVERY_BYTE = 4;
+constexpr std::uint32_t IDLE_WAIT_MS = 1000;  // closed port: woken by Open anyway
+constexpr std::uint32_t CYCLE_MS = 100;
+
+}  // namespace
+
+TPacketThread::TPacketThread(TCommPort& port) : m_Port(port) { Start(); }
+
+TPacketThread::~TPacketThread() {
+  Terminate();
+  vWake();
+  WaitFor();
+}
+
+void TPacketThread::vWake() {
+  {
+    std::lock_guard<std::mutex> lock(m_WakeMutex);
+    m_bWoken = true;
+  }
+  m_WakeCv.notify_all();
+}
+
+void TPacketThread::vSleep(std::uint32_t u32TimeoutMs) {
+  std::unique_lock<std::mutex> lock(m_WakeMutex);
+  m_WakeCv.wait_for(lock, std::chrono::milliseconds(u32TimeoutMs), [this] { return m_bWoken || Terminated(); });
+  m_bWoken = false;
+}
+
+void TPacketThread::Execute() {
+  while (!Terminated()) {
+    {
+      std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+      vTrimLog(COMMUNICATION_LOG_MAX);
+    }
+    if (!m_Port.m_Serial.bIsOpen()) {
+      vSleep(IDLE_WAIT_MS);
+      continue;
+    }
+    switch (m_Port.m_Serial.swrWaitReadable(CYCLE_MS)) {
+      case TSerialWaitResult::swrReadable:
+        vService();
+        break;
+      case TSerialWaitResult::swrHangup:
+        // The far end is gone; the line stays readable-by-hangup, so pause
+        // instead of spinning until someone closes or reopens the port.
+        vSleep(CYCLE_MS);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TPacketThread::vService() {
+  std::uint32_t u32Packets = 0;
+  bool bData = false;
+  {
+    std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+    const String strData = strReadLocked(0);
+    if (strData.empty()) return;
+    if (m_Port.m_bPacketMode) {
+      u32Packets = u32CutPackets(strData);
+    } else {
+      vReadData(strData);
+      bData = true;
+    }
+  }
+  if (u32Packets > 0) {
+    m_Port.m_PacketCv.notify_all();
+    if (m_Port.m_bEventsEnabled && m_Port.bHasPacketReceivedHandler()) {
+      TThread::Synchronize([this] { vSyncPacketReceived(); });
+    }
+  }
+  if (bData && m_Port.bHasDataReceivedHandler()) TThread::Synchronize([this] { vSyncDataReceived(); });
+}
+
+void TPacketThread::vSyncPacketReceived() {
+  try {
+    m_Port.vDoPacketReceived();
+  } catch (...) {
+    // A handler's failure must not end the reader.
+  }
+}
+
+void TPacketThread::vSyncDataReceived() {
+  try {
+    m_Port.vDoDataReceived();
+  } catch (...) {
+  }
+}
+
+String TPacketThread::strRead(std::uint32_t u32Count) {
+  std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+  return strReadLocked(u32Count);
+}
+
+String TPacketThread::strReadLocked(std::uint32_t u32Count) {
+  const std::size_t nWant = u32Count == 0 ? SIZE_MAX : u32Count;
+  String strData;
+  char acBuffer[4096];
+  while (strData.size() < nWant) {
+    const auto u32Ask = static_cast<std::uint32_t>(std::min(sizeof(acBuffer), nWant - strData.size()));
+    const std::uint32_t u32Got = m_Port.m_Serial.u32Read(acBuffer, u32Ask);
+    strData.append(acBuffer, u32Got);
+    if (u32Got < u32Ask) break;
+  }
+  if (!strData.empty()) vAppendLimited(m_strReadDebug, strData);
+  return strData;
+}
+
+void TPacketThread::vClearFrameStateLocked() {
+  strReadLocked(0);
+  m_strPartialFrame.clear();
+  m_strFrameRecord.clear();
+  m_bInFrame = false;
+  m_bLengthKnown = false;
+  m_u16ExpectedLength = 0;
+}
+
+void TPacketThread::vStartPacket(char cStart) {
+  m_strPartialFrame.clear();
+  m_strFrameRecord.assign(1, cStart);
+  m_bLengthKnown = false;
+  m_u16ExpectedLength = 0;
+  m_bInFrame = true;
+}
+
+void TPacketThread::vStorePacket() {
+  vTrimLog(COMMUNICATION_LOG_MAX - 1);
+  m_CommunicationLog.Add("RX: " + NorvaBase::strEscapeText(m_strFrameRecord, ESCAPE_EVERY_BYTE));
+  m_bInFrame = false;
+  m_Port.m_Packets.push_back(m_strPartialFrame);
+  while (m_Port.m_Packets.size() > PACKET_LIST_MAX) m_Port.m_Packets.pop_front();
+  m_strPartialFrame.clear();
+  m_strFrameRecord.clear();
+  m_bLengthKnown = false;
+  m_u16ExpectedLength = 0;
+}
+
+std::uint32_t TPacketThread::u32CutPackets(const String& strData) {
+  const char cStart = m_Port.m_cPacketStartChar;
+  const char cEnd = m_Port.m_cPacketEndChar;
+  const bool bLengthFraming = m_Port.m_PacketModeType == pmtNORVA_NMS;
+  std::uint32_t u32Packets = 0;
+  for (const char c : strData) {
+    if (!m_bInFrame) {
+      if (c == cStart) vStartPacket(c);
+      continue;
+    }
+    if (bLengthFraming) {
+      // A start character inside a length-framed packet is data.
+      m_strPartialFrame += c;
+      m_strFrameRecord += c;
+      if (!m_bLengthKnown) {
+        if (m_strPartialFrame.size() < 2) continue;
+        m_u16ExpectedLength = static_cast<std::uint16_t>(
+            (static_cast<unsigned char>(m_strPartialFrame[0]) << 8) | static_cast<unsigned char>(m_strPartialFrame[1]));
+        if (m_u16ExpectedLength > m_Port.m_u16MaxPacketLen) {
+          m_bInFrame = false;
+          continue;
+        }
+        m_bLengthKnown = true;
+        m_strPartialFrame.clear();
+      } else if (m_strPartialFrame.size() == static_cast<std::size_t>(m_u16ExpectedLength) + 2) {
+        vStorePacket();  // data and the two CRC bytes, unchecked: the reader's job
+        ++u32Packets;
+      }
+      continue;
+    }
+    if (c == cStart) {
+      vStartPacket(c);  // a lost end character: the newer frame wins
+    } else if (c == cEnd) {
+      m_strFrameRecord += c;
+      vStorePacket();
+      ++u32Packets;
+    } else if (m_strPartialFrame.size() >= FRAME_MAX) {
+      m_bInFrame = false;  // no end character in sight: resynchronise on the next start
+    } else {
+      m_strPartialFrame += c;
+      m_strFrameRecord += c;
+    }
+  }
+  return u32Packets;
+}
+
+void TPacketThread::vReadData(const String& strData) {
+  m_strPartialFrame += strData;
+  if (m_strPartialFrame.size() > RAW_BUFFER_MAX) {
+    m_strPartialFrame.erase(0, m_strPartialFrame.size() - RAW_BUFFER_MAX);
+  }
+}
+
+void TPacketThread::vTrimLog(int iKeep) {
+  while (m_CommunicationLog.Count() > iKeep) m_CommunicationLog.Delete(0);
+}
+
+void TPacketThread::vAppendLimited(String& strBuffer, const String& strData) {
+  if (strBuffer.size() > DEBUG_BUFFER_LIMIT) strBuffer.erase(0, strBuffer.size() - DEBUG_BUFFER_KEEP);
+  strBuffer += strData;
+}
+
+String TPacketThread::GetDebugReadBuffer() {
+  std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+  String strBuffer;
+  strBuffer.swap(m_strReadDebug);
+  return strBuffer;
+}
+
+String TPacketThread::GetDebugWriteBuffer() {
+  std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+  String strBuffer;
+  strBuffer.swap(m_strWriteDebug);
+  return strBuffer;
+}
+
+void TPacketThread::ClearDebugBuffers() {
+  std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+  m_strReadDebug.clear();
+  m_strWriteDebug.clear();
+}
+
+void TPacketThread::vAddTxLine(const String& strFrame) {
+  std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+  // Writers trim too: a port that only writes would otherwise grow the log
+  // between the reader's cycles.
+  vTrimLog(COMMUNICATION_LOG_MAX - 1);
+  m_CommunicationLog.Add("TX: " + NorvaBase::strEscapeText(strFrame, ESCAPE_EVERY_BYTE));
+}
+
+void TPacketThread::vAddWrittenData(const String& strFrame) {
+  std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+  vAppendLimited(m_strWriteDebug, strFrame);
+}
+
+String TPacketThread::strGetPartialFrame() const {
+  std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+  return m_strPartialFrame;
+}
+
+void TPacketThread::vCopyCommunicationLog(TStrings* pLines) const {
+  std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
+  pLines->Clear();
+  for (int i = 0; i < m_CommunicationLog.Count(); ++i) pLines->Add(m_CommunicationLog[i]);
+}

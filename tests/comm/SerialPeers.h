@@ -1,0 +1,182 @@
+// Test helpers for the serial line: the far end of a pseudo-terminal played
+// by the test itself, and the simulated master radio modem (tools/simmodem.py)
+// run as a subprocess. Both reach the program under test through the link
+// devices/COM<n> in the test binary's directory, which is how the program
+// finds a port without hardware.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/SysUtils.h"
+
+extern char** environ;
+
+// The link that "COM<n>" resolves to, pointing at target (replaced if there).
+inline std::string strLinkComPort(int iNumber, const std::string& strTarget) {
+  const std::filesystem::path dir = std::filesystem::path(strExecutableDir()) / "devices";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path link = dir / ("COM" + std::to_string(iNumber));
+  std::error_code error;
+  std::filesystem::remove(link, error);
+  std::filesystem::create_symlink(strTarget, link);
+  return link.string();
+}
+
+inline void vUnlinkComPort(int iNumber) {
+  std::error_code error;
+  std::filesystem::remove(std::filesystem::path(strExecutableDir()) / "devices" / ("COM" + std::to_string(iNumber)),
+                          error);
+}
+
+// Reads from fd until want bytes arrived or bound passed.
+inline std::string strReadFd(int fd, size_t want, std::chrono::milliseconds bound) {
+  std::string out;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (out.size() < want) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// The far end of a pseudo-terminal whose near end is linked as COM<n>.
+class TPtyPeer {
+ public:
+  explicit TPtyPeer(int iComNumber) : m_iNumber(iComNumber) {
+    m_iMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    grantpt(m_iMaster);
+    unlockpt(m_iMaster);
+    m_strSlave = ptsname(m_iMaster);
+    // Holding the near end open keeps the line from hanging up while the
+    // port under test is closed.
+    m_iSlaveHold = open(m_strSlave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    strLinkComPort(iComNumber, m_strSlave);
+  }
+  ~TPtyPeer() {
+    vUnlinkComPort(m_iNumber);
+    close(m_iSlaveHold);
+    close(m_iMaster);
+  }
+  void vSend(const std::string& bytes) const {
+    [[maybe_unused]] const ssize_t n = write(m_iMaster, bytes.data(), bytes.size());
+  }
+  std::string strReceive(size_t want, std::chrono::milliseconds bound = std::chrono::seconds(5)) const {
+    return strReadFd(m_iMaster, want, bound);
+  }
+  int iMaster() const { return m_iMaster; }
+
+ private:
+  int m_iNumber;
+  int m_iMaster = -1;
+  int m_iSlaveHold = -1;
+  std::string m_strSlave;
+};
+
+// The simulated modem, linked as COM<n>. Its log lines ("RX <hex>", "TX
+// <hex>", "OK <name> <value>") are read on demand.
+class TSimModem {
+ public:
+  TSimModem(int iComNumber, const std::vector<std::string>& args, bool bQuiet = false) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addclose(&actions, toChild[1]);
+    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+    const std::string strLink =
+        (std::filesystem::path(strExecutableDir()) / "devices" / ("COM" + std::to_string(iComNumber))).string();
+    std::filesystem::create_directories(std::filesystem::path(strLink).parent_path());
+    std::vector<std::string> argv = {"python3", NORVA_SOURCE_DIR "/tools/simmodem.py", "--link", strLink};
+    if (bQuiet) argv.push_back("--quiet");
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    posix_spawnp(&m_Pid, "python3", &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    m_iToChild = toChild[1];
+    m_iFromChild = fromChild[0];
+    m_strPty = strWaitLine("PTY ");
+  }
+  ~TSimModem() {
+    vCommand("quit");
+    int status = 0;
+    waitpid(m_Pid, &status, 0);
+    close(m_iToChild);
+    close(m_iFromChild);
+  }
+  bool bStarted() const { return !m_strPty.empty(); }
+
+  // A fault switch, applied once the modem confirms it.
+  bool bSet(const std::string& strName, const std::string& strValue) {
+    vCommand("set " + strName + " " + strValue);
+    return !strWaitLine("OK " + strName).empty();
+  }
+
+  // The rest of the next line starting with prefix (earlier lines are
+  // skipped); "" when none comes within the bound.
+  std::string strWaitLine(const std::string& strPrefix, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      const size_t end = m_strPending.find('\n');
+      if (end != std::string::npos) {
+        const std::string line = m_strPending.substr(0, end);
+        m_strPending.erase(0, end + 1);
+        if (line.compare(0, strPrefix.size(), strPrefix) == 0) return line.substr(strPrefix.size());
+        continue;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return "";
+      const std::string chunk = strReadFd(m_iFromChild, 1, left);
+      if (chunk.empty()) return "";
+      m_strPending += chunk;
+    }
+  }
+
+ private:
+  void vCommand(const std::string& strLine) {
+    const std::string text = strLine + "\n";
+    [[maybe_unused]] const ssize_t n = write(m_iToChild, text.data(), text.size());
+  }
+
+  pid_t m_Pid = -1;
+  int m_iToChild = -1;
+  int m_iFromChild = -1;
+  std::string m_strPty;
+  std::string m_strPending;
+};
+
+// Hex of the bytes, upper case, as the modem logs them.
+inline std::string strHex(const std::string& bytes) {
+  static const char DIGITS[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += DIGITS[c >> 4];
+    out += DIGITS[c & 15];
+  }
+  return out;
+}
