@@ -1,0 +1,295 @@
+#include "comm/Tnetport.h"
+
+#include <algorithm>
+
+#include "comm/Tcommstackpacket.h"
+#include "foundation/NorvaBase.h"
+#include "foundation/Txmlfile.h"
+#include "foundation/Txmlnode.h"
+
+namespace {
+
+String strSocketErrorText(std::uint8_t u8ErrorKind) {
+  switch (u8ErrorKind) {
+    case eeSend: return "Socket Error: 'Cannot write to socket connection'!";
+    case eeReceive: return "Socket Error: 'Cannot read from socket connection'!";
+    case eeConnect: return "Socket Error: 'Cannot open socket connection'!";
+    case eeDisconnect: return "Socket Error: 'Cannot disconnect socket connection'!";
+    case eeAccept: return "Socket Error: 'Cannot accept socket connection request'!";
+    default: return "Socket Error: 'General error'!";
+  }
+}
+
+}  // namespace
+
+TNetPort::TNetPort() {
+  m_Connections.u8OwnsObjects = 0;
+  m_Connections.OnChange = [this] {
+    if (u8EventsEnabled == 1 && OnConnectionListChanged) OnConnectionListChanged();
+  };
+  m_Listener.OnClientConnect = [this](std::shared_ptr<TCustomWinSocket> pSocket) {
+    vOnClientConnect(pSocket);
+  };
+}
+
+TNetPort::~TNetPort() {
+  u8EventsEnabled = 0;
+  m_Connections.u8EventsEnabled = 0;
+  m_Connections.vClear();
+  m_Listener.Close();
+  // Each connection closes its socket silently and ends its thread.
+  m_Held.clear();
+}
+
+void TNetPort::vFire(const TNetConnectionEvent& event, TNetPortConnection* pConnection) const {
+  if (u8EventsEnabled == 1 && event) event(pConnection);
+}
+
+void TNetPort::vLoadSettings() {
+  if (m_pSettingsTree == nullptr) return;
+  TXMLNode* pNode = m_pSettingsTree->GetNode("PRO_NETWORK");
+  const String strPort = pNode != nullptr ? pNode->strGetAttributeValue("NETWORK_PORT", "0") : "0";
+  m_u32PortNumber = static_cast<std::uint32_t>(StrToIntDef(strPort, 0));
+}
+
+void TNetPort::vOpen(const String& strPort) {
+  m_Listener.Port = strPort.empty() ? static_cast<int>(m_u32PortNumber) : StrToInt(strPort);
+  m_Listener.BindAddress = m_strBindAddress;
+  m_Listener.Open();
+}
+
+void TNetPort::vClose() {
+  vCloseAllConnections();
+  m_Listener.Close();
+  if (u8EventsEnabled == 1 && OnListenerClosed) OnListenerClosed();
+}
+
+void TNetPort::vCloseAllConnections() {
+  while (m_Connections.u32GetCount() > 0) {
+    const auto pConnection = m_Connections.pGetItem(0)->weak_from_this().lock();
+    if (pConnection->bGetConnected()) pConnection->vClose();  // its disconnect delists it
+    vDeleteConnection(pConnection.get());  // unless its events were off
+  }
+}
+
+void TNetPort::vConnectTo(const String& strAddress) {
+  const String strPort = IntToStr(m_u32PortNumber);
+  if (TNetPortConnection* pConnection = pFindConnection(strAddress)) {
+    pConnection->vOpen(strAddress, strPort);
+  } else {
+    vOpenNewConnection(strAddress, strPort);
+  }
+}
+
+std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
+    const std::shared_ptr<TCustomWinSocket>& pSocket) {
+  vReapConnections();
+  auto pConnection = std::make_shared<TNetPortConnection>();
+  m_Held.push_back(pConnection);
+  pConnection->strBindAddress = m_strBindAddress;
+  if (pSocket) pConnection->vSetSocket(pSocket);
+  pConnection->vSetLocalId(m_strProgramId);
+  pConnection->OnOpened = [this](TNetPortConnection* pC) { vFire(OnConnectionOpened, pC); };
+  pConnection->OnClosed = [this](TNetPortConnection* pC) {
+    vFire(OnConnectionClosed, pC);
+    vDeleteConnection(pC);
+  };
+  pConnection->OnSocketError = [this](TNetPortConnection* pC) { vOnConnectionError(pC); };
+  pConnection->OnServerInfoLoaded = [this](TNetPortConnection* pC) {
+    vFire(OnServerInfoLoaded, pC);
+  };
+  pConnection->OnPacketReceived = [this](const TCommStackPacketRef& pPacket,
+                                         TNetPortConnection* pC) {
+    if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, pC);
+  };
+  return pConnection;
+}
+
+void TNetPort::vOpenNewConnection(const String& strAddress, const String& strPort) {
+  auto pConnection = pCreateConnection(nullptr);
+  pConnection->vSetType(TNetPortConnection::TYPE_OPENED);
+  m_Connections.strAddItem(pConnection.get(), pConnection->strGetName());
+  pConnection->vOpen(strAddress, strPort);
+}
+
+void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket) {
+  auto pConnection = pCreateConnection(pSocket);
+  pConnection->vSetType(TNetPortConnection::TYPE_ACCEPTED);
+  m_Connections.strAddItem(pConnection.get(), pConnection->strGetName());
+  vFire(OnConnectionOpened, pConnection.get());
+}
+
+void TNetPort::vOnConnectionError(TNetPortConnection* pConnection) {
+  vFire(OnSocketError, pConnection);
+  NorvaBase::vShowErrorMessage(strSocketErrorText(pConnection->u8GetErrorKind()));
+  pConnection->vClose();
+  vDeleteConnection(pConnection);
+}
+
+std::vector<std::uint32_t> TNetPort::vQueuePacket(const TCommStackPacketRef& pPacket) {
+  std::vector<std::uint32_t> ids;
+  if (!pPacket) return ids;
+  pPacket->vSetRemote(false);
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (pConnection->strGetRemoteAddress() != pPacket->strAddress) continue;
+    pConnection->vQueuePacket(pPacket);
+    ids.push_back(pConnection->u32GetId());
+  }
+  return ids;
+}
+
+bool TNetPort::bQueuePacketOn(std::uint32_t u32ConnectionId, const TCommStackPacketRef& pPacket) {
+  TNetPortConnection* pConnection = pFindConnectionById(u32ConnectionId);
+  if (pConnection == nullptr || !pPacket) return false;
+  pPacket->vSetRemote(false);
+  pConnection->vQueuePacket(pPacket);
+  return true;
+}
+
+void TNetPort::vRemovePacket(const String& strKey) {
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    m_Connections.pGetItem(i)->vRemovePacket(strKey);
+  }
+}
+
+void TNetPort::vCloseConnection(const String& strAddress) {
+  if (TNetPortConnection* pConnection = pFindConnection(strAddress)) pConnection->vClose();
+}
+
+void TNetPort::vCloseConnection(TNetPortConnection* pConnection) {
+  if (u32IndexOf(pConnection) < m_Connections.u32GetCount()) pConnection->vClose();
+}
+
+bool TNetPort::bIsConnectedTo(const String& strAddress) const {
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (pConnection->strGetRemoteAddress() == strAddress && pConnection->bGetConnected()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TNetPortConnection* TNetPort::pFindConnection(const String& strAddress) const {
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (pConnection->strGetRemoteAddress() == strAddress) return pConnection;
+  }
+  return nullptr;
+}
+
+TNetPortConnection* TNetPort::pFindConnectionByName(const String& strName) const {
+  return m_Connections.pGetItemByKey(strName);
+}
+
+TNetPortConnection* TNetPort::pFindConnectionById(std::uint32_t u32Id) const {
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (pConnection->u32GetId() == u32Id) return pConnection;
+  }
+  return nullptr;
+}
+
+bool TNetPort::bHasConnection(const String& strName) const {
+  return m_Connections.bItemExists(strName);
+}
+
+std::uint32_t TNetPort::u32IndexOf(const TNetPortConnection* pConnection) const {
+  const std::uint32_t u32Count = m_Connections.u32GetCount();
+  for (std::uint32_t i = 0; i < u32Count; ++i) {
+    if (m_Connections.pGetItem(i) == pConnection) return i;
+  }
+  return u32Count;
+}
+
+void TNetPort::vDeleteConnection(const String& strName) {
+  if (TNetPortConnection* pConnection = pFindConnectionByName(strName)) {
+    vDeleteConnection(pConnection);
+  }
+}
+
+void TNetPort::vDeleteConnection(TNetPortConnection* pConnection) {
+  const std::uint32_t u32Index = u32IndexOf(pConnection);
+  if (u32Index >= m_Connections.u32GetCount()) return;
+  pConnection->u8EventsEnabled = 0;
+  pConnection->OnOpened = nullptr;
+  pConnection->OnClosed = nullptr;
+  pConnection->OnSocketError = nullptr;
+  pConnection->OnPacketReceived = nullptr;
+  m_Connections.bDelete(u32Index);
+  // Nothing reaches a connection that has left the list: it ends now.
+  pConnection->vClose();
+  vReapConnections();
+}
+
+void TNetPort::vRemoveClosedConnections() {
+  std::uint32_t i = 0;
+  while (i < m_Connections.u32GetCount()) {
+    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (pConnection->bGetConnected()) {
+      ++i;
+    } else {
+      vDeleteConnection(pConnection);
+    }
+  }
+}
+
+void TNetPort::vReapConnections() {
+  std::erase_if(m_Held, [this](const std::shared_ptr<TNetPortConnection>& pConnection) {
+    return pConnection->Finished() && u32IndexOf(pConnection.get()) >= m_Connections.u32GetCount();
+  });
+}
+
+void TNetPort::vRekey(std::uint32_t u32Index, const String& strNewName) {
+  TNetPortConnection* pConnection = m_Connections.pGetItem(u32Index);
+  if (pConnection == nullptr) return;
+  const std::uint8_t u8Events = m_Connections.u8EventsEnabled;
+  m_Connections.u8EventsEnabled = 0;
+  m_Connections.bDelete(u32Index);
+  m_Connections.strInsertItem(pConnection, u32Index, strNewName);
+  m_Connections.u8EventsEnabled = u8Events;
+  if (u8Events == 1 && m_Connections.OnChange) m_Connections.OnChange();
+}
+
+void TNetPort::vSetProgramId(const String& strId) {
+  m_strProgramId = strId;
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    pConnection->vSetLocalId(strId);
+    vRekey(i, pConnection->strGetName());
+  }
+}
+
+void TNetPort::vSetConnectionRemoteId(const String& strName, const String& strRemoteId) {
+  vSetConnectionRemoteId(pFindConnectionByName(strName), strRemoteId);
+}
+
+void TNetPort::vSetConnectionRemoteId(TNetPortConnection* pConnection, const String& strRemoteId) {
+  const std::uint32_t u32Index = u32IndexOf(pConnection);
+  if (u32Index >= m_Connections.u32GetCount()) return;
+  pConnection->vSetRemoteId(strRemoteId);
+  vRekey(u32Index, pConnection->strGetName());
+}
+
+String TNetPort::strRenameConnection(const String& strOldName, const String& strNewName) {
+  TNetPortConnection* pConnection = pFindConnectionByName(strOldName);
+  if (pConnection == nullptr || bHasConnection(strNewName)) return strOldName;
+  vRekey(u32IndexOf(pConnection), strNewName);
+  return strNewName;
+}
+
+void TNetPort::vSaveConnections(TXMLNode* pNode) const {
+  if (pNode == nullptr) return;
+  TXMLNode* pList = pNode->AddNode("CONNECTION_LIST");
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    m_Connections.pGetItem(i)->vSaveServerInfo(pList->AddNode("NET_PORT_CONNECTION"));
+  }
+}
+
+void TNetPort::vWriteConnections(TXMLNode* pNode) const {
+  if (pNode == nullptr) return;
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    m_Connections.pGetItem(i)->vSaveData(pNode->AddNode("CONNECTION"));
+  }
+}

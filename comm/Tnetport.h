@@ -1,0 +1,125 @@
+// The local end of the Vod Odavovi: the listening socket, the list of all
+// connections (accepted and outgoing), the NETWORK_PORT setting and the
+// events through which the comm stack and the windows follow them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "comm/Tnetportconnection.h"
+#include "foundation/DynamicList.h"
+#include "platform/ScktComp.h"
+#include "platform/SysUtils.h"
+
+class TXMLFile;
+class TXMLNode;
+
+using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
+
+// Ownership: the list refers to the connections; the port holds each one
+// (shared) until it has left the list and its thread has ended, and frees
+// the rest when it goes. The settings tree is the caller's.
+// Threads: GUI thread only; the connections hand everything over to it.
+// Identity: connections are keyed by name (LOCAL_ID + REMOTE_ID), which two
+// connections may share; whatever must reach one particular connection (a
+// close, a removal, a reply) goes by the connection object or its id.
+class TNetPort {
+ public:
+  TNetPort();
+  ~TNetPort();
+  TNetPort(const TNetPort&) = delete;
+  TNetPort& operator=(const TNetPort&) = delete;
+
+  void vSetSettingsTree(TXMLFile* pTree) { m_pSettingsTree = pTree; }
+  // PRO_NETWORK/NETWORK_PORT, default "0"; the listener is not reopened.
+  void vLoadSettings();
+  void vLoadConnections(TXMLNode*) {}
+
+  // Listens on the port text as a number, or on the port number when the
+  // text is empty. Throws Exception when the port cannot be listened on.
+  void vOpen(const String& strPort = String());
+  // Closes every connection, stops listening, fires listener closed.
+  void vClose();
+  void vCloseAllConnections();
+  // Connects to the address on the port number: an existing connection to
+  // that address that is not connected connects again, else a new one.
+  void vConnectTo(const String& strAddress);
+
+  // Clears the packet's remote flag and queues it on every connection whose
+  // remote address equals the packet's address; the ids of those connections.
+  std::vector<std::uint32_t> vQueuePacket(const TCommStackPacketRef& pPacket);
+  // Queues the packet on the one connection with that id; false when it is gone.
+  bool bQueuePacketOn(std::uint32_t u32ConnectionId, const TCommStackPacketRef& pPacket);
+  void vRemovePacket(const String& strKey);
+
+  void vCloseConnection(const String& strAddress);
+  void vCloseConnection(TNetPortConnection* pConnection);
+  bool bIsConnectedTo(const String& strAddress) const;
+  TNetPortConnection* pFindConnection(const String& strAddress) const;
+  TNetPortConnection* pFindConnectionByName(const String& strName) const;
+  TNetPortConnection* pFindConnectionById(std::uint32_t u32Id) const;
+  bool bHasConnection(const String& strName) const;
+  // Takes the connection out of the list with its events off and its
+  // callbacks unbound (except server info loaded), and ends it.
+  void vDeleteConnection(const String& strName);
+  void vDeleteConnection(TNetPortConnection* pConnection);
+  void vRemoveClosedConnections();
+
+  void vSetProgramId(const String& strId);
+  String strGetProgramId() const { return m_strProgramId; }
+  void vSetConnectionRemoteId(const String& strName, const String& strRemoteId);
+  void vSetConnectionRemoteId(TNetPortConnection* pConnection, const String& strRemoteId);
+  String strRenameConnection(const String& strOldName, const String& strNewName);
+
+  // CONNECTION_LIST with one NET_PORT_CONNECTION per connection (server info).
+  void vSaveConnections(TXMLNode* pNode) const;
+  // One CONNECTION child per connection with its full data.
+  void vWriteConnections(TXMLNode* pNode) const;
+
+  std::uint32_t u32GetConnectionCount() const { return m_Connections.u32GetCount(); }
+  TNetPortConnection* pGetConnection(std::uint32_t u32Index) const {
+    return m_Connections.pGetItem(u32Index);
+  }
+  TNetPortConnectionList* pGetConnectionList() { return &m_Connections; }
+  std::uint8_t u8GetListenerFlag() const { return m_Listener.Active() ? 1 : 0; }
+  std::uint32_t u32GetPortNumber() const { return m_u32PortNumber; }
+  void vSetPortNumber(std::uint32_t u32Port) { m_u32PortNumber = u32Port; }
+  // The port really listened on (a port number of 0 lets the system choose).
+  int iGetListenerPort() const { return m_Listener.LocalPort(); }
+  // The local address to listen on and to connect from; empty: any. Lets
+  // several PCs share one machine on different loopback addresses.
+  void vSetBindAddress(const String& strAddress) { m_strBindAddress = strAddress; }
+
+  // Fire while bound and u8EventsEnabled is 1.
+  TNetConnectionEvent OnConnectionOpened;
+  TNetConnectionEvent OnConnectionClosed;
+  TNetConnectionEvent OnSocketError;
+  TNetConnectionEvent OnServerInfoLoaded;
+  TNetPacketEvent OnPacketReceived;
+  std::function<void()> OnConnectionListChanged;
+  std::function<void()> OnListenerClosed;
+  std::uint8_t u8EventsEnabled = 1;
+
+ private:
+  std::shared_ptr<TNetPortConnection> pCreateConnection(
+      const std::shared_ptr<TCustomWinSocket>& pSocket);
+  void vOpenNewConnection(const String& strAddress, const String& strPort);
+  void vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket);
+  void vOnConnectionError(TNetPortConnection* pConnection);
+  // Index of the connection object in the list; the count when not listed.
+  std::uint32_t u32IndexOf(const TNetPortConnection* pConnection) const;
+  void vRekey(std::uint32_t u32Index, const String& strNewName);
+  // Frees the connections that have left the list and whose thread ended.
+  void vReapConnections();
+  void vFire(const TNetConnectionEvent& event, TNetPortConnection* pConnection) const;
+
+  TXMLFile* m_pSettingsTree = nullptr;
+  TNetPortConnectionList m_Connections{"TNetPort::Connections"};
+  std::vector<std::shared_ptr<TNetPortConnection>> m_Held;
+  TServerSocket m_Listener;
+  String m_strProgramId;
+  String m_strBindAddress;
+  std::uint32_t m_u32PortNumber = 0;
+};

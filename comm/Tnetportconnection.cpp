@@ -1,0 +1,433 @@
+#include "comm/Tnetportconnection.h"
+
+#include <array>
+
+#include "comm/Tcommstackpacket.h"
+#include "foundation/Definitions.h"
+#include "foundation/NorvaBase.h"
+#include "foundation/Txmlnode.h"
+
+std::atomic<std::uint32_t> TNetPortConnection::s_u32NextId{1};
+
+namespace {
+
+// Receiving takes what the socket holds in steps of this size, so one busy
+// peer cannot make the buffer grow without bound.
+constexpr std::size_t READ_CHUNK = 64 * 1024;
+
+// Received message types that carry a tree body.
+bool bHasBody(std::uint16_t u16Type) {
+  return u16Type == 5 || u16Type == 6 || u16Type == 8 || u16Type == 12 || u16Type == 46;
+}
+
+}  // namespace
+
+TNetPortConnection::TNetPortConnection() : m_u32Id(s_u32NextId.fetch_add(1)) { Start(); }
+
+TNetPortConnection::~TNetPortConnection() {
+  u8EventsEnabled = 0;
+  OnOpened = nullptr;
+  OnClosed = nullptr;
+  OnSocketError = nullptr;
+  OnServerInfoLoaded = nullptr;
+  OnPacketReceived = nullptr;
+  std::shared_ptr<TCustomWinSocket> pSocket;
+  {
+    std::lock_guard lock(m_Mutex);
+    pSocket = m_pSocket;
+  }
+  if (pSocket) {
+    vUnbindSocketEvents(*pSocket);
+    pSocket->Close();
+  }
+  vStopThread();
+  // Serves this thread's pending hand-overs; they find every callback unbound.
+  WaitFor();
+}
+
+std::shared_ptr<TNetPortConnection> TNetPortConnection::pKeepAlive() {
+  return weak_from_this().lock();
+}
+
+void TNetPortConnection::vWakeThread() {
+  std::shared_ptr<TCustomWinSocket> pSocket;
+  {
+    // Taken so that a thread between its check and its wait cannot miss this.
+    std::lock_guard lock(m_Mutex);
+    pSocket = m_pSocket;
+  }
+  m_WakeCv.notify_all();
+  if (pSocket) pSocket->Wake();
+}
+
+void TNetPortConnection::vStopThread() {
+  Terminate();
+  vWakeThread();
+}
+
+// ------------------------------------------------------------ GUI thread
+
+void TNetPortConnection::vBindSocketEvents(TCustomWinSocket& socket) {
+  socket.OnConnect = [this](TCustomWinSocket* pSocket) { vOnSocketConnected(pSocket); };
+  socket.OnDisconnect = [this](TCustomWinSocket* pSocket) { vOnSocketDisconnected(pSocket); };
+  socket.OnError = [this](TCustomWinSocket* pSocket, TErrorEvent errorEvent, int& iErrorCode) {
+    vOnSocketError(pSocket, errorEvent, iErrorCode);
+  };
+}
+
+void TNetPortConnection::vUnbindSocketEvents(TCustomWinSocket& socket) {
+  socket.OnConnect = nullptr;
+  socket.OnDisconnect = nullptr;
+  socket.OnError = nullptr;
+}
+
+void TNetPortConnection::vSetSocket(const std::shared_ptr<TCustomWinSocket>& pSocket) {
+  if (pSocket) {
+    vBindSocketEvents(*pSocket);
+    if (pSocket->Connected()) vStoreSocketAddresses(*pSocket);
+  }
+  {
+    std::lock_guard lock(m_Mutex);
+    m_pSocket = pSocket;
+  }
+  vWakeThread();
+}
+
+void TNetPortConnection::vOpen(const String& strAddress, const String& strPort) {
+  if (bGetConnected() || m_bClosing) return;
+  std::shared_ptr<TCustomWinSocket> pOld;
+  {
+    std::lock_guard lock(m_Mutex);
+    pOld = m_pSocket;
+    m_strRemoteAddress = strAddress;
+    m_strRemotePort = strPort;
+  }
+  if (pOld) {
+    vUnbindSocketEvents(*pOld);
+    pOld->Close();
+  }
+  auto pClient = std::make_unique<TClientSocket>();
+  pClient->Host = strAddress;
+  pClient->Port = StrToIntDef(strPort, 0);
+  pClient->BindAddress = strBindAddress;
+  m_u8State = STATE_CONNECT;
+  m_u8Type = TYPE_OPENED;
+  pClient->Open();
+  vSetSocket(pClient->Socket());
+  m_pClientSocket = std::move(pClient);
+}
+
+void TNetPortConnection::vClose() {
+  std::shared_ptr<TCustomWinSocket> pSocket;
+  {
+    std::lock_guard lock(m_Mutex);
+    pSocket = m_pSocket;
+  }
+  if (m_bClosing) return;
+  auto pSelf = pKeepAlive();
+  if (pSocket) pSocket->Close();  // a connected socket reports its disconnect in this call
+  m_bClosing = true;
+  vStopThread();
+  m_u8State = STATE_PING;
+}
+
+bool TNetPortConnection::bGetConnected() const {
+  if (m_bClosing) return false;
+  std::lock_guard lock(m_Mutex);
+  return m_pSocket && m_pSocket->Connected();
+}
+
+void TNetPortConnection::vStoreSocketAddresses(const TCustomWinSocket& socket) {
+  std::lock_guard lock(m_Mutex);
+  m_strRemoteAddress = socket.RemoteAddress();
+  m_strRemotePort = IntToStr(socket.RemotePort());
+  m_strLocalAddress = socket.LocalAddress();
+  m_strLocalPort = IntToStr(socket.LocalPort());
+}
+
+void TNetPortConnection::vOnSocketConnected(TCustomWinSocket* pSocket) {
+  auto pSelf = pKeepAlive();
+  vStoreSocketAddresses(*pSocket);
+  m_u8State = STATE_IDLE;
+  if (u8EventsEnabled == 1 && OnOpened) OnOpened(this);
+}
+
+void TNetPortConnection::vOnSocketDisconnected(TCustomWinSocket*) {
+  auto pSelf = pKeepAlive();
+  {
+    std::lock_guard lock(m_Mutex);
+    m_pSocket.reset();
+  }
+  m_bClosing = true;
+  vStopThread();
+  if (u8EventsEnabled == 1 && OnClosed) OnClosed(this);
+}
+
+void TNetPortConnection::vOnSocketError(TCustomWinSocket*, TErrorEvent errorEvent, int& iErrorCode) {
+  auto pSelf = pKeepAlive();
+  m_u8ErrorKind = static_cast<std::uint8_t>(errorEvent);
+  if (errorEvent < eeLookup && u8EventsEnabled == 1 && OnSocketError) OnSocketError(this);
+  iErrorCode = 0;
+}
+
+String TNetPortConnection::strGetRemoteAddress() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strRemoteAddress;
+}
+
+String TNetPortConnection::strGetRemotePort() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strRemotePort;
+}
+
+String TNetPortConnection::strGetLocalAddress() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strLocalAddress;
+}
+
+String TNetPortConnection::strGetLocalPort() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strLocalPort;
+}
+
+String TNetPortConnection::strGetName() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strLocalId + m_strRemoteId;
+}
+
+String TNetPortConnection::strGetLocalId() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strLocalId;
+}
+
+void TNetPortConnection::vSetLocalId(const String& strId) {
+  std::lock_guard lock(m_Mutex);
+  m_strLocalId = strId;
+}
+
+String TNetPortConnection::strGetRemoteId() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strRemoteId;
+}
+
+void TNetPortConnection::vSetRemoteId(const String& strId) {
+  std::lock_guard lock(m_Mutex);
+  m_strRemoteId = strId;
+}
+
+String TNetPortConnection::strGetSoftwareVersion() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strSoftwareVersion;
+}
+
+void TNetPortConnection::vQueuePacket(const TCommStackPacketRef& pPacket) {
+  if (!pPacket) return;
+  if (pPacket->strKey.empty()) pPacket->strKey = NorvaBase::strRandomHex(4);
+  {
+    std::lock_guard lock(m_Mutex);
+    m_Queue.emplace_back(pPacket->strKey, pPacket);
+  }
+  vWakeThread();
+}
+
+void TNetPortConnection::vRemovePacket(const String& strKey) {
+  std::lock_guard lock(m_Mutex);
+  for (auto it = m_Queue.begin(); it != m_Queue.end(); ++it) {
+    if (it->first == strKey) {
+      m_Queue.erase(it);
+      return;
+    }
+  }
+}
+
+std::uint32_t TNetPortConnection::u32GetQueueCount() const {
+  std::lock_guard lock(m_Mutex);
+  return static_cast<std::uint32_t>(m_Queue.size());
+}
+
+std::uint32_t TNetPortConnection::u32GetPendingBytes() const {
+  std::shared_ptr<TCustomWinSocket> pSocket;
+  {
+    std::lock_guard lock(m_Mutex);
+    pSocket = m_pSocket;
+  }
+  return pSocket ? static_cast<std::uint32_t>(pSocket->ReceiveLength()) : 0;
+}
+
+void TNetPortConnection::vSaveServerInfo(TXMLNode* pNode) const {
+  if (pNode == nullptr) return;
+  pNode->AddAttribute("SOFTWARE_VERSION", strGetSoftwareVersion());
+  pNode->AddAttribute("SOFTWARE_VERSION_NUMBER", IntToStr(m_u32SoftwareVersionNumber));
+  pNode->AddAttribute("REMOTE_ADDRESS", strGetRemoteAddress());
+  pNode->AddAttribute("REMOTE_PORT", strGetRemotePort());
+}
+
+void TNetPortConnection::vSaveData(TXMLNode* pNode) const {
+  if (pNode == nullptr) return;
+  vSaveServerInfo(pNode);
+  pNode->AddAttribute("PACKETS_RECEIVED", IntToStr(u32GetPacketsReceived()));
+  pNode->AddAttribute("PACKETS_SENT", IntToStr(u32GetPacketsSent()));
+  pNode->AddAttribute("BYTES_RECEIVED", IntToStr(u32GetBytesReceived()));
+  pNode->AddAttribute("BYTES_SENT", IntToStr(u32GetBytesSent()));
+  pNode->AddAttribute("LOCAL_ID", strGetLocalId());
+  pNode->AddAttribute("REMOTE_ID", strGetRemoteId());
+  pNode->AddAttribute("LOCAL_ADDRESS", strGetLocalAddress());
+  pNode->AddAttribute("LOCAL_PORT", strGetLocalPort());
+  pNode->AddAttribute("REMOTE_ADDRESS", strGetRemoteAddress());
+  pNode->AddAttribute("REMOTE_PORT", strGetRemotePort());
+  pNode->AddAttribute("CONNECTED", NorvaBase::strBoolToText(bGetConnected() ? 1 : 0));
+  pNode->AddAttribute("CONNECTION_TYPE", IntToStr(m_u8Type));
+}
+
+void TNetPortConnection::vLoadServerInfo(TXMLNode* pNode) {
+  auto pSelf = pKeepAlive();
+  String strVersion = "?.??";
+  std::int32_t i32Number = 0;
+  if (pNode != nullptr) {
+    strVersion = pNode->strGetAttributeValue("SOFTWARE_VERSION", "?.??");
+    i32Number = StrToIntDef(pNode->strGetAttributeValue("SOFTWARE_VERSION_NUMBER", "0"), 0);
+  }
+  {
+    std::lock_guard lock(m_Mutex);
+    m_strSoftwareVersion = strVersion;
+  }
+  m_u32SoftwareVersionNumber = static_cast<std::uint32_t>(i32Number);
+  if (OnServerInfoLoaded) OnServerInfoLoaded(this);
+}
+
+// ------------------------------------------------------ connection thread
+
+void TNetPortConnection::Execute() {
+  // A socket that has ended is not waited on again; the thread sleeps until
+  // it gets another one or is stopped.
+  std::shared_ptr<TCustomWinSocket> pEnded;
+  while (!Terminated()) {
+    std::shared_ptr<TCustomWinSocket> pSocket;
+    bool bQueued = false;
+    {
+      std::unique_lock lock(m_Mutex);
+      m_WakeCv.wait(lock, [&] { return Terminated() || (m_pSocket && m_pSocket != pEnded); });
+      if (Terminated()) break;
+      pSocket = m_pSocket;
+      bQueued = !m_Queue.empty();
+    }
+    const bool bWantWrite = pSocket->Connected() && (m_pSending || bQueued);
+    const unsigned uFlags = pSocket->Wait(bWantWrite, -1);
+    if (uFlags & TCustomWinSocket::wfClosed) {
+      pEnded = pSocket;
+      // A frame half written or half read belongs to the stream that ended.
+      m_pSending.reset();
+      m_strOutgoing.clear();
+      m_Reader.vReset();
+      m_u8State = STATE_IDLE;
+      continue;
+    }
+    if (uFlags & TCustomWinSocket::wfReadable) vReadData(*pSocket);
+    if (pSocket->Connected() && !Terminated()) vSendStep(*pSocket);
+  }
+}
+
+TCommStackPacketRef TNetPortConnection::pTakeNextPacket() {
+  std::lock_guard lock(m_Mutex);
+  if (m_Queue.empty()) return nullptr;
+  TCommStackPacketRef pPacket = std::move(m_Queue.front().second);
+  m_Queue.pop_front();
+  return pPacket;
+}
+
+void TNetPortConnection::vSendStep(TCustomWinSocket& socket) {
+  if (!m_pSending) {
+    m_pSending = pTakeNextPacket();
+    if (!m_pSending) return;
+    m_u8State = STATE_SEND_PACKET;
+    m_strOutgoing = NetFrame::strEncodeFrame(m_pSending->strTypeName, m_pSending->strKey,
+                                             m_pSending->strData, m_bCompressionOn, m_Compressor);
+    m_szOutgoingSent = 0;
+    if (m_strOutgoing.empty()) {
+      // Too large for any receiver: refused here rather than sent to be dropped.
+      TCommStackPacketRef pPacket = std::move(m_pSending);
+      m_u8State = STATE_IDLE;
+      pPacket->vSetHandled(true);
+      if (pPacket->bComplete(TCommStackPacket::STATUS_REFUSED) && pPacket->OnAnswer) {
+        Synchronize([&] { pPacket->vDoStateChanged(); });
+      }
+      return;
+    }
+  }
+  // The rest of a frame goes out before any other frame starts.
+  const int iSent = socket.SendBuf(m_strOutgoing.data() + m_szOutgoingSent,
+                                   static_cast<int>(m_strOutgoing.size() - m_szOutgoingSent));
+  if (iSent <= 0) return;
+  m_u32BytesSent += static_cast<std::uint32_t>(iSent);
+  m_szOutgoingSent += static_cast<std::size_t>(iSent);
+  if (m_szOutgoingSent < m_strOutgoing.size()) return;
+  ++m_u32PacketsSent;
+  TCommStackPacketRef pPacket = std::move(m_pSending);
+  m_strOutgoing.clear();
+  m_u8State = STATE_IDLE;
+  vPacketWritten(pPacket);
+}
+
+void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket) {
+  pPacket->vSetSent(true);
+  if (!pPacket->bGetAnswered()) pPacket->vSetState(TCommStackPacket::STATE_SENT);
+  bool bCompleted = false;
+  const bool bAcknowledge = pPacket->strTypeName == "ServerAck" || pPacket->strTypeName == "ServerNack";
+  if (!pPacket->bGetExpectsData() && bAcknowledge) {
+    // An acknowledge expects nothing back: written is delivered.
+    pPacket->vSetHandled(true);
+    bCompleted = pPacket->bComplete(TCommStackPacket::STATUS_DELIVERED);
+  } else if (pPacket->bGetExpectsData() && !pPacket->bGetAnswered()) {
+    pPacket->vSetState(TCommStackPacket::STATE_WAITING);
+  }
+  if (pPacket->OnSent || (bCompleted && pPacket->OnAnswer)) {
+    Synchronize([&] {
+      pPacket->vDoPacketSent();
+      if (bCompleted) pPacket->vDoStateChanged();
+    });
+  }
+}
+
+void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
+  m_u8State = STATE_READ_DATA;
+  std::array<std::uint8_t, READ_CHUNK> au8Chunk;
+  while (!Terminated()) {
+    const int iRead = socket.ReceiveBuf(au8Chunk.data(), static_cast<int>(au8Chunk.size()));
+    if (iRead <= 0) break;
+    m_Reader.vFeed(au8Chunk.data(), static_cast<std::size_t>(iRead),
+                   [this](const String& strPayload) { vOnFrame(strPayload); });
+    if (static_cast<std::size_t>(iRead) < au8Chunk.size()) break;
+  }
+  m_u8State = STATE_IDLE;
+}
+
+void TNetPortConnection::vOnFrame(const String& strPayload) {
+  m_u32BytesReceived += static_cast<std::uint32_t>(strPayload.size() + NetFrame::HEADER_LENGTH);
+  ++m_u32PacketsReceived;
+  NetFrame::TMessage message;
+  if (NetFrame::drDecodePayload(strPayload, m_bCompressionOn, m_Compressor, message) !=
+      NetFrame::TDecodeResult::drOk) {
+    ++m_u32FramesDropped;
+    return;
+  }
+  auto pPacket = std::make_shared<TCommStackPacket>();
+  String strRemoteAddress;
+  {
+    std::lock_guard lock(m_Mutex);
+    pPacket->strDestination = m_strLocalId + m_strRemoteId;
+    strRemoteAddress = m_strRemoteAddress;
+  }
+  pPacket->strTypeName = strGetNetPacketTypeName(message.u16Type);
+  pPacket->strKey = message.strKey;
+  pPacket->strDescription = "Remote packet from " + strRemoteAddress;
+  pPacket->strSourceAddress = strRemoteAddress;
+  pPacket->vSetRemote(true);
+  pPacket->vSetStatus(TCommStackPacket::STATUS_DELIVERED);
+  pPacket->vSetState(TCommStackPacket::STATE_DONE);
+  pPacket->strData = std::move(message.strData);
+  if (bHasBody(message.u16Type)) pPacket->vCreateBody();
+  Synchronize([&] {
+    auto pSelf = pKeepAlive();
+    if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, this);
+  });
+}

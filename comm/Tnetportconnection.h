@@ -1,0 +1,196 @@
+// One Vod Odavovi TCP connection: a worker thread that owns one socket, a
+// send queue of packets, a compressor and the frame reader.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "comm/Tnetportframe.h"
+#include "foundation/Tcompressor.h"
+#include "platform/ScktComp.h"
+#include "platform/SysUtils.h"
+#include "platform/Thread.h"
+
+class TCommStackPacket;
+class TNetPortConnection;
+class TXMLNode;
+
+// Packets are shared between the comm stack's list and the send queues, so a
+// packet that the stack deletes while a connection is writing it stays alive
+// until the write is done.
+using TCommStackPacketRef = std::shared_ptr<TCommStackPacket>;
+using TNetConnectionEvent = std::function<void(TNetPortConnection*)>;
+using TNetPacketEvent = std::function<void(const TCommStackPacketRef&, TNetPortConnection*)>;
+
+// Ownership: the net port holds every connection by shared_ptr and deletes
+// it once it has left the port's list and its thread has ended. The
+// connection owns its socket (shared with the socket's own hand-overs) and
+// its client socket; the queue shares its packets with the comm stack.
+//
+// Threads: the thread runs from construction until the destructor (or
+// vClose, or a disconnect) stops it. It blocks in poll() until bytes arrive,
+// a packet is queued, the socket can take more bytes or it is stopped. It
+// writes frames, reads frames and builds the received packets; everything
+// that reaches other objects (received packets, the packets' sent and
+// answer callbacks, socket notifications) is handed to the GUI thread with
+// TThread::Synchronize, in the order in which it happened. Every other
+// member runs on the GUI thread. Shared state: m_Mutex guards the queue, the
+// socket pointer and the texts; counters and the state are atomics.
+//
+// Bad input: a bad frame (bad length, a payload that does not inflate, is
+// too short or has no hex type) is dropped and counted, and the reader goes
+// on with the bytes after it.
+class TNetPortConnection : public TThread,
+                           public std::enable_shared_from_this<TNetPortConnection> {
+ public:
+  enum : std::uint8_t { TYPE_NONE = 0, TYPE_ACCEPTED = 1, TYPE_OPENED = 2 };
+  enum : std::uint8_t {
+    STATE_IDLE = 0,
+    STATE_CONNECT = 1,
+    STATE_DISCONNECT = 2,
+    STATE_SEND_DATA = 3,
+    STATE_SEND_PACKET = 4,
+    STATE_WAIT_PACKET = 5,
+    STATE_READ_DATA = 6,
+    STATE_PING = 7
+  };
+
+  TNetPortConnection();
+  ~TNetPortConnection() override;
+
+  // Takes the socket in use and binds its notifications to this connection.
+  void vSetSocket(const std::shared_ptr<TCustomWinSocket>& pSocket);
+  // Connects out to the address and port (type 2); a socket in use that is
+  // not connected is dropped first. Does nothing while connected.
+  void vOpen(const String& strAddress, const String& strPort);
+  // Closes the socket (a connected one reports its disconnect at once) and
+  // ends the thread, also when no socket was ever set. Once closing, a
+  // connection is not opened again.
+  void vClose();
+  bool bGetConnected() const;
+
+  String strGetRemoteAddress() const;
+  String strGetRemotePort() const;
+  String strGetLocalAddress() const;
+  String strGetLocalPort() const;
+  // LOCAL_ID followed by REMOTE_ID; two connections may share it.
+  String strGetName() const;
+  String strGetLocalId() const;
+  void vSetLocalId(const String& strId);
+  String strGetRemoteId() const;
+  void vSetRemoteId(const String& strId);
+  String strGetSoftwareVersion() const;
+  std::uint32_t u32GetSoftwareVersionNumber() const { return m_u32SoftwareVersionNumber; }
+  // The identity of this connection, never shared with another one.
+  std::uint32_t u32GetId() const { return m_u32Id; }
+
+  // Gives a packet without key a random one and appends it; wakes the thread.
+  void vQueuePacket(const TCommStackPacketRef& pPacket);
+  // Takes the first queued packet with that key out of the queue.
+  void vRemovePacket(const String& strKey);
+  std::uint32_t u32GetQueueCount() const;
+  // Bytes waiting in the socket; 0 when not connected.
+  std::uint32_t u32GetPendingBytes() const;
+
+  void vSaveData(TXMLNode* pNode) const;
+  void vSaveServerInfo(TXMLNode* pNode) const;
+  // SOFTWARE_VERSION and SOFTWARE_VERSION_NUMBER of a SERVER node, then the
+  // server-info-loaded callback. A number that is no integer reads as 0.
+  void vLoadServerInfo(TXMLNode* pNode);
+
+  std::uint8_t u8GetType() const { return m_u8Type; }
+  void vSetType(std::uint8_t u8Type) { m_u8Type = u8Type; }
+  std::uint8_t u8GetState() const { return m_u8State.load(); }
+  std::uint8_t u8GetErrorKind() const { return m_u8ErrorKind; }
+  bool bGetClosing() const { return m_bClosing.load(); }
+  std::uint32_t u32GetBytesReceived() const { return m_u32BytesReceived.load(); }
+  std::uint32_t u32GetBytesSent() const { return m_u32BytesSent.load(); }
+  std::uint32_t u32GetPacketsReceived() const { return m_u32PacketsReceived.load(); }
+  std::uint32_t u32GetPacketsSent() const { return m_u32PacketsSent.load(); }
+  // Frames that arrived whole but gave no packet.
+  std::uint32_t u32GetFramesDropped() const { return m_u32FramesDropped.load(); }
+
+  // The session's handshake on this connection (GUI thread): whether the
+  // peer has authenticated, and whether this PC has sent its password here.
+  bool bGetAuthenticated() const { return m_bAuthenticated; }
+  void vSetAuthenticated(bool bValue) { m_bAuthenticated = bValue; }
+  bool bGetPasswordSent() const { return m_bPasswordSent; }
+  void vSetPasswordSent(bool bValue) { m_bPasswordSent = bValue; }
+
+  // Local address outgoing connections are made from; empty: the system's choice.
+  String strBindAddress;
+
+  // Fire on the GUI thread while bound and u8EventsEnabled is 1.
+  TNetConnectionEvent OnOpened;
+  TNetConnectionEvent OnClosed;
+  TNetConnectionEvent OnSocketError;
+  TNetConnectionEvent OnServerInfoLoaded;
+  TNetPacketEvent OnPacketReceived;
+  std::uint8_t u8EventsEnabled = 1;
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Keeps the connection alive while one of its GUI-thread handlers runs:
+  // a handler may make the port drop it.
+  std::shared_ptr<TNetPortConnection> pKeepAlive();
+
+  void vStopThread();
+  void vWakeThread();
+  void vBindSocketEvents(TCustomWinSocket& socket);
+  static void vUnbindSocketEvents(TCustomWinSocket& socket);
+  void vOnSocketConnected(TCustomWinSocket* pSocket);
+  void vOnSocketDisconnected(TCustomWinSocket* pSocket);
+  void vOnSocketError(TCustomWinSocket* pSocket, TErrorEvent errorEvent, int& iErrorCode);
+  void vStoreSocketAddresses(const TCustomWinSocket& socket);
+
+  // Connection thread.
+  TCommStackPacketRef pTakeNextPacket();
+  void vSendStep(TCustomWinSocket& socket);
+  void vPacketWritten(const TCommStackPacketRef& pPacket);
+  void vReadData(TCustomWinSocket& socket);
+  void vOnFrame(const String& strPayload);
+
+  static std::atomic<std::uint32_t> s_u32NextId;
+  const std::uint32_t m_u32Id;
+
+  // Guards the queue, the socket pointer and the texts below.
+  mutable std::mutex m_Mutex;
+  std::condition_variable m_WakeCv;
+  std::deque<std::pair<String, TCommStackPacketRef>> m_Queue;
+  std::shared_ptr<TCustomWinSocket> m_pSocket;
+  String m_strLocalId = "0000";
+  String m_strRemoteId = "0000";
+  String m_strSoftwareVersion = "v?.??";
+  String m_strRemoteAddress, m_strRemotePort, m_strLocalAddress, m_strLocalPort;
+
+  std::unique_ptr<TClientSocket> m_pClientSocket;  // GUI thread
+  std::uint32_t m_u32SoftwareVersionNumber = 0;    // GUI thread
+  std::uint8_t m_u8Type = TYPE_NONE;                // GUI thread
+  std::uint8_t m_u8ErrorKind = eeGeneral;           // GUI thread
+  bool m_bAuthenticated = false;                    // GUI thread
+  bool m_bPasswordSent = false;                     // GUI thread
+  std::atomic<bool> m_bClosing{false};
+  std::atomic<std::uint8_t> m_u8State{STATE_IDLE};
+
+  std::atomic<std::uint32_t> m_u32BytesReceived{0};
+  std::atomic<std::uint32_t> m_u32BytesSent{0};
+  std::atomic<std::uint32_t> m_u32PacketsReceived{0};
+  std::atomic<std::uint32_t> m_u32PacketsSent{0};
+  std::atomic<std::uint32_t> m_u32FramesDropped{0};
+
+  // Connection thread only.
+  TCompressor m_Compressor;
+  TNetFrameReader m_Reader;
+  TCommStackPacketRef m_pSending;  // the packet whose frame is being written
+  String m_strOutgoing;            // its frame
+  std::size_t m_szOutgoingSent = 0;
+  const bool m_bCompressionOn = true;  // both ends always compress
+};

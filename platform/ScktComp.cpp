@@ -1,0 +1,378 @@
+#include "platform/ScktComp.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/HandOverQueue.h"
+#include "platform/Thread.h"
+
+namespace {
+
+void vDrainWake(int iWakeFd) {
+  std::uint64_t u64Count = 0;
+  while (read(iWakeFd, &u64Count, sizeof u64Count) > 0) {
+  }
+}
+
+String strAddressText(const sockaddr_in& address) {
+  char acText[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address.sin_addr, acText, sizeof acText);
+  return acText;
+}
+
+// A numeric IPv4 address or a host name as an address; false when it does
+// not resolve (iError then holds the resolver's code).
+bool bResolve(const String& strHost, int iPort, sockaddr_in& address, int& iError) {
+  address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(iPort));
+  if (strHost.empty()) {
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    return true;
+  }
+  if (inet_pton(AF_INET, strHost.c_str(), &address.sin_addr) == 1) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* pResult = nullptr;
+  iError = getaddrinfo(strHost.c_str(), nullptr, &hints, &pResult);
+  if (iError != 0 || pResult == nullptr) return false;
+  address.sin_addr = reinterpret_cast<sockaddr_in*>(pResult->ai_addr)->sin_addr;
+  freeaddrinfo(pResult);
+  return true;
+}
+
+// The end of a stream that is a plain goodbye rather than a fault: the peer
+// closed or reset it, or this side shut it down.
+bool bIsPeerEnd(int iError) {
+  return iError == ECONNRESET || iError == EPIPE || iError == ENOTCONN || iError == ESHUTDOWN;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- stream
+
+TCustomWinSocket::TCustomWinSocket(int iFd, TState state) : m_iFd(iFd), m_State(state) {
+  m_iWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (m_iFd >= 0) {
+    // Frames are written whole; waiting for more bytes only adds latency.
+    const int iOne = 1;
+    setsockopt(m_iFd, IPPROTO_TCP, TCP_NODELAY, &iOne, sizeof iOne);
+  }
+  if (state == ssConnected) vStoreAddresses();
+}
+
+TCustomWinSocket::~TCustomWinSocket() {
+  if (m_iFd >= 0) close(m_iFd);
+  if (m_iWakeFd >= 0) close(m_iWakeFd);
+}
+
+void TCustomWinSocket::vStoreAddresses() {
+  sockaddr_in remote{}, local{};
+  socklen_t remoteLength = sizeof remote, localLength = sizeof local;
+  const bool bRemote = getpeername(m_iFd, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0;
+  const bool bLocal = getsockname(m_iFd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0;
+  std::lock_guard lock(m_Mutex);
+  if (bRemote) {
+    m_strRemoteAddress = strAddressText(remote);
+    m_iRemotePort = ntohs(remote.sin_port);
+  }
+  if (bLocal) {
+    m_strLocalAddress = strAddressText(local);
+    m_iLocalPort = ntohs(local.sin_port);
+  }
+}
+
+String TCustomWinSocket::RemoteAddress() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strRemoteAddress;
+}
+
+int TCustomWinSocket::RemotePort() const {
+  std::lock_guard lock(m_Mutex);
+  return m_iRemotePort;
+}
+
+String TCustomWinSocket::LocalAddress() const {
+  std::lock_guard lock(m_Mutex);
+  return m_strLocalAddress;
+}
+
+int TCustomWinSocket::LocalPort() const {
+  std::lock_guard lock(m_Mutex);
+  return m_iLocalPort;
+}
+
+void TCustomWinSocket::Wake() {
+  const std::uint64_t u64One = 1;
+  if (m_iWakeFd >= 0) (void)!write(m_iWakeFd, &u64One, sizeof u64One);
+}
+
+void TCustomWinSocket::Close() {
+  int iState = ssConnecting;
+  if (m_State.compare_exchange_strong(iState, ssClosed)) {
+    if (m_iFd >= 0) shutdown(m_iFd, SHUT_RDWR);
+    Wake();
+    return;
+  }
+  if (iState == ssConnected) vDisconnect();
+}
+
+void TCustomWinSocket::vDisconnect() {
+  int iState = ssConnected;
+  if (!m_State.compare_exchange_strong(iState, ssClosed)) return;
+  shutdown(m_iFd, SHUT_RDWR);
+  Wake();
+  // The handler may drop the last other reference to this socket.
+  auto pSelf = weak_from_this().lock();
+  if (OnDisconnect) OnDisconnect(this);
+}
+
+void TCustomWinSocket::vFireError(TErrorEvent errorEvent, int iErrorCode) {
+  auto pSelf = weak_from_this().lock();
+  if (OnError) OnError(this, errorEvent, iErrorCode);
+}
+
+void TCustomWinSocket::vReportEnd(bool bError, TErrorEvent errorEvent, int iErrorCode) {
+  const bool bRan = bHandOverToGui([&] {
+    if (bError) vFireError(errorEvent, iErrorCode);
+    // After an error the stream is of no further use, whatever the handler did.
+    vDisconnect();
+  });
+  if (!bRan) m_State.store(ssClosed);
+}
+
+unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
+  if (m_State.load() == ssClosed) return wfClosed;
+  const bool bConnecting = m_State.load() == ssConnecting && !m_bConnectSeen.load();
+  if (bConnecting && m_iOpenError != 0) {
+    m_bConnectSeen.store(true);
+    const bool bRan = bHandOverToGui([&] {
+      int iState = ssConnecting;
+      if (m_State.compare_exchange_strong(iState, ssClosed)) vFireError(m_OpenErrorEvent, m_iOpenError);
+    });
+    if (!bRan) m_State.store(ssClosed);
+    return wfClosed;
+  }
+  pollfd fds[2] = {};
+  fds[0].fd = m_iFd;
+  fds[0].events = bConnecting ? POLLOUT : static_cast<short>(POLLIN | (bWantWrite ? POLLOUT : 0));
+  fds[1].fd = m_iWakeFd;
+  fds[1].events = POLLIN;
+  const int iReady = poll(fds, 2, iTimeoutMs);
+  if (iReady < 0) return errno == EINTR ? wfWoken : wfClosed;
+  unsigned uFlags = 0;
+  if (fds[1].revents != 0) {
+    vDrainWake(m_iWakeFd);
+    uFlags |= wfWoken;
+  }
+  if (m_State.load() == ssClosed) return uFlags | wfClosed;
+  if (bConnecting && fds[0].revents != 0) {
+    m_bConnectSeen.store(true);
+    int iError = 0;
+    socklen_t length = sizeof iError;
+    if (getsockopt(m_iFd, SOL_SOCKET, SO_ERROR, &iError, &length) != 0) iError = errno;
+    const bool bRan = bHandOverToGui([&] {
+      int iState = ssConnecting;
+      if (iError == 0) {
+        if (!m_State.compare_exchange_strong(iState, ssConnected)) return;
+        vStoreAddresses();
+        auto pSelf = weak_from_this().lock();
+        if (OnConnect) OnConnect(this);
+      } else {
+        if (!m_State.compare_exchange_strong(iState, ssClosed)) return;
+        vFireError(eeConnect, iError);
+      }
+    });
+    if (!bRan) m_State.store(ssClosed);
+    return uFlags | (Connected() ? wfWritable : wfClosed);
+  }
+  if (!bConnecting) {
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) uFlags |= wfReadable;
+    if (fds[0].revents & POLLOUT) uFlags |= wfWritable;
+  }
+  return uFlags;
+}
+
+int TCustomWinSocket::ReceiveLength() const {
+  if (!Connected()) return 0;
+  int iCount = 0;
+  return ioctl(m_iFd, FIONREAD, &iCount) == 0 ? iCount : 0;
+}
+
+int TCustomWinSocket::ReceiveBuf(void* pBuffer, int iCount) {
+  if (!Connected()) return -1;
+  for (;;) {
+    const ssize_t received = recv(m_iFd, pBuffer, static_cast<std::size_t>(iCount), MSG_DONTWAIT);
+    if (received > 0) return static_cast<int>(received);
+    if (received == 0) {
+      vReportEnd(false, eeDisconnect, 0);
+      return -1;
+    }
+    const int iError = errno;
+    if (iError == EINTR) continue;
+    if (iError == EAGAIN || iError == EWOULDBLOCK) return 0;
+    if (!Connected()) return -1;  // shut down by Close meanwhile
+    vReportEnd(!bIsPeerEnd(iError), eeReceive, iError);
+    return -1;
+  }
+}
+
+int TCustomWinSocket::SendBuf(const void* pBuffer, int iCount) {
+  if (!Connected()) return -1;
+  for (;;) {
+    const ssize_t sent =
+        send(m_iFd, pBuffer, static_cast<std::size_t>(iCount), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0) return static_cast<int>(sent);
+    const int iError = errno;
+    if (iError == EINTR) continue;
+    if (iError == EAGAIN || iError == EWOULDBLOCK) return 0;
+    if (!Connected()) return -1;
+    vReportEnd(!bIsPeerEnd(iError), eeSend, iError);
+    return -1;
+  }
+}
+
+// ---------------------------------------------------------------- client
+
+TClientSocket::~TClientSocket() { Close(); }
+
+void TClientSocket::Close() {
+  if (m_pSocket) m_pSocket->Close();
+}
+
+void TClientSocket::Open() {
+  Close();
+  const int iFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  m_pSocket.reset(new TCustomWinSocket(iFd, TCustomWinSocket::ssConnecting));
+  m_pSocket->OnConnect = OnConnect;
+  m_pSocket->OnDisconnect = OnDisconnect;
+  m_pSocket->OnError = OnError;
+  // Failures are reported like a refused connect, from the owning thread's
+  // Wait, so that every outcome of Open arrives the same way.
+  auto fail = [&](TErrorEvent errorEvent, int iError) {
+    m_pSocket->m_OpenErrorEvent = errorEvent;
+    m_pSocket->m_iOpenError = iError != 0 ? iError : EINVAL;
+  };
+  if (iFd < 0) return fail(eeConnect, errno);
+  sockaddr_in remote{};
+  int iLookupError = 0;
+  if (!bResolve(Host, Port, remote, iLookupError)) return fail(eeLookup, iLookupError);
+  if (!BindAddress.empty()) {
+    sockaddr_in local{};
+    if (!bResolve(BindAddress, 0, local, iLookupError)) return fail(eeLookup, iLookupError);
+    if (bind(iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      return fail(eeConnect, errno);
+    }
+  }
+  if (connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 &&
+      errno != EINPROGRESS) {
+    // The owning thread's Wait sees the socket ready and reads the reason.
+    return;
+  }
+}
+
+// ---------------------------------------------------------------- server
+
+class TServerSocket::TAcceptThread : public TThread {
+ public:
+  TAcceptThread(TServerSocket& server, int iFd) : m_Server(server), m_iFd(iFd) {
+    m_iWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    Start();
+  }
+  ~TAcceptThread() override {
+    vStop();
+    close(m_iFd);
+    if (m_iWakeFd >= 0) close(m_iWakeFd);
+  }
+
+  // GUI thread: ends the thread, serving its hand-overs meanwhile.
+  void vStop() {
+    Terminate();
+    const std::uint64_t u64One = 1;
+    if (m_iWakeFd >= 0) (void)!write(m_iWakeFd, &u64One, sizeof u64One);
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override {
+    int iTimeoutMs = -1;
+    while (!Terminated()) {
+      pollfd fds[2] = {{m_iFd, POLLIN, 0}, {m_iWakeFd, POLLIN, 0}};
+      if (poll(fds, 2, iTimeoutMs) < 0 && errno != EINTR) break;
+      iTimeoutMs = -1;
+      if (fds[1].revents != 0) vDrainWake(m_iWakeFd);
+      while (!Terminated()) {
+        const int iClient = accept4(m_iFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (iClient < 0) {
+          // Out of descriptors or memory: try again a little later rather
+          // than spinning on a listener that stays readable.
+          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            iTimeoutMs = 100;
+          }
+          break;
+        }
+        if (!bHandOverToGui([&] { m_Server.vAccepted(iClient); })) close(iClient);
+      }
+    }
+  }
+
+ private:
+  TServerSocket& m_Server;
+  const int m_iFd;
+  int m_iWakeFd = -1;
+};
+
+TServerSocket::TServerSocket() = default;
+
+TServerSocket::~TServerSocket() { Close(); }
+
+void TServerSocket::Open() {
+  if (m_bActive) return;
+  sockaddr_in address{};
+  int iLookupError = 0;
+  if (!bResolve(BindAddress, Port, address, iLookupError)) {
+    throw Exception("Cannot listen on '" + BindAddress + "': the address does not resolve");
+  }
+  const int iFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (iFd < 0) throw Exception(String("Cannot listen: ") + std::strerror(errno));
+  // A port whose last connections are still in TIME_WAIT can be listened on again.
+  const int iOne = 1;
+  setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOne, sizeof iOne);
+  if (bind(iFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(iFd, SOMAXCONN) != 0) {
+    const int iError = errno;
+    close(iFd);
+    throw Exception("Cannot listen on port " + std::to_string(Port) + ": " + std::strerror(iError));
+  }
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  getsockname(iFd, reinterpret_cast<sockaddr*>(&bound), &length);
+  m_iLocalPort = ntohs(bound.sin_port);
+  m_bActive = true;
+  m_pThread = std::make_unique<TAcceptThread>(*this, iFd);
+}
+
+void TServerSocket::Close() {
+  if (!m_bActive) return;
+  m_bActive = false;
+  m_pThread.reset();
+  m_iLocalPort = 0;
+}
+
+void TServerSocket::vAccepted(int iFd) {
+  std::shared_ptr<TCustomWinSocket> pSocket(
+      new TCustomWinSocket(iFd, TCustomWinSocket::ssConnected));
+  if (m_bActive && OnClientConnect) OnClientConnect(pSocket);
+}

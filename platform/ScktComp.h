@@ -1,0 +1,172 @@
+// The TCP socket layer in place of the class library's event-driven socket
+// components: a listening server socket, client sockets that connect out, and
+// the stream socket of one connection. Plain POSIX sockets, non-blocking.
+//
+// Threads. Notifications (listen, accept, connect, disconnect, error) reach
+// their handlers on the GUI thread. Reading and writing belong to the one
+// thread that owns a stream socket (its connection thread): that thread calls
+// Wait, ReceiveBuf and SendBuf, and the notifications that these discover are
+// handed to the GUI thread from there, blocking the owner until they ran, so
+// they arrive in the order in which they happened. A socket object therefore
+// lives until its owning thread has left it: hold it by shared_ptr.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/SysUtils.h"
+
+// The error events of the class library, in its order.
+enum TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
+
+class TCustomWinSocket;
+using TSocketNotifyEvent = std::function<void(TCustomWinSocket* Socket)>;
+// ErrorCode is the system's error number; the handler may set it to 0.
+using TSocketErrorEvent =
+    std::function<void(TCustomWinSocket* Socket, TErrorEvent ErrorEvent, int& ErrorCode)>;
+
+// One TCP stream: accepted by a server socket (connected from the start) or
+// connecting out (TClientSocket).
+//
+// GUI thread: Connected, Close, the address queries and the events. Close of
+// a connected socket fires OnDisconnect at once, in the call; a disconnect
+// the owning thread discovers later fires it too, but never twice.
+// Owning thread: Wait, ReceiveLength, ReceiveBuf, SendBuf.
+// Any thread: Wake.
+// The descriptor is closed only by the destructor, so no thread ever uses a
+// descriptor number that was closed under it.
+class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
+ public:
+  enum TWaitFlag : unsigned {
+    wfReadable = 1,   // bytes (or the peer's end) can be read
+    wfWritable = 2,   // room to write, when asked for
+    wfWoken = 4,      // Wake was called
+    wfClosed = 8      // the socket is closed or failed: nothing more will come
+  };
+
+  ~TCustomWinSocket();
+  TCustomWinSocket(const TCustomWinSocket&) = delete;
+  TCustomWinSocket& operator=(const TCustomWinSocket&) = delete;
+
+  bool Connected() const { return m_State.load() == ssConnected; }
+  void Close();
+  // Known once connected; kept after the socket closed.
+  String RemoteAddress() const;
+  int RemotePort() const;
+  String LocalAddress() const;
+  int LocalPort() const;
+
+  TSocketNotifyEvent OnConnect;
+  TSocketNotifyEvent OnDisconnect;
+  TSocketErrorEvent OnError;
+
+  // Blocks until one of the flags holds or the timeout passes (-1: no
+  // timeout); 0 on time-out. A connect that completes or fails is reported
+  // from here (OnConnect, or OnError with eeConnect). With bWantWrite the
+  // socket also counts as ready when it can take bytes.
+  unsigned Wait(bool bWantWrite, int iTimeoutMs);
+  // Bytes waiting to be read; 0 when not connected.
+  int ReceiveLength() const;
+  // Reads up to iCount waiting bytes without blocking: the number read, 0
+  // when none wait, -1 when the stream has ended (the peer closed, reset or
+  // the read failed; OnDisconnect or OnError with eeReceive has been
+  // reported).
+  int ReceiveBuf(void* pBuffer, int iCount);
+  // Writes without blocking: the number of bytes the socket took (possibly
+  // fewer than iCount, 0 when it is full), -1 when the stream has ended (the
+  // peer's end or OnError with eeSend has been reported).
+  int SendBuf(const void* pBuffer, int iCount);
+  void Wake();
+
+ private:
+  friend class TServerSocket;
+  friend class TClientSocket;
+  enum TState { ssConnecting, ssConnected, ssClosed };
+
+  TCustomWinSocket(int iFd, TState state);
+  void vStoreAddresses();
+  // Owning thread: hands the end of the stream to the GUI thread.
+  void vReportEnd(bool bError, TErrorEvent errorEvent, int iErrorCode);
+  // GUI thread: the one step from connected to closed, firing OnDisconnect.
+  void vDisconnect();
+  void vFireError(TErrorEvent errorEvent, int iErrorCode);
+
+  const int m_iFd;
+  int m_iWakeFd = -1;
+  std::atomic<int> m_State;
+  std::atomic<bool> m_bConnectSeen{false};  // owning thread: connect result taken
+  // A connect that failed inside Open, reported by the owning thread's Wait;
+  // written before the socket is handed to that thread.
+  int m_iOpenError = 0;
+  TErrorEvent m_OpenErrorEvent = eeConnect;
+  mutable std::mutex m_Mutex;               // guards the address texts
+  String m_strRemoteAddress, m_strLocalAddress;
+  int m_iRemotePort = 0, m_iLocalPort = 0;
+};
+
+// Opens one outgoing connection. GUI thread.
+class TClientSocket {
+ public:
+  TClientSocket() = default;
+  ~TClientSocket();
+  TClientSocket(const TClientSocket&) = delete;
+  TClientSocket& operator=(const TClientSocket&) = delete;
+
+  String Host;       // a numeric address or a host name
+  int Port = 0;
+  String BindAddress;  // local address to connect from; empty: the system's choice
+
+  // Starts connecting: a new socket (the previous one, if any, is closed).
+  // The outcome is reported by the owning thread's Wait. A host that does not
+  // resolve, or a socket that cannot be made, is reported at once through
+  // OnError (eeLookup or eeConnect) and leaves Socket() closed.
+  void Open();
+  void Close();
+  // The socket in use; null before the first Open.
+  std::shared_ptr<TCustomWinSocket> Socket() const { return m_pSocket; }
+
+  // Bound to each socket that Open makes, before anything can be reported.
+  TSocketNotifyEvent OnConnect;
+  TSocketNotifyEvent OnDisconnect;
+  TSocketErrorEvent OnError;
+
+ private:
+  std::shared_ptr<TCustomWinSocket> m_pSocket;
+};
+
+// Listens for connections and hands each accepted socket to OnClientConnect
+// on the GUI thread; a socket nobody keeps is closed. Create, open, close and
+// delete it on the GUI thread. Its accept thread blocks in poll().
+class TServerSocket {
+ public:
+  TServerSocket();
+  ~TServerSocket();
+  TServerSocket(const TServerSocket&) = delete;
+  TServerSocket& operator=(const TServerSocket&) = delete;
+
+  int Port = 0;        // 0: a free port chosen by the system (see LocalPort)
+  String BindAddress;  // empty: every local address
+
+  // Starts listening; throws Exception with the system's reason when the
+  // port cannot be bound. Does nothing while active.
+  void Open();
+  // Stops listening; accepted sockets stay open. Serves the hand-overs of
+  // the accept thread while it waits for it.
+  void Close();
+  bool Active() const { return m_bActive; }
+  // The port listened on, 0 while not active.
+  int LocalPort() const { return m_iLocalPort; }
+
+  std::function<void(std::shared_ptr<TCustomWinSocket>)> OnClientConnect;
+
+ private:
+  class TAcceptThread;
+  void vAccepted(int iFd);
+
+  std::unique_ptr<TAcceptThread> m_pThread;
+  bool m_bActive = false;
+  int m_iLocalPort = 0;
+};

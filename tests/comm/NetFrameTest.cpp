@@ -1,0 +1,170 @@
+// The Vod Odavovi frames: encoding, decoding and cutting a byte stream that
+// arrives in pieces of any size, with garbage and bad headers in it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "comm/Tnetportframe.h"
+#include "foundation/Definitions.h"
+
+namespace {
+
+String strFrame(const String& strPayload) {
+  const auto u32Length = static_cast<std::uint32_t>(strPayload.size());
+  String strResult(1, '\x02');
+  for (int iShift = 24; iShift >= 0; iShift -= 8) strResult.push_back(static_cast<char>(u32Length >> iShift));
+  return strResult + strPayload;
+}
+
+String strHeader(std::uint32_t u32Length) {
+  String strResult(1, '\x02');
+  for (int iShift = 24; iShift >= 0; iShift -= 8) strResult.push_back(static_cast<char>(u32Length >> iShift));
+  return strResult;
+}
+
+// Feeds the stream in pieces of the given sizes (the last piece takes the rest).
+std::vector<String> CutFrames(const String& strStream, const std::vector<std::size_t>& pieces = {}) {
+  TNetFrameReader reader;
+  std::vector<String> frames;
+  auto onFrame = [&](const String& strPayload) { frames.push_back(strPayload); };
+  const auto* pu8 = reinterpret_cast<const std::uint8_t*>(strStream.data());
+  std::size_t szAt = 0;
+  for (std::size_t szPiece : pieces) {
+    szPiece = std::min(szPiece, strStream.size() - szAt);
+    reader.vFeed(pu8 + szAt, szPiece, onFrame);
+    szAt += szPiece;
+  }
+  reader.vFeed(pu8 + szAt, strStream.size() - szAt, onFrame);
+  return frames;
+}
+
+TEST(NetFrameReaderTest, CutsFramesFromAnyStream) {
+  const String strA = strFrame("0006ABCDhello");
+  const String strB = strFrame("0002K123");
+  struct TCase {
+    const char* pszName;
+    String strStream;
+    std::vector<String> expected;
+  } cases[] = {
+      {"one frame", strA, {"0006ABCDhello"}},
+      {"two frames in one read, in order", strA + strB, {"0006ABCDhello", "0002K123"}},
+      {"garbage before the first start", String("xyz\x01\x03", 5) + strA, {"0006ABCDhello"}},
+      {"length 0, then a frame right after", strHeader(0) + strB, {"0002K123"}},
+      {"length 1,000,000, then a frame", strHeader(1000000) + strB, {"0002K123"}},
+      {"huge length, then a frame", strHeader(0xFFFFFFFF) + strB, {"0002K123"}},
+      {"stray start byte, then a frame", String("\x02", 1) + strB, {"0002K123"}},
+      {"incomplete frame waits", strA.substr(0, strA.size() - 1), {}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(CutFrames(c.strStream), c.expected) << c.pszName;
+  }
+}
+
+TEST(NetFrameReaderTest, StrayStartSwallowsOnlyWhatItsLengthClaims) {
+  // A lone 0x02 makes the next four bytes a length; the frame after a
+  // well-formed stream is never lost once the reader is back in step.
+  const String strB = strFrame("0002K123");
+  const auto frames = CutFrames(strHeader(0) + strHeader(0) + strB + strB);
+  EXPECT_EQ(frames, (std::vector<String>{"0002K123", "0002K123"}));
+}
+
+TEST(NetFrameReaderTest, ReassemblesFramesSplitAnywhere) {
+  const String strStream = String("noise") + strFrame("000DKEY1" + String(300, 'x')) + strFrame("0002ZZZZ");
+  for (std::size_t szSplit = 0; szSplit <= strStream.size(); ++szSplit) {
+    const auto frames = CutFrames(strStream, {szSplit});
+    ASSERT_EQ(frames.size(), 2u) << "split at " << szSplit;
+    EXPECT_EQ(frames[1], "0002ZZZZ");
+  }
+  std::vector<std::size_t> bytewise(strStream.size(), 1);
+  EXPECT_EQ(CutFrames(strStream, bytewise).size(), 2u);
+}
+
+TEST(NetFrameReaderTest, TakesTheLargestAllowedLength) {
+  const String strPayload(NetFrame::MAX_FRAME_LENGTH - 1, 'p');
+  const auto frames = CutFrames(strFrame(strPayload), {7, 65536, 3});
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].size(), strPayload.size());
+}
+
+TEST(NetFrameCodecTest, RoundTripsThroughCompression) {
+  TCompressor compressor;
+  const String strData = "<SLAVE>\r\n\t<ADDRESS>5</ADDRESS>\r\n</SLAVE>\r\n";
+  const String strWire = NetFrame::strEncodeFrame("ServerSlaveUpdate", "1A2B", strData, true, compressor);
+  ASSERT_FALSE(strWire.empty());
+  const auto frames = CutFrames(strWire);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_NE(frames[0].find(strData), 0u);  // never sent in the clear
+  NetFrame::TMessage message;
+  ASSERT_EQ(NetFrame::drDecodePayload(frames[0], true, compressor, message), NetFrame::TDecodeResult::drOk);
+  EXPECT_EQ(message.u16Type, 6);
+  EXPECT_EQ(message.strKey, "1A2B");
+  EXPECT_EQ(message.strData, strData);
+}
+
+TEST(NetFrameCodecTest, EncodesTypeAndKeyFields) {
+  TCompressor compressor;
+  struct TCase {
+    const char* pszType;
+    const char* pszKey;
+    const char* pszPayload;
+  } cases[] = {
+      {"ServerPing", "00FF", "000D00FF"},
+      {"SlaveRemoteSetResponse", "ABCD", "002FABCD"},
+      {"NoSuchType", "ABCD", "0000ABCD"},
+      {"ServerAck", "", "00020000"},
+      {"ServerAck", "ABCDEF", "0002ABCD"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(NetFrame::strEncodeFrame(c.pszType, c.pszKey, "", false, compressor),
+              strFrame(c.pszPayload))
+        << c.pszType << " " << c.pszKey;
+  }
+}
+
+TEST(NetFrameCodecTest, RefusesBadPayloads) {
+  TCompressor compressor;
+  struct TCase {
+    const char* pszName;
+    String strPayload;
+    bool bCompressed;
+    NetFrame::TDecodeResult expected;
+  } cases[] = {
+      {"not a zlib stream", "0002ABCDdata", true, NetFrame::TDecodeResult::drInflateFailed},
+      {"short", compressor.strCompress("0002ABC"), true, NetFrame::TDecodeResult::drTooShort},
+      {"non-hex type", compressor.strCompress("00G2ABCDdata"), true, NetFrame::TDecodeResult::drBadType},
+      {"signed type", compressor.strCompress("+002ABCD"), true, NetFrame::TDecodeResult::drBadType},
+      {"plain, short", "0002", false, NetFrame::TDecodeResult::drTooShort},
+  };
+  for (const TCase& c : cases) {
+    NetFrame::TMessage message;
+    EXPECT_EQ(NetFrame::drDecodePayload(c.strPayload, c.bCompressed, compressor, message), c.expected)
+        << c.pszName;
+  }
+}
+
+TEST(NetFrameCodecTest, CapsInflatedPayloads) {
+  TCompressor compressor;
+  // 20 MB of zeros compress to a few kilobytes: a small frame, a huge payload.
+  const String strBomb = compressor.strCompress(String(20u * 1024u * 1024u, '0'));
+  ASSERT_LT(strBomb.size(), NetFrame::MAX_FRAME_LENGTH);
+  NetFrame::TMessage message;
+  EXPECT_EQ(NetFrame::drDecodePayload(strBomb, true, compressor, message),
+            NetFrame::TDecodeResult::drInflateFailed);
+}
+
+TEST(NetFrameCodecTest, RefusesToEncodeWhatNoReceiverTakes) {
+  TCompressor compressor;
+  std::mt19937 random(7);
+  String strNoise(NetFrame::MAX_FRAME_LENGTH, '\0');
+  for (char& c : strNoise) c = static_cast<char>(random());
+  EXPECT_TRUE(NetFrame::strEncodeFrame("ServerSlaveList", "ABCD", strNoise, true, compressor).empty());
+  EXPECT_TRUE(NetFrame::strEncodeFrame("ServerSlaveList", "ABCD", strNoise, false, compressor).empty());
+}
+
+TEST(NetFrameCodecTest, UnknownTypeNumberNamesZero) {
+  EXPECT_EQ(strGetNetPacketTypeName(0x30), "0");
+  EXPECT_EQ(strGetNetPacketTypeName(13), "ServerPing");
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The Vod Odavovi port and its connections on loopback: accepting and
+// opening connections, framed packets both ways, counters, callbacks on the
+// GUI thread, closing, socket errors, and a raw peer that sends malformed,
+// split, byte-by-byte and oversized frames.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "comm/Tcommstackpacket.h"
+#include "comm/Tnetport.h"
+#include "comm/Tnetportframe.h"
+#include "foundation/Txmlfile.h"
+#include "foundation/Txmlnode.h"
+#include "platform/MessageBoxRecorder.h"
+#include "tests/platform/EventPump.h"
+
+namespace {
+
+const String LOOPBACK = "127.0.0.1";
+
+// A listening port and what it has heard.
+struct TListeningPort {
+  TNetPort port;
+  std::vector<TCommStackPacketRef> received;
+  std::vector<TNetPortConnection*> opened;
+  std::vector<String> closed;  // names of the connections that closed
+  bool bOffGuiThread = false;
+  std::thread::id guiThread = std::this_thread::get_id();
+
+  TListeningPort() {
+    port.vSetProgramId("AAAA");
+    port.vSetBindAddress(LOOPBACK);
+    port.OnPacketReceived = [this](const TCommStackPacketRef& pPacket, TNetPortConnection*) {
+      bOffGuiThread |= std::this_thread::get_id() != guiThread;
+      received.push_back(pPacket);
+    };
+    port.OnConnectionOpened = [this](TNetPortConnection* pConnection) {
+      bOffGuiThread |= std::this_thread::get_id() != guiThread;
+      opened.push_back(pConnection);
+    };
+    port.OnConnectionClosed = [this](TNetPortConnection* pConnection) {
+      bOffGuiThread |= std::this_thread::get_id() != guiThread;
+      closed.push_back(pConnection->strGetName());
+    };
+  }
+  void vListen() { port.vOpen("0"); }
+  int iPort() const { return port.iGetListenerPort(); }
+};
+
+TCommStackPacketRef pMakePacket(const String& strType, const String& strKey, const String& strData,
+                                const String& strAddress = LOOPBACK) {
+  auto pPacket = std::make_shared<TCommStackPacket>();
+  pPacket->strTypeName = strType;
+  pPacket->strKey = strKey;
+  pPacket->strData = strData;
+  pPacket->strAddress = strAddress;
+  return pPacket;
+}
+
+// A peer that speaks raw bytes, blocking, from the test's thread.
+class TRawPeer {
+ public:
+  explicit TRawPeer(int iPort) {
+    m_iFd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(iPort));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    m_bConnected = connect(m_iFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~TRawPeer() { close(m_iFd); }
+  bool bConnected() const { return m_bConnected; }
+  void vSend(const String& strBytes) {
+    std::size_t szAt = 0;
+    while (szAt < strBytes.size()) {
+      const ssize_t sent = send(m_iFd, strBytes.data() + szAt, strBytes.size() - szAt, MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      szAt += static_cast<std::size_t>(sent);
+    }
+  }
+  // Sends in pieces of the given size, letting the receiver see each one.
+  void vSendInPieces(const String& strBytes, std::size_t szPiece) {
+    for (std::size_t szAt = 0; szAt < strBytes.size(); szAt += szPiece) {
+      vSend(strBytes.substr(szAt, szPiece));
+      vPumpFor(std::chrono::milliseconds(1));
+    }
+  }
+
+ private:
+  int m_iFd = -1;
+  bool m_bConnected = false;
+};
+
+String strWire(const String& strType, const String& strKey, const String& strData) {
+  TCompressor compressor;
+  return NetFrame::strEncodeFrame(strType, strKey, strData, true, compressor);
+}
+
+String strHeader(std::uint32_t u32Length) {
+  String strResult(1, '\x02');
+  for (int iShift = 24; iShift >= 0; iShift -= 8) strResult.push_back(static_cast<char>(u32Length >> iShift));
+  return strResult;
+}
+
+class NetPortTest : public ::testing::Test {
+ protected:
+  // B connects to A; both ends connected.
+  void vConnectPair() {
+    a.vListen();
+    b.port.vSetPortNumber(static_cast<std::uint32_t>(a.iPort()));
+    b.port.vConnectTo(LOOPBACK);
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1 && b.opened.size() == 1; }));
+  }
+  TListeningPort a;
+  TListeningPort b;
+};
+
+TEST_F(NetPortTest, AcceptsAndOpensConnections) {
+  vConnectPair();
+  TNetPortConnection* pAccepted = a.port.pGetConnection(0);
+  TNetPortConnection* pOpened = b.port.pGetConnection(0);
+  EXPECT_EQ(pAccepted->u8GetType(), TNetPortConnection::TYPE_ACCEPTED);
+  EXPECT_EQ(pOpened->u8GetType(), TNetPortConnection::TYPE_OPENED);
+  EXPECT_TRUE(pAccepted->bGetConnected());
+  EXPECT_TRUE(pOpened->bGetConnected());
+  EXPECT_EQ(pAccepted->strGetName(), "AAAA0000");
+  EXPECT_EQ(pOpened->strGetRemoteAddress(), LOOPBACK);
+  EXPECT_EQ(pOpened->strGetRemotePort(), IntToStr(a.iPort()));
+  EXPECT_EQ(pAccepted->strGetLocalPort(), IntToStr(a.iPort()));
+  EXPECT_EQ(pAccepted->strGetRemotePort(), pOpened->strGetLocalPort());
+  EXPECT_TRUE(b.port.bIsConnectedTo(LOOPBACK));
+  EXPECT_EQ(a.port.u8GetListenerFlag(), 1);
+  EXPECT_FALSE(a.bOffGuiThread || b.bOffGuiThread);
+}
+
+TEST_F(NetPortTest, CarriesPacketsBothWaysWithCountersAndBodies) {
+  vConnectPair();
+  bool bSentOnGui = false;
+  int iSent = 0;
+  auto pUpdate = pMakePacket("ServerSlaveUpdate", "K001", "<SLAVE>\r\n\t<ADDRESS>7</ADDRESS>\r\n</SLAVE>\r\n");
+  pUpdate->OnSent = [&](TCommStackPacket* pPacket) {
+    bSentOnGui = std::this_thread::get_id() == a.guiThread;
+    ++iSent;
+    EXPECT_TRUE(pPacket->bGetSent());
+  };
+  const auto ids = b.port.vQueuePacket(pUpdate);
+  EXPECT_EQ(ids, std::vector<std::uint32_t>{b.port.pGetConnection(0)->u32GetId()});
+  a.port.vQueuePacket(pMakePacket("ServerPing", "K002", ""));
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1 && b.received.size() == 1 && iSent == 1; }));
+  EXPECT_TRUE(bSentOnGui);
+  EXPECT_EQ(pUpdate->u8GetState(), TCommStackPacket::STATE_SENT);
+
+  const TCommStackPacketRef& pIn = a.received[0];
+  EXPECT_EQ(pIn->strTypeName, "ServerSlaveUpdate");
+  EXPECT_EQ(pIn->strKey, "K001");
+  EXPECT_EQ(pIn->strData, pUpdate->strData);
+  EXPECT_EQ(pIn->strDestination, "AAAA0000");
+  EXPECT_EQ(pIn->strSourceAddress, LOOPBACK);
+  EXPECT_EQ(pIn->strDescription, "Remote packet from " + LOOPBACK);
+  EXPECT_TRUE(pIn->bGetRemote());
+  EXPECT_EQ(pIn->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+  EXPECT_EQ(pIn->u8GetState(), TCommStackPacket::STATE_DONE);
+  ASSERT_NE(pIn->pGetBody(), nullptr);
+  EXPECT_EQ(pIn->pGetBody()->GetNode("SLAVE")->strGetAttributeValue("ADDRESS", ""), "7");
+  EXPECT_EQ(b.received[0]->strTypeName, "ServerPing");
+  EXPECT_EQ(b.received[0]->pGetBody(), nullptr);
+  EXPECT_FALSE(pUpdate->bGetRemote());
+
+  TNetPortConnection* pAccepted = a.port.pGetConnection(0);
+  TNetPortConnection* pOpened = b.port.pGetConnection(0);
+  EXPECT_EQ(pOpened->u32GetPacketsSent(), 1u);
+  EXPECT_EQ(pAccepted->u32GetPacketsReceived(), 1u);
+  EXPECT_EQ(pOpened->u32GetBytesSent(), pAccepted->u32GetBytesReceived());
+  EXPECT_EQ(pAccepted->u32GetBytesSent(), pOpened->u32GetBytesReceived());
+  EXPECT_FALSE(a.bOffGuiThread || b.bOffGuiThread);
+}
+
+TEST_F(NetPortTest, AcknowledgeIsCompleteWhenWritten) {
+  vConnectPair();
+  struct TCase {
+    const char* pszType;
+    bool bExpectsData;
+    std::uint8_t u8State;
+    bool bAnswered;
+  } cases[] = {
+      {"ServerAck", false, TCommStackPacket::STATE_DONE, true},
+      {"ServerNack", false, TCommStackPacket::STATE_DONE, true},
+      {"ServerAuthenticationRequest", true, TCommStackPacket::STATE_WAITING, false},
+      {"ServerPing", false, TCommStackPacket::STATE_SENT, false},
+  };
+  for (const TCase& c : cases) {
+    int iAnswers = 0;
+    bool bAnswerOnGui = false;
+    auto pPacket = pMakePacket(c.pszType, "", "K");
+    pPacket->vSetExpectsData(c.bExpectsData);
+    pPacket->OnAnswer = [&](TCommStackPacket*) {
+      ++iAnswers;
+      bAnswerOnGui = std::this_thread::get_id() == a.guiThread;
+    };
+    const std::size_t szBefore = a.received.size();
+    b.port.vQueuePacket(pPacket);
+    EXPECT_EQ(pPacket->strKey.size(), 4u) << "a packet without key gets one";
+    ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == szBefore + 1; }));
+    ASSERT_TRUE(bPumpUntil([&] { return pPacket->bGetSent(); }));
+    vPumpFor(std::chrono::milliseconds(5));
+    EXPECT_EQ(pPacket->u8GetState(), c.u8State) << c.pszType;
+    EXPECT_EQ(pPacket->bGetAnswered(), c.bAnswered) << c.pszType;
+    EXPECT_EQ(iAnswers, c.bAnswered ? 1 : 0) << c.pszType;
+    if (c.bAnswered) {
+      EXPECT_TRUE(bAnswerOnGui);
+      EXPECT_TRUE(pPacket->bGetHandled());
+      EXPECT_EQ(pPacket->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+    }
+  }
+}
+
+TEST_F(NetPortTest, QueuesOnlyOnConnectionsToTheAddress) {
+  vConnectPair();
+  auto pPacket = pMakePacket("ServerPing", "K003", "", "127.0.0.9");
+  EXPECT_TRUE(b.port.vQueuePacket(pPacket).empty());
+  EXPECT_EQ(b.port.pGetConnection(0)->u32GetQueueCount(), 0u);
+  // A removed packet is never sent.
+  TNetPortConnection* pOpened = b.port.pGetConnection(0);
+  EXPECT_FALSE(b.port.bQueuePacketOn(pOpened->u32GetId() + 1000, pPacket));
+}
+
+TEST_F(NetPortTest, ClosingEitherEndRemovesBothConnections) {
+  vConnectPair();
+  b.port.vCloseAllConnections();
+  EXPECT_EQ(b.port.u32GetConnectionCount(), 0u);
+  EXPECT_EQ(b.closed, std::vector<String>{"AAAA0000"});
+  ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
+  EXPECT_EQ(a.closed, std::vector<String>{"AAAA0000"});
+  EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
+  bool bListenerClosed = false;
+  a.port.OnListenerClosed = [&] { bListenerClosed = true; };
+  a.port.vClose();
+  EXPECT_TRUE(bListenerClosed);
+  EXPECT_EQ(a.port.u8GetListenerFlag(), 0);
+}
+
+TEST_F(NetPortTest, ClosesTheConnectionItIsGivenAmongNamesakes) {
+  a.vListen();
+  b.port.vSetPortNumber(static_cast<std::uint32_t>(a.iPort()));
+  TRawPeer first(a.iPort()), second(a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
+  ASSERT_EQ(a.port.pGetConnection(0)->strGetName(), a.port.pGetConnection(1)->strGetName());
+  TNetPortConnection* pSecond = a.port.pGetConnection(1);
+  const std::uint32_t u32FirstId = a.port.pGetConnection(0)->u32GetId();
+  a.port.vCloseConnection(pSecond);
+  ASSERT_EQ(a.port.u32GetConnectionCount(), 1u);
+  EXPECT_EQ(a.port.pGetConnection(0)->u32GetId(), u32FirstId);
+}
+
+TEST_F(NetPortTest, ReportsAFailedConnectAndForgetsTheConnection) {
+  // A port that nobody listens on: take a free one and let it go.
+  a.vListen();
+  const int iPort = a.iPort();
+  a.port.vClose();
+  std::vector<TNetPortConnection*> errors;
+  b.port.OnSocketError = [&](TNetPortConnection* pConnection) { errors.push_back(pConnection); };
+  b.port.vSetPortNumber(static_cast<std::uint32_t>(iPort));
+  b.port.vConnectTo(LOOPBACK);
+  ASSERT_TRUE(bPumpUntil([&] { return b.port.u32GetConnectionCount() == 0; }));
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(TMessageBoxRecorder::pGetInstalled()->GetTexts(),
+            std::vector<String>{"Socket Error: 'Cannot open socket connection'!"});
+  EXPECT_TRUE(b.opened.empty());
+}
+
+TEST_F(NetPortTest, ListeningOnABusyPortThrows) {
+  a.vListen();
+  TNetPort other;
+  other.vSetBindAddress(LOOPBACK);
+  EXPECT_THROW(other.vOpen(IntToStr(a.iPort())), Exception);
+  EXPECT_EQ(other.u8GetListenerFlag(), 0);
+}
+
+TEST_F(NetPortTest, RekeysConnectionsByIdentity) {
+  vConnectPair();
+  TRawPeer extra(a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
+  TNetPortConnection* pSecond = a.port.pGetConnection(1);
+  a.port.vSetConnectionRemoteId(pSecond, "BBBB");
+  EXPECT_EQ(a.port.pGetConnection(1), pSecond);
+  EXPECT_EQ(pSecond->strGetName(), "AAAABBBB");
+  a.port.vSetProgramId("CCCC");
+  EXPECT_EQ(a.port.pGetConnection(0)->strGetName(), "CCCC0000");
+  EXPECT_EQ(a.port.pFindConnectionByName("CCCCBBBB"), pSecond);
+  EXPECT_EQ(a.port.strRenameConnection("CCCCBBBB", "CCCC0000"), "CCCCBBBB");
+  EXPECT_EQ(a.port.strRenameConnection("NONE", "X"), "NONE");
+}
+
+TEST_F(NetPortTest, WritesConnectionData) {
+  vConnectPair();
+  TXMLFile tree;
+  TXMLNode* pRoot = tree.AddNode("ROOT");
+  b.port.vWriteConnections(pRoot);
+  TXMLNode* pConnection = pRoot->GetNode("CONNECTION");
+  ASSERT_NE(pConnection, nullptr);
+  std::vector<String> names;
+  for (std::uint32_t i = 0; i < pConnection->u32GetAttributeCount(); ++i) {
+    names.push_back(pConnection->pGetAttribute(i)->strGetName());
+  }
+  EXPECT_EQ(names, (std::vector<String>{"SOFTWARE_VERSION", "SOFTWARE_VERSION_NUMBER", "REMOTE_ADDRESS",
+                                        "REMOTE_PORT", "PACKETS_RECEIVED", "PACKETS_SENT",
+                                        "BYTES_RECEIVED", "BYTES_SENT", "LOCAL_ID", "REMOTE_ID",
+                                        "LOCAL_ADDRESS", "LOCAL_PORT", "REMOTE_ADDRESS", "REMOTE_PORT",
+                                        "CONNECTED", "CONNECTION_TYPE"}));
+  EXPECT_EQ(pConnection->strGetAttributeValue("CONNECTED", ""), "1");
+  EXPECT_EQ(pConnection->strGetAttributeValue("CONNECTION_TYPE", ""), "2");
+  EXPECT_EQ(pConnection->strGetAttributeValue("SOFTWARE_VERSION", ""), "v?.??");
+
+  TXMLNode* pServer = tree.AddNode("SERVER");
+  pServer->AddAttribute("SOFTWARE_VERSION", "v1.21.1");
+  pServer->AddAttribute("SOFTWARE_VERSION_NUMBER", "121010");
+  int iLoaded = 0;
+  b.port.OnServerInfoLoaded = [&](TNetPortConnection*) { ++iLoaded; };
+  b.port.pGetConnection(0)->vLoadServerInfo(pServer);
+  EXPECT_EQ(iLoaded, 1);
+  EXPECT_EQ(b.port.pGetConnection(0)->strGetSoftwareVersion(), "v1.21.1");
+  EXPECT_EQ(b.port.pGetConnection(0)->u32GetSoftwareVersionNumber(), 121010u);
+  TXMLNode* pSaved = tree.AddNode("SAVED");
+  b.port.vSaveConnections(pSaved);
+  EXPECT_EQ(pSaved->GetNode("CONNECTION_LIST")->GetNode("NET_PORT_CONNECTION")->strGetAttributeValue(
+                "SOFTWARE_VERSION", ""),
+            "v1.21.1");
+}
+
+TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
+  a.vListen();
+  TRawPeer peer(a.iPort());
+  ASSERT_TRUE(peer.bConnected());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  TCompressor compressor;
+  const String strGood1 = strWire("ServerPing", "P001", "");
+  const String strGood2 = strWire("ServerSlaveUpdate", "P002", "<A>\r\n</A>\r\n");
+  // Bad frames, each followed at once by a good one that must survive.
+  peer.vSend(String("garbage") + strHeader(0) + strGood1);
+  peer.vSend(strHeader(1000000) + strGood1);
+  peer.vSend(strHeader(4) + "abcd" + strGood1);                              // does not inflate
+  peer.vSend(strHeader(3) + compressor.strCompress("00").substr(0, 3) + strGood1);  // cut short
+  const String strShort = compressor.strCompress("0002ABC");
+  peer.vSend(strHeader(static_cast<std::uint32_t>(strShort.size())) + strShort + strGood1);
+  const String strNonHex = compressor.strCompress("XY02ABCDdata");
+  peer.vSend(strHeader(static_cast<std::uint32_t>(strNonHex.size())) + strNonHex + strGood1);
+  peer.vSendInPieces(strGood2, 1);
+  peer.vSendInPieces(strGood1 + strGood2, 3);
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 9; }));
+  std::vector<String> keys;
+  for (const auto& pPacket : a.received) keys.push_back(pPacket->strKey);
+  EXPECT_EQ(keys, (std::vector<String>{"P001", "P001", "P001", "P001", "P001", "P001", "P002", "P001",
+                                       "P002"}));
+  TNetPortConnection* pConnection = a.port.pGetConnection(0);
+  EXPECT_EQ(pConnection->u32GetFramesDropped(), 4u);
+  EXPECT_TRUE(pConnection->bGetConnected());
+  // A frame whose inflated payload passes the cap is dropped too.
+  const String strBomb = compressor.strCompress("000DBOMB" + String(NetFrame::MAX_PAYLOAD_LENGTH, ' '));
+  peer.vSend(strHeader(static_cast<std::uint32_t>(strBomb.size())) + strBomb + strGood1);
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 10; }));
+  EXPECT_EQ(pConnection->u32GetFramesDropped(), 5u);
+}
+
+TEST_F(NetPortTest, CarriesLargeFramesWhole) {
+  vConnectPair();
+  // Incompressible data larger than the socket buffers: partial writes.
+  String strData(600000, '\0');
+  std::uint32_t u32Seed = 12345;
+  for (char& c : strData) {
+    u32Seed = u32Seed * 1103515245u + 12345u;
+    c = static_cast<char>('!' + (u32Seed >> 16) % 90);
+  }
+  b.port.vQueuePacket(pMakePacket("ServerSlaveList", "BIG1", strData));
+  b.port.vQueuePacket(pMakePacket("ServerPing", "AFTR", ""));
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 2; }));
+  EXPECT_EQ(a.received[0]->strData, strData);
+  EXPECT_EQ(a.received[1]->strKey, "AFTR");
+}
+
+TEST_F(NetPortTest, PeerThatVanishesMidFrameIsAPlainClose) {
+  a.vListen();
+  {
+    TRawPeer peer(a.iPort());
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+    peer.vSend(strHeader(100) + "partial");
+  }
+  ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
+  EXPECT_EQ(a.closed.size(), 1u);
+  EXPECT_TRUE(a.received.empty());
+}
+
+}  // namespace
