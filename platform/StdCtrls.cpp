@@ -139,10 +139,11 @@ class TComboBox::TItems : public TStrings {
     vCheckIndex(index, Count() + 1);
     QComboBox* pBox = pWidgetOf<QComboBox>(&m_Owner);
     const QSignalBlocker blocker(pBox);
+    const bool bNoSelection = pBox->currentIndex() < 0;
     pBox->insertItem(index, qsFromString(text));
     // Qt selects the first entry of an empty list by itself; the class
     // library leaves the selection to the program.
-    if (pBox->count() == 1 && m_Owner.m_Style == csDropDownList) pBox->setCurrentIndex(-1);
+    if (bNoSelection) pBox->setCurrentIndex(-1);
   }
   void Delete(int index) override {
     vCheckIndex(index, Count());
