@@ -59,10 +59,14 @@ std::string_view svTrimXMLLine(std::string_view strLine) {
 String strWritableXMLText(std::string_view strText, bool bNodeName) {
   auto bUnwritable = [](char c) { return c == '\r' || c == '\n' || c == '\0' || c == '<' || c == '>'; };
   const bool bBadLead = !strText.empty() && (strText[0] == '?' || (bNodeName && strText[0] == '/'));
-  if (!bBadLead && std::none_of(strText.begin(), strText.end(), bUnwritable)) return String(strText);
+  const bool bBadEnd = bNodeName && strText.ends_with('/');
+  if (!bBadLead && !bBadEnd && std::none_of(strText.begin(), strText.end(), bUnwritable)) {
+    return String(strText);
+  }
   String strResult(strText);
   std::replace_if(strResult.begin(), strResult.end(), bUnwritable, ' ');
-  if (bBadLead) strResult[0] = ' ';
+  if (bBadLead) strResult.front() = ' ';
+  if (bBadEnd) strResult.back() = ' ';
   return strResult;
 }
 

@@ -46,8 +46,9 @@ std::string_view svTrimXMLLine(std::string_view strLine);
 
 // The text as the writer may put it between brackets: CR, LF, NUL, "<" and
 // ">" become blanks, and so does a leading "?" (which would make "<?") and,
-// in a node name, a leading "/" (which would make a close line). Anything
-// else reads back unchanged, so a text that needs no change is kept as is.
+// in a node name, a leading "/" (which would make a close line) and a
+// trailing "/" (which the reader strips with the ">"). Anything else reads
+// back unchanged, so a text that needs no change is kept as is.
 String strWritableXMLText(std::string_view strText, bool bNodeName);
 
 // The lines of a tree file, kept in one text buffer with a (start, length)
