@@ -31,8 +31,8 @@ void vSplitText(const String& strText, const String& strDelimiter, TStrings* pLi
 String strJoinStrings(const String& strDelimiter, TStrings* pLines);
 
 // Fixed-point text of 9 significant digits at most, with exactly u8Decimals
-// digits after DecimalSeparator, never in exponent form (1e20 is written
-// with all its zeros). With 0 decimals the text ends in ',' whatever the
+// digits after DecimalSeparator (any past the 18th are zeros), never in
+// exponent form (1e20 is written with all its zeros). With 0 decimals the text ends in ',' whatever the
 // separator ("12,"); NAN and INF are followed by ',' and u8Decimals zeros.
 String strFloatToText(double dValue, std::uint8_t u8Decimals);
 // Reads a decimal text with '.' or ',' as separator; a text holding an
