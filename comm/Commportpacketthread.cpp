@@ -9,8 +9,11 @@
 namespace {
 
 constexpr std::uint8_t ESCAPE_EVERY_BYTE = 4;
-constexpr std::uint32_t IDLE_WAIT_MS = 1000;  // closed port: woken by Open anyway
-constexpr std::uint32_t CYCLE_MS = 100;
+// Bytes, Open, Close and stopping all wake the thread at once; the bound is
+// only a safety net and keeps an idle port nearly free of wake-ups.
+constexpr std::uint32_t IDLE_WAIT_MS = 1000;
+// A hung-up line stays readable; this is the pause between looks at it.
+constexpr std::uint32_t HANGUP_PAUSE_MS = 100;
 
 }  // namespace
 
@@ -37,23 +40,20 @@ void TPacketThread::vSleep(std::uint32_t u32TimeoutMs) {
 }
 
 void TPacketThread::Execute() {
+  // The log needs no trimming here: every line is added after a trim.
   while (!Terminated()) {
-    {
-      std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
-      vTrimLog(COMMUNICATION_LOG_MAX);
-    }
     if (!m_Port.m_Serial.bIsOpen()) {
       vSleep(IDLE_WAIT_MS);
       continue;
     }
-    switch (m_Port.m_Serial.swrWaitReadable(CYCLE_MS)) {
+    switch (m_Port.m_Serial.swrWaitReadable(IDLE_WAIT_MS)) {
       case TSerialWaitResult::swrReadable:
         vService();
         break;
       case TSerialWaitResult::swrHangup:
-        // The far end is gone; the line stays readable-by-hangup, so pause
-        // instead of spinning until someone closes or reopens the port.
-        vSleep(CYCLE_MS);
+        // The far end is gone; pause instead of spinning until someone
+        // closes or reopens the port.
+        vSleep(HANGUP_PAUSE_MS);
         break;
       default:
         break;
