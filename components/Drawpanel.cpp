@@ -539,11 +539,12 @@ void TDrawPanel::SetSaveData(const TXMLNode* pNode) {
   if (read("BACKPLANE_WIDTH", std::max(Width(), 1), kMaxBackPlaneSide, v)) iPlaneW = static_cast<int>(v);
   if (read("BACKPLANE_HEIGHT", std::max(Height(), 1), kMaxBackPlaneSide, v)) iPlaneH = static_cast<int>(v);
   pBackPlane_->SetSize(iPlaneW, iPlaneH);
-  // Widths and distances beyond these draw nothing sensible on a 2000-pixel plane.
+  // Widths and distances beyond these draw nothing sensible; the highlight
+  // limits keep the icon margin below half the smallest plane.
   const TWordField words[] = {
-      {"LINK_WIDTH", &u16LinkWidth_, 1, 100},          {"HILITE_WIDTH", &u16HiLiteWidth_, 0, 100},
+      {"LINK_WIDTH", &u16LinkWidth_, 1, 100},          {"HILITE_WIDTH", &u16HiLiteWidth_, 0, 50},
       {"PATH_WIDTH", &u16PathWidth_, 1, 100},          {"BORDER_WIDTH", &u16BorderWidth_, 0, 100},
-      {"HILITE_DISTANCE", &u16HiLiteDistance_, 0, 100}, {"LABEL_FONT_SIZE", &u16LabelFontSize_, 9, 30},
+      {"HILITE_DISTANCE", &u16HiLiteDistance_, 0, 50}, {"LABEL_FONT_SIZE", &u16LabelFontSize_, 9, 30},
       {"PANEL_SCROLL_SPEED", &u16ScrollSpeed_, 0, 1000}, {"ARROW_SIZE", &u16ArrowSize_, 0, 1000},
       {"AUTO_SCROLL_WIDTH", &u16AutoScrollWidth_, 0, 1000}, {"FREE_LINE_WIDTH", &u16FreeLineWidth_, 0, 100},
       {"MULTI_SELECT_WIDTH", &u16MultiSelectWidth_, 0, 100}};
@@ -561,13 +562,11 @@ void TDrawPanel::SetSaveData(const TXMLNode* pNode) {
   // The picture itself is not saved: without one loaded there is none to use.
   if (background_.Graphic() == nullptr) bUseBackgroundImage_ = false;
 
-  if (const TXMLNode* pIcons = const_cast<TXMLNode*>(pNode)->GetNode("ICON_LIST")) {
-    const std::uint32_t u32Before = icons_.u32GetCount();
-    icons_.SetSaveData(pIcons);
-    for (std::uint32_t i = u32Before; i < icons_.u32GetCount(); ++i) {
-      TPoint& pos = icons_.GetByIndex(i)->Pos;
-      pos = TPoint(iInsidePlane(pos.x, iPlaneW), iInsidePlane(pos.y, iPlaneH));
-    }
+  if (const TXMLNode* pIcons = const_cast<TXMLNode*>(pNode)->GetNode("ICON_LIST")) icons_.SetSaveData(pIcons);
+  // The plane and the margin may have changed: every icon is kept on it.
+  for (std::uint32_t i = 0; i < icons_.u32GetCount(); ++i) {
+    TPoint& pos = icons_.GetByIndex(i)->Pos;
+    pos = TPoint(iInsidePlane(pos.x, iPlaneW), iInsidePlane(pos.y, iPlaneH));
   }
   if (const TXMLNode* pLinks = const_cast<TXMLNode*>(pNode)->GetNode("LINK_LIST")) {
     links_.SetSaveData(pLinks);

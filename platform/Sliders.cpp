@@ -1,0 +1,94 @@
+#include "platform/Sliders.h"
+
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/EventDispatch.h"
+#include "platform/QtHost.h"
+#include "platform/StdCtrls.h"
+
+// ---- TUpDown ----
+
+TUpDown::TUpDown(TComponent* AOwner)
+    : TWinControl(AOwner, std::make_unique<TControlHost>(new QWidget), true) {
+  QWidget* pWidget = pGetHost()->pWidget;
+  auto* pLayout = new QVBoxLayout(pWidget);
+  pLayout->setContentsMargins(0, 0, 0, 0);
+  pLayout->setSpacing(0);
+  auto* pUp = new QToolButton(pWidget);
+  auto* pDown = new QToolButton(pWidget);
+  pUp->setArrowType(Qt::UpArrow);
+  pDown->setArrowType(Qt::DownArrow);
+  pLayout->addWidget(pUp);
+  pLayout->addWidget(pDown);
+  QObject::connect(pUp, &QToolButton::clicked, [this] { vDispatchEvent([this] { Click(btNext); }); });
+  QObject::connect(pDown, &QToolButton::clicked, [this] { vDispatchEvent([this] { Click(btPrev); }); });
+  SetBounds(0, 0, 17, 25);
+}
+
+void TUpDown::SetPosition(int position) {
+  m_iPosition = std::clamp(position, m_iMin, std::max(m_iMin, m_iMax));
+  if (m_pAssociate != nullptr) m_pAssociate->SetText(IntToStr(m_iPosition));
+}
+
+void TUpDown::SetAssociate(TEdit* pEdit) {
+  m_pAssociate = pEdit;
+  SetPosition(m_iPosition);
+}
+
+void TUpDown::Click(TUDBtnType button) {
+  const int iNew = m_iPosition + (button == btNext ? 1 : -1);
+  if (iNew < m_iMin || iNew > m_iMax) return;
+  bool bAllow = true;
+  if (OnChangingEx) OnChangingEx(this, bAllow, iNew, button == btNext ? updUp : updDown);
+  if (bAllow) SetPosition(iNew);
+}
+
+// ---- TTrackBar ----
+
+namespace {
+QSlider* pSliderOf(const TControl* pControl) {
+  return static_cast<QSlider*>(pControl->pGetHost()->pWidget.data());
+}
+}  // namespace
+
+TTrackBar::TTrackBar(TComponent* AOwner)
+    : TWinControl(AOwner, std::make_unique<TControlHost>(new QSlider(Qt::Horizontal)), true) {
+  QSlider* pSlider = pSliderOf(this);
+  pSlider->setRange(m_iMin, m_iMax);
+  QObject::connect(pSlider, &QSlider::valueChanged,
+                   [this](int value) { vDispatchEvent([this, value] { SetPosition(value); }); });
+  SetBounds(0, 0, 150, 45);
+}
+
+void TTrackBar::SetRange(int min, int max) {
+  m_iMin = min;
+  m_iMax = std::max(min, max);
+  if (QSlider* pSlider = pSliderOf(this)) {
+    const QSignalBlocker block(pSlider);
+    pSlider->setRange(m_iMin, m_iMax);
+  }
+  SetPosition(m_iPosition);
+}
+
+void TTrackBar::SetPosition(int position) {
+  position = std::clamp(position, m_iMin, m_iMax);
+  if (position == m_iPosition) return;
+  m_iPosition = position;
+  if (QSlider* pSlider = pSliderOf(this)) {
+    const QSignalBlocker block(pSlider);
+    pSlider->setValue(position);
+  }
+  if (OnChange) OnChange(this);
+}
+
+void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
+  if (QSlider* pSlider = pSliderOf(this)) {
+    pSlider->setOrientation(orientation == trVertical ? Qt::Vertical : Qt::Horizontal);
+    // The class library's vertical bar has its minimum at the top.
+    pSlider->setInvertedAppearance(orientation == trVertical);
+  }
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "components/Drawpanel.h"
+#include "components/DrawpanelThread.h"
+#include "tests/platform/EventPump.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TProbePanel : public TDrawPanel {
+ public:
+  using TDrawPanel::TDrawPanel;
+  using TDrawPanel::MouseDown;
+  using TDrawPanel::MouseMove;
+  using TDrawPanel::MouseUp;
+};
+
+const TShiftState kLeft{ssLeft};
+
+TEST(DrawpanelThreadedTest, HeldButtonNearTheRightEdgeDragsIconAndViewUntilThePlaneEnds) {
+  TProbePanel panel(nullptr);
+  panel.CreateIcon("A", "", 290, 150, 0);
+  panel.MouseDown(mbLeft, kLeft, 290, 150);
+  panel.MouseMove(kLeft, 290, 150);
+  const int iEnd = panel.i32GetBackPlaneWidth() - panel.GetMaxRadius();
+  const int iScrollEnd = panel.i32GetBackPlaneWidth() - panel.Width();
+  ASSERT_TRUE(bPumpUntil(
+      [&] { return panel.GetIconObject("A")->Pos.x == iEnd && panel.iGetScrollX() == iScrollEnd; }));
+  EXPECT_EQ(panel.GetIconObject("A")->Pos.y, 150);
+  // It stays at the end while the button is held...
+  vPumpFor(50ms);
+  EXPECT_EQ(panel.GetIconObject("A")->Pos.x, iEnd);
+  panel.MouseUp(mbLeft, TShiftState(), 290, 150);
+}
+
+TEST(DrawpanelThreadedTest, ReleasedButtonStopsTheDragAtOnce) {
+  TProbePanel panel(nullptr);
+  panel.CreateIcon("A", "", 100, 120, 0);
+  panel.vSetScroll(0, 100);  // the icon is now within R of the top edge
+  panel.MouseDown(mbLeft, kLeft, 100, 20);
+  const int iR = panel.GetMaxRadius();
+  // Near the top the icon creeps up whatever the cursor does; never above R.
+  ASSERT_TRUE(bPumpUntil([&] { return panel.GetIconObject("A")->Pos.y == iR; }));
+  panel.MouseUp(mbLeft, TShiftState(), 100, 150);
+  EXPECT_EQ(panel.iGetScrollY(), 0);
+  panel.vSetScroll(0, 100);
+  panel.GetIconObject("A")->Pos.y = 120;
+  vPumpFor(100ms);
+  EXPECT_EQ(panel.GetIconObject("A")->Pos.y, 120);
+  EXPECT_EQ(panel.iGetScrollY(), 100);
+}
+
+TEST(DrawpanelThreadedTest, NoStepsWithoutIconsOrWithoutTheButton) {
+  TProbePanel panel(nullptr);
+  panel.MouseDown(mbLeft, kLeft, 10, 10);
+  vPumpFor(50ms);
+  panel.MouseUp(mbLeft, TShiftState(), 10, 10);
+  panel.CreateIcon("A", "", 290, 150, 0);
+  vPumpFor(50ms);
+  EXPECT_EQ(panel.GetIconObject("A")->Pos.x, 290);
+  EXPECT_EQ(panel.iGetScrollX(), 0);
+}
+
+TEST(DrawpanelThreadedTest, PanelGoesWhileTheButtonIsHeld) {
+  for (int i = 0; i < 5; ++i) {
+    auto pPanel = std::make_unique<TProbePanel>(nullptr);
+    pPanel->CreateIcon("A", "", 290, 150, 0);
+    pPanel->MouseDown(mbLeft, kLeft, 290, 150);
+    pPanel->MouseMove(kLeft, 290, 150);
+    vPumpFor(std::chrono::milliseconds(i * 3));
+    pPanel.reset();  // joins the thread; a waiting step must not touch a dead panel
+  }
+}
+
+}  // namespace
