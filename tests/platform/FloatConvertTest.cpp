@@ -29,6 +29,10 @@ TEST_F(FloatConvert, FixedFormatRoundsToPrecisionThenPadsToDigits) {
       {99.96, 3, 1, "100.0"},       {0.000123, 2, 6, "0.000120"}, {-0.001, 9, 2, "0.00"},
       {123456.789, 9, 4, "123456.7890"}, {1e9, 9, 2, "1E9"},       {123456789012.0, 4, 2, "1.235E11"},
       {0, 9, 2, "0.00"},
+      // Ties round away from zero, on the exact value: 2.675 is stored just below.
+      {-0.125, 9, 2, "-0.13"},   {2.5, 9, 0, "3"},           {0.5, 9, 0, "1"},
+      {2.675, 9, 2, "2.67"},     {0.995, 9, 2, "0.99"},      {9.996, 3, 2, "10.00"},
+      {5e-324, 9, 18, "0.000000000000000000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FloatToStrF(c.value, ffFixed, c.precision, c.digits), c.text)
