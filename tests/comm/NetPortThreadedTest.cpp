@@ -2,11 +2,7 @@
 // opening connections, framed packets both ways, counters, callbacks on the
 // GUI thread, closing, socket errors, and a raw peer that sends malformed,
 // split, byte-by-byte and oversized frames.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -18,7 +14,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/MessageBoxRecorder.h"
-#include "tests/platform/EventPump.h"
+#include "tests/comm/NetTestPeer.h"
 
 namespace {
 
@@ -61,51 +57,6 @@ TCommStackPacketRef pMakePacket(const String& strType, const String& strKey, con
   pPacket->strData = strData;
   pPacket->strAddress = strAddress;
   return pPacket;
-}
-
-// A peer that speaks raw bytes, blocking, from the test's thread.
-class TRawPeer {
- public:
-  explicit TRawPeer(int iPort) {
-    m_iFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(iPort));
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    m_bConnected = connect(m_iFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~TRawPeer() { close(m_iFd); }
-  bool bConnected() const { return m_bConnected; }
-  void vSend(const String& strBytes) {
-    std::size_t szAt = 0;
-    while (szAt < strBytes.size()) {
-      const ssize_t sent = send(m_iFd, strBytes.data() + szAt, strBytes.size() - szAt, MSG_NOSIGNAL);
-      if (sent <= 0) return;
-      szAt += static_cast<std::size_t>(sent);
-    }
-  }
-  // Sends in pieces of the given size, letting the receiver see each one.
-  void vSendInPieces(const String& strBytes, std::size_t szPiece) {
-    for (std::size_t szAt = 0; szAt < strBytes.size(); szAt += szPiece) {
-      vSend(strBytes.substr(szAt, szPiece));
-      vPumpFor(std::chrono::milliseconds(1));
-    }
-  }
-
- private:
-  int m_iFd = -1;
-  bool m_bConnected = false;
-};
-
-String strWire(const String& strType, const String& strKey, const String& strData) {
-  TCompressor compressor;
-  return NetFrame::strEncodeFrame(strType, strKey, strData, true, compressor);
-}
-
-String strHeader(std::uint32_t u32Length) {
-  String strResult(1, '\x02');
-  for (int iShift = 24; iShift >= 0; iShift -= 8) strResult.push_back(static_cast<char>(u32Length >> iShift));
-  return strResult;
 }
 
 class NetPortTest : public ::testing::Test {
@@ -342,14 +293,14 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
   const String strGood1 = strWire("ServerPing", "P001", "");
   const String strGood2 = strWire("ServerSlaveUpdate", "P002", "<A>\r\n</A>\r\n");
   // Bad frames, each followed at once by a good one that must survive.
-  peer.vSend(String("garbage") + strHeader(0) + strGood1);
-  peer.vSend(strHeader(1000000) + strGood1);
-  peer.vSend(strHeader(4) + "abcd" + strGood1);                              // does not inflate
-  peer.vSend(strHeader(3) + compressor.strCompress("00").substr(0, 3) + strGood1);  // cut short
+  peer.vSend(String("garbage") + strFrameHeader(0) + strGood1);
+  peer.vSend(strFrameHeader(1000000) + strGood1);
+  peer.vSend(strFrameHeader(4) + "abcd" + strGood1);                              // does not inflate
+  peer.vSend(strFrameHeader(3) + compressor.strCompress("00").substr(0, 3) + strGood1);  // cut short
   const String strShort = compressor.strCompress("0002ABC");
-  peer.vSend(strHeader(static_cast<std::uint32_t>(strShort.size())) + strShort + strGood1);
+  peer.vSend(strFrameHeader(static_cast<std::uint32_t>(strShort.size())) + strShort + strGood1);
   const String strNonHex = compressor.strCompress("XY02ABCDdata");
-  peer.vSend(strHeader(static_cast<std::uint32_t>(strNonHex.size())) + strNonHex + strGood1);
+  peer.vSend(strFrameHeader(static_cast<std::uint32_t>(strNonHex.size())) + strNonHex + strGood1);
   peer.vSendInPieces(strGood2, 1);
   peer.vSendInPieces(strGood1 + strGood2, 3);
   ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 9; }));
@@ -362,7 +313,7 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
   EXPECT_TRUE(pConnection->bGetConnected());
   // A frame whose inflated payload passes the cap is dropped too.
   const String strBomb = compressor.strCompress("000DBOMB" + String(NetFrame::MAX_PAYLOAD_LENGTH, ' '));
-  peer.vSend(strHeader(static_cast<std::uint32_t>(strBomb.size())) + strBomb + strGood1);
+  peer.vSend(strFrameHeader(static_cast<std::uint32_t>(strBomb.size())) + strBomb + strGood1);
   ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 10; }));
   EXPECT_EQ(pConnection->u32GetFramesDropped(), 5u);
 }
@@ -388,7 +339,7 @@ TEST_F(NetPortTest, PeerThatVanishesMidFrameIsAPlainClose) {
   {
     TRawPeer peer(a.iPort());
     ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
-    peer.vSend(strHeader(100) + "partial");
+    peer.vSend(strFrameHeader(100) + "partial");
   }
   ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
   EXPECT_EQ(a.closed.size(), 1u);

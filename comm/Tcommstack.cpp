@@ -1,0 +1,522 @@
+#include "comm/Tcommstack.h"
+
+#include <algorithm>
+
+#include "comm/Tcomport.h"
+#include "foundation/Definitions.h"
+#include "foundation/Tbasiclog.h"
+#include "foundation/Txmlfile.h"
+#include "foundation/Txmlnode.h"
+#include "platform/ExtCtrls.h"
+
+namespace {
+
+// Message type numbers the stack acts on.
+enum : std::uint16_t {
+  MT_SERVER_ACK = 2,
+  MT_SERVER_NACK = 3,
+  MT_GET_SERVER_LIST = 9,
+  MT_SERVER_LIST = 10,
+  MT_PING = 13,
+  MT_AUTH_REQUEST = 14,
+  MT_AUTH_RESPONSE = 15,
+  MT_AUTH_GRANTED = 16,
+  MT_AUTH_DENIED = 17,
+  MT_FIRST_SERIAL = 20,
+  MT_LAST_SERIAL = 41
+};
+
+// The answer callback must not end a timer pass.
+void vReportSafely(TCommStackPacket* pPacket) {
+  try {
+    pPacket->vDoStateChanged();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+TCommStack::TCommStack() {
+  m_Packets.OnChange = [this] {
+    if (OnPacketListChanged) OnPacketListChanged();
+  };
+  m_pNetPort = std::make_unique<TNetPort>();
+  m_pNetPort->OnConnectionOpened = [this](TNetPortConnection* pC) { vOnNetConnectionOpened(pC); };
+  m_pNetPort->OnConnectionClosed = [this](TNetPortConnection* pC) { vOnNetConnectionClosed(pC); };
+  m_pNetPort->OnPacketReceived = [this](const TCommStackPacketRef& pPacket, TNetPortConnection* pC) {
+    vOnNetPacketReceived(pPacket, pC);
+  };
+  m_pComPort = std::make_unique<TComPort>();
+  for (int i = 1; i <= 8; ++i) m_pComPort->vAddConnection("ComPort" + IntToStr(i));
+  m_pTimer = std::make_unique<TTimer>(nullptr);
+  m_pTimer->SetInterval(1000);
+  m_pTimer->OnTimer = [this](TObject*) { vOnTimer(); };
+  m_pTimer->SetEnabled(true);
+}
+
+TCommStack::~TCommStack() {
+  m_pTimer->SetEnabled(false);
+  m_pNetPort->vCloseAllConnections();
+  m_pComPort->vCloseAll();
+  m_Packets.u8EventsEnabled = 0;
+  // The slots let go of every packet before the packets go.
+  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
+    m_pComPort->vRemovePacket(m_Packets.pGetListItem(i)->strGetKey());
+  }
+  m_pNetPort.reset();
+  m_pComPort.reset();
+  m_Packets.vClear();
+}
+
+// ------------------------------------------------------------ packets
+
+TCommStackPacketRef TCommStack::pShareNew(const TCommStackPacket* pTemplate) {
+  auto pPacket = std::make_shared<TCommStackPacket>(pTemplate);
+  pPacket->vSetState(TCommStackPacket::STATE_CREATED);
+  pPacket->OnSend = [this](TCommStackPacket* p) { vRoutePacket(p); };
+  pPacket->u32Alarm = 0;
+  pPacket->u32Linger = u32Linger;
+  pPacket->u32TimeToLive = u32TimeToLive;
+  auto pEntry = std::make_unique<TCommStackEntry>();
+  pEntry->pPacket = pPacket;
+  pPacket->strKey = m_Packets.strAddItem(pEntry.get(), "");
+  pEntry.release();
+  return pPacket;
+}
+
+TCommStackPacket* TCommStack::pNewPacket(const TCommStackPacket* pTemplate) {
+  return pShareNew(pTemplate).get();
+}
+
+TCommStackPacket* TCommStack::pGetPacket(std::uint32_t u32Index) const {
+  TCommStackEntry* pEntry = m_Packets.pGetItem(u32Index);
+  return pEntry != nullptr ? pEntry->pPacket.get() : nullptr;
+}
+
+TCommStackEntry* TCommStack::pFindEntry(const TCommStackPacket* pPacket) const {
+  if (pPacket == nullptr) return nullptr;
+  TCommStackEntry* pEntry = m_Packets.pGetItemByKey(pPacket->strKey);
+  if (pEntry != nullptr && pEntry->pPacket.get() == pPacket) return pEntry;
+  // A received packet keeps its sender's key; its list key is another one.
+  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
+    pEntry = m_Packets.pGetItem(i);
+    if (pEntry->pPacket.get() == pPacket) return pEntry;
+  }
+  return nullptr;
+}
+
+void TCommStack::vRelease(std::uint32_t u32Index) {
+  if (TCommStackEntry* pEntry = m_Packets.pGetItem(u32Index)) m_Released.push_back(pEntry->pPacket);
+  m_Packets.bDelete(u32Index);
+}
+
+bool TCommStack::bDeletePacket(std::uint32_t u32Index) {
+  if (u32Index >= m_Packets.u32GetCount()) return false;
+  m_pComPort->vRemovePacket(m_Packets.pGetListItem(u32Index)->strGetKey());
+  vRelease(u32Index);
+  return true;
+}
+
+bool TCommStack::bDeletePacketByKey(const String& strKey) {
+  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
+    if (m_Packets.pGetListItem(i)->strGetKey() == strKey) return bDeletePacket(i);
+  }
+  return false;
+}
+
+void TCommStack::vRoutePacket(TCommStackPacket* pPacket) {
+  if (pPacket == nullptr) return;
+  pPacket->vSetState(TCommStackPacket::STATE_ROUTED);
+  if (pPacket->strDestination.find("ComPort") != String::npos) {
+    pPacket->u32Alarm = u32ComAlarm;
+    m_pComPort->vQueuePacket(pPacket);
+    return;
+  }
+  pPacket->u32Alarm = u32NetworkAlarm;
+  TCommStackEntry* pEntry = pFindEntry(pPacket);
+  if (pEntry == nullptr) return;  // only listed packets can be shared with a link
+  if (!pPacket->strAddress.empty()) {
+    pEntry->sentOn = m_pNetPort->vQueuePacket(pEntry->pPacket);
+    return;
+  }
+  // A broadcast: one copy per authenticated PC, each on its own connection,
+  // so that two connections to one address never both carry a copy.
+  const TCommStackPacketRef pBroadcast = pEntry->pPacket;
+  for (std::uint32_t i = 0; i < m_pNetPort->u32GetConnectionCount(); ++i) {
+    TNetPortConnection* pConnection = m_pNetPort->pGetConnection(i);
+    if (!pConnection->bGetConnected() || !pConnection->bGetAuthenticated()) continue;
+    TCommStackPacket* pCopy = pNewPacket(pBroadcast.get());
+    pCopy->u32Alarm = u32NetworkAlarm;
+    pCopy->strAddress = pConnection->strGetRemoteAddress();
+    pCopy->OnAnswer = pBroadcast->OnAnswer;
+    pCopy->strDescription += " to " + pCopy->strAddress;
+    vRouteOn(pCopy, pConnection->u32GetId());
+  }
+  bDeletePacketByKey(pBroadcast->strKey);
+}
+
+void TCommStack::vRouteOn(TCommStackPacket* pPacket, std::uint32_t u32ConnectionId) {
+  pPacket->vSetState(TCommStackPacket::STATE_ROUTED);
+  pPacket->u32Alarm = u32NetworkAlarm;
+  TCommStackEntry* pEntry = pFindEntry(pPacket);
+  if (pEntry == nullptr) return;
+  if (m_pNetPort->bQueuePacketOn(u32ConnectionId, pEntry->pPacket)) pEntry->sentOn = {u32ConnectionId};
+}
+
+void TCommStack::vSendReply(TCommStackPacket* pReply, const TCommStackPacket* pRequest) {
+  const TCommStackEntry* pRequestEntry = pFindEntry(pRequest);
+  if (pRequestEntry == nullptr || pRequestEntry->u32ReceivedOn == 0) {
+    vRoutePacket(pReply);
+    return;
+  }
+  vRouteOn(pReply, pRequestEntry->u32ReceivedOn);
+}
+
+TNetPortConnection* TCommStack::pGetConnectionOf(const TCommStackPacket* pReceived) const {
+  const TCommStackEntry* pEntry = pFindEntry(pReceived);
+  if (pEntry == nullptr || pEntry->u32ReceivedOn == 0) return nullptr;
+  return m_pNetPort->pFindConnectionById(pEntry->u32ReceivedOn);
+}
+
+// ------------------------------------------------------------ settings, log
+
+void TCommStack::vSetSettingsTree(TXMLFile* pTree) {
+  m_pSettingsTree = pTree;
+  m_pComPort->vSetSettings(pTree);
+  m_pNetPort->vSetSettingsTree(pTree);
+}
+
+void TCommStack::vLoadSettings() {
+  if (m_pSettingsTree != nullptr) {
+    if (TXMLNode* pAlarm = m_pSettingsTree->GetNode("ALARM")) {
+      auto read = [&](const char* pszName, std::int32_t i32Default) {
+        return StrToIntDef(pAlarm->strGetAttributeValue(pszName, IntToStr(i32Default)), i32Default);
+      };
+      m_pComPort->vSetResendEnabled(read("RESEND_ENABLED", 0) != 0 ? 1 : 0);
+      m_pComPort->vSetAlarmTime(static_cast<std::uint32_t>(read("ALARM_TIME", 2000)));
+      m_pComPort->vSetResendCount(static_cast<std::uint32_t>(read("RESEND_COUNT", 3)));
+    }
+    TXMLNode* pNetwork = m_pSettingsTree->GetNode("PRO_NETWORK");
+    strAdminPassword = pNetwork != nullptr ? pNetwork->strGetAttributeValue("ADMIN_PASSWORD", "SunMeadows")
+                                           : String("SunMeadows");
+  }
+  m_pNetPort->vLoadSettings();
+}
+
+void TCommStack::vSetProgramId(const String& strId) {
+  m_strProgramId = strId;
+  m_pNetPort->vSetProgramId(strId);
+}
+
+void TCommStack::vAddLog(const String& strText) {
+  if (m_pLog != nullptr) m_pLog->vAddMessage(strText);
+}
+
+// ------------------------------------------------------------ ageing
+
+void TCommStack::vOnTimer() {
+  m_pTimer->SetEnabled(false);
+  m_Released.clear();
+  std::uint32_t i = 0;
+  while (i < m_Packets.u32GetCount()) {
+    TCommStackEntry* pEntry = m_Packets.pGetItem(i);
+    // Held here: an answer callback may delete the packet from the list.
+    const TCommStackPacketRef pPacket = pEntry->pPacket;
+    if (pPacket->u32TimeToLive > 0 && --pPacket->u32TimeToLive == 0 &&
+        pPacket->bComplete(TCommStackPacket::STATUS_TTL_OVER)) {
+      vReportSafely(pPacket.get());
+    }
+    if (pGetPacket(i) != pPacket.get()) continue;  // the callback changed the list here
+    if (pPacket->bGetHandled()) {
+      if (pPacket->u32Linger > 0) {
+        --pPacket->u32Linger;
+        ++i;
+        continue;
+      }
+      try {
+        if (pEntry->u32ReceivedOn == 0) {
+          m_pNetPort->vRemovePacket(pPacket->strKey);
+          m_pComPort->vRemovePacket(m_Packets.pGetListItem(i)->strGetKey());
+        }
+      } catch (...) {
+      }
+      vRelease(i);
+      continue;
+    }
+    if (pPacket->bGetSent()) {
+      if (pPacket->u32Alarm > 0) {
+        --pPacket->u32Alarm;
+      } else {
+        // A packet already completed keeps its outcome.
+        if (pPacket->bComplete(TCommStackPacket::STATUS_TIMEOUT)) vReportSafely(pPacket.get());
+        pPacket->vSetHandled(true);
+      }
+    }
+    ++i;
+  }
+  m_pTimer->SetEnabled(true);
+}
+
+// ------------------------------------------------------------ session
+
+void TCommStack::vOnNetConnectionOpened(TNetPortConnection* pConnection) {
+  const String strAddress = pConnection->strGetRemoteAddress();
+  if (pConnection->u8GetType() == TNetPortConnection::TYPE_ACCEPTED) {
+    vAddLog("Incoming connection from " + strAddress);
+    vAddLog("Requesting authentication from " + strAddress);
+    vSendAuthenticationRequest(pConnection);
+  } else {
+    vAddLog("Opened connection to " + strAddress);
+  }
+  if (OnConnectionOpened) OnConnectionOpened(pConnection);
+}
+
+void TCommStack::vOnNetConnectionClosed(TNetPortConnection* pConnection) {
+  vAddLog("Connection #" + pConnection->strGetName() + " closed to " + pConnection->strGetRemoteAddress());
+  if (OnConnectionClosed) OnConnectionClosed(pConnection);
+}
+
+bool TCommStack::bMayHandle(std::uint16_t u16Type, const TNetPortConnection& connection) const {
+  const bool bAccepted = connection.u8GetType() == TNetPortConnection::TYPE_ACCEPTED;
+  switch (u16Type) {
+    case MT_SERVER_ACK:
+    case MT_SERVER_NACK:
+      return true;  // they complete only what was sent on this connection
+    case MT_AUTH_REQUEST:
+    case MT_AUTH_DENIED:
+      return !bAccepted;
+    case MT_AUTH_GRANTED:
+      return !bAccepted && connection.bGetPasswordSent();
+    case MT_AUTH_RESPONSE:
+      return bAccepted;
+    default:
+      return connection.bGetAuthenticated();
+  }
+}
+
+void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
+                                      TNetPortConnection* pConnection) {
+  TCommStackPacket* pPacket = pShared.get();
+  const std::uint16_t u16Type = u16GetPacketTypeIdByName(pPacket->strTypeName);
+  if (!bMayHandle(u16Type, *pConnection)) {
+    vAddLog("Dropped " + pPacket->strTypeName + " [" + pPacket->strKey + "] from " +
+            pPacket->strSourceAddress + ": connection #" + pConnection->strGetName() +
+            " is not authenticated");
+    return;
+  }
+  pPacket->u32Alarm = 0;
+  pPacket->u32Linger = u32Linger;
+  pPacket->u32TimeToLive = u32TimeToLive;
+  auto pEntry = std::make_unique<TCommStackEntry>();
+  pEntry->pPacket = pShared;
+  pEntry->u32ReceivedOn = pConnection->u32GetId();
+  m_Packets.strAddItem(pEntry.get(), "");
+  pEntry.release();
+
+  const String& strSource = pPacket->strSourceAddress;
+  switch (u16Type) {
+    case MT_SERVER_ACK:
+      vOnAck(pPacket, *pConnection, TCommStackPacket::STATUS_DELIVERED);
+      break;
+    case MT_SERVER_NACK:
+      vOnAck(pPacket, *pConnection, TCommStackPacket::STATUS_REFUSED);
+      break;
+    case MT_GET_SERVER_LIST:
+      vSendAck(pPacket);
+      pPacket->vSetHandled(true);
+      vSendServerList(pPacket);
+      break;
+    case MT_SERVER_LIST:
+      vSendAck(pPacket);
+      pPacket->vSetHandled(true);
+      vOnServerList(pPacket);
+      break;
+    case MT_PING:
+      vSendAck(pPacket);
+      pPacket->vSetHandled(true);
+      break;
+    case MT_AUTH_REQUEST:
+      vSendAck(pPacket);
+      pPacket->vSetHandled(true);
+      vAddLog("Authentication request from " + strSource);
+      if (pConnection->bGetPasswordSent()) {
+        vAddLog("Authentication request from " + strSource + " not answered: password already sent");
+        break;
+      }
+      pConnection->vSetPasswordSent(true);
+      vSendAuthenticationResponse(pPacket);
+      break;
+    case MT_AUTH_RESPONSE:
+      vSendAck(pPacket);
+      if (pPacket->strData == strAdminPassword) {
+        vAddLog("Authentication granted to connection #" + pPacket->strDestination + " from " + strSource);
+        pConnection->vSetAuthenticated(true);
+        vSendAuthenticationGranted(pPacket);
+        vSendServerRequests(strSource, pConnection->u32GetId());
+      } else {
+        vAddLog("Authentication denied to connection #" + pPacket->strDestination + " from " + strSource);
+        pConnection->vSetAuthenticated(false);
+        vSendAuthenticationDenied(pPacket, pConnection->u32GetId());
+      }
+      pPacket->vSetHandled(true);
+      break;
+    case MT_AUTH_GRANTED:
+      vSendAck(pPacket);
+      pPacket->vSetHandled(true);
+      vAddLog("Authentication granted to " + strSource);
+      pConnection->vSetAuthenticated(true);
+      vSendServerRequests(strSource, pConnection->u32GetId());
+      break;
+    case MT_AUTH_DENIED:
+      vAddLog("Authentication denied to " + strSource);
+      vSendAck(pPacket);
+      pPacket->vSetHandled(true);
+      break;
+    default:
+      if (u16Type >= MT_FIRST_SERIAL && u16Type <= MT_LAST_SERIAL) {
+        pPacket->vSetHandled(true);
+      } else {
+        vSendAck(pPacket);
+      }
+      vFireMessageReceived(pPacket);
+      break;
+  }
+}
+
+void TCommStack::vFireMessageReceived(TCommStackPacket* pPacket) {
+  if (OnMessageReceived) OnMessageReceived(pPacket);
+}
+
+void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connection,
+                        std::uint8_t u8Status) {
+  pAck->strDescription += " [" + pAck->strTypeName + " to " + pAck->strData + "]";
+  TCommStackEntry* pEntry = m_Packets.pGetItemByKey(pAck->strData);
+  // Only a packet sent to this peer, and not yet answered, is completed.
+  if (pEntry != nullptr && pEntry->u32ReceivedOn == 0 &&
+      std::find(pEntry->sentOn.begin(), pEntry->sentOn.end(), connection.u32GetId()) !=
+          pEntry->sentOn.end() &&
+      pEntry->pPacket->bGetSent()) {
+    const TCommStackPacketRef pTarget = pEntry->pPacket;
+    if (pTarget->bComplete(u8Status)) {
+      pTarget->vSetHandled(true);
+      pTarget->vDoStateChanged();
+    }
+  }
+  pAck->vSetHandled(true);
+}
+
+void TCommStack::vOnServerList(TCommStackPacket* pList) {
+  TXMLFile tree;
+  tree.vSetAsText(pList->strData);
+  for (std::uint32_t i = 0; i < tree.u32GetNodeCount(); ++i) {
+    const String strAddress = tree.pGetNode(i)->strGetAttributeValue("ADDRESS", "");
+    // An empty address would connect to this machine itself.
+    if (!strAddress.empty() && !m_pNetPort->bIsConnectedTo(strAddress)) m_pNetPort->vConnectTo(strAddress);
+  }
+}
+
+TCommStackPacket* TCommStack::pNewReply(const String& strType, const TCommStackPacket* pRequest,
+                                        const String& strDescription) {
+  TCommStackPacket* pReply = pNewPacket();
+  pReply->strTypeName = strType;
+  pReply->strAddress = pRequest->strSourceAddress;
+  pReply->strDescription = strDescription;
+  return pReply;
+}
+
+void TCommStack::vSendAck(TCommStackPacket* pRequest) {
+  TCommStackPacket* pAck = pNewReply("ServerAck", pRequest,
+                                     "Ack response to " + pRequest->strSourceAddress + " [" +
+                                         pRequest->strTypeName + "][" + pRequest->strKey + "]");
+  pAck->strData = pRequest->strKey;
+  vSendReply(pAck, pRequest);
+}
+
+void TCommStack::vSendServerList(TCommStackPacket* pRequest) {
+  if (m_pNetPort->u32GetConnectionCount() <= 1) return;
+  TXMLFile tree;
+  for (std::uint32_t i = 0; i < m_pNetPort->u32GetConnectionCount(); ++i) {
+    TNetPortConnection* pConnection = m_pNetPort->pGetConnection(i);
+    // Only PCs that passed the handshake are offered to others.
+    if (pConnection->strGetRemoteAddress() == pRequest->strSourceAddress || !pConnection->bGetConnected() ||
+        !pConnection->bGetAuthenticated()) {
+      continue;
+    }
+    TXMLNode* pNode = tree.AddNode("CONNECTION");
+    pNode->AddAttribute("ADDRESS", pConnection->strGetRemoteAddress());
+    pNode->AddAttribute("PORT", pConnection->strGetRemotePort());
+  }
+  TCommStackPacket* pList = pNewReply("ServerServerList", pRequest,
+                                      "Server ServerList to " + pRequest->strSourceAddress + " [" +
+                                          pRequest->strTypeName + "]");
+  pList->strData = tree.strGetAsText();
+  vSendReply(pList, pRequest);
+}
+
+void TCommStack::vSendAuthenticationRequest(TNetPortConnection* pConnection) {
+  TCommStackPacket* pPacket = pNewPacket();
+  pPacket->strTypeName = "ServerAuthenticationRequest";
+  pPacket->strAddress = pConnection->strGetRemoteAddress();
+  pPacket->strDescription = "Authentication request to " + pPacket->strAddress;
+  pPacket->vSetExpectsData(true);
+  vRouteOn(pPacket, pConnection->u32GetId());
+}
+
+void TCommStack::vSendAuthenticationResponse(TCommStackPacket* pRequest) {
+  TCommStackPacket* pResponse =
+      pNewReply("ServerAuthenticationRequestResponse", pRequest,
+                "Authentication response to " + pRequest->strSourceAddress + "[" + pRequest->strKey + "]");
+  pResponse->strData = strAdminPassword;
+  pResponse->vSetExpectsData(false);
+  vSendReply(pResponse, pRequest);
+}
+
+void TCommStack::vSendAuthenticationGranted(TCommStackPacket* pResponse) {
+  vSendReply(pNewReply("ServerAuthenticationGranted", pResponse,
+                       "Authentication request granted to " + pResponse->strSourceAddress),
+             pResponse);
+}
+
+void TCommStack::vSendAuthenticationDenied(TCommStackPacket* pResponse, std::uint32_t u32ConnectionId) {
+  TCommStackPacket* pDenied = pNewReply("ServerAuthenticationDenied", pResponse,
+                                        "Authentication request denied to " + pResponse->strSourceAddress);
+  // Closes the very connection that was denied, however many share its address.
+  pDenied->OnAnswer = [this, u32ConnectionId](TCommStackPacket* pPacket) {
+    if (u16GetPacketTypeIdByName(pPacket->strTypeName) != MT_AUTH_DENIED) return;
+    if (TNetPortConnection* pConnection = m_pNetPort->pFindConnectionById(u32ConnectionId)) {
+      m_pNetPort->vCloseConnection(pConnection);
+    }
+  };
+  vSendReply(pDenied, pResponse);
+}
+
+void TCommStack::vSendRequest(const String& strType, const String& strAddress,
+                              const String& strDescription, std::uint32_t u32ConnectionId) {
+  TCommStackPacket* pPacket = pNewPacket();
+  pPacket->strTypeName = strType;
+  pPacket->strAddress = strAddress;
+  pPacket->strDescription = strDescription;
+  if (u32ConnectionId != 0) {
+    vRouteOn(pPacket, u32ConnectionId);
+  } else {
+    pPacket->vSend();
+  }
+}
+
+void TCommStack::vSendServerRequests(const String& strAddress, std::uint32_t u32ConnectionId) {
+  vSendRequest("ServerGetServerInfo", strAddress, "Server GetServerInfo to " + strAddress, u32ConnectionId);
+  vSendRequest("ServerGetSlaveList", strAddress, "GetSlaveList request to " + strAddress, u32ConnectionId);
+  vSendRequest("ServerGetServerList", strAddress, "GetServerList request to " + strAddress, u32ConnectionId);
+}
+
+void TCommStack::vSendGetServerList(const String& strAddress) {
+  vSendRequest("ServerGetServerList", strAddress, "GetServerList request to " + strAddress, 0);
+}
+
+void TCommStack::vSendGetSlaveList(const String& strAddress) {
+  vSendRequest("ServerGetSlaveList", strAddress, "GetSlaveList request to " + strAddress, 0);
+}
+
+void TCommStack::vSendGetServerInfo(const String& strAddress) {
+  vSendRequest("ServerGetServerInfo", strAddress, "Server GetServerInfo to " + strAddress, 0);
+}

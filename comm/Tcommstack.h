@@ -1,0 +1,144 @@
+// The switchboard of the system's traffic: every packet in flight, its
+// routing to a COM-port slot or to the Vod Odavovi, its ageing on a 1-second
+// timer, and the Vod Odavovi session (handshake, acknowledges, server lists).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "comm/Tcommstackpacket.h"
+#include "comm/Tnetport.h"
+#include "foundation/DynamicList.h"
+#include "platform/SysUtils.h"
+
+class TBasicLog;
+class TComPort;
+class TTimer;
+class TXMLFile;
+
+// One listed packet and where it travels on the Vod Odavovi.
+struct TCommStackEntry {
+  TCommStackPacketRef pPacket;
+  // The connection a received packet came on; 0 for a packet made here.
+  std::uint32_t u32ReceivedOn = 0;
+  // The connections a packet made here was queued on: only they may
+  // acknowledge it.
+  std::vector<std::uint32_t> sentOn;
+};
+using TCommStackEntryList = TDynamicList<TCommStackEntry>;
+
+// Ownership: owns its packet list (and through it the packets, shared with
+// the Vod Odavovi send queues), the net port, the COM-port layer and the
+// timer. The settings tree and the log are lent.
+// Threads: GUI thread only. Connection threads hand received packets over
+// to it; the COM-port slots and the Vod Odavovi connections touch the status
+// fields of queued packets, which the packet guards.
+// Session: messages of a connection other than those of the handshake are
+// handled only after the handshake succeeded on it; until then they are
+// dropped and logged. This PC sends its password only on a connection it
+// opened, once, when asked. Replies go back on the connection the request
+// came on.
+class TCommStack {
+ public:
+  TCommStack();
+  ~TCommStack();
+  TCommStack(const TCommStack&) = delete;
+  TCommStack& operator=(const TCommStack&) = delete;
+
+  // A new listed packet under a fresh key, made from the template (may be
+  // null), with state 3, alarm 0 and the stack's linger and time-to-live;
+  // its send callback routes it. The list owns it.
+  TCommStackPacket* pNewPacket(const TCommStackPacket* pTemplate = nullptr);
+  // Sends the packet to the COM-port slot its destination names, to the PCs
+  // of its address, or, with an empty address, a copy to every
+  // authenticated PC (the packet itself is then dropped). A packet that is
+  // not listed here goes only to a COM-port slot.
+  void vRoutePacket(TCommStackPacket* pPacket);
+  // Sends a reply to a received packet back on the connection it came on.
+  void vSendReply(TCommStackPacket* pReply, const TCommStackPacket* pRequest);
+  // The connection a listed received packet came on; null when it is gone.
+  TNetPortConnection* pGetConnectionOf(const TCommStackPacket* pReceived) const;
+
+  std::uint32_t u32GetPacketCount() const { return m_Packets.u32GetCount(); }
+  TCommStackPacket* pGetPacket(std::uint32_t u32Index) const;
+  bool bDeletePacket(std::uint32_t u32Index);
+  bool bDeletePacketByKey(const String& strKey);
+  TCommStackEntryList* pGetPacketList() { return &m_Packets; }
+
+  void vSetSettingsTree(TXMLFile* pTree);
+  // ALARM (RESEND_ENABLED, ALARM_TIME, RESEND_COUNT) to the COM-port layer,
+  // PRO_NETWORK/ADMIN_PASSWORD, then the net port's settings.
+  void vLoadSettings();
+  void vSetProgramId(const String& strId);
+  String strGetProgramId() const { return m_strProgramId; }
+  void vSetLog(TBasicLog* pLog) { m_pLog = pLog; }
+  void vAddLog(const String& strText);
+
+  // The ageing pass, every 1000 ms.
+  void vOnTimer();
+
+  // Vod Odavovi handlers, bound to the net port's events.
+  void vOnNetConnectionOpened(TNetPortConnection* pConnection);
+  void vOnNetConnectionClosed(TNetPortConnection* pConnection);
+  void vOnNetPacketReceived(const TCommStackPacketRef& pPacket, TNetPortConnection* pConnection);
+
+  // Senders to an address; the handshake sends the same on the connection.
+  void vSendGetServerList(const String& strAddress);
+  void vSendGetSlaveList(const String& strAddress);
+  void vSendGetServerInfo(const String& strAddress);
+
+  TNetPort* pGetNetPort() const { return m_pNetPort.get(); }
+  TComPort* pGetComPort() const { return m_pComPort.get(); }
+  TTimer* pGetTimer() const { return m_pTimer.get(); }
+
+  String strAdminPassword;
+  std::uint32_t u32ComAlarm = 1800;
+  std::uint32_t u32NetworkAlarm = 10;
+  std::uint32_t u32Linger = 3;
+  std::uint32_t u32TimeToLive = 3600;
+
+  std::function<void()> OnPacketListChanged;
+  TNetConnectionEvent OnConnectionOpened;
+  TNetConnectionEvent OnConnectionClosed;
+  TCommStackPacketEvent OnMessageReceived;
+
+ private:
+  TCommStackEntry* pFindEntry(const TCommStackPacket* pPacket) const;
+  TCommStackPacketRef pShareNew(const TCommStackPacket* pTemplate);
+  // Routes to one connection; the packet is not queued when it is gone.
+  void vRouteOn(TCommStackPacket* pPacket, std::uint32_t u32ConnectionId);
+  // Takes the listed packet out and keeps it alive until the next tick, so
+  // that a packet dropped inside one of its own calls outlives the call.
+  void vRelease(std::uint32_t u32Index);
+
+  bool bMayHandle(std::uint16_t u16Type, const TNetPortConnection& connection) const;
+  void vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connection, std::uint8_t u8Status);
+  void vOnServerList(TCommStackPacket* pList);
+  void vFireMessageReceived(TCommStackPacket* pPacket);
+
+  // Replies, each on the connection the request came on.
+  TCommStackPacket* pNewReply(const String& strType, const TCommStackPacket* pRequest,
+                              const String& strDescription);
+  void vSendAck(TCommStackPacket* pRequest);
+  void vSendServerList(TCommStackPacket* pRequest);
+  void vSendAuthenticationRequest(TNetPortConnection* pConnection);
+  void vSendAuthenticationResponse(TCommStackPacket* pRequest);
+  void vSendAuthenticationGranted(TCommStackPacket* pResponse);
+  void vSendAuthenticationDenied(TCommStackPacket* pResponse, std::uint32_t u32ConnectionId);
+  // ServerGetServerInfo, ServerGetSlaveList and ServerGetServerList, in that
+  // order, on the connection (0: by address).
+  void vSendServerRequests(const String& strAddress, std::uint32_t u32ConnectionId);
+  void vSendRequest(const String& strType, const String& strAddress, const String& strDescription,
+                    std::uint32_t u32ConnectionId);
+
+  TCommStackEntryList m_Packets{"TCommStack::Packets"};
+  std::unique_ptr<TNetPort> m_pNetPort;
+  std::unique_ptr<TComPort> m_pComPort;
+  TXMLFile* m_pSettingsTree = nullptr;
+  std::unique_ptr<TTimer> m_pTimer;
+  TBasicLog* m_pLog = nullptr;
+  String m_strProgramId;
+  std::vector<TCommStackPacketRef> m_Released;
+};

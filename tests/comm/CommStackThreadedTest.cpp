@@ -1,0 +1,565 @@
+// The comm stack: keys, routing to the COM-port slots and to the Vod
+// Odavovi, ageing; and the Vod Odavovi session between PCs on loopback: the
+// handshake frame by frame (granted and denied), pings, server info, slave
+// and server lists, the mesh of three PCs, and peers that skip the handshake.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "comm/Tcommstack.h"
+#include "comm/Tcomport.h"
+#include "comm/Tcomportconnection.h"
+#include "foundation/Tbasiclog.h"
+#include "foundation/Tbasiclogitem.h"
+#include "foundation/Txmlfile.h"
+#include "foundation/Txmlnode.h"
+#include "platform/ExtCtrls.h"
+#include "platform/MessageBoxRecorder.h"
+#include "tests/comm/NetTestPeer.h"
+
+namespace {
+
+const String PASSWORD = "SunMeadows";
+
+// One PC: its settings, its log and its comm stack, listening on its own
+// loopback address when asked.
+struct TPc {
+  TXMLFile settings;
+  TBasicLog log{"CommStackLog", 1000};
+  TCommStack stack;
+  String strAddress;
+  std::vector<String> messages;  // type names that reached the main window's handler
+  std::vector<bool> bodies;
+
+  TPc(const String& strAddressIn, const String& strId, int iPort, const String& strPassword = PASSWORD)
+      : strAddress(strAddressIn) {
+    TXMLNode* pNetwork = settings.AddNode("PRO_NETWORK");
+    pNetwork->AddAttribute("ADMIN_PASSWORD", strPassword);
+    pNetwork->AddAttribute("NETWORK_PORT", IntToStr(iPort));
+    TXMLNode* pAlarm = settings.AddNode("ALARM");
+    pAlarm->AddAttribute("ALARM_TIME", "50");
+    stack.vSetSettingsTree(&settings);
+    stack.vSetLog(&log);
+    stack.vSetProgramId(strId);
+    stack.vLoadSettings();
+    stack.pGetNetPort()->vSetBindAddress(strAddress);
+    stack.OnMessageReceived = [this](TCommStackPacket* pPacket) {
+      messages.push_back(pPacket->strTypeName);
+      bodies.push_back(pPacket->pGetBody() != nullptr);
+      pPacket->vSetHandled(true);
+    };
+  }
+  TNetPort& net() { return *stack.pGetNetPort(); }
+  void vListen() { net().vOpen(); }
+  bool bLogHas(const String& strLine) const {
+    for (std::uint32_t i = 0; i < log.u32GetCount(); ++i) {
+      if (log.pGetItem(i)->strText == strLine) return true;
+    }
+    return false;
+  }
+  bool bLogHasPrefix(const String& strPrefix) const {
+    for (std::uint32_t i = 0; i < log.u32GetCount(); ++i) {
+      if (log.pGetItem(i)->strText.rfind(strPrefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  std::uint32_t u32Authenticated() {
+    std::uint32_t u32Count = 0;
+    for (std::uint32_t i = 0; i < net().u32GetConnectionCount(); ++i) {
+      TNetPortConnection* pConnection = net().pGetConnection(i);
+      if (pConnection->bGetConnected() && pConnection->bGetAuthenticated()) ++u32Count;
+    }
+    return u32Count;
+  }
+  bool bGot(const String& strType) const {
+    return std::find(messages.begin(), messages.end(), strType) != messages.end();
+  }
+  TCommStackPacket* pFindByKey(const String& strKey) {
+    for (std::uint32_t i = 0; i < stack.u32GetPacketCount(); ++i) {
+      if (stack.pGetPacket(i)->strKey == strKey) return stack.pGetPacket(i);
+    }
+    return nullptr;
+  }
+};
+
+// A free port on 127.0.0.1.
+int iFreePort() {
+  TRawListener listener;
+  return listener.iPort();
+}
+
+// ------------------------------------------------------------ the stack alone
+
+TEST(CommStackTest, MakesPacketsUnderFreshKeys) {
+  TPc pc("127.0.0.1", "AAAA", 0);
+  TCommStackPacket* pFirst = pc.stack.pNewPacket();
+  TCommStackPacket* pSecond = pc.stack.pNewPacket();
+  EXPECT_NE(pFirst->strKey, pSecond->strKey);
+  EXPECT_EQ(pFirst->strKey.size(), 4u);
+  EXPECT_EQ(pc.stack.pGetPacketList()->pGetListItem(0)->strGetKey(), pFirst->strKey);
+  EXPECT_EQ(pFirst->u8GetState(), TCommStackPacket::STATE_CREATED);
+  EXPECT_EQ(pFirst->u32Alarm, 0u);
+  EXPECT_EQ(pFirst->u32Linger, 3u);
+  EXPECT_EQ(pFirst->u32TimeToLive, 3600u);
+
+  pFirst->strTypeName = "SlaveRemoteGet";
+  pFirst->strData = "data";
+  pFirst->vSetExpectsData(true);
+  pc.stack.u32TimeToLive = 7;
+  pc.stack.u32Linger = 1;
+  TCommStackPacket* pCopy = pc.stack.pNewPacket(pFirst);
+  EXPECT_NE(pCopy->strKey, pFirst->strKey);
+  EXPECT_EQ(pCopy->strTypeName, "SlaveRemoteGet");
+  EXPECT_EQ(pCopy->strData, "data");
+  EXPECT_TRUE(pCopy->bGetExpectsData());
+  EXPECT_EQ(pCopy->u32TimeToLive, 7u);
+  EXPECT_EQ(pCopy->u32Linger, 1u);
+  EXPECT_EQ(pFirst->u32TimeToLive, 3600u);  // only packets made afterwards
+
+  const String strKey = pSecond->strKey;
+  EXPECT_TRUE(pc.stack.bDeletePacketByKey(strKey));
+  EXPECT_FALSE(pc.stack.bDeletePacketByKey(strKey));
+  EXPECT_FALSE(pc.stack.bDeletePacket(99));
+  EXPECT_EQ(pc.stack.u32GetPacketCount(), 2u);
+}
+
+TEST(CommStackTest, LoadsItsSettings) {
+  TPc pc("127.0.0.1", "AAAA", 3201, "secret");
+  EXPECT_EQ(pc.stack.strAdminPassword, "secret");
+  EXPECT_EQ(pc.net().u32GetPortNumber(), 3201u);
+  EXPECT_EQ(pc.stack.pGetComPort()->u32GetAlarmTime(), 50u);
+  EXPECT_EQ(pc.stack.pGetComPort()->u32GetResendCount(), 3u);
+  EXPECT_EQ(pc.stack.pGetComPort()->u8GetResendEnabled(), 0);
+  TXMLFile empty;
+  pc.stack.vSetSettingsTree(&empty);
+  pc.stack.vLoadSettings();
+  EXPECT_EQ(pc.stack.strAdminPassword, "SunMeadows");
+  EXPECT_EQ(pc.net().u32GetPortNumber(), 0u);
+}
+
+TEST(CommStackTest, RoutesToTheNamedComPortSlot) {
+  TPc pc("127.0.0.1", "AAAA", 0);
+  ASSERT_EQ(pc.stack.pGetComPort()->u32GetConnectionCount(), 8u);
+  std::vector<int> answers(10, 0);
+  std::vector<TCommStackPacket*> packets;
+  for (int i = 1; i <= 9; ++i) {
+    TCommStackPacket* pPacket = pc.stack.pNewPacket();
+    pPacket->strTypeName = "GET";
+    pPacket->strDestination = "ComPort" + IntToStr(i);
+    pPacket->strData = "0501";
+    pPacket->OnAnswer = [&answers, i](TCommStackPacket*) { ++answers[i]; };
+    pPacket->vSend();
+    EXPECT_EQ(pPacket->u32Alarm, 1800u);
+    packets.push_back(pPacket);
+  }
+  // Closed slots write nothing and end each request by their own alarm time.
+  ASSERT_TRUE(bPumpUntil([&] {
+    for (int i = 1; i <= 8; ++i) {
+      if (answers[i] == 0) return false;
+    }
+    return true;
+  }));
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(packets[i - 1]->u8GetStatus(), TCommStackPacket::STATUS_TIMEOUT);
+  // No slot has that name: the request stays untouched until its time-to-live.
+  EXPECT_EQ(answers[9], 0);
+  EXPECT_EQ(packets[8]->u8GetStatus(), TCommStackPacket::STATUS_PENDING);
+  EXPECT_FALSE(packets[8]->bGetSent());
+}
+
+TEST(CommStackTest, AgesPackets) {
+  TPc pc("127.0.0.1", "AAAA", 0);
+  pc.stack.pGetTimer()->SetEnabled(false);
+  int iAnswers = 0;
+  auto make = [&](std::uint32_t u32Ttl) {
+    TCommStackPacket* pPacket = pc.stack.pNewPacket();
+    pPacket->u32TimeToLive = u32Ttl;
+    pPacket->OnAnswer = [&iAnswers](TCommStackPacket*) { ++iAnswers; };
+    return pPacket->strKey;
+  };
+  auto tick = [&](int iCount) {
+    for (int i = 0; i < iCount; ++i) pc.stack.vOnTimer();
+  };
+
+  // Time-to-live: status 6 and one report, then listed but never counting past 0.
+  const String strTtl = make(2);
+  tick(2);
+  TCommStackPacket* pTtl = pc.pFindByKey(strTtl);
+  ASSERT_NE(pTtl, nullptr);
+  EXPECT_EQ(pTtl->u8GetStatus(), TCommStackPacket::STATUS_TTL_OVER);
+  EXPECT_EQ(iAnswers, 1);
+  EXPECT_FALSE(pTtl->bGetHandled());
+  tick(3);
+  EXPECT_EQ(pTtl->u32TimeToLive, 0u);
+  EXPECT_EQ(iAnswers, 1);
+  EXPECT_TRUE(pc.stack.bDeletePacketByKey(strTtl));
+
+  // Alarm: a sent packet times out on the tick after its alarm reached 0.
+  iAnswers = 0;
+  const String strSent = make(100);
+  TCommStackPacket* pSent = pc.pFindByKey(strSent);
+  pSent->u32Alarm = 2;
+  pSent->vSetSent(true);
+  tick(2);
+  EXPECT_EQ(pSent->u8GetStatus(), TCommStackPacket::STATUS_PENDING);
+  tick(1);
+  EXPECT_EQ(pSent->u8GetStatus(), TCommStackPacket::STATUS_TIMEOUT);
+  EXPECT_TRUE(pSent->bGetHandled());
+  EXPECT_EQ(iAnswers, 1);
+  // Handled with linger 3: removed on the fourth tick after.
+  tick(3);
+  EXPECT_NE(pc.pFindByKey(strSent), nullptr);
+  tick(1);
+  EXPECT_EQ(pc.pFindByKey(strSent), nullptr);
+
+  // A delivered packet keeps its outcome when its alarm later runs out.
+  iAnswers = 0;
+  const String strDelivered = make(100);
+  TCommStackPacket* pDelivered = pc.pFindByKey(strDelivered);
+  pDelivered->vSetSent(true);
+  ASSERT_TRUE(pDelivered->bComplete(TCommStackPacket::STATUS_DELIVERED));
+  tick(1);
+  EXPECT_EQ(pDelivered->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+  EXPECT_EQ(iAnswers, 0);
+  EXPECT_TRUE(pDelivered->bGetHandled());
+}
+
+TEST(CommStackTest, AnAnswerCallbackMayDeleteItsPacket) {
+  TPc pc("127.0.0.1", "AAAA", 0);
+  pc.stack.pGetTimer()->SetEnabled(false);
+  std::vector<String> reported;
+  for (int i = 0; i < 3; ++i) {
+    TCommStackPacket* pPacket = pc.stack.pNewPacket();
+    pPacket->u32TimeToLive = 1;
+    pPacket->OnAnswer = [&](TCommStackPacket* p) {
+      reported.push_back(p->strKey);
+      pc.stack.bDeletePacketByKey(p->strKey);
+    };
+  }
+  pc.stack.vOnTimer();
+  EXPECT_EQ(reported.size(), 3u);
+  EXPECT_EQ(pc.stack.u32GetPacketCount(), 0u);
+}
+
+// ------------------------------------------------------------ two PCs
+
+class SessionTest : public ::testing::Test {
+ protected:
+  SessionTest() : a("127.0.0.1", "AAAA", 0) { a.net().vOpen("0"); }
+  // A PC that connects to a.
+  std::unique_ptr<TPc> pConnectingPc(const String& strPassword = PASSWORD) {
+    auto pPc = std::make_unique<TPc>("127.0.0.1", "BBBB", a.net().iGetListenerPort(), strPassword);
+    pPc->net().vConnectTo("127.0.0.1");
+    return pPc;
+  }
+  TPc a;
+};
+
+TEST_F(SessionTest, TwoPcsHandshakeAndExchangeRequests) {
+  auto pB = pConnectingPc();
+  TPc& b = *pB;
+  ASSERT_TRUE(bPumpUntil([&] { return a.u32Authenticated() == 1 && b.u32Authenticated() == 1; }));
+  // Each side asks the other for its server info and slave list; those reach
+  // the main window's handler, once the handshake is done.
+  ASSERT_TRUE(bPumpUntil([&] {
+    return a.bGot("ServerGetServerInfo") && a.bGot("ServerGetSlaveList") && b.bGot("ServerGetServerInfo") &&
+           b.bGot("ServerGetSlaveList");
+  }));
+  EXPECT_TRUE(a.bLogHas("Incoming connection from 127.0.0.1"));
+  EXPECT_TRUE(a.bLogHas("Requesting authentication from 127.0.0.1"));
+  EXPECT_TRUE(a.bLogHas("Authentication granted to connection #AAAA0000 from 127.0.0.1"));
+  EXPECT_TRUE(b.bLogHas("Opened connection to 127.0.0.1"));
+  EXPECT_TRUE(b.bLogHas("Authentication request from 127.0.0.1"));
+  EXPECT_TRUE(b.bLogHas("Authentication granted to 127.0.0.1"));
+  EXPECT_FALSE(a.bLogHasPrefix("Dropped"));
+  EXPECT_FALSE(b.bLogHasPrefix("Dropped"));
+
+  // A ping is acknowledged, and the acknowledge completes it.
+  int iAnswers = 0;
+  TCommStackPacket* pPing = b.stack.pNewPacket();
+  pPing->strTypeName = "ServerPing";
+  pPing->strAddress = "127.0.0.1";
+  pPing->OnAnswer = [&](TCommStackPacket* p) {
+    ++iAnswers;
+    EXPECT_EQ(p->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+  };
+  const String strPingKey = pPing->strKey;
+  pPing->vSend();
+  ASSERT_TRUE(bPumpUntil([&] { return iAnswers == 1; }));
+  EXPECT_TRUE(b.pFindByKey(strPingKey)->bGetHandled());
+
+  // Server info and slave lists travel with their tree bodies.
+  for (const char* pszType : {"ServerServerInfo", "ServerSlaveList"}) {
+    TCommStackPacket* pInfo = a.stack.pNewPacket();
+    pInfo->strTypeName = pszType;
+    pInfo->strAddress = "127.0.0.1";
+    pInfo->strData = "<SERVER>\r\n\t<SERVER_ID>AAAA</SERVER_ID>\r\n</SERVER>\r\n";
+    pInfo->vSend();
+    ASSERT_TRUE(bPumpUntil([&] { return b.bGot(pszType); })) << pszType;
+    EXPECT_TRUE(b.bodies[b.messages.size() - 1]) << pszType;
+  }
+  // One connection each: a server list request gets no list.
+  EXPECT_FALSE(a.bGot("ServerServerList"));
+  EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
+
+  // The connection closes on both sides when one side closes it.
+  std::vector<String> closed;
+  a.stack.OnConnectionClosed = [&](TNetPortConnection* pC) { closed.push_back(pC->strGetName()); };
+  b.net().vCloseAllConnections();
+  ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 0; }));
+  EXPECT_EQ(closed, std::vector<String>{"AAAA0000"});
+  EXPECT_TRUE(a.bLogHas("Connection #AAAA0000 closed to 127.0.0.1"));
+}
+
+TEST_F(SessionTest, AWrongPasswordIsDeniedAndTheConnectionClosed) {
+  auto pB = pConnectingPc("wrong");
+  TPc& b = *pB;
+  ASSERT_TRUE(bPumpUntil([&] { return b.bLogHas("Authentication denied to 127.0.0.1"); }));
+  ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 0 && b.net().u32GetConnectionCount() == 0; }));
+  EXPECT_TRUE(a.bLogHas("Authentication denied to connection #AAAA0000 from 127.0.0.1"));
+  EXPECT_TRUE(a.messages.empty());
+  EXPECT_TRUE(b.messages.empty());
+  EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
+}
+
+TEST_F(SessionTest, EmptyPasswordsOnBothSidesGrant) {
+  TPc open("127.0.0.1", "CCCC", 0, "");
+  open.vListen();
+  TPc client("127.0.0.1", "DDDD", open.net().iGetListenerPort(), "");
+  client.net().vConnectTo("127.0.0.1");
+  ASSERT_TRUE(bPumpUntil([&] { return open.u32Authenticated() == 1 && client.u32Authenticated() == 1; }));
+}
+
+TEST_F(SessionTest, BroadcastsOneCopyPerAuthenticatedPc) {
+  auto pB = pConnectingPc();
+  ASSERT_TRUE(bPumpUntil([&] { return a.u32Authenticated() == 1 && pB->u32Authenticated() == 1; }));
+  TRawPeer intruder(a.net().iGetListenerPort());  // connected, never authenticated
+  ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 2; }));
+  NetFrame::TMessage message;
+  ASSERT_TRUE(intruder.bRead(message));  // its authentication request
+
+  const std::uint32_t u32Before = a.stack.u32GetPacketCount();
+  TCommStackPacket* pUpdate = a.stack.pNewPacket();
+  pUpdate->strTypeName = "ServerSlaveUpdate";
+  pUpdate->strDescription = "Update";
+  pUpdate->strData = "<SLAVE>\r\n</SLAVE>\r\n";
+  const String strBroadcastKey = pUpdate->strKey;
+  pUpdate->vSend();
+  EXPECT_EQ(a.pFindByKey(strBroadcastKey), nullptr);
+  ASSERT_EQ(a.stack.u32GetPacketCount(), u32Before + 1);
+  TCommStackPacket* pCopy = a.stack.pGetPacket(u32Before);
+  EXPECT_EQ(pCopy->strDescription, "Update to 127.0.0.1");
+  EXPECT_EQ(pCopy->strAddress, "127.0.0.1");
+  ASSERT_TRUE(bPumpUntil([&] { return pB->bGot("ServerSlaveUpdate"); }));
+  EXPECT_TRUE(intruder.bQuietFor(std::chrono::milliseconds(100)));
+  ASSERT_TRUE(bPumpUntil([&] { return pCopy->bGetAnswered(); }));  // B acknowledged it
+}
+
+// ------------------------------------------------------------ raw peers
+
+// The accepting side, frame by frame, against a scripted connecting peer.
+TEST_F(SessionTest, AcceptingSideHandshakeFrameByFrame) {
+  struct TCase {
+    const char* pszPassword;
+    std::vector<String> after;  // what A sends after its acknowledge of the response
+  } cases[] = {
+      {"SunMeadows",
+       {"ServerAuthenticationGranted", "ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}},
+      {"sunmeadows", {"ServerAuthenticationDenied"}},
+  };
+  for (const TCase& c : cases) {
+    TRawPeer peer(a.net().iGetListenerPort());
+    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest") << c.pszPassword;
+    const String strRequestKey = peer.LastMessage().strKey;
+    peer.vSendMessage("ServerAck", "PA01", strRequestKey);
+    peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", c.pszPassword);
+    ASSERT_EQ(peer.strReadType(), "ServerAck");
+    EXPECT_EQ(peer.LastMessage().strData, "PR01");
+    std::vector<String> keys;
+    for (const String& strExpected : c.after) {
+      EXPECT_EQ(peer.strReadType(), strExpected) << c.pszPassword;
+      keys.push_back(peer.LastMessage().strKey);
+    }
+    // The acknowledge of the request completed it.
+    TCommStackPacket* pRequest = a.pFindByKey(strRequestKey);
+    ASSERT_NE(pRequest, nullptr);
+    EXPECT_EQ(pRequest->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+    if (c.after.size() == 1) {
+      // Denied: closed once the denial is acknowledged.
+      EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(50)));
+      EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
+      peer.vSendMessage("ServerAck", "PA02", keys[0]);
+      EXPECT_TRUE(peer.bWaitEnded());
+      ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 0; }));
+    } else {
+      EXPECT_EQ(a.u32Authenticated(), 1u);
+      a.net().vCloseAllConnections();
+    }
+  }
+}
+
+TEST_F(SessionTest, DeniedConnectionClosesAfterItsAlarmWithoutAcknowledge) {
+  a.stack.pGetTimer()->SetEnabled(false);
+  TRawPeer other(a.net().iGetListenerPort());  // a namesake that must stay
+  TRawPeer peer(a.net().iGetListenerPort());
+  ASSERT_EQ(other.strReadType(), "ServerAuthenticationRequest");
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", "wrong");
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationDenied");
+  for (int i = 0; i < 10; ++i) a.stack.vOnTimer();  // the alarm counts 10 down to 0
+  EXPECT_EQ(a.net().u32GetConnectionCount(), 2u);
+  a.stack.vOnTimer();  // the alarm was 0 already: time-out, and the close
+  EXPECT_TRUE(peer.bWaitEnded());
+  EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
+}
+
+TEST_F(SessionTest, UnauthenticatedMessagesAreDroppedAndLogged) {
+  a.stack.pGetTimer()->SetEnabled(false);
+  TRawPeer peer(a.net().iGetListenerPort());
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+  const std::uint32_t u32Before = a.stack.u32GetPacketCount();
+  const String strList = "<CONNECTION>\r\n\t<ADDRESS>127.0.0.5</ADDRESS>\r\n\t<PORT>1</PORT>\r\n</CONNECTION>\r\n";
+  struct TCase {
+    const char* pszType;
+    String strData;
+  } cases[] = {
+      {"SlaveRemoteSet", "<SLAVE>\r\n</SLAVE>\r\n"},
+      {"SlaveRemoteGet", "05"},
+      {"ServerSlaveUpdate", ""},
+      {"ServerGetSlaveList", ""},
+      {"ServerGetServerList", ""},
+      {"ServerServerList", strList},
+      {"ServerPing", ""},
+      {"SET", "0501"},
+      {"NoSuchType", ""},  // goes as type 0, "Error"
+      {"ServerAuthenticationRequest", ""},  // a connecting PC never asks the accepting one
+      {"ServerAuthenticationGranted", ""},
+  };
+  for (const TCase& c : cases) peer.vSendMessage(c.pszType, "EVIL", c.strData);
+  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(200)));  // no acknowledge, no password
+  EXPECT_TRUE(a.messages.empty());
+  EXPECT_EQ(a.stack.u32GetPacketCount(), u32Before);
+  EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);  // no connection made for the list
+  EXPECT_TRUE(a.bLogHas("Dropped SlaveRemoteSet [EVIL] from 127.0.0.1: connection #AAAA0000 is not authenticated"));
+  EXPECT_TRUE(a.bLogHas("Dropped ServerServerList [EVIL] from 127.0.0.1: connection #AAAA0000 is not authenticated"));
+  EXPECT_TRUE(a.bLogHas("Dropped Error [EVIL] from 127.0.0.1: connection #AAAA0000 is not authenticated"));
+
+  // Once authenticated, the same peer is served.
+  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
+  peer.vSendMessage("SlaveRemoteGet", "GOOD", "05");
+  ASSERT_TRUE(bPumpUntil([&] { return a.bGot("SlaveRemoteGet"); }));
+}
+
+TEST_F(SessionTest, AnAcknowledgeCompletesOnlyWhatWasSentToThatPeer) {
+  TRawPeer first(a.net().iGetListenerPort());
+  TRawPeer second(a.net().iGetListenerPort());
+  ASSERT_EQ(first.strReadType(), "ServerAuthenticationRequest");
+  const String strFirstKey = first.LastMessage().strKey;
+  ASSERT_EQ(second.strReadType(), "ServerAuthenticationRequest");
+  second.vSendMessage("ServerAck", "X001", strFirstKey);
+  second.vSendMessage("ServerNack", "X002", "ZZZZ");
+  second.vSendMessage("ServerAck", "X003", strFirstKey);
+  vPumpFor(std::chrono::milliseconds(100));
+  TCommStackPacket* pRequest = a.pFindByKey(strFirstKey);
+  ASSERT_NE(pRequest, nullptr);
+  EXPECT_FALSE(pRequest->bGetAnswered());
+  first.vSendMessage("ServerNack", "Y001", strFirstKey);
+  ASSERT_TRUE(bPumpUntil([&] { return pRequest->bGetAnswered(); }));
+  EXPECT_EQ(pRequest->u8GetStatus(), TCommStackPacket::STATUS_REFUSED);
+  // Answered once: a later acknowledge changes nothing.
+  first.vSendMessage("ServerAck", "Y002", strFirstKey);
+  vPumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(pRequest->u8GetStatus(), TCommStackPacket::STATUS_REFUSED);
+}
+
+// The connecting side, frame by frame, against a scripted accepting peer.
+TEST(SessionConnectingTest, SendsItsPasswordOnceAndOnlyWhenAsked) {
+  TRawListener listener;
+  TPc b("127.0.0.1", "BBBB", listener.iPort());
+  b.net().vConnectTo("127.0.0.1");
+  TRawPeer peer(TRawPeer::TAccepted{}, listener.iAccept());
+  ASSERT_TRUE(peer.bConnected());
+  ASSERT_TRUE(bPumpUntil([&] { return b.bLogHas("Opened connection to 127.0.0.1"); }));
+  // Granted before any password was asked for is not believed.
+  peer.vSendMessage("ServerAuthenticationGranted", "G000", "");
+  peer.vSendMessage("ServerPing", "P000", "");
+  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
+
+  peer.vSendMessage("ServerAuthenticationRequest", "R001", "");
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  EXPECT_EQ(peer.LastMessage().strData, "R001");
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequestResponse");
+  EXPECT_EQ(peer.LastMessage().strData, PASSWORD);
+  peer.vSendMessage("ServerAuthenticationRequest", "R002", "");
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));  // no second password
+
+  peer.vSendMessage("ServerAuthenticationGranted", "G001", "");
+  for (const char* pszType : {"ServerAck", "ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
+    EXPECT_EQ(peer.strReadType(), pszType);
+  }
+  EXPECT_EQ(b.u32Authenticated(), 1u);
+  // Serial message types reach the main window without an acknowledge.
+  peer.vSendMessage("SET", "S001", "0501");
+  ASSERT_TRUE(bPumpUntil([&] { return b.bGot("SET"); }));
+  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(50)));
+}
+
+TEST(SessionConnectingTest, ADenialIsAcknowledgedAndLogged) {
+  TRawListener listener;
+  TPc b("127.0.0.1", "BBBB", listener.iPort());
+  b.net().vConnectTo("127.0.0.1");
+  TRawPeer peer(TRawPeer::TAccepted{}, listener.iAccept());
+  peer.vSendMessage("ServerAuthenticationRequest", "R001", "");
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequestResponse");
+  peer.vSendMessage("ServerAuthenticationDenied", "D001", "");
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  EXPECT_EQ(peer.LastMessage().strData, "D001");
+  EXPECT_TRUE(b.bLogHas("Authentication denied to 127.0.0.1"));
+  EXPECT_EQ(b.u32Authenticated(), 0u);
+}
+
+// ------------------------------------------------------------ three PCs
+
+TEST(MeshTest, ThreePcsEndUpConnectedEachToEach) {
+  std::unique_ptr<TPc> pA, pB, pC;
+  // One port number on three loopback addresses.
+  for (int iTry = 0; iTry < 5 && !pC; ++iTry) {
+    const int iPort = iFreePort();
+    try {
+      pA = std::make_unique<TPc>("127.0.0.1", "AAAA", iPort);
+      pA->vListen();
+      pB = std::make_unique<TPc>("127.0.0.2", "BBBB", iPort);
+      pB->vListen();
+      pC = std::make_unique<TPc>("127.0.0.3", "CCCC", iPort);
+      pC->vListen();
+    } catch (const Exception&) {
+      pC.reset();
+    }
+  }
+  ASSERT_TRUE(pC);
+  TPc& a = *pA;
+  TPc& b = *pB;
+  TPc& c = *pC;
+  b.net().vConnectTo("127.0.0.1");
+  ASSERT_TRUE(bPumpUntil([&] { return a.u32Authenticated() == 1 && b.u32Authenticated() == 1; }));
+  c.net().vConnectTo("127.0.0.1");
+  // A lists B to C; C connects to B; nobody connects twice.
+  ASSERT_TRUE(bPumpUntil([&] {
+    return a.u32Authenticated() == 2 && b.u32Authenticated() == 2 && c.u32Authenticated() == 2;
+  }));
+  vPumpFor(std::chrono::milliseconds(200));
+  for (TPc* pPc : {&a, &b, &c}) {
+    EXPECT_EQ(pPc->net().u32GetConnectionCount(), 2u) << pPc->strAddress;
+    EXPECT_FALSE(pPc->bLogHasPrefix("Dropped")) << pPc->strAddress;
+  }
+  EXPECT_TRUE(c.net().bIsConnectedTo("127.0.0.2"));
+  EXPECT_TRUE(b.net().bIsConnectedTo("127.0.0.3"));
+  EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
+}
+
+}  // namespace

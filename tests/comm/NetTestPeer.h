@@ -1,0 +1,171 @@
+// Test peers of the Vod Odavovi that speak raw bytes over loopback: they
+// send what a test scripts, byte for byte, and read frames back while the
+// GUI thread's event loop keeps running.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+
+#include "comm/Tnetportframe.h"
+#include "foundation/Definitions.h"
+#include "tests/platform/EventPump.h"
+
+inline String strWire(const String& strType, const String& strKey, const String& strData) {
+  TCompressor compressor;
+  return NetFrame::strEncodeFrame(strType, strKey, strData, true, compressor);
+}
+
+inline String strFrameHeader(std::uint32_t u32Length) {
+  String strResult(1, '\x02');
+  for (int iShift = 24; iShift >= 0; iShift -= 8) strResult.push_back(static_cast<char>(u32Length >> iShift));
+  return strResult;
+}
+
+class TRawPeer {
+ public:
+  // Connects to the port on 127.0.0.1.
+  explicit TRawPeer(int iPort) {
+    m_iFd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Address(iPort);
+    m_bConnected = connect(m_iFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  // Takes an accepted socket.
+  struct TAccepted {};
+  TRawPeer(TAccepted, int iFd) : m_iFd(iFd), m_bConnected(iFd >= 0) {}
+  ~TRawPeer() {
+    if (m_iFd >= 0) close(m_iFd);
+  }
+  TRawPeer(const TRawPeer&) = delete;
+  TRawPeer& operator=(const TRawPeer&) = delete;
+
+  static sockaddr_in Address(int iPort) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(iPort));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    return address;
+  }
+
+  bool bConnected() const { return m_bConnected; }
+
+  void vSend(const String& strBytes) {
+    std::size_t szAt = 0;
+    while (szAt < strBytes.size()) {
+      const ssize_t sent = send(m_iFd, strBytes.data() + szAt, strBytes.size() - szAt, MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      szAt += static_cast<std::size_t>(sent);
+    }
+  }
+  void vSendMessage(const String& strType, const String& strKey, const String& strData) {
+    vSend(strWire(strType, strKey, strData));
+  }
+  // Sends in pieces of the given size, letting the receiver see each one.
+  void vSendInPieces(const String& strBytes, std::size_t szPiece) {
+    for (std::size_t szAt = 0; szAt < strBytes.size(); szAt += szPiece) {
+      vSend(strBytes.substr(szAt, szPiece));
+      vPumpFor(std::chrono::milliseconds(1));
+    }
+  }
+
+  // The next message, pumping the event loop while waiting; false on time-out
+  // or when the other end closed.
+  bool bRead(NetFrame::TMessage& message,
+             std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (m_Messages.empty()) {
+      if (m_bEnded || std::chrono::steady_clock::now() > deadline) return false;
+      vPoll();
+    }
+    message = m_Messages.front();
+    m_Messages.pop_front();
+    return true;
+  }
+  // The type name of the next message, or "" when none comes.
+  String strReadType(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    NetFrame::TMessage message;
+    if (!bRead(message, bound)) return String();
+    m_LastMessage = message;
+    return strGetNetPacketTypeName(message.u16Type);
+  }
+  const NetFrame::TMessage& LastMessage() const { return m_LastMessage; }
+  // True once the other end has closed, pumping meanwhile.
+  bool bWaitEnded(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!m_bEnded) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      vPoll();
+    }
+    return true;
+  }
+  // Nothing arrives for the duration (the event loop runs meanwhile).
+  bool bQuietFor(std::chrono::milliseconds duration) {
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < deadline) vPoll();
+    return m_Messages.empty();
+  }
+
+ private:
+  void vPoll() {
+    Application->ProcessMessages();
+    pollfd fd{m_iFd, POLLIN, 0};
+    if (poll(&fd, 1, 1) <= 0) return;
+    char acBuffer[65536];
+    const ssize_t received = recv(m_iFd, acBuffer, sizeof acBuffer, MSG_DONTWAIT);
+    if (received <= 0) {
+      m_bEnded = true;
+      return;
+    }
+    m_Reader.vFeed(reinterpret_cast<const std::uint8_t*>(acBuffer), static_cast<std::size_t>(received),
+                   [&](const String& strPayload) {
+                     NetFrame::TMessage message;
+                     if (NetFrame::drDecodePayload(strPayload, true, m_Compressor, message) ==
+                         NetFrame::TDecodeResult::drOk) {
+                       m_Messages.push_back(message);
+                     }
+                   });
+  }
+
+  int m_iFd = -1;
+  bool m_bConnected = false;
+  bool m_bEnded = false;
+  TCompressor m_Compressor;
+  TNetFrameReader m_Reader;
+  std::deque<NetFrame::TMessage> m_Messages;
+  NetFrame::TMessage m_LastMessage;
+};
+
+// Listens on 127.0.0.1 (a free port) and accepts one connection.
+class TRawListener {
+ public:
+  TRawListener() {
+    m_iFd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = TRawPeer::Address(0);
+    bind(m_iFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(m_iFd, 4);
+    socklen_t length = sizeof address;
+    getsockname(m_iFd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_iPort = ntohs(address.sin_port);
+  }
+  ~TRawListener() { close(m_iFd); }
+  int iPort() const { return m_iPort; }
+  // Pumps the event loop until a connection arrives; its fd, or -1.
+  int iAccept(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Application->ProcessMessages();
+      pollfd fd{m_iFd, POLLIN, 0};
+      if (poll(&fd, 1, 1) > 0) return accept(m_iFd, nullptr, nullptr);
+    }
+    return -1;
+  }
+
+ private:
+  int m_iFd = -1;
+  int m_iPort = 0;
+};
