@@ -270,7 +270,7 @@ void TCommPort::FlushTx() {
 String TCommPort::GetDebugReadBuffer() { return m_pThread->GetDebugReadBuffer(); }
 String TCommPort::GetDebugWriteBuffer() { return m_pThread->GetDebugWriteBuffer(); }
 void TCommPort::ClearDebugBuffers() { m_pThread->ClearDebugBuffers(); }
-String TCommPort::strGetReadBuffer() const { return m_pThread->strGetPartialFrame(); }
+String TCommPort::strGetReadBuffer() const { return m_pThread->strGetRawData(); }
 
 void TCommPort::vCopyCommunicationBuffer(TStrings* pLines) const { m_pThread->vCopyCommunicationLog(pLines); }
 

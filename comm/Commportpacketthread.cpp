@@ -120,84 +120,30 @@ String TPacketThread::strReadLocked(std::uint32_t u32Count) {
 
 void TPacketThread::vClearFrameStateLocked() {
   strReadLocked(0);
-  m_strPartialFrame.clear();
-  m_strFrameRecord.clear();
-  m_bInFrame = false;
-  m_bLengthKnown = false;
-  m_u16ExpectedLength = 0;
+  m_Cutter.vReset();
+  m_strRawData.clear();
 }
 
-void TPacketThread::vStartPacket(char cStart) {
-  m_strPartialFrame.clear();
-  m_strFrameRecord.assign(1, cStart);
-  m_bLengthKnown = false;
-  m_u16ExpectedLength = 0;
-  m_bInFrame = true;
-}
-
-void TPacketThread::vStorePacket() {
+void TPacketThread::vStorePacket(const String& strPacket, const String& strFrame) {
   vTrimLog(COMMUNICATION_LOG_MAX - 1);
-  m_CommunicationLog.Add("RX: " + NorvaBase::strEscapeText(m_strFrameRecord, ESCAPE_EVERY_BYTE));
-  m_bInFrame = false;
-  m_Port.m_Packets.push_back(m_strPartialFrame);
+  m_CommunicationLog.Add("RX: " + NorvaBase::strEscapeText(strFrame, ESCAPE_EVERY_BYTE));
+  m_Port.m_Packets.push_back(strPacket);
   while (m_Port.m_Packets.size() > PACKET_LIST_MAX) m_Port.m_Packets.pop_front();
-  m_strPartialFrame.clear();
-  m_strFrameRecord.clear();
-  m_bLengthKnown = false;
-  m_u16ExpectedLength = 0;
 }
 
 std::uint32_t TPacketThread::u32CutPackets(const String& strData) {
-  const char cStart = m_Port.m_cPacketStartChar;
-  const char cEnd = m_Port.m_cPacketEndChar;
-  const bool bLengthFraming = m_Port.m_PacketModeType == pmtNORVA_NMS;
-  std::uint32_t u32Packets = 0;
-  for (const char c : strData) {
-    if (!m_bInFrame) {
-      if (c == cStart) vStartPacket(c);
-      continue;
-    }
-    if (bLengthFraming) {
-      // A start character inside a length-framed packet is data.
-      m_strPartialFrame += c;
-      m_strFrameRecord += c;
-      if (!m_bLengthKnown) {
-        if (m_strPartialFrame.size() < 2) continue;
-        m_u16ExpectedLength = static_cast<std::uint16_t>(
-            (static_cast<unsigned char>(m_strPartialFrame[0]) << 8) | static_cast<unsigned char>(m_strPartialFrame[1]));
-        if (m_u16ExpectedLength > m_Port.m_u16MaxPacketLen) {
-          m_bInFrame = false;
-          continue;
-        }
-        m_bLengthKnown = true;
-        m_strPartialFrame.clear();
-      } else if (m_strPartialFrame.size() == static_cast<std::size_t>(m_u16ExpectedLength) + 2) {
-        vStorePacket();  // data and the two CRC bytes, unchecked: the reader's job
-        ++u32Packets;
-      }
-      continue;
-    }
-    if (c == cStart) {
-      vStartPacket(c);  // a lost end character: the newer frame wins
-    } else if (c == cEnd) {
-      m_strFrameRecord += c;
-      vStorePacket();
-      ++u32Packets;
-    } else if (m_strPartialFrame.size() >= FRAME_MAX) {
-      m_bInFrame = false;  // no end character in sight: resynchronise on the next start
-    } else {
-      m_strPartialFrame += c;
-      m_strFrameRecord += c;
-    }
-  }
-  return u32Packets;
+  TPacketCutter::TFraming framing;
+  framing.cStart = m_Port.m_cPacketStartChar;
+  framing.cEnd = m_Port.m_cPacketEndChar;
+  framing.bLength = m_Port.m_PacketModeType == pmtNORVA_NMS;
+  framing.u16MaxLength = m_Port.m_u16MaxPacketLen;
+  return m_Cutter.u32Cut(strData, framing,
+                         [this](const String& strPacket, const String& strFrame) { vStorePacket(strPacket, strFrame); });
 }
 
 void TPacketThread::vReadData(const String& strData) {
-  m_strPartialFrame += strData;
-  if (m_strPartialFrame.size() > RAW_BUFFER_MAX) {
-    m_strPartialFrame.erase(0, m_strPartialFrame.size() - RAW_BUFFER_MAX);
-  }
+  m_strRawData += strData;
+  if (m_strRawData.size() > RAW_BUFFER_MAX) m_strRawData.erase(0, m_strRawData.size() - RAW_BUFFER_MAX);
 }
 
 void TPacketThread::vTrimLog(int iKeep) {
@@ -242,13 +188,77 @@ void TPacketThread::vAddWrittenData(const String& strFrame) {
   vAppendLimited(m_strWriteDebug, strFrame);
 }
 
-String TPacketThread::strGetPartialFrame() const {
+String TPacketThread::strGetRawData() const {
   std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
-  return m_strPartialFrame;
+  return m_strRawData;
 }
 
 void TPacketThread::vCopyCommunicationLog(TStrings* pLines) const {
   std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
   pLines->Clear();
   for (int i = 0; i < m_CommunicationLog.Count(); ++i) pLines->Add(m_CommunicationLog[i]);
+}
+
+// ---- TPacketCutter ----
+
+void TPacketCutter::vReset() {
+  m_strPacket.clear();
+  m_strFrame.clear();
+  m_u16ExpectedLength = 0;
+  m_bLengthKnown = false;
+  m_bInFrame = false;
+}
+
+void TPacketCutter::vStart(char cStart) {
+  vReset();
+  m_strFrame.assign(1, cStart);
+  m_bInFrame = true;
+}
+
+void TPacketCutter::vComplete(const TOnPacket& onPacket) {
+  onPacket(m_strPacket, m_strFrame);
+  vReset();
+}
+
+std::uint32_t TPacketCutter::u32Cut(const String& strData, const TFraming& framing, const TOnPacket& onPacket) {
+  std::uint32_t u32Packets = 0;
+  for (const char c : strData) {
+    if (!m_bInFrame) {
+      if (c == framing.cStart) vStart(c);
+      continue;
+    }
+    if (framing.bLength) {
+      // A start character inside a length-framed packet is data.
+      m_strPacket += c;
+      m_strFrame += c;
+      if (!m_bLengthKnown) {
+        if (m_strPacket.size() < 2) continue;
+        m_u16ExpectedLength = static_cast<std::uint16_t>((static_cast<unsigned char>(m_strPacket[0]) << 8) |
+                                                         static_cast<unsigned char>(m_strPacket[1]));
+        if (m_u16ExpectedLength > framing.u16MaxLength) {
+          vReset();
+          continue;
+        }
+        m_bLengthKnown = true;
+        m_strPacket.clear();
+      } else if (m_strPacket.size() == static_cast<std::size_t>(m_u16ExpectedLength) + 2) {
+        vComplete(onPacket);  // data and the two CRC bytes
+        ++u32Packets;
+      }
+      continue;
+    }
+    if (c == framing.cStart) {
+      vStart(c);  // a lost end character: the newer frame wins
+    } else if (c == framing.cEnd) {
+      m_strFrame += c;
+      vComplete(onPacket);
+      ++u32Packets;
+    } else if (m_strPacket.size() >= FRAME_MAX) {
+      vReset();  // no end character in sight: wait for the next start
+    } else {
+      m_strPacket += c;
+      m_strFrame += c;
+    }
+  }
+  return u32Packets;
 }

@@ -5,12 +5,52 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "platform/StringList.h"
 #include "platform/Thread.h"
 
 class TCommPort;
+
+// The framing rules of the reader, apart from any device: received bytes in,
+// complete packets out. A frame runs from the start character to the end
+// character, or, with length framing, over a 2-byte big-endian length, that
+// many data bytes and 2 CRC bytes (left unchecked for the packet's reader).
+// A frame may span any number of calls.
+// Plain value; its owner serialises the calls.
+// Bad input: bytes outside a frame are dropped; a start character inside a
+// frame starts it afresh (with length framing it is data); a frame that
+// runs past FRAME_MAX bytes without its end character, or announces a length
+// above the maximum, is dropped and cutting waits for the next start.
+class TPacketCutter {
+ public:
+  static constexpr std::size_t FRAME_MAX = 1024;
+
+  struct TFraming {
+    char cStart = 2;
+    char cEnd = 3;
+    bool bLength = false;
+    std::uint16_t u16MaxLength = 100;
+  };
+  // One packet (framing removed) and its frame as it came off the line.
+  using TOnPacket = std::function<void(const String& strPacket, const String& strFrame)>;
+
+  // Cuts the bytes; returns how many packets they completed.
+  std::uint32_t u32Cut(const String& strData, const TFraming& framing, const TOnPacket& onPacket);
+  // Forgets a frame begun.
+  void vReset();
+
+ private:
+  void vStart(char cStart);
+  void vComplete(const TOnPacket& onPacket);
+
+  String m_strPacket;
+  String m_strFrame;
+  std::uint16_t m_u16ExpectedLength = 0;
+  bool m_bLengthKnown = false;
+  bool m_bInFrame = false;
+};
 
 // Ownership: created and deleted by its TCommPort, which it outlives by
 // nothing: the destructor stops the thread and waits for it, so the thread
@@ -20,16 +60,12 @@ class TCommPort;
 // guarded by the component's lock, the same lock that guards its packet list,
 // so a clear never interleaves with a cut. The thread blocks in waits that
 // end as soon as bytes arrive, the port opens or closes, or it is stopped.
-// Bad input: bytes outside a frame are dropped; a frame that runs past
-// FRAME_MAX bytes without its end character (in length framing: a length
-// above MaxPacketLen) is dropped and the cutter waits for the next start
-// character; the packet list keeps only the newest PACKET_LIST_MAX packets.
+// Bad input: as TPacketCutter (length framing takes the component's
+// MaxPacketLen as its limit); the packet list keeps only the newest
+// PACKET_LIST_MAX packets.
 class TPacketThread : public TThread {
  public:
   static constexpr std::uint32_t PACKET_LIST_MAX = 100;
-  // Longest frame between start and end character; the device packets are
-  // far shorter, so only a lost end character ever reaches it.
-  static constexpr std::size_t FRAME_MAX = 1024;
   static constexpr int COMMUNICATION_LOG_MAX = 100;
   static constexpr std::size_t DEBUG_BUFFER_LIMIT = 1000;
   static constexpr std::size_t DEBUG_BUFFER_KEEP = 900;
@@ -58,7 +94,7 @@ class TPacketThread : public TThread {
   void vAddTxLine(const String& strFrame);
   void vAddWrittenData(const String& strFrame);
   // Raw mode: everything received since the last clear.
-  String strGetPartialFrame() const;
+  String strGetRawData() const;
   // A copy of the communication log.
   void vCopyCommunicationLog(TStrings* pLines) const;
 
@@ -70,8 +106,7 @@ class TPacketThread : public TThread {
   String strReadLocked(std::uint32_t u32Count);
   std::uint32_t u32CutPackets(const String& strData);
   void vReadData(const String& strData);
-  void vStartPacket(char cStart);
-  void vStorePacket();
+  void vStorePacket(const String& strPacket, const String& strFrame);
   void vTrimLog(int iKeep);
   static void vAppendLimited(String& strBuffer, const String& strData);
 
@@ -89,11 +124,8 @@ class TPacketThread : public TThread {
 
   // Guarded by the component's lock.
   TStringList m_CommunicationLog;
-  String m_strPartialFrame;
-  String m_strFrameRecord;
+  TPacketCutter m_Cutter;
+  String m_strRawData;
   String m_strReadDebug;
   String m_strWriteDebug;
-  std::uint16_t m_u16ExpectedLength = 0;
-  bool m_bLengthKnown = false;
-  bool m_bInFrame = false;
 };

@@ -104,7 +104,7 @@ TEST_F(CommPortTest, CutsFramesOutOfTheByteStream) {
     std::vector<std::string> chunks;  // written with a pause between them
     std::vector<String> expected;
   };
-  const std::string unended = "\x02" + std::string(TPacketThread::FRAME_MAX + 10, 'x') + "\x03";
+  const std::string unended = "\x02" + std::string(TPacketCutter::FRAME_MAX + 10, 'x') + "\x03";
   const std::vector<TCase> cases = {
       {"leading byte dropped", pmtNORMAL, {"\x78\x02" "AB\x03"}, {"AB"}},
       {"second start restarts", pmtNORMAL, {"\x02" "A\x02" "B\x03"}, {"B"}},
