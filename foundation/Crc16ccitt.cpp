@@ -10,6 +10,35 @@ std::uint8_t u8ReflectByte(std::uint8_t u8Value) {
   return static_cast<std::uint8_t>(u32ReverseBits(u8Value) >> 24);
 }
 
+// The register after eight left shifts, the polynomial XORed in after each
+// shift that pushes out a set top bit.
+constexpr std::uint16_t u16ShiftByte(std::uint16_t u16Register, std::uint16_t u16Polynomial) {
+  for (int bit = 0; bit < 8; ++bit) {
+    const bool bTopSet = (u16Register & 0x8000u) != 0;
+    u16Register = static_cast<std::uint16_t>(u16Register << 1);
+    if (bTopSet) u16Register ^= u16Polynomial;
+  }
+  return u16Register;
+}
+
+constexpr std::uint16_t kPoly1021 = 0x1021;
+
+constexpr std::array<std::uint16_t, 256> kTable1021 = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (std::uint16_t i = 0; i < 256; ++i) table[i] = u16ShiftByte(static_cast<std::uint16_t>(i << 8), kPoly1021);
+  return table;
+}();
+
+constexpr std::array<std::uint8_t, 256> kReflectedBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    std::uint8_t u8Reflected = 0;
+    for (int bit = 0; bit < 8; ++bit) u8Reflected |= static_cast<std::uint8_t>(((i >> bit) & 1) << (7 - bit));
+    table[static_cast<std::size_t>(i)] = u8Reflected;
+  }
+  return table;
+}();
+
 std::uint16_t u16ReflectWord(std::uint16_t u16Value) {
   return static_cast<std::uint16_t>(u32ReverseBits(u16Value) >> 16);
 }
@@ -44,13 +73,17 @@ std::uint16_t u16CountCRC16(const std::uint8_t* pu8Data, std::size_t nLength,
                             std::uint16_t u16InitialValue, std::uint16_t u16Polynomial,
                             bool bReflectResult, bool bReflectData, std::uint16_t u16FinalXor) {
   std::uint16_t u16Register = u16InitialValue;
-  for (std::size_t i = 0; i < nLength; ++i) {
-    const std::uint8_t u8Byte = bReflectData ? u8ReflectByte(pu8Data[i]) : pu8Data[i];
-    u16Register ^= static_cast<std::uint16_t>(u8Byte << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      const bool bTopSet = (u16Register & 0x8000u) != 0;
-      u16Register = static_cast<std::uint16_t>(u16Register << 1);
-      if (bTopSet) u16Register ^= u16Polynomial;
+  if (u16Polynomial == kPoly1021) {
+    // Every checksum of the system uses this polynomial: a byte per step.
+    for (std::size_t i = 0; i < nLength; ++i) {
+      const std::uint8_t u8Byte = bReflectData ? kReflectedBytes[pu8Data[i]] : pu8Data[i];
+      u16Register = static_cast<std::uint16_t>((u16Register << 8) ^
+                                               kTable1021[((u16Register >> 8) ^ u8Byte) & 0xFF]);
+    }
+  } else {
+    for (std::size_t i = 0; i < nLength; ++i) {
+      const std::uint8_t u8Byte = bReflectData ? u8ReflectByte(pu8Data[i]) : pu8Data[i];
+      u16Register = u16ShiftByte(static_cast<std::uint16_t>(u16Register ^ (u8Byte << 8)), u16Polynomial);
     }
   }
   if (bReflectResult) u16Register = u16ReflectWord(u16Register);

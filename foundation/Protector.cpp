@@ -7,7 +7,6 @@
 
 #include "foundation/Crc16ccitt.h"
 #include "foundation/NorvaBase.h"
-#include "foundation/StreamBuffer.h"
 #include "foundation/Tcompressor.h"
 
 namespace {
@@ -166,24 +165,26 @@ bool TProtector::bOpen(const String& strFile) {
   if (u16Stored != u16ContainerCrc(strFile, nCrcOffset)) return false;
 
   m_strData.resize(static_cast<std::size_t>(u64Size));
+  std::size_t nKey = 0;  // position in the key stream, Key repeated end to end
   for (std::size_t i = 0; i < m_strData.size(); ++i) {
     const std::size_t nPair = HEADER_SIZE + 2 * i;
-    m_strData[i] = static_cast<char>(static_cast<std::uint8_t>(m_strKey[i % m_strKey.size()]) ^
+    m_strData[i] = static_cast<char>(static_cast<std::uint8_t>(m_strKey[nKey]) ^
                                      static_cast<std::uint8_t>(strFile[nPair]) ^
                                      static_cast<std::uint8_t>(strFile[nPair + 1]));
+    if (++nKey == m_strKey.size()) nKey = 0;
   }
 
   // The flag in the file decides, not CompressData.
   if (m_header.u32Compressed == 1) {
-    TStreamBuffer buffer;
-    buffer.vWriteString(m_strData);
+    String strInflated;
     TCompressor compressor;
     // An empty result of a sound stream is an empty text, which a save of
     // one writes; only the result code tells a bad stream.
-    if (compressor.i32Decompress(buffer, MAX_PAYLOAD_SIZE) != TCompressor::COMPRESSOR_OK) {
+    if (compressor.i32DecompressString(m_strData, strInflated, MAX_PAYLOAD_SIZE) !=
+        TCompressor::COMPRESSOR_OK) {
       return false;
     }
-    m_strData = buffer.strGetString();
+    m_strData.swap(strInflated);
   }
   return !m_bUseFileID || bTakeFileID();
 }

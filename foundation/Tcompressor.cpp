@@ -22,35 +22,40 @@ std::int32_t TCompressor::i32Run(bool bCompress, const std::uint8_t* pu8Input,
                           : inflateInit(&stream);
   if (iResult != Z_OK) return iResult;
 
-  std::uint32_t u32Handed = 0;  // input bytes given to zlib so far
+  // zlib writes straight into the result, which grows by doubling up to one
+  // byte past the limit: output in that byte means the limit was passed.
+  const std::size_t nCapacity = std::size_t{u32OutputLimit} + 1;
+  const std::size_t nFirstGuess = bCompress ? deflateBound(&stream, u32InputSize) : std::size_t{u32InputSize} * 4;
+  strOutput.resize(std::min(nCapacity, std::max(nFirstGuess, MINIMUM_OUTPUT_SIZE)));
+  std::size_t nProduced = 0;
+  // zlib's input pointer is not const-qualified; it never writes through it.
+  stream.next_in = const_cast<Bytef*>(pu8Input);
+  stream.avail_in = u32InputSize;
   for (;;) {
-    if (stream.avail_in == 0 && u32Handed < u32InputSize) {
-      const std::uint32_t u32Chunk = std::min(BUFFER_SIZE, u32InputSize - u32Handed);
-      // zlib's input pointer is not const-qualified; it never writes through it.
-      stream.next_in = const_cast<Bytef*>(pu8Input + u32Handed);
-      stream.avail_in = u32Chunk;
-      u32Handed += u32Chunk;
+    if (nProduced == strOutput.size()) {
+      if (strOutput.size() == nCapacity) {
+        iResult = COMPRESSOR_OUTPUT_LIMIT;
+        break;
+      }
+      strOutput.resize(std::min(nCapacity, 2 * strOutput.size()));
     }
-    const bool bAllHanded = u32Handed == u32InputSize;
-    stream.next_out = m_au8Output.data();
-    stream.avail_out = BUFFER_SIZE;
-    iResult = bCompress ? deflate(&stream, bAllHanded ? Z_FINISH : Z_NO_FLUSH)
-                        : inflate(&stream, Z_NO_FLUSH);
-    const std::uint32_t u32Produced = BUFFER_SIZE - stream.avail_out;
-    if (strOutput.size() + u32Produced > u32OutputLimit) {
+    const std::size_t nWindow = std::min<std::size_t>(strOutput.size() - nProduced, MAXIMUM_WINDOW);
+    stream.next_out = reinterpret_cast<Bytef*>(strOutput.data() + nProduced);
+    stream.avail_out = static_cast<uInt>(nWindow);
+    iResult = bCompress ? deflate(&stream, Z_FINISH) : inflate(&stream, Z_NO_FLUSH);
+    nProduced += nWindow - stream.avail_out;
+    if (nProduced > u32OutputLimit) {
       iResult = COMPRESSOR_OUTPUT_LIMIT;
       break;
     }
-    strOutput.append(reinterpret_cast<const char*>(m_au8Output.data()), u32Produced);
-
     if (iResult == Z_STREAM_END) {
       iResult = Z_OK;
       break;
     }
-    if (iResult != Z_OK) break;  // zlib's error, or inflate could make no progress
-    // Deflate always moves on towards its stream end. Inflate moves on while
-    // output may be pending or input is left; otherwise the stream is cut short.
-    if (bCompress || stream.avail_out == 0 || stream.avail_in > 0 || !bAllHanded) continue;
+    if (iResult != Z_OK) break;  // zlib's error, or no progress was possible
+    // Output space ran out: go on with more. Otherwise all input was taken
+    // and the stream has not ended: it is cut short.
+    if (stream.avail_out == 0) continue;
     iResult = Z_BUF_ERROR;
     break;
   }
@@ -59,7 +64,11 @@ std::int32_t TCompressor::i32Run(bool bCompress, const std::uint8_t* pu8Input,
   } else {
     inflateEnd(&stream);
   }
-  if (iResult != Z_OK) strOutput.clear();
+  if (iResult == Z_OK) {
+    strOutput.resize(nProduced);
+  } else {
+    strOutput.clear();
+  }
   return iResult;
 }
 
@@ -95,6 +104,17 @@ String TCompressor::strCompress(const String& strText) {
                        static_cast<std::uint32_t>(strText.size()),
                        std::numeric_limits<std::uint32_t>::max(), strResult);
   return strResult;
+}
+
+std::int32_t TCompressor::i32DecompressString(const String& strInput, String& strOutput,
+                                              std::uint32_t u32OutputLimit) {
+  if (strInput.size() > std::numeric_limits<std::uint32_t>::max()) {
+    strOutput.clear();
+    return m_i32Result = Z_BUF_ERROR;
+  }
+  m_i32Result = i32Run(false, reinterpret_cast<const std::uint8_t*>(strInput.data()),
+                       static_cast<std::uint32_t>(strInput.size()), u32OutputLimit, strOutput);
+  return m_i32Result;
 }
 
 String TCompressor::strGetErrorText(std::int32_t i32Code) {

@@ -3,7 +3,6 @@
 // file container and of the Vod Odavovi frames.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "foundation/StreamBuffer.h"
@@ -36,6 +35,10 @@ class TCompressor {
 
   // The zlib stream of the text's bytes as raw bytes; "" on failure.
   String strCompress(const String& strText);
+  // Inflates the bytes into strOutput, which is empty on any result but 0.
+  // The result is stored and returned.
+  std::int32_t i32DecompressString(const String& strInput, String& strOutput,
+                                   std::uint32_t u32OutputLimit = DEFAULT_OUTPUT_LIMIT);
 
   // The result of the last run.
   std::int32_t i32GetResult() const { return m_i32Result; }
@@ -49,9 +52,10 @@ class TCompressor {
                       std::uint32_t u32OutputLimit, String& strOutput);
   std::int32_t i32InPlace(TStreamBuffer& buffer, bool bCompress, std::uint32_t u32OutputLimit);
 
-  static constexpr std::uint32_t BUFFER_SIZE = 8191;
+  static constexpr std::size_t MINIMUM_OUTPUT_SIZE = 8191;
+  // zlib counts its window in an unsigned int.
+  static constexpr std::size_t MAXIMUM_WINDOW = 1u << 30;
   static constexpr int COMPRESSION_LEVEL = 8;
 
   std::int32_t m_i32Result = COMPRESSOR_OK;
-  std::array<std::uint8_t, BUFFER_SIZE> m_au8Output{};
 };

@@ -17,10 +17,10 @@ void TXMLFile::LoadFromFile(const String& strFileName) {
   Clear();
   std::ifstream file(strFileName, std::ios::binary);
   if (!file) throw Exception("Cannot open file \"" + strFileName + "\"");
-  String strText{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const String strText{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) throw Exception("Cannot open file \"" + strFileName + "\"");
-  m_Lines.vAssignText(std::move(strText));
-  vSetAsText(String());
+  m_Lines.vAssignText(strText);
+  vSetAsText(std::string_view());
 }
 
 void TXMLFile::SaveToFile(const String& strFileName) {
@@ -52,8 +52,8 @@ String TXMLFile::strGetAsText() {
   return m_Lines.strGetText();
 }
 
-void TXMLFile::vSetAsText(String strText) {
-  if (!strText.empty()) m_Lines.vAssignText(std::move(strText));
+void TXMLFile::vSetAsText(std::string_view strText) {
+  if (!strText.empty()) m_Lines.vAssignText(strText);
   vTrimXMLLines(&m_Lines);
   vParseLines();
 }

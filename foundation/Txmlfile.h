@@ -41,7 +41,7 @@ class TXMLFile {
   // Replaces the line list by the text's lines, unless the text is empty
   // (then the lines of the last load, save or conversion are parsed again),
   // trims them and parses them into a fresh tree.
-  void vSetAsText(String strText);
+  void vSetAsText(std::string_view strText);
 
   // Appends a root of that name.
   TXMLNode* AddNode(const String& strName);

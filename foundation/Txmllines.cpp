@@ -113,18 +113,20 @@ TXMLLines::TSpan TXMLLines::spanStore(std::string_view strLine) {
   return {nStart, strLine.size()};
 }
 
-void TXMLLines::vAssignText(String strText) {
+void TXMLLines::vAssignText(std::string_view strText) {
+  strText = strText.substr(0, strText.find('\0'));
+  // Assigned, not moved in: the buffer keeps its capacity from parse to parse.
+  m_strBuffer.assign(strText);
   m_Spans.clear();
-  m_strBuffer = std::move(strText);
-  const std::size_t nEnd = std::min(m_strBuffer.find('\0'), m_strBuffer.size());
-  std::size_t nStart = 0;
-  while (nStart < nEnd) {
-    std::size_t nStop = m_strBuffer.find_first_of("\r\n", nStart);
-    if (nStop == String::npos || nStop > nEnd) nStop = nEnd;
-    m_Spans.emplace_back(nStart, nStop - nStart);
-    if (nStop == nEnd) break;
-    const bool bCrLf = m_strBuffer[nStop] == '\r' && nStop + 1 < nEnd && m_strBuffer[nStop + 1] == '\n';
-    nStart = nStop + (bCrLf ? 2 : 1);
+  const char* const pBegin = m_strBuffer.data();
+  const char* const pEnd = pBegin + m_strBuffer.size();
+  const char* pLine = pBegin;
+  while (pLine < pEnd) {
+    const char* pStop = pLine;
+    while (pStop < pEnd && *pStop != '\n' && *pStop != '\r') ++pStop;
+    m_Spans.emplace_back(pLine - pBegin, pStop - pLine);
+    if (pStop == pEnd) break;
+    pLine = pStop + ((*pStop == '\r' && pStop + 1 < pEnd && pStop[1] == '\n') ? 2 : 1);
   }
 }
 

@@ -70,7 +70,7 @@ class TXMLLines : public TStrings {
   void vAppend(std::string_view strLine);
   // Replaces the lines by those of the text: split at CR LF, CR or LF; a NUL
   // byte ends the text.
-  void vAssignText(String strText);
+  void vAssignText(std::string_view strText);
   // The lines, each followed by CR LF.
   String strGetText() const;
 
