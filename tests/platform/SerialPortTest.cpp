@@ -100,6 +100,23 @@ TEST(SerialPortTest, OpensExclusivelyInRawMode) {
   EXPECT_TRUE(second.bOpen(pty.strSlave()));
 }
 
+TEST(SerialPortTest, ProbeTellsWhetherADeviceIsFreeAndLeavesItAlone) {
+  PtyPair pty;
+  const termios before = pty.tGetTermios();
+  EXPECT_TRUE(TSerialPort::bProbe(pty.strSlave()));
+  EXPECT_EQ(pty.tGetTermios().c_lflag, before.c_lflag);  // no raw mode from a probe
+  TSerialPort port;
+  ASSERT_TRUE(port.bOpen(pty.strSlave()));
+  EXPECT_FALSE(TSerialPort::bProbe(pty.strSlave()));  // held, by this process too
+  EXPECT_FALSE(TSerialPort::bProbe("/nonexistent/ttyX"));
+  char file[] = "/tmp/serialprobeXXXXXX";
+  const int fd = mkstemp(file);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_FALSE(TSerialPort::bProbe(file));  // not a terminal
+  unlink(file);
+}
+
 TEST(SerialPortTest, OpenFailuresLeaveThePortClosed) {
   TSerialPort port;
   EXPECT_FALSE(port.bOpen("/nonexistent/ttyX"));
