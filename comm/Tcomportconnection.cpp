@@ -75,6 +75,8 @@ TComPortConnection::~TComPortConnection() {
   Terminate();
   vWake();
   m_pCommPort->vWakePacketWaiters();
+  // Closing here also ends a write that waits for room on a stalled line.
+  m_pCommPort->Close();
   WaitFor();
 }
 
