@@ -1,12 +1,11 @@
 #include "foundation/Protector.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "foundation/Crc16ccitt.h"
 #include "foundation/NorvaBase.h"
+#include "foundation/Safefile.h"
 #include "foundation/Tcompressor.h"
 
 namespace {
@@ -51,28 +50,6 @@ bool bReadFile(const String& strFileName, String& strBytes) {
   strBytes.resize(static_cast<std::size_t>(nSize));
   file.read(strBytes.data(), nSize);
   return file.gcount() == nSize;
-}
-
-// Writes beside the target and renames over it: a crash or a full disk
-// mid-save never leaves a truncated container in place of the old one.
-void vReplaceFile(const String& strFileName, const String& strBytes) {
-  const String strTemporary = strFileName + "." + NorvaBase::strRandomHex(8) + ".tmp";
-  {
-    std::ofstream file(strTemporary, std::ios::binary | std::ios::trunc);
-    if (!file) throw excSaveError("Cannot create file '" + strTemporary + "'");
-    file.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
-    file.close();
-    if (!file) {
-      std::remove(strTemporary.c_str());
-      throw excSaveError("Cannot write file '" + strTemporary + "'");
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(strTemporary, strFileName, error);
-  if (error) {
-    std::remove(strTemporary.c_str());
-    throw excSaveError("Cannot replace file '" + strFileName + "': " + error.message());
-  }
 }
 
 }  // namespace
@@ -131,7 +108,11 @@ void TProtector::SaveToFile(const String& strFileName, const String& strText) {
   strFile.push_back(static_cast<char>(u16Crc >> 8));
   strFile.push_back(static_cast<char>(u16Crc & 0xFF));
 
-  vReplaceFile(strFileName, strFile);
+  try {
+    vReplaceFile(strFileName, strFile);
+  } catch (const Exception& error) {
+    throw excSaveError(error.Message);
+  }
   m_header = header;
 }
 

@@ -1,11 +1,9 @@
 #include "foundation/Txmlfile.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "foundation/NorvaBase.h"
+#include "foundation/Safefile.h"
 
 TXMLFile::TXMLFile() = default;
 
@@ -23,29 +21,7 @@ void TXMLFile::LoadFromFile(const String& strFileName) {
   vSetAsText(std::string_view());
 }
 
-void TXMLFile::SaveToFile(const String& strFileName) {
-  const String strText = strGetAsText();
-  // Written beside the target and renamed over it: a crash or a full disk
-  // mid-save never leaves a truncated file in place of the old one.
-  const String strTemporary = strFileName + "." + NorvaBase::strRandomHex(8) + ".tmp";
-  const Exception error("Cannot create file \"" + strFileName + "\"");
-  {
-    std::ofstream file(strTemporary, std::ios::binary | std::ios::trunc);
-    if (!file) throw error;
-    file.write(strText.data(), static_cast<std::streamsize>(strText.size()));
-    file.close();
-    if (!file) {
-      std::remove(strTemporary.c_str());
-      throw error;
-    }
-  }
-  std::error_code renameError;
-  std::filesystem::rename(strTemporary, strFileName, renameError);
-  if (renameError) {
-    std::remove(strTemporary.c_str());
-    throw error;
-  }
-}
+void TXMLFile::SaveToFile(const String& strFileName) { vReplaceFile(strFileName, strGetAsText()); }
 
 String TXMLFile::strGetAsText() {
   vWriteLines();

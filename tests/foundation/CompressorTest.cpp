@@ -144,6 +144,31 @@ TEST(Compressor, InflateStopsAtItsOutputLimit) {
   EXPECT_EQ(strOut.size(), 1u << 20);
 }
 
+TEST(Compressor, StringInflateAgreesWithTheBufferForm) {
+  TCompressor compressor;
+  const String strLarge(100000, 'x');
+  const struct {
+    const char* pszName;
+    String strInput;
+    std::uint32_t u32Limit;
+  } kCases[] = {
+      {"text", compressor.strCompress("tree text"), TCompressor::DEFAULT_OUTPUT_LIMIT},
+      {"grows past its first guess", compressor.strCompress(strLarge), TCompressor::DEFAULT_OUTPUT_LIMIT},
+      {"exactly at the limit", compressor.strCompress(strLarge), 100000},
+      {"one past the limit", compressor.strCompress(strLarge), 99999},
+      {"not zlib", "not a stream", TCompressor::DEFAULT_OUTPUT_LIMIT},
+      {"cut short", compressor.strCompress(strLarge).substr(0, 20), TCompressor::DEFAULT_OUTPUT_LIMIT},
+  };
+  for (const auto& c : kCases) {
+    String strFromBuffer;
+    const std::int32_t i32Expected = i32Inflate(compressor, c.strInput, strFromBuffer, c.u32Limit);
+    String strOut = "stale";
+    EXPECT_EQ(compressor.i32DecompressString(c.strInput, strOut, c.u32Limit), i32Expected) << c.pszName;
+    EXPECT_EQ(compressor.i32GetResult(), i32Expected) << c.pszName;
+    EXPECT_EQ(strOut, strFromBuffer) << c.pszName;
+  }
+}
+
 TEST(Compressor, DefaultLimitRefusesAStreamPastIt) {
   TCompressor compressor;
   String strOut;
