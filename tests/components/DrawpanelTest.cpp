@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "foundation/Txmlnode.h"
+#include "platform/Forms.h"
+#include "platform/StringList.h"
 #include "tests/components/PinnedFont.h"
 
 namespace {
@@ -444,6 +448,70 @@ TEST_F(DrawpanelTest, ScrollingShiftsTheViewAndTheBackPlanePoint) {
   panel.vSetScroll(5000, -3);
   EXPECT_EQ(panel.iGetScrollX(), 1700);  // the plane less the panel
   EXPECT_EQ(panel.iGetScrollY(), 0);
+}
+
+TEST_F(DrawpanelTest, BackgroundPictureAndSavedViews) {
+  char pattern[] = "/tmp/drawpanelXXXXXX";
+  const String dir = mkdtemp(pattern);
+  panel.CreateIcon("A", "", 100, 100, 0);
+  panel.ReDrawPlane();
+  panel.SaveVisibleDrawPanelAs(dir + "/visible.bmp");
+  panel.SaveDrawPanelAs(dir + "/whole.bmp");
+  TBitmap whole;
+  whole.LoadFromFile(dir + "/whole.bmp");
+  EXPECT_EQ(whole.Width(), 2000);
+
+  TProbePanel other(nullptr);
+  EXPECT_FALSE(other.bGetUseBackgroundImage());
+  other.LoadBackgroundImage(dir + "/visible.bmp");
+  EXPECT_TRUE(other.bGetUseBackgroundImage());
+  other.ReDrawPlane();
+  EXPECT_EQ(other.pGetBackPlane()->Canvas()->Pixels(100, 100), clRed);  // from the picture
+  TStringList garbage;
+  garbage.Add("not a picture");
+  garbage.SaveToFile(dir + "/bad.jpg");
+  EXPECT_THROW(other.LoadBackgroundImage(dir + "/bad.jpg"), EInvalidGraphic);
+  EXPECT_TRUE(other.bGetUseBackgroundImage());
+  other.ClearBackgroundImage();
+  EXPECT_FALSE(other.bGetUseBackgroundImage());
+  other.ReDrawPlane();
+  EXPECT_EQ(other.pGetBackPlane()->Canvas()->Pixels(100, 100), clWhite);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(DrawpanelTest, IconsFromTheImageList) {
+  TImageList images(nullptr);
+  images.SetSize(32, 32);
+  TBitmap picture;
+  picture.SetSize(32, 32);
+  for (TColor tdColor : {clBlue, clLime}) {
+    picture.Canvas()->Brush.SetColor(tdColor);
+    picture.Canvas()->FillRect(TRect(0, 0, 32, 32));
+    images.Add(&picture);
+  }
+  panel.IconImageList = &images;
+  panel.CreateIcon("A", "", 100, 100, 1);
+  panel.CreateIcon("B", "", 200, 100, 7);  // no such image: background only
+  EXPECT_EQ(panel.GetMaxRadius(), 23 + 2 + 1 + 10);
+  EXPECT_EQ(tdPlane(100 - 16, 100 - 16), clLime);
+  EXPECT_EQ(tdPlane(100 + 15, 100 + 15), clLime);
+  EXPECT_EQ(tdPlane(200, 100), clWhite);
+  EXPECT_EQ(panel.strGetIconName(100 + 31, 100), "A");
+}
+
+TEST_F(DrawpanelTest, ResizeKeepsRoomForAnIconAndTheScrollBands) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 700, 700);
+  form.Show();
+  auto* pPanel = new TProbePanel(&form);
+  pPanel->SetParent(&form);
+  pPanel->SetBounds(0, 0, 100, 400);
+  EXPECT_EQ(pPanel->Width(), 2 * 28 + 2 * 50);
+  EXPECT_EQ(pPanel->Height(), 400);
+  pPanel->vSetVirtualBackPlane(false);
+  EXPECT_EQ(pPanel->i32GetBackPlaneWidth(), 156);
+  EXPECT_EQ(pPanel->i32GetBackPlaneHeight(), 400);
+  EXPECT_FALSE(pPanel->pGetHorzScrollBar()->Visible());
 }
 
 }  // namespace
