@@ -1,0 +1,175 @@
+// The socket layer on loopback: accept, connect, disconnect and error
+// notifications arrive on the GUI thread, once each, while an owning thread
+// reads and writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "EventPump.h"
+#include "platform/ScktComp.h"
+
+namespace {
+
+// Serves one socket on its own thread until the socket ends: echoes every
+// byte back.
+class TEchoOwner {
+ public:
+  explicit TEchoOwner(std::shared_ptr<TCustomWinSocket> pSocket)
+      : m_pSocket(std::move(pSocket)), m_Thread([this] { vRun(); }) {}
+  ~TEchoOwner() {
+    m_bStop = true;
+    m_pSocket->Wake();
+    // The thread may be handing a notification over: serve it while waiting.
+    bPumpUntil([&] { return m_bDone.load(); });
+    m_Thread.join();
+  }
+  bool bDone() const { return m_bDone; }
+
+ private:
+  void vRun() {
+    char acBuffer[4096];
+    while (!m_bStop) {
+      const unsigned uFlags = m_pSocket->Wait(false, -1);
+      if (uFlags & TCustomWinSocket::wfClosed) break;
+      if (uFlags & TCustomWinSocket::wfReadable) {
+        const int iRead = m_pSocket->ReceiveBuf(acBuffer, sizeof acBuffer);
+        if (iRead < 0) break;
+        int iAt = 0;
+        while (iAt < iRead) {
+          const int iSent = m_pSocket->SendBuf(acBuffer + iAt, iRead - iAt);
+          if (iSent < 0) break;
+          iAt += iSent;
+        }
+      }
+    }
+    m_bDone = true;
+  }
+
+  std::shared_ptr<TCustomWinSocket> m_pSocket;
+  std::atomic<bool> m_bStop{false};
+  std::atomic<bool> m_bDone{false};
+  std::thread m_Thread;
+};
+
+struct TRecord {
+  std::thread::id gui = std::this_thread::get_id();
+  std::vector<String> events;
+  bool bOffGui = false;
+  void vAdd(const String& strEvent) {
+    bOffGui |= std::this_thread::get_id() != gui;
+    events.push_back(strEvent);
+  }
+  void vBind(TCustomWinSocket& socket, const String& strWho) {
+    socket.OnConnect = [this, strWho](TCustomWinSocket*) { vAdd(strWho + " connect"); };
+    socket.OnDisconnect = [this, strWho](TCustomWinSocket*) { vAdd(strWho + " disconnect"); };
+    socket.OnError = [this, strWho](TCustomWinSocket*, TErrorEvent errorEvent, int& iCode) {
+      vAdd(strWho + " error " + IntToStr(static_cast<int>(errorEvent)));
+      iCode = 0;
+    };
+  }
+};
+
+TEST(ScktCompTest, ConnectsEchoesAndDisconnectsOnce) {
+  TRecord record;
+  TServerSocket server;
+  server.BindAddress = "127.0.0.1";
+  std::shared_ptr<TCustomWinSocket> pAccepted;
+  server.OnClientConnect = [&](std::shared_ptr<TCustomWinSocket> pSocket) {
+    record.vAdd("accept");
+    pAccepted = pSocket;
+  };
+  server.Open();
+  ASSERT_TRUE(server.Active());
+  ASSERT_NE(server.LocalPort(), 0);
+
+  TClientSocket client;
+  client.Host = "127.0.0.1";
+  client.Port = server.LocalPort();
+  client.Open();
+  std::shared_ptr<TCustomWinSocket> pClient = client.Socket();
+  record.vBind(*pClient, "client");
+  ASSERT_FALSE(pClient->Connected());
+  auto pClientOwner = std::make_unique<TEchoOwner>(pClient);
+  ASSERT_TRUE(bPumpUntil([&] { return pAccepted && pClient->Connected(); }));
+  record.vBind(*pAccepted, "server");
+  std::sort(record.events.begin(), record.events.end());  // two threads, either order
+  EXPECT_EQ(record.events, (std::vector<String>{"accept", "client connect"}));
+  record.events.clear();
+  EXPECT_TRUE(pAccepted->Connected());
+  EXPECT_EQ(pAccepted->RemotePort(), pClient->LocalPort());
+  EXPECT_EQ(pClient->RemoteAddress(), "127.0.0.1");
+  EXPECT_EQ(pClient->RemotePort(), server.LocalPort());
+
+  // The accepted end, driven from this thread: its bytes come back echoed.
+  const String strHello = "hello";
+  ASSERT_EQ(pAccepted->SendBuf(strHello.data(), static_cast<int>(strHello.size())), 5);
+  String strEcho;
+  ASSERT_TRUE(bPumpUntil([&] {
+    if (pAccepted->Wait(false, 1) & TCustomWinSocket::wfReadable) {
+      char acBuffer[16];
+      const int iRead = pAccepted->ReceiveBuf(acBuffer, sizeof acBuffer);
+      if (iRead > 0) strEcho.append(acBuffer, static_cast<std::size_t>(iRead));
+    }
+    return strEcho == strHello;
+  }));
+
+  // Closing here reports at once; the client's thread finds the end and reports it.
+  pAccepted->Close();
+  pAccepted->Close();
+  ASSERT_TRUE(bPumpUntil([&] { return pClientOwner->bDone(); }));
+  pClientOwner.reset();
+  EXPECT_EQ(record.events, (std::vector<String>{"server disconnect", "client disconnect"}));
+  EXPECT_FALSE(record.bOffGui);
+  EXPECT_EQ(pAccepted->Wait(false, 0), TCustomWinSocket::wfClosed);
+  EXPECT_EQ(pAccepted->ReceiveBuf(&strEcho[0], 1), -1);
+  server.Close();
+  EXPECT_FALSE(server.Active());
+}
+
+TEST(ScktCompTest, RefusedConnectIsAnErrorOnTheGuiThread) {
+  TServerSocket server;
+  server.BindAddress = "127.0.0.1";
+  server.Open();
+  const int iPort = server.LocalPort();
+  server.Close();
+  TRecord record;
+  TClientSocket client;
+  client.Host = "127.0.0.1";
+  client.Port = iPort;
+  client.Open();
+  record.vBind(*client.Socket(), "client");
+  {
+    TEchoOwner owner(client.Socket());
+    ASSERT_TRUE(bPumpUntil([&] { return owner.bDone(); }));
+  }
+  EXPECT_EQ(record.events, std::vector<String>{"client error " + IntToStr(static_cast<int>(eeConnect))});
+  EXPECT_FALSE(record.bOffGui);
+  EXPECT_FALSE(client.Socket()->Connected());
+}
+
+TEST(ScktCompTest, ServerOnABusyPortThrowsAndClosingStopsAccepting) {
+  TServerSocket first;
+  first.BindAddress = "127.0.0.1";
+  first.Open();
+  TServerSocket second;
+  second.BindAddress = "127.0.0.1";
+  second.Port = first.LocalPort();
+  EXPECT_THROW(second.Open(), Exception);
+  EXPECT_FALSE(second.Active());
+  int iAccepted = 0;
+  first.OnClientConnect = [&](std::shared_ptr<TCustomWinSocket>) { ++iAccepted; };
+  const int iPort = first.LocalPort();
+  first.Close();
+  TClientSocket client;
+  client.Host = "127.0.0.1";
+  client.Port = iPort;
+  client.Open();
+  TEchoOwner owner(client.Socket());
+  ASSERT_TRUE(bPumpUntil([&] { return owner.bDone(); }));
+  EXPECT_EQ(iAccepted, 0);
+}
+
+}  // namespace
