@@ -77,8 +77,8 @@ class Slave:
 class Modem:
     def __init__(self, args):
         self.slaves = {}
-        for spec in args.slave or ["5"]:
-            parts = spec.split(":")
+        for entry in args.slave or ["5"]:
+            parts = entry.split(":")
             address = int(parts[0], 0)
             device_type = int(parts[1]) if len(parts) > 1 else 1
             self.slaves[address] = Slave(address, device_type)
