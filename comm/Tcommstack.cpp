@@ -136,7 +136,18 @@ void TCommStack::vRoutePacket(TCommStackPacket* pPacket) {
   TCommStackEntry* pEntry = pFindEntry(pPacket);
   if (pEntry == nullptr) return;  // only listed packets can be shared with a link
   if (!pPacket->strAddress.empty()) {
-    pEntry->sentOn = m_pNetPort->vQueuePacket(pEntry->pPacket);
+    // Only to PCs that passed the handshake: an unauthenticated peer that
+    // shares the address gets nothing.
+    pEntry->sentOn.clear();
+    for (std::uint32_t i = 0; i < m_pNetPort->u32GetConnectionCount(); ++i) {
+      TNetPortConnection* pConnection = m_pNetPort->pGetConnection(i);
+      if (pConnection->strGetRemoteAddress() != pPacket->strAddress || !pConnection->bGetAuthenticated()) {
+        continue;
+      }
+      if (m_pNetPort->bQueuePacketOn(pConnection->u32GetId(), pEntry->pPacket)) {
+        pEntry->sentOn.push_back(pConnection->u32GetId());
+      }
+    }
     return;
   }
   // A broadcast: one copy per authenticated PC, each on its own connection,

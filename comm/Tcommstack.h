@@ -51,10 +51,10 @@ class TCommStack {
   // null), with state 3, alarm 0 and the stack's linger and time-to-live;
   // its send callback routes it. The list owns it.
   TCommStackPacket* pNewPacket(const TCommStackPacket* pTemplate = nullptr);
-  // Sends the packet to the COM-port slot its destination names, to the PCs
-  // of its address, or, with an empty address, a copy to every
-  // authenticated PC (the packet itself is then dropped). A packet that is
-  // not listed here goes only to a COM-port slot.
+  // Sends the packet to the COM-port slot its destination names, to the
+  // authenticated PCs of its address, or, with an empty address, a copy to
+  // every authenticated PC (the packet itself is then dropped). A packet
+  // that is not listed here goes only to a COM-port slot.
   void vRoutePacket(TCommStackPacket* pPacket);
   // Sends a reply to a received packet back on the connection it came on.
   void vSendReply(TCommStackPacket* pReply, const TCommStackPacket* pRequest);

@@ -353,6 +353,14 @@ TEST_F(SessionTest, BroadcastsOneCopyPerAuthenticatedPc) {
   ASSERT_TRUE(bPumpUntil([&] { return pB->bGot("ServerSlaveUpdate"); }));
   EXPECT_TRUE(intruder.bQuietFor(std::chrono::milliseconds(100)));
   ASSERT_TRUE(bPumpUntil([&] { return pCopy->bGetAnswered(); }));  // B acknowledged it
+
+  // Sent to the address that both share: only the authenticated PC gets it.
+  TCommStackPacket* pDirect = a.stack.pNewPacket();
+  pDirect->strTypeName = "ServerSlaveCreate";
+  pDirect->strAddress = "127.0.0.1";
+  pDirect->vSend();
+  ASSERT_TRUE(bPumpUntil([&] { return pB->bGot("ServerSlaveCreate"); }));
+  EXPECT_TRUE(intruder.bQuietFor(std::chrono::milliseconds(100)));
 }
 
 // ------------------------------------------------------------ raw peers
