@@ -1,5 +1,7 @@
 #include "components/Valuebar.h"
 
+#include <algorithm>
+
 #include "foundation/NorvaBase.h"
 
 TValueBar::TValueBar(TComponent* AOwner)
@@ -127,7 +129,9 @@ void TValueBar::vDraw() {
       zone(tdHighColor_, i32Scaled(i32HighPoint_, w), w, h);
     }
   } else {
-    const double g = static_cast<double>(w) / i32Max_ * i32Value_;
+    // A value left above a lowered Max runs the bar off the face; it is cut
+    // just past the edge so that the pixel positions stay in range.
+    const double g = std::min(static_cast<double>(w) / i32Max_ * i32Value_, 2.0 * w + 2);
     if (g > 2) {
       TColor tdColor = tdMainColor_;
       if (mode_ == vbmVALUEBAR && i32Value_ < i32LowPoint_) tdColor = tdLowColor_;

@@ -153,6 +153,18 @@ TEST_F(ValuebarTest, RangeSettersKeepTheInvariant) {
   }
 }
 
+TEST_F(ValuebarTest, ValueLeftAboveALoweredMaxFillsTheFace) {
+  bar.vSetMax(INT32_MAX);
+  bar.vSetHighPoint(INT32_MAX);
+  bar.vSetValue(INT32_MAX);
+  bar.vSetHighPoint(50);
+  bar.vSetMax(60);
+  EXPECT_EQ(bar.i32GetMax(), 60);
+  EXPECT_EQ(bar.i32GetValue(), INT32_MAX);
+  EXPECT_EQ(tdAt(50, 10), clRed);
+  EXPECT_EQ(tdAt(98, 10), clRed);
+}
+
 TEST_F(ValuebarTest, BorderPlacementPerWidth) {
   bar.vSetBorderColor(clBlue);
   bar.vSetNeedleEnabled(false);
