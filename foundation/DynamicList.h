@@ -130,6 +130,16 @@ class TDynamicList {
     return index < items_.size() && bDelete(static_cast<std::uint32_t>(index));
   }
 
+  // Gives the item at the index a new key, keeping its object and place; no
+  // change event, as the list holds the same objects. False past the end.
+  bool bSetKey(std::uint32_t u32Index, const String& strKey) {
+    if (u32Index >= items_.size()) return false;
+    TItem* pOld = items_[u32Index];
+    items_[u32Index] = new TItem(pOld->pGetObject(), strKey);
+    if (u8OwnsItems == 1) delete pOld;
+    return true;
+  }
+
   void vClear() {
     if (items_.empty()) return;
     // Taken out first so that a destructor that looks at the list sees it empty.

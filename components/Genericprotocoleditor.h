@@ -1,0 +1,91 @@
+// TGenericProtocolEditorForm: edits the packet definitions of a
+// TGenericProtocol. The definitions are listed by name; the selected one is
+// shown as a row of blocks in a TBlockModelView, and side boxes edit the
+// settings of a packet and of a block.
+//
+// The editor works on a packet list it does not own, given by
+// vSetPacketList, and binds the list's and the definitions' callbacks to
+// itself until it forgets the list (Exit, or its destruction). It keeps the
+// current packet and block only while they are still in the list: a
+// definition or block cleared or deleted is never acted on. A name change
+// keys the definition (or block) anew. A reference that would make a
+// definition reach itself is refused. Errors show their "Exception Error =>"
+// texts in the error box. GUI thread only.
+#pragma once
+
+#include "components/Blockmodelview.h"
+#include "components/Genericprotocol.h"
+#include "platform/ComCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
+
+class TGenericProtocolEditorForm : public TForm {
+ public:
+  explicit TGenericProtocolEditorForm(TComponent* AOwner);
+  ~TGenericProtocolEditorForm() override;
+
+  // Takes the list to edit and makes a row of blocks for every definition.
+  void vSetPacketList(TDynamicPacketList* pPackets);
+
+  TBlockModelView* BlockModelView;
+  TGroupBox* PacketListBox;
+  TListView* PacketList;
+  TGroupBox* PacketSettingsBox;
+  TEdit* PacketNameEdit;
+  TComboBox* PacketTypeSelect;
+  TButton* PacketSettingsOkButton;
+  TGroupBox* BlockSettingsBox;
+  TEdit* BlockNameEdit;
+  TComboBox* BlockTypeSelect;
+  TComboBox* BlockDataTypeSelect;
+  TComboBox* BlockDataLengthTypeSelect;
+  TEdit* BlockDataLengthEdit;
+  TComboBox* BlockDataFormatTypeSelect;
+  TEdit* BlockStaticDataEdit;
+  TComboBox* BlockPacketReferenceSelect;
+  TButton* BlockSettingsOkButton;
+  TButton* CloseEditorButton;
+  TPopupMenu* PacketListPopupMenu;
+  TPopupMenu* ModelBlockPopupMenu;
+
+  void FormShow(TObject* Sender);
+  void PacketListClick(TObject* Sender);
+  void PacketListPopupMenuPopup(TObject* Sender);
+  void PacketListMenuItemClicked(TObject* Sender);
+  void PacketSettingsOkButtonClick(TObject* Sender);
+  void BlockModelViewBlockClick(TModel* p_Model, TModelBlock* p_ModelBlock);
+  void BlockSettingsOkButtonClick(TObject* Sender);
+  void BlockDataTypeSelectChange(TObject* Sender);
+  void BlockDataLengthEditChange(TObject* Sender);
+  void BlockMenuItemClick(TObject* Sender);
+  void CloseEditorButtonClick(TObject* Sender);
+
+  // The packet and block being edited; null once they have left the list.
+  TGPDataPacket* pGetCurrentPacket() const;
+  TGPDataBlock* pGetCurrentBlock() const;
+
+ private:
+  void vBuildControls();
+  void vArrangeControls();
+  void vBindPacket(TGPDataPacket* pPacket);
+  void vAddModelOf(const TGPDataPacket* pPacket);
+  void vForgetPacketList();
+  void vRefreshPacketList();
+  void vFillBlockSettings();
+  void vCreatePacket();
+  void vClearPackets();
+  void vShowPacketSettings(bool bShow);
+  void vShowBlockSettings(bool bShow);
+  // The row and model block remembered from the last block click, while
+  // the view still holds them.
+  TModel* pGetActiveRow() const;
+  TModelBlock* pGetClickedBlock() const;
+  bool bListHolds(const TGPDataPacket* pPacket) const;
+
+  TDynamicPacketList* pPackets_ = nullptr;
+  TGPDataPacket* pCurrentPacket_ = nullptr;
+  TGPDataBlock* pCurrentBlock_ = nullptr;
+  TModel* pActiveRow_ = nullptr;
+  TModelBlock* pClickedBlock_ = nullptr;
+};
