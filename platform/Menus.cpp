@@ -39,6 +39,10 @@ void TPopupMenu::Popup(int X, int Y) {
   QMenu& menu = m_pImpl->menu;
   menu.clear();
   for (TMenuItem* pItem : m_Items) {
+    if (pItem->Caption == "-") {
+      menu.addSeparator();
+      continue;
+    }
     QAction* pAction = menu.addAction(qsFromString(pItem->Caption));
     pAction->setEnabled(pItem->Enabled);
     QObject::connect(pAction, &QAction::triggered, [pItem] { vDispatchEvent([pItem] { pItem->Click(); }); });

@@ -7,7 +7,7 @@
 #include "platform/Classes.h"
 #include "platform/Types.h"
 
-// One entry of a menu. Owned by its menu.
+// One entry of a menu; the caption "-" makes it a separator. Owned by its menu.
 class TMenuItem : public TComponent {
  public:
   explicit TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}

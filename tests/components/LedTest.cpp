@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/InputSimulation.h"
 #include "tests/components/PinnedFont.h"
 
 namespace {
@@ -79,6 +80,17 @@ TEST_F(LedTest, ClickRules) {
   led.Click();
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(led.bGetLedState());
+}
+
+TEST_F(LedTest, OperatorClickReachesOnLedClick) {
+  led.vSetChangeStateOnClick(true);
+  vSimulateMouse(&led, smPress, mbLeft, TShiftState(), 10, 10);
+  vSimulateMouse(&led, smRelease, mbLeft, TShiftState(), 10, 10);
+  EXPECT_EQ(events, (std::vector<String>{"on", "click"}));
+  led.vSetEnabled(false);
+  vSimulateMouse(&led, smPress, mbLeft, TShiftState(), 10, 10);
+  vSimulateMouse(&led, smRelease, mbLeft, TShiftState(), 10, 10);
+  EXPECT_EQ(events.size(), 2u);
 }
 
 TEST_F(LedTest, BorderSizeIsClamped) {
