@@ -9,6 +9,7 @@
 
 #include "foundation/Txmlnode.h"
 #include "platform/Forms.h"
+#include "platform/InputSimulation.h"
 #include "platform/StringList.h"
 #include "tests/components/PinnedFont.h"
 
@@ -311,6 +312,16 @@ TEST_F(DrawpanelTest, DoubleClickFiresOnceAndItsMarkEndsWithTheClick) {
   vClick(250, 250);
   vClick(100, 100);
   EXPECT_EQ(events, (std::vector<String>{"iconActive"}));
+}
+
+TEST_F(DrawpanelTest, OperatorDoubleClickThroughThePlatform) {
+  panel.CreateIcon("A", "", 100, 100, 0);
+  events.clear();
+  vSimulateMouse(&panel, smPress, mbLeft, TShiftState(), 100, 100);
+  vSimulateMouse(&panel, smRelease, mbLeft, TShiftState(), 100, 100);
+  vSimulateMouse(&panel, smDoubleClick, mbLeft, TShiftState(), 100, 100);
+  vSimulateMouse(&panel, smRelease, mbLeft, TShiftState(), 100, 100);
+  EXPECT_EQ(events, (std::vector<String>{"iconActive", "iconDbl A"}));
 }
 
 TEST_F(DrawpanelTest, DeletionsLeaveNoActiveItemBehind) {
