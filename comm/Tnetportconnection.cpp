@@ -396,6 +396,7 @@ void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
     if (iRead <= 0) break;
     m_Reader.vFeed(au8Chunk.data(), static_cast<std::size_t>(iRead),
                    [this](const String& strPayload) { vOnFrame(strPayload); });
+    vHandOverReceived();
     if (static_cast<std::size_t>(iRead) < au8Chunk.size()) break;
   }
   m_u8State = STATE_IDLE;
@@ -426,8 +427,17 @@ void TNetPortConnection::vOnFrame(const String& strPayload) {
   pPacket->vSetState(TCommStackPacket::STATE_DONE);
   pPacket->strData = std::move(message.strData);
   if (bHasBody(message.u16Type)) pPacket->vCreateBody();
+  m_Received.push_back(std::move(pPacket));
+}
+
+void TNetPortConnection::vHandOverReceived() {
+  if (m_Received.empty()) return;
+  // One hand-over for all the packets of one read, in the order they came.
   Synchronize([&] {
     auto pSelf = pKeepAlive();
-    if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, this);
+    for (const TCommStackPacketRef& pPacket : m_Received) {
+      if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, this);
+    }
   });
+  m_Received.clear();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "comm/Tnetportframe.h"
 #include "foundation/Tcompressor.h"
@@ -157,6 +158,7 @@ class TNetPortConnection : public TThread,
   void vPacketWritten(const TCommStackPacketRef& pPacket);
   void vReadData(TCustomWinSocket& socket);
   void vOnFrame(const String& strPayload);
+  void vHandOverReceived();
 
   static std::atomic<std::uint32_t> s_u32NextId;
   const std::uint32_t m_u32Id;
@@ -189,6 +191,7 @@ class TNetPortConnection : public TThread,
   // Connection thread only.
   TCompressor m_Compressor;
   TNetFrameReader m_Reader;
+  std::vector<TCommStackPacketRef> m_Received;  // cut from the last read, not yet handed over
   TCommStackPacketRef m_pSending;  // the packet whose frame is being written
   String m_strOutgoing;            // its frame
   std::size_t m_szOutgoingSent = 0;
