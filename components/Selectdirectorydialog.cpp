@@ -5,6 +5,7 @@
 
 #include "foundation/NorvaBase.h"
 #include "platform/Dialogs.h"
+#include "platform/Screen.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ bool TSelectDirDialog::Execute() {
     }
   }
   window->SetCaption(Caption);
+  const TPoint origin = ScreenCentredOrigin(window->Width(), window->Height());
+  window->SetBounds(origin.x, origin.y, window->Width(), window->Height());
   pWindow_ = window.get();
   window->ShowModal();
   pWindow_ = nullptr;

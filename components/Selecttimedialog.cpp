@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/Screen.h"
+
 namespace {
 
 constexpr int kFullWidth = 297;
@@ -80,6 +82,10 @@ void TSelectTimeDialogForm::FormShow(TObject*) {
     }
   }
   SetWidth(width);
+  if (bCenterOnScreen) {
+    const TPoint origin = ScreenCentredOrigin(Width(), Height());
+    SetBounds(origin.x, origin.y, Width(), Height());
+  }
 }
 
 bool TSelectTimeDialogForm::bAtLeastMin(int iHour, int iMinute, int iSecond) const {
@@ -118,6 +124,7 @@ bool TSelectTimeDialog::Execute() {
   std::unique_ptr<TSelectTimeDialogForm> window(new TSelectTimeDialogForm(Application));
   window->vSetUp(TimeSelectionItems, Time, minTime_);
   window->SetCaption(Caption);
+  window->bCenterOnScreen = Centered;
   if (!Centered) window->SetBounds(Left, Top, window->Width(), window->Height());
   pWindow_ = window.get();
   window->ShowModal();

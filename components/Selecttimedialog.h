@@ -23,6 +23,8 @@ class TSelectTimeDialogForm : public TForm {
   void vSetUp(TdTimeSelectionItems items, const TTimeOfDay& time, const TTimeOfDay& minTime);
   TTimeOfDay GetTime() const { return time_; }
   bool bGetResult() const { return bResult_; }
+  // Centred on the screen once sized on showing; else where it was placed.
+  bool bCenterOnScreen = false;
 
   TGroupBox* HourBox;
   TGroupBox* MinBox;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Screen.h"
 #include "tests/components/ModalDriver.h"
 
 namespace {
@@ -87,6 +88,22 @@ TEST_F(SelecttimedialogTest, OnlyTheOfferedFieldsShow) {
       w.CancelButton->Click();
     });
   }
+}
+
+TEST_F(SelecttimedialogTest, PlacedAtLeftAndTopOrCentred) {
+  dialog.Centered = false;
+  dialog.Left = 30;
+  dialog.Top = 40;
+  bRun([](TSelectTimeDialogForm& w) {
+    EXPECT_EQ(w.Left(), 30);
+    EXPECT_EQ(w.Top(), 40);
+    w.CancelButton->Click();
+  });
+  dialog.Centered = true;
+  bRun([](TSelectTimeDialogForm& w) {
+    EXPECT_EQ(w.Left(), ScreenCentredOrigin(w.Width(), w.Height()).x);
+    w.CancelButton->Click();
+  });
 }
 
 TEST_F(SelecttimedialogTest, LowestTimeSettersClamp) {
