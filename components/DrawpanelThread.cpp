@@ -46,8 +46,7 @@ void TDPThread::vDragStep() {
   // The button may have been released, or the panel be going, since the
   // worker looked.
   if (Terminated() || !panel.GetShiftStateOnParentPlane().Contains(ssLeft)) return;
-  u32Steps_.fetch_add(1);
-  const int s = u16Step_.load();
+  const int s = u16Step_;
   const int r = panel.GetMaxRadius();
   const int a = panel.u16AutoScrollWidth_;
   const TRect client = panel.ClientRect();

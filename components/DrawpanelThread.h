@@ -25,15 +25,11 @@ class TDPThread : public TThread {
   ~TDPThread() override;
 
   // GUI thread: the distance of one step in pixels.
-  void vSetStep(std::uint16_t u16Step) { u16Step_.store(u16Step); }
-  std::uint16_t u16GetStep() const { return u16Step_.load(); }
+  void vSetStep(std::uint16_t u16Step) { u16Step_ = u16Step; }
   // Any thread: run (the panel has icons) or pause.
   void vSetRunning(bool bRunning);
-  bool bGetRunning() const { return bRunning_.load(); }
   // GUI thread: ends the loop and waits for it, serving hand-overs meanwhile.
   void vStop();
-  // Steps run so far; for tests.
-  std::uint32_t u32GetStepCount() const { return u32Steps_.load(); }
 
  protected:
   void Execute() override;
@@ -43,10 +39,10 @@ class TDPThread : public TThread {
   void vDragStep();
 
   TDrawPanel* pPanel_;
-  std::atomic<std::uint16_t> u16Step_;
+  std::uint16_t u16Step_;  // GUI thread only (set and used in the step)
   std::atomic<bool> bRunning_{false};
-  std::atomic<std::uint32_t> u32Steps_{0};
-  // Guards nothing but the wait; the pause and stop flags are atomics.
+  // Held around changes of the run and stop flags and around the wait, so
+  // that no wake-up is lost; the flags themselves are atomics.
   std::mutex wakeMutex_;
   std::condition_variable wake_;
 };
