@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "comm/Commport.h"
 #include "comm/Tcommstack.h"
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
+#include "foundation/Crc16ccitt.h"
 #include "foundation/Tbasiclog.h"
 #include "foundation/Tbasiclogitem.h"
 #include "foundation/Txmlfile.h"
@@ -17,6 +19,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/MessageBoxRecorder.h"
 #include "tests/comm/NetTestPeer.h"
+#include "tests/comm/SerialPeers.h"
 
 namespace {
 
@@ -165,6 +168,41 @@ TEST(CommStackTest, RoutesToTheNamedComPortSlot) {
   EXPECT_EQ(answers[9], 0);
   EXPECT_EQ(packets[8]->u8GetStatus(), TCommStackPacket::STATUS_PENDING);
   EXPECT_FALSE(packets[8]->bGetSent());
+}
+
+TEST(CommStackTest, RequestsReachTheSimulatedModemThroughTheirSlot) {
+  constexpr int COM_NUMBER = 41;  // this binary's port; other binaries use others
+  TSimModem modem(COM_NUMBER, {"--slave", "5"});
+  ASSERT_TRUE(modem.bStarted());
+  TPc pc("127.0.0.1", "AAAA", 0);
+  pc.stack.pGetTimer()->SetEnabled(false);
+  pc.stack.pGetComPort()->vSetAlarmTime(1000);
+  TComPortConnection* pSlot = pc.stack.pGetComPort()->pGetConnection("ComPort3");
+  pSlot->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_NUMBER - 1));
+  pc.stack.pGetComPort()->vOpenConnection("ComPort3");
+  ASSERT_TRUE(pSlot->bGetConnected());
+
+  const String strGet = "050003GET" + strCountCRC16("050003GET");
+  int iAnswers = 0;
+  TCommStackPacket* pRequest = pc.stack.pNewPacket();
+  pRequest->strTypeName = "GET";
+  pRequest->strDestination = "ComPort3";
+  pRequest->strData = strGet;
+  pRequest->vSetExpectsData(true);
+  pRequest->OnAnswer = [&](TCommStackPacket* p) {
+    ++iAnswers;
+    p->vSetHandled(true);
+  };
+  const String strKey = pRequest->strKey;
+  pRequest->vSend();
+  ASSERT_TRUE(bPumpUntil([&] { return iAnswers == 1; }));
+  EXPECT_EQ(modem.strWaitLine("RX "), strHex("\x02" + strGet + "\x03"));
+  EXPECT_EQ(pRequest->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+  EXPECT_EQ(pRequest->strGetAnswer().substr(0, 4), "0005");
+  // Handled by its owner: gone after its linger, and no slot refers to it.
+  for (int i = 0; i < 4; ++i) pc.stack.vOnTimer();
+  EXPECT_EQ(pc.pFindByKey(strKey), nullptr);
+  EXPECT_EQ(pSlot->u32GetQueueCount(), 0u);
 }
 
 TEST(CommStackTest, AgesPackets) {
