@@ -110,8 +110,11 @@ void TSelectRgbColorForm::CancelButtonClick(TObject*) {
 bool TSelectRgbColorDialog::Execute() {
   std::unique_ptr<TSelectRgbColorForm> window(new TSelectRgbColorForm(Application));
   window->vSetUp(&bgColor_, AdjustAlpha);
+  const TRGBColor before = bgColor_;
   pWindow_ = window.get();
   window->ShowModal();
   pWindow_ = nullptr;
+  // The sliders edit the record as they move; Cancel takes that back.
+  if (!window->bGetResult()) bgColor_ = before;
   return window->bGetResult();
 }

@@ -63,8 +63,7 @@ class TSelectRgbColorDialog : public TComponent {
   // Whether the alpha slider shows.
   bool AdjustAlpha = false;
 
-  // Edits BgColor; true after Ok (the sliders' changes stay also after
-  // Cancel, as they are made on the record).
+  // Edits BgColor; true after Ok. Cancel leaves BgColor as it was.
   bool Execute();
   // The window while Execute runs, else null.
   TSelectRgbColorForm* pGetWindow() const { return pWindow_; }

@@ -46,10 +46,22 @@ TEST_F(SelectrgbcolordialogTest, AlphaSliderOnlyWhenAsked) {
     EXPECT_EQ(w.Width(), 273);
     EXPECT_TRUE(w.ComponentBoxes[0]->Visible());
     w.ComponentTrackBars[0]->SetPosition(55);
+    EXPECT_EQ(w.ComponentEdits[0]->Text(), "200");
+    w.OkButton->Click();
+  });
+  EXPECT_TRUE(bOk);
+  EXPECT_EQ(dialog.GetBgRecord().u8Alpha, 200);
+}
+
+TEST_F(SelectrgbcolordialogTest, CancelLeavesTheColourAsItWas) {
+  dialog.vSetBgColor(clTeal);
+  const bool bOk = bRun([](TSelectRgbColorForm& w) {
+    w.ComponentTrackBars[1]->SetPosition(0);
+    w.ComponentTrackBars[2]->SetPosition(0);
     w.CancelButton->Click();
   });
   EXPECT_FALSE(bOk);
-  EXPECT_EQ(dialog.GetBgRecord().u8Alpha, 200);
+  EXPECT_EQ(dialog.tdGetBgColor(), clTeal);
 }
 
 }  // namespace
