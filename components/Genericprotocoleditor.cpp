@@ -463,6 +463,13 @@ void TGenericProtocolEditorForm::BlockSettingsOkButtonClick(TObject*) {
     }
   }
 
+  // Read before applying: every change refills the boxes from the block.
+  const std::uint8_t u8BlockType = u8IndexOf(BlockTypeSelect);
+  const std::uint8_t u8DataType = u8IndexOf(BlockDataTypeSelect);
+  const std::uint8_t u8LengthType = u8IndexOf(BlockDataLengthTypeSelect);
+  const std::uint8_t u8Format = u8IndexOf(BlockDataFormatTypeSelect);
+  const String strStatic = BlockStaticDataEdit->Text();
+
   TModel* pRow = pGetActiveRow();
   TModelBlock* pModelBlock = pGetClickedBlock();
   const String strOldName = pBlock->strGetBlockName();
@@ -470,12 +477,11 @@ void TGenericProtocolEditorForm::BlockSettingsOkButtonClick(TObject*) {
     pPacket->bRenameBlock(pBlock, strName);
     if (pRow != nullptr) pRow->bRenameBlock(strOldName, strName);
   }
-  pBlock->vSetBlockType(u8IndexOf(BlockTypeSelect));
-  pBlock->vSetDataType(u8IndexOf(BlockDataTypeSelect));
-  pBlock->vSetDataLengthType(u8IndexOf(BlockDataLengthTypeSelect));
-  pBlock->vSetDataFormat(u8IndexOf(BlockDataFormatTypeSelect));
+  pBlock->vSetBlockType(u8BlockType);
+  pBlock->vSetDataType(u8DataType);
+  pBlock->vSetDataLengthType(u8LengthType);
+  pBlock->vSetDataFormat(u8Format);
   if (bLengthGiven && !pBlock->bIsStatic()) pBlock->vSetDataLength(static_cast<std::uint32_t>(StrToInt(strLength)));
-  const String strStatic = BlockStaticDataEdit->Text();
   if (pBlock->bIsStatic() && strStatic != kUnknown) {
     pBlock->vSetBlockData(pBlock->u8GetDataFormat() == dfBinary ? NorvaBase::strUnescapeHex(strStatic) : strStatic);
   }
