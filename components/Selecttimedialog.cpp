@@ -111,6 +111,8 @@ void TSelectTimeDialogForm::SetButtonClick(TObject*) {
   time_.vSetSecond(static_cast<std::uint32_t>(SecArrows->Position()));
   time_.vSetMinute(static_cast<std::uint32_t>(MinArrows->Position()));
   time_.vSetHour(static_cast<std::uint32_t>(HourArrows->Position()));
+  // A time typed into the edits may be below the lowest one.
+  if (time_ < minTime_) time_ = minTime_;
   bResult_ = true;
   Close();
 }

@@ -29,6 +29,18 @@ TUpDown::TUpDown(TComponent* AOwner)
   SetBounds(0, 0, 17, 25);
 }
 
+int TUpDown::Position() const {
+  if (m_pAssociate != nullptr) {
+    try {
+      const int typed = StrToInt(m_pAssociate->Text());
+      if (typed >= m_iMin && typed <= m_iMax) return typed;
+    } catch (const EConvertError&) {
+      // Not a number: the last position stands.
+    }
+  }
+  return m_iPosition;
+}
+
 void TUpDown::SetPosition(int position) {
   m_iPosition = std::clamp(position, m_iMin, std::max(m_iMin, m_iMax));
   if (m_pAssociate != nullptr) m_pAssociate->SetText(IntToStr(m_iPosition));
@@ -40,7 +52,7 @@ void TUpDown::SetAssociate(TEdit* pEdit) {
 }
 
 void TUpDown::Click(TUDBtnType button) {
-  const int iNew = m_iPosition + (button == btNext ? 1 : -1);
+  const int iNew = Position() + (button == btNext ? 1 : -1);
   if (iNew < m_iMin || iNew > m_iMax) return;
   bool bAllow = true;
   if (OnChangingEx) OnChangingEx(this, bAllow, iNew, button == btNext ? updUp : updDown);

@@ -17,7 +17,8 @@ using TUDChangingEvent =
 // Click from code) asks OnChangingEx whether the new position is allowed;
 // when it is, Position changes and the associated edit shows it. An arrow
 // at its end of the range does nothing. Setting Position from code asks
-// nobody. GUI thread only.
+// nobody. A number typed into the associated edit within Min..Max is the
+// position, as with the class library's buddy edit. GUI thread only.
 class TUpDown : public TWinControl {
  public:
   explicit TUpDown(TComponent* AOwner);
@@ -26,7 +27,7 @@ class TUpDown : public TWinControl {
   int Max() const { return m_iMax; }
   void SetMin(int min) { m_iMin = min; }
   void SetMax(int max) { m_iMax = max; }
-  int Position() const { return m_iPosition; }
+  int Position() const;
   // Kept within Min..Max.
   void SetPosition(int position);
   // The edit that shows the position (not owned; may be null).
@@ -53,7 +54,7 @@ class TTrackBar : public TWinControl {
   int Min() const { return m_iMin; }
   int Max() const { return m_iMax; }
   void SetRange(int min, int max);
-  int Position() const { return m_iPosition; }
+  int Position() const;
   // Kept within Min..Max.
   void SetPosition(int position);
   void SetOrientation(TTrackBarOrientation orientation);

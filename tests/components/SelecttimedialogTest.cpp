@@ -72,6 +72,24 @@ TEST_F(SelecttimedialogTest, TheLowestTimeLimitsTheWholeTimeNotEachField) {
   EXPECT_EQ(dialog.Time.strGetTime(), "01:02:00");
 }
 
+TEST_F(SelecttimedialogTest, TypedFieldsCountButNeverBelowTheLowestTime) {
+  dialog.vSetMinMins(30);
+  dialog.Time = Tod(2, 0, 0);
+  bRun([](TSelectTimeDialogForm& w) {
+    w.HourEdit->SetText("7");
+    w.MinEdit->SetText("x");  // no number: the arrows' value stands
+    w.SecArrows->Click(btNext);
+    w.SetButton->Click();
+  });
+  EXPECT_EQ(dialog.Time.strGetTime(), "07:00:01");
+  bRun([](TSelectTimeDialogForm& w) {
+    w.HourEdit->SetText("0");
+    w.MinEdit->SetText("5");
+    w.SetButton->Click();
+  });
+  EXPECT_EQ(dialog.Time.strGetTime(), "00:30:00");
+}
+
 TEST_F(SelecttimedialogTest, OnlyTheOfferedFieldsShow) {
   const struct { TdTimeSelectionItems items; bool hour, min, sec; int width; } cases[] = {
       {{tsiMIN}, false, true, false, 175},
