@@ -336,8 +336,6 @@ TEST_F(SessionTest, TwoPcsHandshakeAndExchangeRequests) {
     ASSERT_TRUE(bPumpUntil([&] { return b.bGot(pszType); })) << pszType;
     EXPECT_TRUE(b.bodies[b.messages.size() - 1]) << pszType;
   }
-  // One connection each: a server list request gets no list.
-  EXPECT_FALSE(a.bGot("ServerServerList"));
   EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
 
   // The connection closes on both sides when one side closes it.
@@ -439,6 +437,11 @@ TEST_F(SessionTest, AcceptingSideHandshakeFrameByFrame) {
       ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 0; }));
     } else {
       EXPECT_EQ(a.u32Authenticated(), 1u);
+      // With one connection, a server list request gets its acknowledge only.
+      peer.vSendMessage("ServerGetServerList", "L001", "");
+      EXPECT_EQ(peer.strReadType(), "ServerAck");
+      EXPECT_EQ(peer.LastMessage().strData, "L001");
+      EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
       a.net().vCloseAllConnections();
     }
   }
