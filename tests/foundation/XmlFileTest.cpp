@@ -303,6 +303,23 @@ TEST(XmlFileTest, DeepTreesNeedNoDeepStack) {
   EXPECT_EQ(copy.u32GetProgressStatus(), 200u);
 }
 
+// More items than the keyed list has random keys (65,536): tree items do
+// not depend on free keys.
+TEST(XmlFileTest, ListsLargerThanTheKeySpace) {
+  constexpr std::uint32_t kCount = 70'000;
+  String strText = "<WIDE>\r\n";
+  for (std::uint32_t i = 0; i < kCount; ++i) strText += "<A>" + std::to_string(i) + "</A>\r\n<N>\r\n</N>\r\n";
+  strText += "</WIDE>\r\n";
+  TXMLFile file;
+  file.vSetAsText(strText);
+  ASSERT_EQ(file.u32GetNodeCount(), 1u);
+  EXPECT_EQ(file[0u]->u32GetAttributeCount(), kCount);
+  EXPECT_EQ(file[0u]->u32GetNodeCount(), kCount);
+  EXPECT_EQ(file[0u]->pGetAttribute(kCount - 1)->strValue, std::to_string(kCount - 1));
+  file[0u]->AddNode("LAST");
+  EXPECT_EQ(file[0u]->GetNode("LAST"), file[0u]->pGetNode(kCount));
+}
+
 class XmlFileOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
