@@ -48,6 +48,7 @@ TGenericProtocolEditorForm::TGenericProtocolEditorForm(TComponent* AOwner) : TFo
   SetBounds(0, 0, kClientWidth, kClientHeight);
   vBuildControls();
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
+  OnResize = [this](TObject*) { vArrangeControls(); };
   if (const auto* pOwner = dynamic_cast<const TControl*>(AOwner)) {
     SetLeft(pOwner->Left() + (pOwner->Width() - Width()) / 2);
     SetTop(pOwner->Top() + (pOwner->Height() - Height()) / 2);
@@ -170,6 +171,9 @@ void TGenericProtocolEditorForm::vBuildControls() {
 void TGenericProtocolEditorForm::vArrangeControls() {
   const int iWidth = Width();
   const int iHeight = Height();
+  // The view sizes itself to its rows; across the window at the least.
+  BlockModelView->vSetViewMinWidth(static_cast<std::uint32_t>(std::max(iWidth, 0)));
+  BlockModelView->Invalidate();
   const int iTop = BlockModelView->Height();
   const int iBottom = iHeight - kToolBarHeight;
   CloseEditorButton->SetBounds(iWidth - 83, iBottom + 3, 75, 24);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QEventLoop>
 
 #include "platform/EventDispatch.h"
@@ -21,6 +22,12 @@ class TFormWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     m_pForm->Close();
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    if (!m_pForm->OnResize) return;
+    const TNotifyEvent handler = m_pForm->OnResize;
+    vDispatchEvent([&] { handler(m_pForm); });
   }
 
  private:

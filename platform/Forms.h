@@ -36,6 +36,8 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnShow;
   TCloseEvent OnClose;
+  // Fires after the window's size has changed.
+  TNotifyEvent OnResize;
 
  protected:
   bool bIsWindow() const override { return true; }

@@ -284,6 +284,20 @@ TEST_F(GenericProtocolEditorTest, ExistingDefinitionsGetRowsAndTheEditorLetsGoOf
   EXPECT_EQ(protocol.pGetPacketList()->u32GetCount(), 2u);
 }
 
+TEST_F(GenericProtocolEditorTest, LayoutFollowsTheWindowAndTheBoxes) {
+  const int iListWidth = editor->PacketListBox->Width();
+  EXPECT_EQ(iListWidth, editor->Width());
+  pCreatePacket(gptStxData, "P");
+  vSelectPacket("P");  // the packet box opens at the right
+  EXPECT_EQ(editor->PacketListBox->Width(), iListWidth - 237);
+  EXPECT_EQ(editor->PacketSettingsBox->Left(), iListWidth - 237);
+  editor->SetBounds(editor->Left(), editor->Top(), 1000, 700);
+  EXPECT_EQ(editor->PacketSettingsBox->Left(), 1000 - 237);
+  EXPECT_EQ(editor->CloseEditorButton->Top() + editor->CloseEditorButton->Height(), 700 - 3);
+  editor->BlockModelView->Repaint();
+  EXPECT_EQ(editor->BlockModelView->Width(), 1000);
+}
+
 TEST(GenericProtocolShowEditor, RunsModallyAndRebindsTheComponent) {
   TComponent owner(nullptr);
   auto* pProtocol = new TGenericProtocol(&owner);
