@@ -54,7 +54,7 @@ class TTrackBar : public TWinControl {
   int Min() const { return m_iMin; }
   int Max() const { return m_iMax; }
   void SetRange(int min, int max);
-  int Position() const;
+  int Position() const { return m_iPosition; }
   // Kept within Min..Max.
   void SetPosition(int position);
   void SetOrientation(TTrackBarOrientation orientation);
