@@ -12,6 +12,8 @@ constexpr int kClientHeight = 620;
 constexpr int kViewHeight = 89;
 constexpr int kBoxWidth = 237;
 constexpr int kToolBarHeight = 30;
+constexpr int kSplitterWidth = 3;
+constexpr int kMinListWidth = 100;
 constexpr const char* kUnknown = "<UNKNOWN>";
 constexpr const char* kDefined = "<DEFINED>";
 constexpr const char* kNoAssociation = "<NO ASSOCIATION>";
@@ -136,6 +138,7 @@ void TGenericProtocolEditorForm::vBuildControls() {
   PacketSettingsBox->SetParent(this);
   PacketSettingsBox->SetCaption("Packet Settings");
   PacketSettingsBox->SetVisible(false);
+  PacketSettingsBox->SetWidth(kBoxWidth);
   PacketNameEdit = edit(PacketSettingsBox, "Packet Name", 20);
   PacketTypeSelect = select(PacketSettingsBox, "Packet Type", 62);
   PacketSettingsOkButton = button(PacketSettingsBox, "Close");
@@ -146,22 +149,34 @@ void TGenericProtocolEditorForm::vBuildControls() {
   BlockSettingsBox->SetParent(this);
   BlockSettingsBox->SetCaption("Data Block Settings");
   BlockSettingsBox->SetVisible(false);
+  BlockSettingsBox->SetWidth(kBoxWidth);
   BlockNameEdit = edit(BlockSettingsBox, "Block Name", 20);
   BlockTypeSelect = select(BlockSettingsBox, "Block Type", 62);
   BlockDataTypeSelect = select(BlockSettingsBox, "Block Data Type", 104);
   BlockDataTypeSelect->OnChange = [this](TObject* Sender) { BlockDataTypeSelectChange(Sender); };
   BlockDataLengthTypeSelect = select(BlockSettingsBox, "Block Data Length Type", 146);
   BlockDataLengthEdit = edit(BlockSettingsBox, "Block Data Length", 188);
-  BlockDataLengthEdit->SetWidth(kBoxWidth - 60);
   BlockDataLengthEdit->OnChange = [this](TObject* Sender) { BlockDataLengthEditChange(Sender); };
   label(BlockSettingsBox, "bytes", 206);
-  BlockSettingsBox->Controls(BlockSettingsBox->ControlCount() - 1)->SetBounds(kBoxWidth - 46, 206, 40, 16);
+  pBytesLabel_ = BlockSettingsBox->Controls(BlockSettingsBox->ControlCount() - 1);
+  pBytesLabel_->SetBounds(kBoxWidth - 46, 206, 38, 16);
   BlockDataFormatTypeSelect = select(BlockSettingsBox, "Block Data Format Type", 230);
   BlockStaticDataEdit = edit(BlockSettingsBox, "Block Static Data", 272);
   BlockPacketReferenceSelect = select(BlockSettingsBox, "Block Reference Packet", 314);
   BlockSettingsOkButton = button(BlockSettingsBox, "Close");
   BlockSettingsOkButton->SetBounds(8, 362, 75, 25);
   BlockSettingsOkButton->OnClick = [this](TObject* Sender) { BlockSettingsOkButtonClick(Sender); };
+
+  // The splitters stand left of their boxes and show with them.
+  for (auto [ppSplitter, pBox] : {std::pair{&MainSplitter1, PacketSettingsBox}, std::pair{&MainSplitter2, BlockSettingsBox}}) {
+    auto* pSplitter = new TSplitter(this);
+    pSplitter->SetParent(this);
+    pSplitter->SetVisible(false);
+    pSplitter->ResizedControl = pBox;
+    pSplitter->MinSize = 120;
+    pSplitter->OnMoved = [this](TObject*) { vArrangeControls(); };
+    *ppSplitter = pSplitter;
+  }
 
   CloseEditorButton = button(this, "Exit");
   CloseEditorButton->OnClick = [this](TObject* Sender) { CloseEditorButtonClick(Sender); };
@@ -178,14 +193,34 @@ void TGenericProtocolEditorForm::vArrangeControls() {
   const int iBottom = iHeight - kToolBarHeight;
   CloseEditorButton->SetBounds(iWidth - 83, iBottom + 3, 75, 24);
   int iRight = iWidth;
-  for (TGroupBox* pBox : {PacketSettingsBox, BlockSettingsBox}) {
+  for (auto [pSplitter, pBox] : {std::pair{MainSplitter1, PacketSettingsBox}, std::pair{MainSplitter2, BlockSettingsBox}}) {
+    pSplitter->SetVisible(pBox->Visible());
     if (!pBox->Visible()) continue;
-    iRight -= kBoxWidth;
-    pBox->SetBounds(iRight, iTop, kBoxWidth, iBottom - iTop);
+    const int iBoxWidth = std::min(pBox->Width(), std::max(iWidth - kMinListWidth, pSplitter->MinSize));
+    iRight -= iBoxWidth;
+    pBox->SetBounds(iRight, iTop, iBoxWidth, iBottom - iTop);
+    vFitBoxContents(pBox);
+    iRight -= kSplitterWidth;
+    pSplitter->SetBounds(iRight, iTop, kSplitterWidth, iBottom - iTop);
   }
   PacketListBox->SetBounds(0, iTop, iRight, iBottom - iTop);
   PacketList->SetBounds(8, 18, std::max(iRight - 16, 0), std::max(iBottom - iTop - 26, 0));
   PacketList->SetColumnWidth(0, 30);
+}
+
+void TGenericProtocolEditorForm::vFitBoxContents(TWinControl* pBox) {
+  const int iInner = pBox->Width() - 16;
+  for (int i = 0; i < pBox->ControlCount(); ++i) {
+    TControl* pControl = pBox->Controls(i);
+    if (dynamic_cast<TButton*>(pControl) != nullptr) continue;
+    if (pControl == BlockDataLengthEdit) {
+      pControl->SetWidth(iInner - 44);
+    } else if (pControl == pBytesLabel_) {
+      pControl->SetLeft(8 + iInner - 38);
+    } else {
+      pControl->SetWidth(iInner);
+    }
+  }
 }
 
 bool TGenericProtocolEditorForm::bListHolds(const TGPDataPacket* pPacket) const {

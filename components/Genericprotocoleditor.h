@@ -31,10 +31,12 @@ class TGenericProtocolEditorForm : public TForm {
   TBlockModelView* BlockModelView;
   TGroupBox* PacketListBox;
   TListView* PacketList;
+  TSplitter* MainSplitter1;
   TGroupBox* PacketSettingsBox;
   TEdit* PacketNameEdit;
   TComboBox* PacketTypeSelect;
   TButton* PacketSettingsOkButton;
+  TSplitter* MainSplitter2;
   TGroupBox* BlockSettingsBox;
   TEdit* BlockNameEdit;
   TComboBox* BlockTypeSelect;
@@ -68,6 +70,8 @@ class TGenericProtocolEditorForm : public TForm {
  private:
   void vBuildControls();
   void vArrangeControls();
+  // Stretches a settings box's fields to its width.
+  void vFitBoxContents(TWinControl* pBox);
   void vBindPacket(TGPDataPacket* pPacket);
   void vAddModelOf(const TGPDataPacket* pPacket);
   void vForgetPacketList();
@@ -88,4 +92,5 @@ class TGenericProtocolEditorForm : public TForm {
   TGPDataBlock* pCurrentBlock_ = nullptr;
   TModel* pActiveRow_ = nullptr;
   TModelBlock* pClickedBlock_ = nullptr;
+  TControl* pBytesLabel_ = nullptr;
 };

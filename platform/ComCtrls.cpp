@@ -1,5 +1,7 @@
 #include "platform/ComCtrls.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -116,4 +118,40 @@ void TListView::Click() {
   if (!OnClick) return;
   const TNotifyEvent handler = OnClick;  // the handler may rebind the event
   vDispatchEvent([&] { handler(this); });
+}
+
+// ---- TSplitter ----
+
+TSplitter::TSplitter(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(Left(), Top(), 3, 100);
+}
+
+TSplitter::~TSplitter() = default;
+
+void TSplitter::Paint() {
+  Canvas()->Brush.SetColor(clBtnFace);
+  Canvas()->FillRect(ClientRect());
+}
+
+void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft || ResizedControl == nullptr) return;
+  // Screen coordinates: the bar itself moves while it is dragged.
+  m_iStartX = ClientToScreen(TPoint(X, Y)).x;
+  m_iStartWidth = ResizedControl->Width();
+  m_bDragging = true;
+}
+
+void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  if (!m_bDragging || ResizedControl == nullptr) return;
+  const int iWidth = std::max(MinSize, m_iStartWidth - (ClientToScreen(TPoint(X, Y)).x - m_iStartX));
+  if (iWidth == ResizedControl->Width()) return;
+  ResizedControl->SetWidth(iWidth);
+  if (OnMoved) OnMoved(this);
+}
+
+void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) m_bDragging = false;
+  TCustomControl::MouseUp(Button, Shift, X, Y);
 }

@@ -1,5 +1,5 @@
-// The class library's list view, in its report style: rows of texts under
-// column headers, one row selected at a time.
+// The class library's list view, in its report style (rows of texts under
+// column headers, one row selected at a time), and the splitter bar.
 //
 // Every handler is called through the event dispatch (an escaping exception
 // shows the error box). OnClick fires for the operator's click on a row,
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/CustomControls.h"
 
 class TPopupMenu;
 
@@ -41,4 +42,28 @@ class TListView : public TWinControl {
 
   TNotifyEvent OnClick;
   TPopupMenu* PopupMenu = nullptr;
+};
+
+// A bar the operator drags sideways to resize the control on its right:
+// dragging left widens it, dragging right narrows it, never below MinSize.
+// OnMoved fires after each change, for the owner to lay its controls out.
+class TSplitter : public TCustomControl {
+ public:
+  explicit TSplitter(TComponent* AOwner);
+  ~TSplitter() override;
+
+  TControl* ResizedControl = nullptr;  // not owned
+  int MinSize = 30;
+  TNotifyEvent OnMoved;
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+ private:
+  bool m_bDragging = false;
+  int m_iStartX = 0;      // screen x of the press
+  int m_iStartWidth = 0;  // the resized control's width then
 };

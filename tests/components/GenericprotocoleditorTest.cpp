@@ -289,10 +289,13 @@ TEST_F(GenericProtocolEditorTest, LayoutFollowsTheWindowAndTheBoxes) {
   EXPECT_EQ(iListWidth, editor->Width());
   pCreatePacket(gptStxData, "P");
   vSelectPacket("P");  // the packet box opens at the right
-  EXPECT_EQ(editor->PacketListBox->Width(), iListWidth - 237);
   EXPECT_EQ(editor->PacketSettingsBox->Left(), iListWidth - 237);
+  EXPECT_TRUE(editor->MainSplitter1->Visible());
+  EXPECT_EQ(editor->MainSplitter1->Left(), iListWidth - 240);
+  EXPECT_EQ(editor->PacketListBox->Width(), iListWidth - 240);
   editor->SetBounds(editor->Left(), editor->Top(), 1000, 700);
   EXPECT_EQ(editor->PacketSettingsBox->Left(), 1000 - 237);
+  EXPECT_EQ(editor->PacketNameEdit->Width(), 237 - 16);
   EXPECT_EQ(editor->CloseEditorButton->Top() + editor->CloseEditorButton->Height(), 700 - 3);
   editor->BlockModelView->Repaint();
   EXPECT_EQ(editor->BlockModelView->Width(), 1000);
