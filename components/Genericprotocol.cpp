@@ -501,6 +501,8 @@ void TGenericProtocol::ShowPacketEditor() {
   auto pEditor = std::make_unique<TGenericProtocolEditorForm>(Owner());
   pEditor->vSetPacketList(pPackets_);
   pEditor->ShowModal();
+  // The editor lets go of the callbacks as it goes, so it goes first.
+  pEditor.reset();
   pPackets_->OnChange = [this] { vPacketListChanged(); };
   vBindPackets();
 }

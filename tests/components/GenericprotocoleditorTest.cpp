@@ -302,28 +302,36 @@ TEST_F(GenericProtocolEditorTest, LayoutFollowsTheWindowAndTheBoxes) {
 }
 
 TEST(GenericProtocolShowEditor, RunsModallyAndRebindsTheComponent) {
-  TComponent owner(nullptr);
-  auto* pProtocol = new TGenericProtocol(&owner);
-  pProtocol->CreatePacket("A", gptStxDataEtx);
-  // The modal loop serves timers: one presses Exit in the open editor.
-  TTimer timer(nullptr);
-  timer.SetInterval(10);
-  bool bSawEditor = false;
-  timer.OnTimer = [&](TObject*) {
-    for (int i = 0; i < owner.ComponentCount(); ++i) {
-      if (auto* pEditor = dynamic_cast<TGenericProtocolEditorForm*>(owner.Components(i))) {
-        bSawEditor = pEditor->PacketList->ItemCount() == 1;
-        pEditor->CloseEditorButton->Click();
+  // Left by its Exit button, or closed as a window.
+  for (const bool bExit : {true, false}) {
+    SCOPED_TRACE(bExit ? "Exit" : "window closed");
+    TComponent owner(nullptr);
+    auto* pProtocol = new TGenericProtocol(&owner);
+    pProtocol->CreatePacket("A", gptStxDataEtx);
+    // The modal loop serves timers: one ends the open editor.
+    TTimer timer(nullptr);
+    timer.SetInterval(10);
+    bool bSawEditor = false;
+    timer.OnTimer = [&](TObject*) {
+      for (int i = 0; i < owner.ComponentCount(); ++i) {
+        if (auto* pEditor = dynamic_cast<TGenericProtocolEditorForm*>(owner.Components(i))) {
+          bSawEditor = pEditor->PacketList->ItemCount() == 1;
+          bExit ? pEditor->CloseEditorButton->Click() : pEditor->Close();
+        }
       }
-    }
-  };
-  pProtocol->ShowPacketEditor();
-  timer.SetEnabled(false);
-  EXPECT_TRUE(bSawEditor);
-  int iReceived = 0;
-  pProtocol->OnPacketReceived = [&](TGPDataPacket*, bool&) { ++iReceived; };
-  pProtocol->AddData(STX + "x" + ETX);
-  EXPECT_EQ(iReceived, 1);
+    };
+    pProtocol->ShowPacketEditor();
+    timer.SetEnabled(false);
+    EXPECT_TRUE(bSawEditor);
+    int iReceived = 0;
+    int iListChanges = 0;
+    pProtocol->OnPacketReceived = [&](TGPDataPacket*, bool&) { ++iReceived; };
+    pProtocol->OnPacketListChanged = [&] { ++iListChanges; };
+    pProtocol->AddData(STX + "x" + ETX);
+    pProtocol->CreatePacket("B", gptStxData);
+    EXPECT_EQ(iReceived, 1);
+    EXPECT_EQ(iListChanges, 1);
+  }
 }
 
 }  // namespace
