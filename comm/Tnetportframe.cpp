@@ -1,10 +1,10 @@
 #include "comm/Tnetportframe.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
-#include "foundation/StreamBuffer.h"
 
 namespace NetFrame {
 
@@ -34,12 +34,9 @@ TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompr
                               TMessage& message) {
   String strPlain;
   if (bCompressed) {
-    TStreamBuffer buffer;
-    buffer.vWriteString(strPayload);
-    if (compressor.i32Decompress(buffer, MAX_PAYLOAD_LENGTH) != TCompressor::COMPRESSOR_OK) {
+    if (compressor.i32DecompressString(strPayload, strPlain, MAX_PAYLOAD_LENGTH) != TCompressor::COMPRESSOR_OK) {
       return TDecodeResult::drInflateFailed;
     }
-    strPlain = buffer.strGetString();
   } else {
     strPlain = strPayload;
   }
@@ -48,7 +45,8 @@ TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompr
   if (!NorvaBase::bIsHexString(strType)) return TDecodeResult::drBadType;
   message.u16Type = static_cast<std::uint16_t>(NorvaBase::StringHexToInt(strType));
   message.strKey = strPlain.substr(4, KEY_LENGTH);
-  message.strData = strPlain.substr(4 + KEY_LENGTH);
+  strPlain.erase(0, 4 + KEY_LENGTH);
+  message.strData = std::move(strPlain);
   return TDecodeResult::drOk;
 }
 
