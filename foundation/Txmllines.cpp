@@ -38,14 +38,24 @@ String strStripTags(std::string_view strText) {
 
 TdXMLLineType GetXMLLineType(std::string_view strLine) {
   if (!strLine.starts_with('<') || !strLine.ends_with('>')) return xltText;
-  if (strLine.find("<?") != std::string_view::npos) return xltText;
-  if (strLine.starts_with("<!--") && strLine.find("-->") != std::string_view::npos) {
-    return xltComment;
+  // One pass gathers what the rules below ask about the brackets.
+  std::uint32_t u32Opening = 0;
+  std::uint32_t u32Closing = 0;
+  bool bQuery = false;  // holds "<?"
+  bool bSlash = false;  // holds "</"
+  for (std::size_t i = 0; i < strLine.size(); ++i) {
+    if (strLine[i] == '<') {
+      ++u32Opening;
+      const char cNext = i + 1 < strLine.size() ? strLine[i + 1] : '\0';
+      bQuery = bQuery || cNext == '?';
+      bSlash = bSlash || cNext == '/';
+    } else if (strLine[i] == '>') {
+      ++u32Closing;
+    }
   }
-  if (u32CountChar(strLine, "<") == 2 && u32CountChar(strLine, ">") == 2 &&
-      strLine.find("</") != std::string_view::npos) {
-    return xltAttribute;
-  }
+  if (bQuery) return xltText;
+  if (strLine.starts_with("<!--") && strLine.find("-->") != std::string_view::npos) return xltComment;
+  if (u32Opening == 2 && u32Closing == 2 && bSlash) return xltAttribute;
   if (strLine[1] == '/') return xltNodeClose;
   return xltNodeOpen;
 }

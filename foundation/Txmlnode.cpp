@@ -82,8 +82,9 @@ TXMLNode* TXMLNode::GetNode(const String& strNodeName, bool bCreate) {
   return bCreate ? AddNode(strNodeName) : nullptr;
 }
 
-TXMLAttribute* TXMLNode::AddAttribute(const String& strAttributeName, const String& strValue) {
-  return pAppendItem(m_Attributes, std::make_unique<TXMLAttribute>(strAttributeName, strValue));
+TXMLAttribute* TXMLNode::AddAttribute(String strAttributeName, String strValue) {
+  return pAppendItem(m_Attributes,
+                     std::make_unique<TXMLAttribute>(std::move(strAttributeName), std::move(strValue)));
 }
 
 TXMLAttribute* TXMLNode::AddAttribute(const String& strAttributeName) {

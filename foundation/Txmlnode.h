@@ -41,7 +41,7 @@ class TXMLNode {
 
   // Append always; an earlier attribute of the same name stays the one
   // that lookups find.
-  TXMLAttribute* AddAttribute(const String& strAttributeName, const String& strValue);
+  TXMLAttribute* AddAttribute(String strAttributeName, String strValue);
   TXMLAttribute* AddAttribute(const String& strAttributeName);
   TXMLAttribute* AddAttribute();
   // The first attribute of that name; when none and bCreate, a new one with
