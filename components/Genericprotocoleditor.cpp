@@ -57,7 +57,14 @@ TGenericProtocolEditorForm::TGenericProtocolEditorForm(TComponent* AOwner) : TFo
   }
 }
 
-TGenericProtocolEditorForm::~TGenericProtocolEditorForm() { vForgetPacketList(); }
+TGenericProtocolEditorForm::~TGenericProtocolEditorForm() {
+  vForgetPacketList();
+  // The controls go one by one from here on: nothing may lay them out.
+  OnResize = nullptr;
+  BlockModelView->OnResize = nullptr;
+  MainSplitter1->OnMoved = nullptr;
+  MainSplitter2->OnMoved = nullptr;
+}
 
 void TGenericProtocolEditorForm::vBuildControls() {
   auto label = [this](TWinControl* pParent, const String& strCaption, int iTop) {

@@ -10,7 +10,9 @@
 // definition or block cleared or deleted is never acted on. A name change
 // keys the definition (or block) anew. A reference that would make a
 // definition reach itself is refused. Errors show their "Exception Error =>"
-// texts in the error box. GUI thread only.
+// texts in the error box. The block commands ("Create Block", "Delete
+// Block") open with a right click on the block view; the packet commands
+// with one on the packet list. GUI thread only.
 #pragma once
 
 #include "components/Blockmodelview.h"
