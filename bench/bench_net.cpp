@@ -1,7 +1,8 @@
 // The Vod Odavovi on loopback: ServerSlaveUpdate-sized messages per second
-// through one connection (deflate, frame, send, read, inflate, tree body,
-// hand-over to the GUI thread), beside zlib's own deflate + inflate of the
-// same bodies; and the CPU that a port with open, idle connections uses.
+// through one connection (deflate, frame, send, read, inflate, hand-over to
+// the GUI thread; with and without parsing the tree body), beside zlib's own
+// deflate + inflate of the same bodies; and the CPU that a port with open,
+// idle connections uses.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -17,6 +18,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/Forms.h"
+#include "platform/HandOverQueue.h"
 
 namespace {
 
@@ -87,7 +89,10 @@ struct TLoopbackPorts {
   }
 };
 
+// Argument 1: as ServerSlaveUpdate, whose tree body the receiver parses;
+// argument 0: the same bytes as a message without body (the transport alone).
 void BM_NetSlaveUpdates(benchmark::State& state) {
+  const String strType = state.range(0) == 1 ? "ServerSlaveUpdate" : "SlaveRemoteGet";
   TLoopbackPorts pair;
   const auto& bodies = Bodies();
   const int iBatch = 64;
@@ -96,20 +101,21 @@ void BM_NetSlaveUpdates(benchmark::State& state) {
     const std::uint64_t u64Target = pair.u64Received + iBatch;
     for (int i = 0; i < iBatch; ++i) {
       auto pPacket = std::make_shared<TCommStackPacket>();
-      pPacket->strTypeName = "ServerSlaveUpdate";
+      pPacket->strTypeName = strType;
       pPacket->strKey = "B" + IntToStr(100 + i % 900);
       pPacket->strAddress = "127.0.0.1";
       pPacket->strData = bodies[static_cast<std::size_t>(i) % bodies.size()];
       u64Bytes += pPacket->strData.size();
       pair.senders[0]->vQueuePacket(pPacket);
     }
-    while (pair.u64Received < u64Target) Application->ProcessMessages();
+    // The GUI thread sleeps until a hand-over comes, as its event loop would.
+    vServeHandOversUntil([&] { return pair.u64Received >= u64Target; });
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * iBatch);
   state.SetBytesProcessed(static_cast<std::int64_t>(u64Bytes));
   state.counters["body_bytes"] = static_cast<double>(bodies[0].size());
 }
-BENCHMARK(BM_NetSlaveUpdates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetSlaveUpdates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // zlib alone, at the level the frames use, on the same bodies.
 void BM_ZlibDeflateInflate(benchmark::State& state) {
