@@ -83,14 +83,17 @@ void TXMLFile::vParseLines() {
   std::vector<TXMLNode*> open;
   // Open lines past MAX_DEPTH not yet closed: their content is dropped.
   std::uint32_t u32Dropped = 0;
-  for (; m_u32ParsePosition < m_u32LineCount; ++m_u32ParsePosition) {
+  std::uint32_t u32Items = 0;
+  for (; m_u32ParsePosition < m_u32LineCount && u32Items < MAX_ITEMS; ++m_u32ParsePosition) {
     const std::string_view strLine = m_Lines.svGetLine(m_u32ParsePosition);
     switch (GetXMLLineType(strLine)) {
       case xltNodeOpen:
         if (open.empty()) {
           open.push_back(AddNode(strStripTags(strLine)));
+          ++u32Items;
         } else if (open.size() < MAX_DEPTH && u32Dropped == 0) {
           open.push_back(open.back()->AddNode(strStripTags(strLine)));
+          ++u32Items;
         } else {
           ++u32Dropped;
         }
@@ -105,6 +108,7 @@ void TXMLFile::vParseLines() {
       case xltAttribute:
         if (!open.empty() && u32Dropped == 0) {
           open.back()->AddAttribute(strGetTagName(strLine), strGetTagValue(strLine));
+          ++u32Items;
         }
         break;
       default:
@@ -112,6 +116,7 @@ void TXMLFile::vParseLines() {
     }
   }
   // Each node left open counts the step past the end that closes it, as a
-  // reader that recursed per level would count it.
-  m_u32ParsePosition += static_cast<std::uint32_t>(open.size()) + u32Dropped;
+  // reader that recursed per level would count it; a parse cut at MAX_ITEMS
+  // counts as one that reached the end.
+  m_u32ParsePosition = m_u32LineCount + static_cast<std::uint32_t>(open.size()) + u32Dropped;
 }

@@ -14,13 +14,17 @@
 // or stray close lines only change the nesting. Nesting deeper than
 // MAX_DEPTH is dropped with everything inside it, so a crafted text cannot
 // build a tree that a recursive walker of its users would overflow on; the
-// reader, the writer and the destructors never recurse. Parsing is linear in
-// the text. File errors throw Exception ("Cannot open file ..." /
+// reader, the writer and the destructors never recurse. A parse builds at
+// most MAX_ITEMS nodes and attributes and ignores the lines after that, so a
+// small compressed text cannot unfold into gigabytes of tree. Parsing is
+// linear in the text. File errors throw Exception ("Cannot open file ..." /
 // "Cannot create file ...").
 class TXMLFile {
  public:
   // Far beyond the few levels of any tree the system writes.
   static constexpr std::uint32_t MAX_DEPTH = MAX_XML_INDENT;
+  // Several times the 220,000 items of a workspace of 126 slaves.
+  static constexpr std::uint32_t MAX_ITEMS = 1'000'000;
 
   TXMLFile();
   ~TXMLFile();

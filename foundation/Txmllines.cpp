@@ -134,7 +134,9 @@ void TXMLLines::vAssignText(std::string_view strText) {
   while (pLine < pEnd) {
     const char* pStop = pLine;
     while (pStop < pEnd && *pStop != '\n' && *pStop != '\r') ++pStop;
-    m_Spans.emplace_back(pLine - pBegin, pStop - pLine);
+    if (!svTrimXMLLine(std::string_view(pLine, pStop - pLine)).empty()) {
+      m_Spans.emplace_back(pLine - pBegin, pStop - pLine);
+    }
     if (pStop == pEnd) break;
     pLine = pStop + ((*pStop == '\r' && pStop + 1 < pEnd && pStop[1] == '\n') ? 2 : 1);
   }

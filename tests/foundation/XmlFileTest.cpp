@@ -320,6 +320,19 @@ TEST(XmlFileTest, ListsLargerThanTheKeySpace) {
   EXPECT_EQ(file[0u]->GetNode("LAST"), file[0u]->pGetNode(kCount));
 }
 
+// A compressed text can be small and unfold into many lines; the tree it
+// gives stays bounded.
+TEST(XmlFileTest, ParseStopsAtTheItemBound) {
+  String strText;
+  for (std::uint32_t i = 0; i < TXMLFile::MAX_ITEMS / 2 + 10; ++i) strText += "<N>\n<></>\n</N>\n";
+  strText += "<LAST>\n</LAST>\n";
+  TXMLFile file;
+  file.vSetAsText(strText);
+  EXPECT_EQ(file.u32GetNodeCount(), TXMLFile::MAX_ITEMS / 2);
+  EXPECT_EQ(file.GetNode("LAST"), nullptr);
+  EXPECT_EQ(file.u32GetProgressStatus(), 100u);
+}
+
 class XmlFileOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
