@@ -293,13 +293,13 @@ bool TCommStack::bMayHandle(std::uint16_t u16Type, const TNetPortConnection& con
     case MT_SERVER_ACK:
     case MT_SERVER_NACK:
       return true;  // they complete only what was sent on this connection
+    case MT_AUTH_RESPONSE:
+      return bAccepted && !connection.bGetAuthenticated() && !connection.bGetDenied();
     case MT_AUTH_REQUEST:
     case MT_AUTH_DENIED:
       return !bAccepted;
     case MT_AUTH_GRANTED:
       return !bAccepted && connection.bGetPasswordSent();
-    case MT_AUTH_RESPONSE:
-      return bAccepted;
     default:
       return connection.bGetAuthenticated();
   }
@@ -310,9 +310,11 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
   TCommStackPacket* pPacket = pShared.get();
   const std::uint16_t u16Type = u16GetPacketTypeIdByName(pPacket->strTypeName);
   if (!bMayHandle(u16Type, *pConnection)) {
+    const char* pszReason = pConnection->bGetDenied()          ? " was denied"
+                            : pConnection->bGetAuthenticated() ? " is authenticated already"
+                                                               : " is not authenticated";
     vAddLog("Dropped " + pPacket->strTypeName + " [" + pPacket->strKey + "] from " +
-            pPacket->strSourceAddress + ": connection #" + pConnection->strGetName() +
-            " is not authenticated");
+            pPacket->strSourceAddress + ": connection #" + pConnection->strGetName() + pszReason);
     return;
   }
   pPacket->u32Alarm = 0;
@@ -366,7 +368,7 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
         vSendServerRequests(strSource, pConnection->u32GetId());
       } else {
         vAddLog("Authentication denied to connection #" + pPacket->strDestination + " from " + strSource);
-        pConnection->vSetAuthenticated(false);
+        pConnection->vSetDenied(true);
         vSendAuthenticationDenied(pPacket, pConnection->u32GetId());
       }
       pPacket->vSetHandled(true);

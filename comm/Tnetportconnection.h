@@ -123,6 +123,10 @@ class TNetPortConnection : public TThread,
   void vSetAuthenticated(bool bValue) { m_bAuthenticated = bValue; }
   bool bGetPasswordSent() const { return m_bPasswordSent; }
   void vSetPasswordSent(bool bValue) { m_bPasswordSent = bValue; }
+  // The peer's password was wrong: nothing more is taken from it but
+  // acknowledges, so it gets one try per connection.
+  bool bGetDenied() const { return m_bDenied; }
+  void vSetDenied(bool bValue) { m_bDenied = bValue; }
 
   // Local address outgoing connections are made from; empty: the system's choice.
   String strBindAddress;
@@ -179,6 +183,7 @@ class TNetPortConnection : public TThread,
   std::uint8_t m_u8ErrorKind = eeGeneral;           // GUI thread
   bool m_bAuthenticated = false;                    // GUI thread
   bool m_bPasswordSent = false;                     // GUI thread
+  bool m_bDenied = false;                           // GUI thread
   std::atomic<bool> m_bClosing{false};
   std::atomic<std::uint8_t> m_u8State{STATE_IDLE};
 

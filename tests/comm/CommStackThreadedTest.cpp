@@ -456,6 +456,12 @@ TEST_F(SessionTest, DeniedConnectionClosesAfterItsAlarmWithoutAcknowledge) {
   peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", "wrong");
   ASSERT_EQ(peer.strReadType(), "ServerAck");
   ASSERT_EQ(peer.strReadType(), "ServerAuthenticationDenied");
+  // One try per connection: the right password after a wrong one is not heard.
+  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR02", PASSWORD);
+  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
+  EXPECT_TRUE(a.bLogHas(
+      "Dropped ServerAuthenticationRequestResponse [PR02] from 127.0.0.1: connection #AAAA0000 was denied"));
+  EXPECT_EQ(a.u32Authenticated(), 0u);
   for (int i = 0; i < 10; ++i) a.stack.vOnTimer();  // the alarm counts 10 down to 0
   EXPECT_EQ(a.net().u32GetConnectionCount(), 2u);
   a.stack.vOnTimer();  // the alarm was 0 already: time-out, and the close
