@@ -50,16 +50,6 @@ TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompr
   return TDecodeResult::drOk;
 }
 
-String strGetDecodeResultText(TDecodeResult result) {
-  switch (result) {
-    case TDecodeResult::drOk: return "ok";
-    case TDecodeResult::drInflateFailed: return "payload does not inflate";
-    case TDecodeResult::drTooShort: return "payload too short";
-    case TDecodeResult::drBadType: return "message type is not hexadecimal";
-  }
-  return String();
-}
-
 }  // namespace NetFrame
 
 void TNetFrameReader::vReset() {
@@ -92,7 +82,6 @@ void TNetFrameReader::vFeed(const std::uint8_t* pu8Bytes, std::size_t szCount,
         if (u32Length == 0 || u32Length >= NetFrame::MAX_FRAME_LENGTH) {
           // Only the start byte is dropped: the next frame may begin inside
           // what was taken for a length, so those bytes are searched again.
-          ++m_u32BadLengths;
           m_Step = TStep::tsSearch;
           const std::uint8_t au8Replay[4] = {m_au8Length[0], m_au8Length[1], m_au8Length[2],
                                              m_au8Length[3]};

@@ -46,8 +46,6 @@ String strEncodeFrame(const String& strTypeName, const String& strKey, const Str
 TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompressor& compressor,
                               TMessage& message);
 
-String strGetDecodeResultText(TDecodeResult result);
-
 }  // namespace NetFrame
 
 // Cuts frames out of a byte stream fed in pieces of any size. Bytes before a
@@ -66,8 +64,6 @@ class TNetFrameReader {
   void vFeed(const std::uint8_t* pu8Bytes, std::size_t szCount, const TOnFrame& onFrame);
   void vReset();
 
-  std::uint32_t u32GetBadLengthCount() const { return m_u32BadLengths; }
-
  private:
   enum class TStep { tsSearch, tsLength, tsPayload };
 
@@ -76,5 +72,4 @@ class TNetFrameReader {
   std::uint32_t m_u32LengthBytes = 0;
   std::uint32_t m_u32FrameLength = 0;
   String m_strFrame;
-  std::uint32_t m_u32BadLengths = 0;
 };
