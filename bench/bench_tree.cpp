@@ -125,6 +125,25 @@ void BM_TreeParse(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeParse)->Unit(benchmark::kMillisecond);
 
+// The reader's own share of the parse: splitting, trimming and classifying
+// the lines, without building the tree. The rest of BM_TreeParse is making
+// and freeing the nodes and attributes.
+void BM_TreeLineScan(benchmark::State& state) {
+  TFixture& fixture = GetFixture();
+  TXMLLines lines;
+  for (auto _ : state) {
+    lines.vAssignText(fixture.strText);
+    vTrimXMLLines(&lines);
+    std::uint32_t u32Attributes = 0;
+    for (std::uint32_t i = 0; i < lines.u32GetCount(); ++i) {
+      u32Attributes += GetXMLLineType(lines.svGetLine(i)) == xltAttribute ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(u32Attributes);
+  }
+  vReportBytes(state, fixture.strText.size());
+}
+BENCHMARK(BM_TreeLineScan)->Unit(benchmark::kMillisecond);
+
 void BM_PugixmlParse(benchmark::State& state) {
   TFixture& fixture = GetFixture();
   for (auto _ : state) {

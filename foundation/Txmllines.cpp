@@ -38,24 +38,19 @@ String strStripTags(std::string_view strText) {
 
 TdXMLLineType GetXMLLineType(std::string_view strLine) {
   if (!strLine.starts_with('<') || !strLine.ends_with('>')) return xltText;
-  // One pass gathers what the rules below ask about the brackets.
+  // A line holds few "<": visit each for what follows it.
   std::uint32_t u32Opening = 0;
-  std::uint32_t u32Closing = 0;
   bool bQuery = false;  // holds "<?"
   bool bSlash = false;  // holds "</"
-  for (std::size_t i = 0; i < strLine.size(); ++i) {
-    if (strLine[i] == '<') {
-      ++u32Opening;
-      const char cNext = i + 1 < strLine.size() ? strLine[i + 1] : '\0';
-      bQuery = bQuery || cNext == '?';
-      bSlash = bSlash || cNext == '/';
-    } else if (strLine[i] == '>') {
-      ++u32Closing;
-    }
+  for (std::size_t nAt = 0; nAt != std::string_view::npos; nAt = strLine.find('<', nAt + 1)) {
+    ++u32Opening;
+    const char cNext = nAt + 1 < strLine.size() ? strLine[nAt + 1] : '\0';
+    bQuery = bQuery || cNext == '?';
+    bSlash = bSlash || cNext == '/';
   }
   if (bQuery) return xltText;
   if (strLine.starts_with("<!--") && strLine.find("-->") != std::string_view::npos) return xltComment;
-  if (u32Opening == 2 && u32Closing == 2 && bSlash) return xltAttribute;
+  if (u32Opening == 2 && bSlash && u32CountChar(strLine, ">") == 2) return xltAttribute;
   if (strLine[1] == '/') return xltNodeClose;
   return xltNodeOpen;
 }
@@ -128,17 +123,21 @@ void TXMLLines::vAssignText(std::string_view strText) {
   // Assigned, not moved in: the buffer keeps its capacity from parse to parse.
   m_strBuffer.assign(strText);
   m_Spans.clear();
-  const char* const pBegin = m_strBuffer.data();
-  const char* const pEnd = pBegin + m_strBuffer.size();
-  const char* pLine = pBegin;
-  while (pLine < pEnd) {
-    const char* pStop = pLine;
-    while (pStop < pEnd && *pStop != '\n' && *pStop != '\r') ++pStop;
-    if (!svTrimXMLLine(std::string_view(pLine, pStop - pLine)).empty()) {
-      m_Spans.emplace_back(pLine - pBegin, pStop - pLine);
+  const std::string_view strAll(m_strBuffer);
+  // The next CR and the next LF, each searched again only once passed, so
+  // that a text with one kind of line end only is still read in one pass.
+  std::size_t nCr = strAll.find('\r');
+  std::size_t nLf = strAll.find('\n');
+  std::size_t nLine = 0;
+  while (nLine < strAll.size()) {
+    if (nCr < nLine) nCr = strAll.find('\r', nLine);
+    if (nLf < nLine) nLf = strAll.find('\n', nLine);
+    const std::size_t nStop = std::min({nCr, nLf, strAll.size()});
+    if (!svTrimXMLLine(strAll.substr(nLine, nStop - nLine)).empty()) {
+      m_Spans.emplace_back(nLine, nStop - nLine);
     }
-    if (pStop == pEnd) break;
-    pLine = pStop + ((*pStop == '\r' && pStop + 1 < pEnd && pStop[1] == '\n') ? 2 : 1);
+    if (nStop == strAll.size()) break;
+    nLine = nStop + ((nStop == nCr && nLf == nStop + 1) ? 2 : 1);
   }
 }
 
