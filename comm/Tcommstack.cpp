@@ -327,6 +327,7 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
   pEntry.release();
 
   const String& strSource = pPacket->strSourceAddress;
+  const std::uint32_t u32Connection = pConnection->u32GetId();
   switch (u16Type) {
     case MT_SERVER_ACK:
       vOnAck(pPacket, *pConnection, TCommStackPacket::STATUS_DELIVERED);
@@ -335,21 +336,21 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
       vOnAck(pPacket, *pConnection, TCommStackPacket::STATUS_REFUSED);
       break;
     case MT_GET_SERVER_LIST:
-      vSendAck(pPacket);
+      vSendAck(pPacket, u32Connection);
       pPacket->vSetHandled(true);
-      vSendServerList(pPacket);
+      vSendServerList(pPacket, u32Connection);
       break;
     case MT_SERVER_LIST:
-      vSendAck(pPacket);
+      vSendAck(pPacket, u32Connection);
       pPacket->vSetHandled(true);
       vOnServerList(pPacket);
       break;
     case MT_PING:
-      vSendAck(pPacket);
+      vSendAck(pPacket, u32Connection);
       pPacket->vSetHandled(true);
       break;
     case MT_AUTH_REQUEST:
-      vSendAck(pPacket);
+      vSendAck(pPacket, u32Connection);
       pPacket->vSetHandled(true);
       vAddLog("Authentication request from " + strSource);
       if (pConnection->bGetPasswordSent()) {
@@ -357,39 +358,39 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
         break;
       }
       pConnection->vSetPasswordSent(true);
-      vSendAuthenticationResponse(pPacket);
+      vSendAuthenticationResponse(pPacket, u32Connection);
       break;
     case MT_AUTH_RESPONSE:
-      vSendAck(pPacket);
+      vSendAck(pPacket, u32Connection);
       if (pPacket->strData == strAdminPassword) {
         vAddLog("Authentication granted to connection #" + pPacket->strDestination + " from " + strSource);
         pConnection->vSetAuthenticated(true);
-        vSendAuthenticationGranted(pPacket);
-        vSendServerRequests(strSource, pConnection->u32GetId());
+        vSendAuthenticationGranted(pPacket, u32Connection);
+        vSendServerRequests(strSource, u32Connection);
       } else {
         vAddLog("Authentication denied to connection #" + pPacket->strDestination + " from " + strSource);
         pConnection->vSetDenied(true);
-        vSendAuthenticationDenied(pPacket, pConnection->u32GetId());
+        vSendAuthenticationDenied(pPacket, u32Connection);
       }
       pPacket->vSetHandled(true);
       break;
     case MT_AUTH_GRANTED:
-      vSendAck(pPacket);
+      vSendAck(pPacket, u32Connection);
       pPacket->vSetHandled(true);
       vAddLog("Authentication granted to " + strSource);
       pConnection->vSetAuthenticated(true);
-      vSendServerRequests(strSource, pConnection->u32GetId());
+      vSendServerRequests(strSource, u32Connection);
       break;
     case MT_AUTH_DENIED:
       vAddLog("Authentication denied to " + strSource);
-      vSendAck(pPacket);
+      vSendAck(pPacket, u32Connection);
       pPacket->vSetHandled(true);
       break;
     default:
       if (u16Type >= MT_FIRST_SERIAL && u16Type <= MT_LAST_SERIAL) {
         pPacket->vSetHandled(true);
       } else {
-        vSendAck(pPacket);
+        vSendAck(pPacket, u32Connection);
       }
       vFireMessageReceived(pPacket);
       break;
@@ -437,15 +438,15 @@ TCommStackPacket* TCommStack::pNewReply(const String& strType, const TCommStackP
   return pReply;
 }
 
-void TCommStack::vSendAck(TCommStackPacket* pRequest) {
+void TCommStack::vSendAck(TCommStackPacket* pRequest, std::uint32_t u32ConnectionId) {
   TCommStackPacket* pAck = pNewReply("ServerAck", pRequest,
                                      "Ack response to " + pRequest->strSourceAddress + " [" +
                                          pRequest->strTypeName + "][" + pRequest->strKey + "]");
   pAck->strData = pRequest->strKey;
-  vSendReply(pAck, pRequest);
+  vRouteOn(pAck, u32ConnectionId);
 }
 
-void TCommStack::vSendServerList(TCommStackPacket* pRequest) {
+void TCommStack::vSendServerList(TCommStackPacket* pRequest, std::uint32_t u32ConnectionId) {
   if (m_pNetPort->u32GetConnectionCount() <= 1) return;
   TXMLFile tree;
   for (std::uint32_t i = 0; i < m_pNetPort->u32GetConnectionCount(); ++i) {
@@ -463,7 +464,7 @@ void TCommStack::vSendServerList(TCommStackPacket* pRequest) {
                                       "Server ServerList to " + pRequest->strSourceAddress + " [" +
                                           pRequest->strTypeName + "]");
   pList->strData = tree.strGetAsText();
-  vSendReply(pList, pRequest);
+  vRouteOn(pList, u32ConnectionId);
 }
 
 void TCommStack::vSendAuthenticationRequest(TNetPortConnection* pConnection) {
@@ -475,19 +476,19 @@ void TCommStack::vSendAuthenticationRequest(TNetPortConnection* pConnection) {
   vRouteOn(pPacket, pConnection->u32GetId());
 }
 
-void TCommStack::vSendAuthenticationResponse(TCommStackPacket* pRequest) {
+void TCommStack::vSendAuthenticationResponse(TCommStackPacket* pRequest, std::uint32_t u32ConnectionId) {
   TCommStackPacket* pResponse =
       pNewReply("ServerAuthenticationRequestResponse", pRequest,
                 "Authentication response to " + pRequest->strSourceAddress + "[" + pRequest->strKey + "]");
   pResponse->strData = strAdminPassword;
   pResponse->vSetExpectsData(false);
-  vSendReply(pResponse, pRequest);
+  vRouteOn(pResponse, u32ConnectionId);
 }
 
-void TCommStack::vSendAuthenticationGranted(TCommStackPacket* pResponse) {
-  vSendReply(pNewReply("ServerAuthenticationGranted", pResponse,
-                       "Authentication request granted to " + pResponse->strSourceAddress),
-             pResponse);
+void TCommStack::vSendAuthenticationGranted(TCommStackPacket* pResponse, std::uint32_t u32ConnectionId) {
+  vRouteOn(pNewReply("ServerAuthenticationGranted", pResponse,
+                     "Authentication request granted to " + pResponse->strSourceAddress),
+           u32ConnectionId);
 }
 
 void TCommStack::vSendAuthenticationDenied(TCommStackPacket* pResponse, std::uint32_t u32ConnectionId) {
@@ -500,7 +501,7 @@ void TCommStack::vSendAuthenticationDenied(TCommStackPacket* pResponse, std::uin
       m_pNetPort->vCloseConnection(pConnection);
     }
   };
-  vSendReply(pDenied, pResponse);
+  vRouteOn(pDenied, u32ConnectionId);
 }
 
 void TCommStack::vSendRequest(const String& strType, const String& strAddress,

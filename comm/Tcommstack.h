@@ -121,11 +121,11 @@ class TCommStack {
   // Replies, each on the connection the request came on.
   TCommStackPacket* pNewReply(const String& strType, const TCommStackPacket* pRequest,
                               const String& strDescription);
-  void vSendAck(TCommStackPacket* pRequest);
-  void vSendServerList(TCommStackPacket* pRequest);
+  void vSendAck(TCommStackPacket* pRequest, std::uint32_t u32ConnectionId);
+  void vSendServerList(TCommStackPacket* pRequest, std::uint32_t u32ConnectionId);
   void vSendAuthenticationRequest(TNetPortConnection* pConnection);
-  void vSendAuthenticationResponse(TCommStackPacket* pRequest);
-  void vSendAuthenticationGranted(TCommStackPacket* pResponse);
+  void vSendAuthenticationResponse(TCommStackPacket* pRequest, std::uint32_t u32ConnectionId);
+  void vSendAuthenticationGranted(TCommStackPacket* pResponse, std::uint32_t u32ConnectionId);
   void vSendAuthenticationDenied(TCommStackPacket* pResponse, std::uint32_t u32ConnectionId);
   // ServerGetServerInfo, ServerGetSlaveList and ServerGetServerList, in that
   // order, on the connection (0: by address).

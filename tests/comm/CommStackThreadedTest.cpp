@@ -47,10 +47,26 @@ struct TPc {
     stack.vSetProgramId(strId);
     stack.vLoadSettings();
     stack.pGetNetPort()->vSetBindAddress(strAddress);
-    stack.OnMessageReceived = [this](TCommStackPacket* pPacket) {
+    // As the main window does: server info is answered on the connection
+    // the request came on, and a received one names its connection.
+    stack.OnMessageReceived = [this, strId](TCommStackPacket* pPacket) {
       messages.push_back(pPacket->strTypeName);
       bodies.push_back(pPacket->pGetBody() != nullptr);
       pPacket->vSetHandled(true);
+      if (pPacket->strTypeName == "ServerGetServerInfo") {
+        TCommStackPacket* pInfo = stack.pNewPacket();
+        pInfo->strTypeName = "ServerServerInfo";
+        pInfo->strAddress = pPacket->strSourceAddress;
+        pInfo->strData = "<SERVER>\r\n\t<SERVER_ID>" + strId +
+                         "</SERVER_ID>\r\n\t<SOFTWARE_VERSION>v1.21.1</SOFTWARE_VERSION>\r\n</SERVER>\r\n";
+        stack.vSendReply(pInfo, pPacket);
+      } else if (pPacket->strTypeName == "ServerServerInfo") {
+        TNetPortConnection* pConnection = stack.pGetConnectionOf(pPacket);
+        TXMLNode* pServer = pPacket->pGetBody()->GetNode("SERVER");
+        if (pConnection == nullptr || pServer == nullptr) return;
+        pConnection->vLoadServerInfo(pServer);
+        net().vSetConnectionRemoteId(pConnection, pServer->strGetAttributeValue("SERVER_ID", "0000"));
+      }
     };
   }
   TNetPort& net() { return *stack.pGetNetPort(); }
@@ -311,6 +327,12 @@ TEST_F(SessionTest, TwoPcsHandshakeAndExchangeRequests) {
   EXPECT_TRUE(b.bLogHas("Authentication granted to 127.0.0.1"));
   EXPECT_FALSE(a.bLogHasPrefix("Dropped"));
   EXPECT_FALSE(b.bLogHasPrefix("Dropped"));
+  // Each side's answer renamed the other's connection.
+  ASSERT_TRUE(bPumpUntil([&] {
+    return a.net().pGetConnection(0)->strGetName() == "AAAABBBB" &&
+           b.net().pGetConnection(0)->strGetName() == "BBBBAAAA";
+  }));
+  EXPECT_EQ(a.net().pGetConnection(0)->strGetSoftwareVersion(), "v1.21.1");
 
   // A ping is acknowledged, and the acknowledge completes it.
   int iAnswers = 0;
@@ -343,8 +365,8 @@ TEST_F(SessionTest, TwoPcsHandshakeAndExchangeRequests) {
   a.stack.OnConnectionClosed = [&](TNetPortConnection* pC) { closed.push_back(pC->strGetName()); };
   b.net().vCloseAllConnections();
   ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 0; }));
-  EXPECT_EQ(closed, std::vector<String>{"AAAA0000"});
-  EXPECT_TRUE(a.bLogHas("Connection #AAAA0000 closed to 127.0.0.1"));
+  EXPECT_EQ(closed, std::vector<String>{"AAAABBBB"});
+  EXPECT_TRUE(a.bLogHas("Connection #AAAABBBB closed to 127.0.0.1"));
 }
 
 TEST_F(SessionTest, AWrongPasswordIsDeniedAndTheConnectionClosed) {
