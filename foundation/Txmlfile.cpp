@@ -13,10 +13,17 @@ void TXMLFile::Clear() { vDeleteXMLNodes(m_Nodes); }
 
 void TXMLFile::LoadFromFile(const String& strFileName) {
   Clear();
-  std::ifstream file(strFileName, std::ios::binary);
-  if (!file) throw Exception("Cannot open file \"" + strFileName + "\"");
-  const String strText{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) throw Exception("Cannot open file \"" + strFileName + "\"");
+  const Exception error("Cannot open file \"" + strFileName + "\"");
+  String strText;
+  try {
+    std::ifstream file(strFileName, std::ios::binary);
+    if (!file) throw error;
+    // Reading a directory throws from inside the stream buffer.
+    strText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) throw error;
+  } catch (const std::exception&) {
+    throw error;
+  }
   m_Lines.vAssignText(strText);
   vSetAsText(std::string_view());
 }

@@ -366,6 +366,9 @@ TEST_F(XmlFileOnDiskTest, SavesAndLoads) {
 
   EXPECT_THROW(file.LoadFromFile(strPath("missing.txt")), Exception);
   EXPECT_EQ(file.u32GetNodeCount(), 0u);
+  file.LoadFromFile(strPath("tree.txt"));
+  EXPECT_THROW(file.LoadFromFile(m_dir.string()), Exception);  // a directory
+  EXPECT_EQ(file.u32GetNodeCount(), 0u);
 }
 
 TEST_F(XmlFileOnDiskTest, FailedSaveKeepsThePreviousFile) {
