@@ -6,6 +6,7 @@
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
+#include "platform/EventDispatch.h"
 
 std::atomic<std::uint32_t> TNetPortConnection::s_u32NextId{1};
 
@@ -436,7 +437,10 @@ void TNetPortConnection::vHandOverReceived() {
   Synchronize([&] {
     auto pSelf = pKeepAlive();
     for (const TCommStackPacketRef& pPacket : m_Received) {
-      if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, this);
+      // Each on its own: a handler that throws costs only its own packet.
+      vDispatchEvent([&] {
+        if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, this);
+      });
     }
   });
   m_Received.clear();

@@ -318,6 +318,22 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
   EXPECT_EQ(pConnection->u32GetFramesDropped(), 5u);
 }
 
+TEST_F(NetPortTest, AHandlerThatThrowsCostsOnlyItsOwnPacket) {
+  a.vListen();
+  TRawPeer peer(a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  std::vector<String> keys;
+  a.port.OnPacketReceived = [&](const TCommStackPacketRef& pPacket, TNetPortConnection*) {
+    if (pPacket->strKey == "THRW") throw Exception("handler failed");
+    keys.push_back(pPacket->strKey);
+  };
+  peer.vSend(strWire("ServerPing", "THRW", "") + strWire("ServerPing", "NEXT", ""));
+  ASSERT_TRUE(bPumpUntil([&] { return keys.size() == 1; }));
+  EXPECT_EQ(keys[0], "NEXT");
+  EXPECT_EQ(TMessageBoxRecorder::pGetInstalled()->GetTexts(), std::vector<String>{"handler failed"});
+  EXPECT_TRUE(a.port.pGetConnection(0)->bGetConnected());
+}
+
 TEST_F(NetPortTest, CarriesLargeFramesWhole) {
   vConnectPair();
   // Incompressible data larger than the socket buffers: partial writes.
