@@ -31,11 +31,13 @@ using TSocketErrorEvent =
 // One TCP stream: accepted by a server socket (connected from the start) or
 // connecting out (TClientSocket).
 //
-// GUI thread: Connected, Close, the address queries and the events. Close of
-// a connected socket fires OnDisconnect at once, in the call; a disconnect
-// the owning thread discovers later fires it too, but never twice.
-// Owning thread: Wait, ReceiveLength, ReceiveBuf, SendBuf.
-// Any thread: Wake.
+// GUI thread: Close and the events. Close of a connected socket fires
+// OnDisconnect at once, in the call; a disconnect the owning thread discovers
+// later (the peer closed or reset the stream) fires it too, but never twice.
+// A failed read or write fires OnError (eeReceive, eeSend) and then
+// OnDisconnect.
+// Owning thread: Wait, ReceiveBuf, SendBuf.
+// Any thread: Connected, the address queries, ReceiveLength, Wake.
 // The descriptor is closed only by the destructor, so no thread ever uses a
 // descriptor number that was closed under it.
 class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
@@ -68,7 +70,7 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   // from here (OnConnect, or OnError with eeConnect). With bWantWrite the
   // socket also counts as ready when it can take bytes.
   unsigned Wait(bool bWantWrite, int iTimeoutMs);
-  // Bytes waiting to be read; 0 when not connected.
+  // Bytes waiting to be read; 0 when not connected. Any thread.
   int ReceiveLength() const;
   // Reads up to iCount waiting bytes without blocking: the number read, 0
   // when none wait, -1 when the stream has ended (the peer closed, reset or
@@ -120,9 +122,9 @@ class TClientSocket {
   String BindAddress;  // local address to connect from; empty: the system's choice
 
   // Starts connecting: a new socket (the previous one, if any, is closed).
-  // The outcome is reported by the owning thread's Wait. A host that does not
-  // resolve, or a socket that cannot be made, is reported at once through
-  // OnError (eeLookup or eeConnect) and leaves Socket() closed.
+  // Every outcome is reported by the owning thread's Wait: OnConnect, or
+  // OnError with eeConnect (refused, unreachable, no socket) or eeLookup (the
+  // host does not resolve). The name is resolved here, on the GUI thread.
   void Open();
   void Close();
   // The socket in use; null before the first Open.
