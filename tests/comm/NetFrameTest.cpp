@@ -94,7 +94,7 @@ TEST(NetFrameCodecTest, RoundTripsThroughCompression) {
   ASSERT_FALSE(strWire.empty());
   const auto frames = CutFrames(strWire);
   ASSERT_EQ(frames.size(), 1u);
-  EXPECT_NE(frames[0].find(strData), 0u);  // never sent in the clear
+  EXPECT_EQ(frames[0].find("ADDRESS"), String::npos);  // never sent in the clear
   NetFrame::TMessage message;
   ASSERT_EQ(NetFrame::drDecodePayload(frames[0], true, compressor, message), NetFrame::TDecodeResult::drOk);
   EXPECT_EQ(message.u16Type, 6);
