@@ -158,9 +158,10 @@ TEST_F(NetPortTest, AcknowledgeIsCompleteWhenWritten) {
     b.port.vQueuePacket(pPacket);
     EXPECT_EQ(pPacket->strKey.size(), 4u) << "a packet without key gets one";
     ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == szBefore + 1; }));
-    ASSERT_TRUE(bPumpUntil([&] { return pPacket->bGetSent(); }));
-    vPumpFor(std::chrono::milliseconds(5));
-    EXPECT_EQ(pPacket->u8GetState(), c.u8State) << c.pszType;
+    ASSERT_TRUE(bPumpUntil([&] { return pPacket->u8GetState() == c.u8State; })) << c.pszType;
+    ASSERT_TRUE(bPumpUntil([&] { return iAnswers == (c.bAnswered ? 1 : 0); })) << c.pszType;
+    vPumpFor(std::chrono::milliseconds(5));  // a second answer would come now
+    EXPECT_TRUE(pPacket->bGetSent());
     EXPECT_EQ(pPacket->bGetAnswered(), c.bAnswered) << c.pszType;
     EXPECT_EQ(iAnswers, c.bAnswered ? 1 : 0) << c.pszType;
     if (c.bAnswered) {
