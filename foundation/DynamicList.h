@@ -19,6 +19,7 @@ class TDynamicListItemClass {
       : strKey_(std::move(strKey)), pObject_(pObject) {}
 
   String strGetKey() const { return strKey_; }
+  void vSetKey(String strKey) { strKey_ = std::move(strKey); }
   T* pGetObject() const { return pObject_; }
 
  private:
@@ -134,9 +135,7 @@ class TDynamicList {
   // change event, as the list holds the same objects. False past the end.
   bool bSetKey(std::uint32_t u32Index, const String& strKey) {
     if (u32Index >= items_.size()) return false;
-    TItem* pOld = items_[u32Index];
-    items_[u32Index] = new TItem(pOld->pGetObject(), strKey);
-    if (u8OwnsItems == 1) delete pOld;
+    items_[u32Index]->vSetKey(strKey);
     return true;
   }
 
