@@ -15,6 +15,13 @@ TLed::TLed(TComponent* AOwner)
   SetBounds(Left(), Top(), 50, 50);
 }
 
+TLed::TLed(TComponent* AOwner, const String& strCaption, _LedShape shape) : TLed(AOwner) {
+  strLedText_ = strCaption;
+  shape_ = shape;
+  bLedTextEnabled_ = true;
+  iBorderSize_ = 0;
+}
+
 TLed::~TLed() = default;
 
 void TLed::vSetLedState(bool bState) {

@@ -13,11 +13,14 @@ enum _LedShape { lsCircle, lsRectangle };
 using TLedStateChangeEvent = std::function<void(TObject* p_Sender, bool b_led_state)>;
 
 // Owned by its owner component (a form or frame); GUI thread only. Every
-// setter repaints. BorderSize is kept within 1..5. A disabled LED is drawn
+// setter repaints. vSetBorderSize keeps BorderSize within 1..5. A disabled LED is drawn
 // in DisabledColor and ignores clicks.
 class TLed : public TCustomControl {
  public:
   explicit TLed(TComponent* AOwner);
+  // The same, but showing strCaption in the given shape, and with the border
+  // size left at 0 (drawn one pixel wide).
+  TLed(TComponent* AOwner, const String& strCaption, _LedShape shape);
   ~TLed() override;
 
   bool bGetLedState() const { return bLedState_; }
@@ -49,6 +52,9 @@ class TLed : public TCustomControl {
   void vSetLedShape(_LedShape shape);
   String strGetLedText() const { return strLedText_; }
   void vSetLedText(const String& strText);
+  // Caption is another name of the LED text.
+  String strGetCaption() const { return strLedText_; }
+  void vSetCaption(const String& strText) { vSetLedText(strText); }
   bool bGetAutoSize() const { return bAutoSize_; }
   // The LED grows to fit its caption; it never shrinks.
   void vSetAutoSize(bool bAutoSize);

@@ -38,6 +38,9 @@ class TValueBar : public TGraphicControl {
 
   String strGetText() const { return strText_; }
   void vSetText(const String& strText);
+  // Caption is another name of the text.
+  String strGetCaption() const { return strText_; }
+  void vSetCaption(const String& strText) { vSetText(strText); }
   void vSetTextFontSize(std::int32_t i32Size);
   void vSetTextFontStyle(TFontStyles style);
   void vSetTextFontColor(TColor tdColor);

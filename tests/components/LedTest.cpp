@@ -161,4 +161,34 @@ TEST_F(LedTest, CaptionIsDrawnInStateColourAndAutoSizeOnlyGrows) {
   EXPECT_EQ(led.Width(), tw + 6);
 }
 
+TEST(LedCaptionConstructorTest, ShowsItsCaptionInItsShapeWithBorderLeftAtZero) {
+  vPinTestFont();
+  TLed led(nullptr, "Run", lsRectangle);
+  EXPECT_EQ(led.strGetLedText(), "Run");
+  EXPECT_EQ(led.strGetCaption(), "Run");
+  EXPECT_EQ(led.GetLedShape(), lsRectangle);
+  EXPECT_TRUE(led.bGetLedTextEnabled());
+  EXPECT_EQ(led.iGetBorderSize(), 0);
+  EXPECT_EQ(led.Width(), 50);
+  EXPECT_FALSE(led.bGetLedState());
+  led.vSetBorderColor(clBlue);
+  led.vSetLedTextFontColor(clRed);
+  led.Repaint();
+  // A rectangle: the corner carries the outline, drawn one pixel wide.
+  EXPECT_EQ(led.Canvas()->Pixels(0, 0), clBlue);
+  EXPECT_EQ(led.Canvas()->Pixels(1, 1), clGreen);
+  int iText = 0;
+  for (int y = 0; y < led.Height(); ++y)
+    for (int x = 0; x < led.Width(); ++x) iText += led.Canvas()->Pixels(x, y) == clRed;
+  EXPECT_GT(iText, 0);
+}
+
+TEST(LedCaptionConstructorTest, CaptionIsTheLedText) {
+  TLed led(nullptr);
+  led.vSetCaption("A");
+  EXPECT_EQ(led.strGetLedText(), "A");
+  led.vSetLedText("R");
+  EXPECT_EQ(led.strGetCaption(), "R");
+}
+
 }  // namespace

@@ -193,6 +193,10 @@ TEST_F(ValuebarTest, CentredTextOnlyWhenEnabledAndNotEmpty) {
   EXPECT_GT(reds(), 0);
   bar.vSetText("");
   EXPECT_EQ(reds(), 0);
+  // Caption is the same text under another name.
+  bar.vSetCaption("Connecting...");
+  EXPECT_EQ(bar.strGetText(), "Connecting...");
+  EXPECT_GT(reds(), 0);
 }
 
 }  // namespace
