@@ -121,12 +121,13 @@ void TDrawPanel::vSetVirtualBackPlane(bool bVirtual) {
 }
 
 void TDrawPanel::vSetScroll(int x, int y) {
-  // One repaint for both bars, also when only the icons moved.
+  const TPoint before(iGetScrollX(), iGetScrollY());
+  // One repaint for both bars, and none when the view stays.
   bInPaint_ = true;
   pHorzBar_->SetPosition(x);
   pVertBar_->SetPosition(y);
   bInPaint_ = false;
-  Repaint();
+  if (!(before == TPoint(iGetScrollX(), iGetScrollY()))) Repaint();
 }
 
 int TDrawPanel::GetMaxRadius() const {

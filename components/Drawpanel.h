@@ -230,6 +230,7 @@ class TDrawPanel : public TCustomControl {
   TBitmap* pGetBackPlane() { return pBackPlane_.get(); }
   int iGetScrollX() const { return pHorzBar_->Position(); }
   int iGetScrollY() const { return pVertBar_->Position(); }
+  // Each position is kept within its bar's range; repaints when the view moved.
   void vSetScroll(int x, int y);
   TScrollBar* pGetHorzScrollBar() const { return pHorzBar_; }
   TScrollBar* pGetVertScrollBar() const { return pVertBar_; }

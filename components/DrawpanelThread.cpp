@@ -55,8 +55,11 @@ void TDPThread::vDragStep() {
   const int bw = panel.i32GetBackPlaneWidth();
   const int bh = panel.i32GetBackPlaneHeight();
   const TPoint mouse = panel.mouseOnParent_;
-  int sx = panel.iGetScrollX();
-  int sy = panel.iGetScrollY();
+  const int sx0 = panel.iGetScrollX();
+  const int sy0 = panel.iGetScrollY();
+  int sx = sx0;
+  int sy = sy0;
+  bool bIconMoved = false;
 
   if (panel.bGroupDrag_) {
     const int hp = panel.pHorzBar_->PageSize();
@@ -73,6 +76,7 @@ void TDPThread::vDragStep() {
     }
   } else if (TDPIconObject* pIcon = panel.pGetActiveIcon()) {
     TPoint& p = pIcon->Pos;
+    const TPoint before = p;
     if (p.x - sx > client.right - r && mouse.x > client.right - 50) {
       p.x = p.x + s < bw - r ? p.x + s : bw - r;
       sx = sx + s < bw ? sx + s : bw;
@@ -87,7 +91,11 @@ void TDPThread::vDragStep() {
       p.y = p.y + s < bh - r ? p.y + s : bh - r;
       sy = sy + s < bh ? sy + s : bh;
     }
+    bIconMoved = !(before == p);
     panel.activeIconInfo_.Pos = p;
   }
+  // Steps follow each other while the button is held; only one that moved
+  // something costs a repaint.
   panel.vSetScroll(sx, sy);
+  if (bIconMoved && sx0 == panel.iGetScrollX() && sy0 == panel.iGetScrollY()) panel.Repaint();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -17,6 +18,13 @@ class TProbePanel : public TDrawPanel {
   using TDrawPanel::MouseDown;
   using TDrawPanel::MouseMove;
   using TDrawPanel::MouseUp;
+  std::atomic<int> iPaints{0};
+
+ protected:
+  void Paint() override {
+    ++iPaints;
+    TDrawPanel::Paint();
+  }
 };
 
 const TShiftState kLeft{ssLeft};
@@ -63,6 +71,18 @@ TEST(DrawpanelThreadedTest, NoStepsWithoutIconsOrWithoutTheButton) {
   vPumpFor(50ms);
   EXPECT_EQ(panel.GetIconObject("A")->Pos.x, 290);
   EXPECT_EQ(panel.iGetScrollX(), 0);
+}
+
+TEST(DrawpanelThreadedTest, HeldButtonAwayFromTheEdgesCostsNoRepaints) {
+  TProbePanel panel(nullptr);
+  panel.CreateIcon("A", "", 150, 150, 0);
+  panel.MouseDown(mbLeft, kLeft, 150, 150);
+  ASSERT_TRUE(panel.bGetIconActive());
+  const int iBefore = panel.iPaints;
+  vPumpFor(100ms);
+  EXPECT_EQ(panel.iPaints, iBefore);
+  EXPECT_EQ(panel.GetIconObject("A")->Pos, TPoint(150, 150));
+  panel.MouseUp(mbLeft, TShiftState(), 150, 150);
 }
 
 TEST(DrawpanelThreadedTest, PanelGoesWhileTheButtonIsHeld) {
