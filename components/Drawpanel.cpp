@@ -152,10 +152,12 @@ void TDrawPanel::vSelectionAdd(const String& strName) {
 }
 
 void TDrawPanel::vSelectionRemove(const String& strName) {
-  const int index = selection_.IndexOf(strName);
-  if (index < 0) return;
-  selection_.Delete(index);
-  vActiveIconsListOnChange();
+  // A band over two icons of one name lists the name twice.
+  const int iBefore = selection_.Count();
+  for (int index = selection_.IndexOf(strName); index >= 0; index = selection_.IndexOf(strName)) {
+    selection_.Delete(index);
+  }
+  if (selection_.Count() != iBefore) vActiveIconsListOnChange();
 }
 
 void TDrawPanel::vClearSelection() {

@@ -366,6 +366,18 @@ TEST_F(DrawpanelTest, DeletionsLeaveNoActiveItemBehind) {
   EXPECT_EQ(panel.pGetActiveLink(), nullptr);
   EXPECT_FALSE(panel.bGetLinkActive());
   EXPECT_EQ(panel.u32GetIconCount(), 0u);
+
+  // Two icons of one name, both caught by a band: the name leaves the
+  // selection with the last of them.
+  panel.CreateIcon("G", "", 100, 100, 0);
+  panel.CreateIcon("G", "", 200, 200, 0);
+  panel.vGroupSelectIcons(TPoint(50, 50), TPoint(250, 250));
+  ASSERT_EQ(panel.u32GetActiveIconCount(), 2u);
+  panel.DelIcon("G");
+  EXPECT_EQ(panel.u32GetActiveIconCount(), 2u);
+  panel.DelIcon("G");
+  EXPECT_EQ(panel.u32GetActiveIconCount(), 0u);
+  EXPECT_FALSE(panel.bGetIconActive());
 }
 
 TEST_F(DrawpanelTest, SaveDataRoundTrip) {
