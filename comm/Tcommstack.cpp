@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comm/Tcomport.h"
+#include "comm/Tcomportconnection.h"
 #include "foundation/Definitions.h"
 #include "foundation/Tbasiclog.h"
 #include "foundation/Txmlfile.h"
@@ -98,11 +99,15 @@ TCommStackEntry* TCommStack::pFindEntry(const TCommStackPacket* pPacket) const {
   TCommStackEntry* pEntry = m_Packets.pGetItemByKey(pPacket->strKey);
   if (pEntry != nullptr && pEntry->pPacket.get() == pPacket) return pEntry;
   // A received packet keeps its sender's key; its list key is another one.
-  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
-    pEntry = m_Packets.pGetItem(i);
-    if (pEntry->pPacket.get() == pPacket) return pEntry;
+  return m_Packets.pGetItem(u32IndexOf(pPacket));
+}
+
+std::uint32_t TCommStack::u32IndexOf(const TCommStackPacket* pPacket) const {
+  const std::uint32_t u32Count = m_Packets.u32GetCount();
+  for (std::uint32_t i = 0; i < u32Count; ++i) {
+    if (m_Packets.pGetItem(i)->pPacket.get() == pPacket) return i;
   }
-  return nullptr;
+  return u32Count;
 }
 
 void TCommStack::vRelease(std::uint32_t u32Index) {
@@ -163,7 +168,9 @@ void TCommStack::vRoutePacket(TCommStackPacket* pPacket) {
     pCopy->strDescription += " to " + pCopy->strAddress;
     vRouteOn(pCopy, pConnection->u32GetId());
   }
-  bDeletePacketByKey(pBroadcast->strKey);
+  // By identity: a received packet keeps its sender's key, which another
+  // listed packet may hold as its list key.
+  bDeletePacket(u32IndexOf(pBroadcast.get()));
 }
 
 void TCommStack::vRouteOn(TCommStackPacket* pPacket, std::uint32_t u32ConnectionId) {
@@ -200,12 +207,19 @@ void TCommStack::vSetSettingsTree(TXMLFile* pTree) {
 void TCommStack::vLoadSettings() {
   if (m_pSettingsTree != nullptr) {
     if (TXMLNode* pAlarm = m_pSettingsTree->GetNode("ALARM")) {
-      auto read = [&](const char* pszName, std::int32_t i32Default) {
-        return StrToIntDef(pAlarm->strGetAttributeValue(pszName, IntToStr(i32Default)), i32Default);
+      // As the slots' own reader: a value that is no integer gives the
+      // default, and so does a negative count or time, which would wrap to
+      // a wait or a resend count without end.
+      auto read = [&](const char* pszName, std::int32_t i32Default, bool bNonNegative) {
+        std::int32_t i32Value = i32Default;
+        if (!bReadSettingInt(pAlarm, pszName, IntToStr(i32Default), i32Value) || (bNonNegative && i32Value < 0)) {
+          i32Value = i32Default;
+        }
+        return i32Value;
       };
-      m_pComPort->vSetResendEnabled(read("RESEND_ENABLED", 0) != 0 ? 1 : 0);
-      m_pComPort->vSetAlarmTime(static_cast<std::uint32_t>(read("ALARM_TIME", 2000)));
-      m_pComPort->vSetResendCount(static_cast<std::uint32_t>(read("RESEND_COUNT", 3)));
+      m_pComPort->vSetResendEnabled(read("RESEND_ENABLED", 0, false) != 0 ? 1 : 0);
+      m_pComPort->vSetAlarmTime(static_cast<std::uint32_t>(read("ALARM_TIME", 2000, true)));
+      m_pComPort->vSetResendCount(static_cast<std::uint32_t>(read("RESEND_COUNT", 3, true)));
     }
     TXMLNode* pNetwork = m_pSettingsTree->GetNode("PRO_NETWORK");
     strAdminPassword = pNetwork != nullptr ? pNetwork->strGetAttributeValue("ADMIN_PASSWORD", "SunMeadows")
@@ -299,7 +313,7 @@ bool TCommStack::bMayHandle(std::uint16_t u16Type, const TNetPortConnection& con
     case MT_AUTH_DENIED:
       return !bAccepted;
     case MT_AUTH_GRANTED:
-      return !bAccepted && connection.bGetPasswordSent();
+      return !bAccepted && connection.bGetPasswordSent() && !connection.bGetAuthenticated();
     default:
       return connection.bGetAuthenticated();
   }

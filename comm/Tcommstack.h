@@ -106,6 +106,8 @@ class TCommStack {
 
  private:
   TCommStackEntry* pFindEntry(const TCommStackPacket* pPacket) const;
+  // Index of the listed packet object; the count when it is not listed.
+  std::uint32_t u32IndexOf(const TCommStackPacket* pPacket) const;
   TCommStackPacketRef pShareNew(const TCommStackPacket* pTemplate);
   // Routes to one connection; the packet is not queued when it is gone.
   void vRouteOn(TCommStackPacket* pPacket, std::uint32_t u32ConnectionId);

@@ -126,17 +126,13 @@ void TNetPort::vOnConnectionError(TNetPortConnection* pConnection) {
   vDeleteConnection(pConnection);
 }
 
-std::vector<std::uint32_t> TNetPort::vQueuePacket(const TCommStackPacketRef& pPacket) {
-  std::vector<std::uint32_t> ids;
-  if (!pPacket) return ids;
+void TNetPort::vQueuePacket(const TCommStackPacketRef& pPacket) {
+  if (!pPacket) return;
   pPacket->vSetRemote(false);
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
     TNetPortConnection* pConnection = m_Connections.pGetItem(i);
-    if (pConnection->strGetRemoteAddress() != pPacket->strAddress) continue;
-    pConnection->vQueuePacket(pPacket);
-    ids.push_back(pConnection->u32GetId());
+    if (pConnection->strGetRemoteAddress() == pPacket->strAddress) pConnection->vQueuePacket(pPacket);
   }
-  return ids;
 }
 
 bool TNetPort::bQueuePacketOn(std::uint32_t u32ConnectionId, const TCommStackPacketRef& pPacket) {
@@ -154,11 +150,15 @@ void TNetPort::vRemovePacket(const String& strKey) {
 }
 
 void TNetPort::vCloseConnection(const String& strAddress) {
-  if (TNetPortConnection* pConnection = pFindConnection(strAddress)) pConnection->vClose();
+  vCloseConnection(pFindConnection(strAddress));
 }
 
 void TNetPort::vCloseConnection(TNetPortConnection* pConnection) {
-  if (u32IndexOf(pConnection) < m_Connections.u32GetCount()) pConnection->vClose();
+  if (u32IndexOf(pConnection) >= m_Connections.u32GetCount()) return;
+  pConnection->vClose();  // a connected one leaves the list through its disconnect
+  // One still connecting reports no disconnect; listed, closed for good, it
+  // would stand in the way of a new connection to its address.
+  vDeleteConnection(pConnection);
 }
 
 bool TNetPort::bIsConnectedTo(const String& strAddress) const {

@@ -48,12 +48,14 @@ class TNetPort {
   void vConnectTo(const String& strAddress);
 
   // Clears the packet's remote flag and queues it on every connection whose
-  // remote address equals the packet's address; the ids of those connections.
-  std::vector<std::uint32_t> vQueuePacket(const TCommStackPacketRef& pPacket);
+  // remote address equals the packet's address.
+  void vQueuePacket(const TCommStackPacketRef& pPacket);
   // Queues the packet on the one connection with that id; false when it is gone.
   bool bQueuePacketOn(std::uint32_t u32ConnectionId, const TCommStackPacketRef& pPacket);
   void vRemovePacket(const String& strKey);
 
+  // Closes the connection (the first to that address) and takes it out of
+  // the list.
   void vCloseConnection(const String& strAddress);
   void vCloseConnection(TNetPortConnection* pConnection);
   bool bIsConnectedTo(const String& strAddress) const;

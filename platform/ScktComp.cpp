@@ -59,6 +59,9 @@ bool bIsPeerEnd(int iError) {
   return iError == ECONNRESET || iError == EPIPE || iError == ENOTCONN || iError == ESHUTDOWN;
 }
 
+// A TCP port number; anything else would be cut to 16 bits and name another port.
+bool bIsPortNumber(int iPort) { return iPort >= 0 && iPort <= 65535; }
+
 }  // namespace
 
 // ---------------------------------------------------------------- stream
@@ -266,6 +269,7 @@ void TClientSocket::Open() {
     m_pSocket->m_iOpenError = iError != 0 ? iError : EINVAL;
   };
   if (iFd < 0) return fail(eeConnect, errno);
+  if (!bIsPortNumber(Port)) return fail(eeConnect, EINVAL);
   sockaddr_in remote{};
   int iLookupError = 0;
   if (!bResolve(Host, Port, remote, iLookupError)) return fail(eeLookup, iLookupError);
@@ -340,6 +344,7 @@ TServerSocket::~TServerSocket() { Close(); }
 
 void TServerSocket::Open() {
   if (m_bActive) return;
+  if (!bIsPortNumber(Port)) throw Exception("Cannot listen on port " + std::to_string(Port) + ": no port number");
   sockaddr_in address{};
   int iLookupError = 0;
   if (!bResolve(BindAddress, Port, address, iLookupError)) {

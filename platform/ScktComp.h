@@ -123,7 +123,8 @@ class TClientSocket {
 
   // Starts connecting: a new socket (the previous one, if any, is closed).
   // Every outcome is reported by the owning thread's Wait: OnConnect, or
-  // OnError with eeConnect (refused, unreachable, no socket) or eeLookup (the
+  // OnError with eeConnect (refused, unreachable, no socket, a port outside
+  // 0..65535) or eeLookup (the
   // host does not resolve). The name is resolved here, on the GUI thread.
   void Open();
   void Close();
@@ -153,7 +154,8 @@ class TServerSocket {
   String BindAddress;  // empty: every local address
 
   // Starts listening; throws Exception with the system's reason when the
-  // port cannot be bound. Does nothing while active.
+  // port cannot be bound, or when Port is outside 0..65535. Does nothing
+  // while active.
   void Open();
   // Stops listening; accepted sockets stay open. Serves the hand-overs of
   // the accept thread while it waits for it.

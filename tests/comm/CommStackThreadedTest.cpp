@@ -14,6 +14,7 @@
 #include "foundation/Crc16ccitt.h"
 #include "foundation/Tbasiclog.h"
 #include "foundation/Tbasiclogitem.h"
+#include "foundation/Txmlattribute.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/ExtCtrls.h"
@@ -155,6 +156,34 @@ TEST(CommStackTest, LoadsItsSettings) {
   pc.stack.vLoadSettings();
   EXPECT_EQ(pc.stack.strAdminPassword, "SunMeadows");
   EXPECT_EQ(pc.net().u32GetPortNumber(), 0u);
+}
+
+TEST(CommStackTest, AlarmSettingsThatAreNoCountGiveTheDefaults) {
+  struct TCase {
+    const char* pszAlarmTime;
+    const char* pszResendCount;
+    const char* pszResendEnabled;
+    std::uint32_t u32AlarmTime;
+    std::uint32_t u32ResendCount;
+    std::uint8_t u8ResendEnabled;
+  } cases[] = {
+      {"-1", "-5", "-1", 2000, 3, 1},  // a negative time would wrap to a wait without end
+      {"soon", "many", "yes", 2000, 3, 0},
+      {"0", "0", "0", 0, 0, 0},
+      {"750", "2", "1", 750, 2, 1},
+  };
+  for (const TCase& c : cases) {
+    TPc pc("127.0.0.1", "AAAA", 0);
+    TXMLNode* pAlarm = pc.settings.GetNode("ALARM");
+    pAlarm->AddAttribute("RESEND_COUNT", c.pszResendCount);
+    pAlarm->AddAttribute("RESEND_ENABLED", c.pszResendEnabled);
+    pAlarm->GetAttribute("ALARM_TIME")->vSetValue(c.pszAlarmTime);
+    pc.stack.vLoadSettings();
+    TComPort* pComPort = pc.stack.pGetComPort();
+    EXPECT_EQ(pComPort->u32GetAlarmTime(), c.u32AlarmTime) << c.pszAlarmTime;
+    EXPECT_EQ(pComPort->u32GetResendCount(), c.u32ResendCount) << c.pszResendCount;
+    EXPECT_EQ(pComPort->u8GetResendEnabled(), c.u8ResendEnabled) << c.pszResendEnabled;
+  }
 }
 
 TEST(CommStackTest, RoutesToTheNamedComPortSlot) {
@@ -530,6 +559,36 @@ TEST_F(SessionTest, UnauthenticatedMessagesAreDroppedAndLogged) {
   ASSERT_TRUE(bPumpUntil([&] { return a.bGot("SlaveRemoteGet"); }));
 }
 
+TEST_F(SessionTest, ABroadcastReceivedPacketLeavesTheListByIdentity) {
+  a.stack.pGetTimer()->SetEnabled(false);
+  TRawPeer peer(a.net().iGetListenerPort());
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
+  for (const char* pszType : {"ServerAck", "ServerAuthenticationGranted", "ServerGetServerInfo",
+                              "ServerGetSlaveList", "ServerGetServerList"}) {
+    ASSERT_EQ(peer.strReadType(), pszType);
+  }
+  // A packet of this PC listed under the key that the peer's message carries.
+  TCommStackPacket* pOwn = a.stack.pNewPacket();
+  const String strKey = pOwn->strKey;
+  // The main window passes the received update on to every PC.
+  a.stack.OnMessageReceived = [&](TCommStackPacket* pPacket) {
+    pPacket->strAddress.clear();
+    a.stack.vRoutePacket(pPacket);
+  };
+  peer.vSendMessage("ServerSlaveUpdate", strKey, "<SLAVE>\r\n</SLAVE>\r\n");
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_EQ(peer.strReadType(), "ServerSlaveUpdate");  // the copy
+  bool bOwnListed = false;
+  std::uint32_t u32WithKey = 0;
+  for (std::uint32_t i = 0; i < a.stack.u32GetPacketCount(); ++i) {
+    bOwnListed |= a.stack.pGetPacket(i) == pOwn;
+    if (a.stack.pGetPacket(i)->strKey == strKey) ++u32WithKey;
+  }
+  EXPECT_TRUE(bOwnListed);
+  EXPECT_EQ(u32WithKey, 1u);  // the received packet itself is gone
+}
+
 TEST_F(SessionTest, AnAcknowledgeCompletesOnlyWhatWasSentToThatPeer) {
   TRawPeer first(a.net().iGetListenerPort());
   TRawPeer second(a.net().iGetListenerPort());
@@ -579,6 +638,11 @@ TEST(SessionConnectingTest, SendsItsPasswordOnceAndOnlyWhenAsked) {
     EXPECT_EQ(peer.strReadType(), pszType);
   }
   EXPECT_EQ(b.u32Authenticated(), 1u);
+  // Granted once: a second one asks for nothing again.
+  peer.vSendMessage("ServerAuthenticationGranted", "G002", "");
+  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
+  EXPECT_TRUE(b.bLogHas(
+      "Dropped ServerAuthenticationGranted [G002] from 127.0.0.1: connection #BBBB0000 is authenticated already"));
   // Serial message types reach the main window without an acknowledge.
   peer.vSendMessage("SET", "S001", "0501");
   ASSERT_TRUE(bPumpUntil([&] { return b.bGot("SET"); }));

@@ -100,8 +100,7 @@ TEST_F(NetPortTest, CarriesPacketsBothWaysWithCountersAndBodies) {
     ++iSent;
     EXPECT_TRUE(pPacket->bGetSent());
   };
-  const auto ids = b.port.vQueuePacket(pUpdate);
-  EXPECT_EQ(ids, std::vector<std::uint32_t>{b.port.pGetConnection(0)->u32GetId()});
+  b.port.vQueuePacket(pUpdate);
   a.port.vQueuePacket(pMakePacket("ServerPing", "K002", ""));
   ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1 && b.received.size() == 1 && iSent == 1; }));
   EXPECT_TRUE(bSentOnGui);
@@ -175,7 +174,7 @@ TEST_F(NetPortTest, AcknowledgeIsCompleteWhenWritten) {
 TEST_F(NetPortTest, QueuesOnlyOnConnectionsToTheAddress) {
   vConnectPair();
   auto pPacket = pMakePacket("ServerPing", "K003", "", "127.0.0.9");
-  EXPECT_TRUE(b.port.vQueuePacket(pPacket).empty());
+  b.port.vQueuePacket(pPacket);
   EXPECT_EQ(b.port.pGetConnection(0)->u32GetQueueCount(), 0u);
   // A removed packet is never sent.
   TNetPortConnection* pOpened = b.port.pGetConnection(0);
@@ -208,6 +207,18 @@ TEST_F(NetPortTest, ClosesTheConnectionItIsGivenAmongNamesakes) {
   a.port.vCloseConnection(pSecond);
   ASSERT_EQ(a.port.u32GetConnectionCount(), 1u);
   EXPECT_EQ(a.port.pGetConnection(0)->u32GetId(), u32FirstId);
+}
+
+TEST_F(NetPortTest, AConnectionClosedWhileConnectingMakesWayForANewOne) {
+  a.vListen();
+  b.port.vSetPortNumber(static_cast<std::uint32_t>(a.iPort()));
+  b.port.vConnectTo(LOOPBACK);  // its connect is reported only when the loop runs
+  b.port.vCloseConnection(LOOPBACK);
+  EXPECT_EQ(b.port.u32GetConnectionCount(), 0u);
+  b.port.vConnectTo(LOOPBACK);
+  ASSERT_TRUE(bPumpUntil([&] { return b.port.bIsConnectedTo(LOOPBACK); }));
+  EXPECT_EQ(b.port.u32GetConnectionCount(), 1u);
+  EXPECT_TRUE(b.closed.empty());
 }
 
 TEST_F(NetPortTest, ReportsAFailedConnectAndForgetsTheConnection) {

@@ -150,6 +150,34 @@ TEST(ScktCompTest, RefusedConnectIsAnErrorOnTheGuiThread) {
   EXPECT_FALSE(client.Socket()->Connected());
 }
 
+// A number outside the port range would be cut to 16 bits and reach another
+// port: here one that listens.
+TEST(ScktCompTest, PortsOutsideTheRangeAreRefused) {
+  TServerSocket listening;
+  listening.BindAddress = "127.0.0.1";
+  listening.Open();
+  for (int iPort : {-1, 65536, listening.LocalPort() + 65536}) {
+    TServerSocket server;
+    server.BindAddress = "127.0.0.1";
+    server.Port = iPort;
+    EXPECT_THROW(server.Open(), Exception) << iPort;
+    EXPECT_FALSE(server.Active()) << iPort;
+
+    TRecord record;
+    TClientSocket client;
+    client.Host = "127.0.0.1";
+    client.Port = iPort;
+    client.Open();
+    record.vBind(*client.Socket(), "client");
+    {
+      TEchoOwner owner(client.Socket());
+      ASSERT_TRUE(bPumpUntil([&] { return owner.bDone(); })) << iPort;
+    }
+    EXPECT_EQ(record.events, std::vector<String>{"client error " + IntToStr(static_cast<int>(eeConnect))})
+        << iPort;
+  }
+}
+
 TEST(ScktCompTest, ServerOnABusyPortThrowsAndClosingStopsAccepting) {
   TServerSocket first;
   first.BindAddress = "127.0.0.1";
