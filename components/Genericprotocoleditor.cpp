@@ -355,8 +355,9 @@ void TGenericProtocolEditorForm::PacketListClick(TObject*) {
     return;
   }
   vShowPacketSettings(true);
+  // The type box is left alone: it holds the type of the next packet created,
+  // and every packet command passes through here first.
   PacketNameEdit->SetText(pCurrentPacket_->strGetPacketName());
-  PacketTypeSelect->SetItemIndex(pCurrentPacket_->u8GetGeneralPacketType());
   if (BlockModelView->SetActiveModel(pCurrentPacket_->strGetPacketName())) {
     pActiveRow_ = BlockModelView->GetActiveModel();
   } else {

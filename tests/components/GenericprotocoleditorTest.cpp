@@ -119,6 +119,13 @@ TEST_F(GenericProtocolEditorTest, CreateAndRenamePackets) {
     vPacketCommand(pCaption);
   }
   EXPECT_EQ(protocol.pGetPacketList()->u32GetCount(), 4u);
+
+  // A new packet takes the type chosen in the box, whichever packet is selected.
+  vSelectPacket("Frame");
+  editor->PacketTypeSelect->SetItemIndex(gptStxLengthData);
+  vPacketCommand("Create Packet");
+  EXPECT_EQ(protocol.pGetPacketList()->pGetItem(4)->u8GetGeneralPacketType(), gptStxLengthData);
+  EXPECT_EQ(vRowBlocks("NewPacket4"), (std::vector<String>{"STX", "DATA LEN", "DATA"}));
   EXPECT_TRUE(vBoxTexts().empty());
 }
 
