@@ -116,8 +116,16 @@ void TCommStack::vRelease(std::uint32_t u32Index) {
 }
 
 bool TCommStack::bDeletePacket(std::uint32_t u32Index) {
-  if (u32Index >= m_Packets.u32GetCount()) return false;
-  m_pComPort->vRemovePacket(m_Packets.pGetListItem(u32Index)->strGetKey());
+  const TCommStackEntry* pEntry = m_Packets.pGetItem(u32Index);
+  if (pEntry == nullptr) return false;
+  // No link sends a deleted packet. The links know a packet by its own key,
+  // which for a packet made here is its list key; a received packet keeps
+  // its sender's key, which may name one of this PC's packets, so it is not
+  // looked for by key.
+  if (pEntry->u32ReceivedOn == 0) {
+    m_pNetPort->vRemovePacket(pEntry->pPacket->strKey);
+    m_pComPort->vRemovePacket(pEntry->pPacket->strKey);
+  }
   vRelease(u32Index);
   return true;
 }
@@ -259,13 +267,11 @@ void TCommStack::vOnTimer() {
         continue;
       }
       try {
-        if (pEntry->u32ReceivedOn == 0) {
-          m_pNetPort->vRemovePacket(pPacket->strKey);
-          m_pComPort->vRemovePacket(m_Packets.pGetListItem(i)->strGetKey());
-        }
+        bDeletePacket(i);
       } catch (...) {
+        // A list change handler failed; the packet has left the list all the same.
       }
-      vRelease(i);
+      if (pGetPacket(i) == pPacket.get()) ++i;  // not removed: the next pass tries again
       continue;
     }
     if (pPacket->bGetSent()) {

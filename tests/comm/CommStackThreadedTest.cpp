@@ -307,6 +307,20 @@ TEST(CommStackTest, AgesPackets) {
   EXPECT_TRUE(pDelivered->bGetHandled());
 }
 
+TEST(CommStackTest, AFailingListHandlerEndsNoTimerPass) {
+  TPc pc("127.0.0.1", "AAAA", 0);
+  TCommStackPacket* pDone = pc.stack.pNewPacket();
+  pDone->u32Linger = 0;
+  pDone->vSetHandled(true);
+  TCommStackPacket* pNext = pc.stack.pNewPacket();
+  pNext->u32TimeToLive = 1;
+  pc.stack.OnPacketListChanged = [] { throw Exception("view failed"); };
+  EXPECT_NO_THROW(pc.stack.vOnTimer());
+  EXPECT_EQ(pc.stack.u32GetPacketCount(), 1u);
+  EXPECT_EQ(pNext->u8GetStatus(), TCommStackPacket::STATUS_TTL_OVER);  // the pass went on
+  EXPECT_TRUE(pc.stack.pGetTimer()->Enabled());
+}
+
 TEST(CommStackTest, AnAnswerCallbackMayDeleteItsPacket) {
   TPc pc("127.0.0.1", "AAAA", 0);
   pc.stack.pGetTimer()->SetEnabled(false);

@@ -176,9 +176,22 @@ TEST_F(NetPortTest, QueuesOnlyOnConnectionsToTheAddress) {
   auto pPacket = pMakePacket("ServerPing", "K003", "", "127.0.0.9");
   b.port.vQueuePacket(pPacket);
   EXPECT_EQ(b.port.pGetConnection(0)->u32GetQueueCount(), 0u);
-  // A removed packet is never sent.
   TNetPortConnection* pOpened = b.port.pGetConnection(0);
   EXPECT_FALSE(b.port.bQueuePacketOn(pOpened->u32GetId() + 1000, pPacket));
+}
+
+TEST_F(NetPortTest, ARemovedPacketIsNeverSent) {
+  a.vListen();
+  b.port.vSetPortNumber(static_cast<std::uint32_t>(a.iPort()));
+  b.port.vConnectTo(LOOPBACK);  // nothing is written before the loop reports the connect
+  b.port.vQueuePacket(pMakePacket("ServerPing", "GONE", ""));
+  b.port.vQueuePacket(pMakePacket("ServerPing", "KEEP", ""));
+  EXPECT_EQ(b.port.pGetConnection(0)->u32GetQueueCount(), 2u);
+  b.port.vRemovePacket("GONE");
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1; }));
+  vPumpFor(std::chrono::milliseconds(50));
+  ASSERT_EQ(a.received.size(), 1u);
+  EXPECT_EQ(a.received[0]->strKey, "KEEP");
 }
 
 TEST_F(NetPortTest, ClosingEitherEndRemovesBothConnections) {
