@@ -279,6 +279,9 @@ class TGenericProtocol : public TComponent {
   // No file format exists for definitions: both do nothing.
   bool LoadPacketFromFile(const String&) { return true; }
   bool SavePacketToFile(const String&, const String&) { return true; }
+  // A quick check of a definition that no format asks for yet: every
+  // definition passes, and nothing changes.
+  bool bFastCC(TGPDataPacket*) { return true; }
 
  private:
   void vBindPackets();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -411,7 +412,10 @@ TEST_F(GenericProtocolComponent, EventSwitchesAndPlaceholders) {
   protocol.AddData(STX + "x" + ETX);
   EXPECT_EQ(received.size(), 1u);
   EXPECT_TRUE(protocol.SavePacketToFile("never-written.gpp", "P"));
+  EXPECT_FALSE(std::filesystem::exists("never-written.gpp"));
   EXPECT_TRUE(protocol.LoadPacketFromFile("never-read.gpp"));
+  EXPECT_TRUE(protocol.bFastCC(protocol.pGetPacketList()->pGetItem(0)));
+  EXPECT_EQ(received.size(), 1u);
 }
 
 TEST(GenericProtocolBigEndian, Values) {
