@@ -29,20 +29,31 @@ class TProbePanel : public TDrawPanel {
 
 const TShiftState kLeft{ssLeft};
 
-TEST(DrawpanelThreadedTest, HeldButtonNearTheRightEdgeDragsIconAndViewUntilThePlaneEnds) {
-  TProbePanel panel(nullptr);
-  panel.CreateIcon("A", "", 290, 150, 0);
-  panel.MouseDown(mbLeft, kLeft, 290, 150);
-  panel.MouseMove(kLeft, 290, 150);
-  const int iEnd = panel.i32GetBackPlaneWidth() - panel.GetMaxRadius();
-  const int iScrollEnd = panel.i32GetBackPlaneWidth() - panel.Width();
-  ASSERT_TRUE(bPumpUntil(
-      [&] { return panel.GetIconObject("A")->Pos.x == iEnd && panel.iGetScrollX() == iScrollEnd; }));
-  EXPECT_EQ(panel.GetIconObject("A")->Pos.y, 150);
-  // It stays at the end while the button is held...
-  vPumpFor(50ms);
-  EXPECT_EQ(panel.GetIconObject("A")->Pos.x, iEnd);
-  panel.MouseUp(mbLeft, TShiftState(), 290, 150);
+TEST(DrawpanelThreadedTest, HeldButtonNearTheRightOrBottomEdgeDragsIconAndViewUntilThePlaneEnds) {
+  const struct {
+    const char* pEdge;
+    TPoint at;
+    bool bHorizontal;
+  } cases[] = {{"right", TPoint(290, 150), true}, {"bottom", TPoint(150, 290), false}};
+  for (const auto& c : cases) {
+    TProbePanel panel(nullptr);
+    panel.CreateIcon("A", "", c.at, 0);
+    panel.MouseDown(mbLeft, kLeft, c.at.x, c.at.y);
+    panel.MouseMove(kLeft, c.at.x, c.at.y);
+    const int iPlane = c.bHorizontal ? panel.i32GetBackPlaneWidth() : panel.i32GetBackPlaneHeight();
+    const int iEnd = iPlane - panel.GetMaxRadius();
+    const int iScrollEnd = iPlane - (c.bHorizontal ? panel.Width() : panel.Height());
+    auto along = [&](TPoint p) { return c.bHorizontal ? p.x : p.y; };
+    auto across = [&](TPoint p) { return c.bHorizontal ? p.y : p.x; };
+    auto scroll = [&] { return c.bHorizontal ? panel.iGetScrollX() : panel.iGetScrollY(); };
+    ASSERT_TRUE(bPumpUntil([&] { return along(panel.GetIconObject("A")->Pos) == iEnd && scroll() == iScrollEnd; }))
+        << c.pEdge;
+    EXPECT_EQ(across(panel.GetIconObject("A")->Pos), 150) << c.pEdge;
+    // It stays at the end while the button is held...
+    vPumpFor(50ms);
+    EXPECT_EQ(along(panel.GetIconObject("A")->Pos), iEnd) << c.pEdge;
+    panel.MouseUp(mbLeft, TShiftState(), c.at.x, c.at.y);
+  }
 }
 
 TEST(DrawpanelThreadedTest, ReleasedButtonStopsTheDragAtOnce) {
