@@ -82,7 +82,6 @@ bool TSerialPort::bOpen(const String& strPath) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
   struct termios tio {};
   if (tcgetattr(fd, &tio) != 0) return fail(errno);
-  ioctl(fd, TIOCEXCL);
   cfmakeraw(&tio);
   tio.c_cflag |= CREAD | CLOCAL;
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
@@ -96,6 +95,8 @@ bool TSerialPort::bOpen(const String& strPath) {
     m_i32LastError = EBUSY;
     return false;
   }
+  // Set only once the handle is kept: the mode outlives a close (see vClose).
+  ioctl(fd, TIOCEXCL);
   m_i32Fd = fd;
   return true;
 }
@@ -107,6 +108,10 @@ void TSerialPort::vClose() {
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t written = write(m_i32WakeFd, &one, sizeof(one));
   m_idle.wait(lock, [this] { return m_u32Users == 0; });
+  // The exclusive mode belongs to the terminal, not to this handle: it would
+  // outlive the close while anyone else holds the device (a pseudo-terminal's
+  // modem simulator does) and refuse every later open but root's.
+  ioctl(m_i32Fd, TIOCNXCL);
   close(m_i32Fd);
   m_i32Fd = -1;
   uint64_t count = 0;

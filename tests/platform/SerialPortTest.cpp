@@ -100,6 +100,26 @@ TEST(SerialPortTest, OpensExclusivelyInRawMode) {
   EXPECT_TRUE(second.bOpen(pty.strSlave()));
 }
 
+TEST(SerialPortTest, ExclusiveModeEndsWithTheClose) {
+  // Someone else keeps the device open (as the modem simulator does), so the
+  // terminal lives on after the port's close; a mode left behind would refuse
+  // every later open but root's.
+  PtyPair pty;
+  const int iHolder = open(pty.strSlave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(iHolder, 0);
+  auto bExclusive = [&] {
+    int iExclusive = -1;
+    EXPECT_EQ(ioctl(iHolder, TIOCGEXCL, &iExclusive), 0);
+    return iExclusive != 0;
+  };
+  TSerialPort port;
+  ASSERT_TRUE(port.bOpen(pty.strSlave()));
+  EXPECT_TRUE(bExclusive());
+  port.vClose();
+  EXPECT_FALSE(bExclusive());
+  close(iHolder);
+}
+
 TEST(SerialPortTest, ProbeTellsWhetherADeviceIsFreeAndLeavesItAlone) {
   PtyPair pty;
   const termios before = pty.tGetTermios();
