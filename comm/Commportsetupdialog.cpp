@@ -3,20 +3,21 @@
 #include <cstdlib>
 
 #include "comm/Commporttools.h"
+#include "foundation/Definitions.h"
 
 namespace {
 
 constexpr int GROUP_WIDTH = 150;
 constexpr int GROUP_HEIGHT = 52;
 
-// The first three characters ("COM") removed, the rest a decimal port
-// number; -1 for anything else.
-int iGetComPortIndex(const String& strName) {
-  if (strName.size() <= 3) return -1;
-  char* pEnd = nullptr;
-  const long lNumber = std::strtol(strName.c_str() + 3, &pEnd, 10);
-  if (*pEnd != '\0' || lNumber < 1 || lNumber > cpCOM62 + 1) return -1;
-  return static_cast<int>(lNumber - 1);
+// The port of a list entry ("COM03"); -1 for a text that names no port.
+int iGetListPort(const String& strName) {
+  try {
+    const std::int32_t i32Port = i32GetComPortIndex(strName);
+    return i32Port >= cpCOM01 && i32Port <= cpCOM62 ? i32Port : -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
 }
 
 }  // namespace
@@ -26,6 +27,9 @@ TCommPortSetupDialogForm::TCommPortSetupDialogForm(TComponent* AOwner, TCommPort
                                                    TdComPorts availablePorts)
     : TForm(AOwner), m_Record(record), m_Items(items), m_ValidRates(validRates), m_AvailablePorts(availablePorts) {
   SetCaption("CommPort Setup Dialog");
+  SetBorderStyle(bsDialog);
+  SetFormStyle(fsStayOnTop);
+  SetPosition(poMainFormCenter);
   SetBounds(0, 0, 2 * GROUP_WIDTH + 30, 3 * GROUP_HEIGHT + 70);
   PortList = pAddList("Port", 10, 10);
   BaudRateList = pAddList("Baud Rate", 20 + GROUP_WIDTH, 10);
@@ -95,7 +99,7 @@ void TCommPortSetupDialogForm::FormShow(TObject*) {
 }
 
 void TCommPortSetupDialogForm::OkButtonClick(TObject*) {
-  const int iPort = PortList->ItemIndex() >= 0 ? iGetComPortIndex(PortList->Text()) : -1;
+  const int iPort = PortList->ItemIndex() >= 0 ? iGetListPort(PortList->Text()) : -1;
   if (iPort >= 0) m_Record.ComPort = static_cast<TdComPort>(iPort);
   if (BaudRateList->ItemIndex() >= 0) {
     m_Record.BaudRate = tdGetBaudRate(static_cast<std::uint32_t>(std::strtoul(BaudRateList->Text().c_str(), nullptr, 10)));

@@ -17,7 +17,8 @@ struct TCommPortSetupRecord {
   TdComPort ComPort = cpCOM01;
 };
 
-// The window: six lists in group boxes, Ok and Cancel. Only the lists whose
+// The window: six lists in group boxes, Ok and Cancel; fixed in size, on top
+// of other windows and centred on the main window. Only the lists whose
 // items are allowed are enabled. GUI thread only; made and released by
 // TCommPortSetupDialog::Execute.
 class TCommPortSetupDialogForm : public TForm {

@@ -8,6 +8,7 @@
 #include "platform/EventDispatch.h"
 #include "platform/HandOverQueue.h"
 #include "platform/QtHost.h"
+#include "platform/Screen.h"
 
 TApplication* Application = nullptr;
 
@@ -56,11 +57,61 @@ void TForm::SetCaption(const String& caption) {
 
 void TForm::SetVisible(bool visible) {
   const bool bWasVisible = Visible();
+  // A hidden dialog may be resized by code again.
+  if (!visible) vReleaseSize();
   TWinControl::SetVisible(visible);
-  if (visible && !bWasVisible && OnShow) {
+  if (!visible || bWasVisible) return;
+  if (OnShow) {
     const TNotifyEvent handler = OnShow;
     vDispatchEvent([&] { handler(this); });
   }
+  vApplyShownLayout();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  vReleaseSize();
+  m_BorderStyle = style;
+  vApplyWindowFlags();
+}
+
+void TForm::vReleaseSize() {
+  QWidget* pWidget = pGetHost()->pWidget;
+  if (pWidget == nullptr || m_BorderStyle != bsDialog) return;
+  pWidget->setMinimumSize(0, 0);
+  pWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+  m_FormStyle = style;
+  vApplyWindowFlags();
+}
+
+void TForm::vApplyWindowFlags() {
+  QWidget* pWidget = pGetHost()->pWidget;
+  if (pWidget == nullptr) return;
+  Qt::WindowFlags flags = pWidget->windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowStaysOnTopHint);
+  flags |= m_BorderStyle == bsDialog ? Qt::Dialog : Qt::Window;
+  if (m_FormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  // Qt hides a window whose flags change; a shown form stays shown.
+  const bool bShown = pWidget->isVisible();
+  pWidget->setWindowFlags(flags);
+  if (bShown) pWidget->show();
+}
+
+void TForm::vApplyShownLayout() {
+  QWidget* pWidget = pGetHost()->pWidget;
+  if (pWidget == nullptr || !Visible()) return;
+  if (m_Position != poDesigned) {
+    const TForm* pMain = Application != nullptr ? Application->MainForm() : nullptr;
+    TPoint origin;
+    if (m_Position == poMainFormCenter && pMain != nullptr && pMain != this && pMain->Visible()) {
+      origin = TPoint(pMain->Left() + (pMain->Width() - Width()) / 2, pMain->Top() + (pMain->Height() - Height()) / 2);
+    } else {
+      origin = ScreenCentredOrigin(Width(), Height());
+    }
+    SetBounds(origin.x, origin.y, Width(), Height());
+  }
+  if (m_BorderStyle == bsDialog) pWidget->setFixedSize(pWidget->size());
 }
 
 void TForm::Close() {

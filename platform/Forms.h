@@ -10,6 +10,11 @@
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
+// The window kinds and placements of the class library that forms use.
+enum TFormBorderStyle { bsSizeable, bsDialog };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TPosition { poDesigned, poMainFormCenter };
+
 // A top-level window; hidden until shown. Closing it (Close, or the window's
 // close button) asks OnClose for the action, caHide by default: caNone keeps
 // it open, caHide hides it, caMinimize minimises it, caFree hides it and
@@ -34,6 +39,20 @@ class TForm : public TWinControl {
   int ModalResult() const { return m_iModalResult; }
   void SetModalResult(int result);
 
+  // bsDialog: a dialog window that the operator cannot resize; it keeps the
+  // size it has when shown (after OnShow) until it is hidden.
+  TFormBorderStyle BorderStyle() const { return m_BorderStyle; }
+  void SetBorderStyle(TFormBorderStyle style);
+  // fsStayOnTop: the window stays above other windows.
+  TFormStyle FormStyle() const { return m_FormStyle; }
+  void SetFormStyle(TFormStyle style);
+  // Where the window goes each time it is shown (after OnShow): poDesigned
+  // keeps its bounds; poMainFormCenter centres it over the application's
+  // main form, or in the screen's work area when there is none, it is hidden
+  // or it is this form.
+  TPosition Position() const { return m_Position; }
+  void SetPosition(TPosition position) { m_Position = position; }
+
   TNotifyEvent OnShow;
   TCloseEvent OnClose;
   // Fires after the window's size has changed.
@@ -44,7 +63,13 @@ class TForm : public TWinControl {
 
  private:
   struct TModalState;
+  void vApplyWindowFlags();
+  void vApplyShownLayout();
+  void vReleaseSize();
   int m_iModalResult = mrNone;
+  TFormBorderStyle m_BorderStyle = bsSizeable;
+  TFormStyle m_FormStyle = fsNormal;
+  TPosition m_Position = poDesigned;
   std::unique_ptr<TModalState> m_pModal;
 };
 

@@ -8,6 +8,7 @@
 
 #include "comm/Commport.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 #include "tests/comm/SerialPeers.h"
 
 namespace {
@@ -75,6 +76,25 @@ TEST_F(SetupDialogTest, ShowsTheRecordAndWritesBackTheChoices) {
   EXPECT_EQ(record.ComPort, cpCOM12);  // written back as displayed
   EXPECT_EQ(record.ByteSize, bs7);
   EXPECT_EQ(record.ParityBits, pbNoParity);
+}
+
+TEST_F(SetupDialogTest, OpensFixedOnTopAndCentredOnTheMainWindow) {
+  TForm* pMain = nullptr;
+  Application->CreateForm(pMain);
+  ASSERT_EQ(Application->MainForm(), pMain);
+  pMain->SetBounds(200, 150, 800, 600);
+  pMain->Show();
+  TCommPortSetupRecord record;
+  bRun(record, ALL_ITEMS, ALL_RATES, {cpCOM01}, [&](TCommPortSetupDialogForm& form) {
+    EXPECT_EQ(form.Left() + form.Width() / 2, 200 + 800 / 2);
+    EXPECT_EQ(form.Top() + form.Height() / 2, 150 + 600 / 2);
+    EXPECT_EQ(form.FormStyle(), fsStayOnTop);
+    const int iWidth = form.Width();
+    form.SetWidth(iWidth + 40);
+    EXPECT_EQ(form.Width(), iWidth);
+    form.CancelButton->Click();
+  });
+  pMain->Hide();
 }
 
 TEST_F(SetupDialogTest, ListPositionsMapToTheirValues) {
