@@ -288,9 +288,10 @@ void TGenericProtocolEditorForm::vBindPacket(TGPDataPacket* pPacket) {
 
 void TGenericProtocolEditorForm::vAddModelOf(const TGPDataPacket* pPacket) {
   const String strName = pPacket->strGetPacketName();
-  BlockModelView->CreateModel(strName);
+  // A second definition of a name already shown (the component's list takes
+  // repeated names) gets no row: its blocks would join the first one's.
+  if (!BlockModelView->CreateModel(strName)) return;
   TModel* pRow = BlockModelView->pGetModelByName(strName);
-  if (pRow == nullptr) return;
   for (std::uint32_t i = 0; i < pPacket->u32GetBlockCount(); ++i) {
     const TGPDataBlock* pBlock = pPacket->pGetBlock(i);
     BlockModelView->CreateBlockToModel(strName, pBlock->strGetBlockName());

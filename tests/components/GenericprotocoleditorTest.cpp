@@ -275,6 +275,7 @@ TEST_F(GenericProtocolEditorTest, ClearedPacketsAreNeverActedOn) {
 TEST_F(GenericProtocolEditorTest, ExistingDefinitionsGetRowsAndTheEditorLetsGoOfThem) {
   editor.reset();
   TGPDataPacket* pMade = protocol.CreatePacket("Made", gptStxDataEtx);
+  protocol.CreatePacket("Made", gptStxLengthData);  // a repeated name shows the first one's row only
   editor = std::make_unique<TGenericProtocolEditorForm>(nullptr);
   editor->vSetPacketList(protocol.pGetPacketList());
   editor->Show();
@@ -288,7 +289,7 @@ TEST_F(GenericProtocolEditorTest, ExistingDefinitionsGetRowsAndTheEditorLetsGoOf
   pMade->pGetBlockByName("DATA")->vSetDataFormat(dfBinary);
   pMade->vSetPacketName("Made");
   protocol.CreatePacket("Later", gptStxData);
-  EXPECT_EQ(protocol.pGetPacketList()->u32GetCount(), 2u);
+  EXPECT_EQ(protocol.pGetPacketList()->u32GetCount(), 3u);
 }
 
 TEST_F(GenericProtocolEditorTest, LayoutFollowsTheWindowAndTheBoxes) {
