@@ -234,6 +234,36 @@ TEST_F(NetPortTest, AConnectionClosedWhileConnectingMakesWayForANewOne) {
   EXPECT_TRUE(b.closed.empty());
 }
 
+TEST_F(NetPortTest, ConnectingAgainReusesTheConnectionToThatAddress) {
+  a.vListen();
+  b.port.vSetPortNumber(static_cast<std::uint32_t>(a.iPort()));
+  b.port.vConnectTo(LOOPBACK);
+  TNetPortConnection* pConnection = b.port.pGetConnection(0);
+  b.port.vConnectTo(LOOPBACK);  // not connected yet: the same connection connects afresh
+  ASSERT_EQ(b.port.u32GetConnectionCount(), 1u);
+  EXPECT_EQ(b.port.pGetConnection(0), pConnection);
+  ASSERT_TRUE(bPumpUntil([&] { return b.port.bIsConnectedTo(LOOPBACK); }));
+  b.port.vConnectTo(LOOPBACK);  // connected: left alone
+  vPumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(b.port.u32GetConnectionCount(), 1u);
+  EXPECT_TRUE(pConnection->bGetConnected());
+  EXPECT_EQ(b.opened.size(), 1u);
+  EXPECT_TRUE(b.closed.empty());
+}
+
+TEST_F(NetPortTest, RemovesOnlyTheConnectionsThatAreNotConnected) {
+  vConnectPair();
+  TNetPortConnection* pConnected = b.port.pGetConnection(0);
+  b.port.vConnectTo("127.0.0.2");  // nobody listens there; not connected while the loop waits
+  ASSERT_EQ(b.port.u32GetConnectionCount(), 2u);
+  b.port.vRemoveClosedConnections();
+  ASSERT_EQ(b.port.u32GetConnectionCount(), 1u);
+  EXPECT_EQ(b.port.pGetConnection(0), pConnected);
+  vPumpFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(pConnected->bGetConnected());
+  EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
+}
+
 TEST_F(NetPortTest, ReportsAFailedConnectAndForgetsTheConnection) {
   // A port that nobody listens on: take a free one and let it go.
   a.vListen();
