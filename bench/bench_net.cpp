@@ -7,12 +7,10 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "comm/Tcommstackpacket.h"
 #include "comm/Tnetport.h"
 #include "foundation/Txmlfile.h"
@@ -21,8 +19,6 @@
 #include "platform/HandOverQueue.h"
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
 
 // The state of one slave as a ServerSlaveUpdate carries it: the slave's
 // settings and two modules of 20 ports each.
@@ -141,35 +137,16 @@ void BM_ZlibDeflateInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibDeflateInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double dProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // Four open connections (eight ends, eight threads) and the listener's
 // accept thread, idle for two seconds while the GUI thread sleeps.
 void BM_IdleConnectionsCpu(benchmark::State& state) {
   TLoopbackPorts ports(4);
   double dPercent = 0;
-  for (auto _ : state) {
-    const double dCpuBefore = dProcessCpuSeconds();
-    const auto start = TClock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double dWall = std::chrono::duration<double>(TClock::now() - start).count();
-    dPercent = 100.0 * (dProcessCpuSeconds() - dCpuBefore) / dWall;
-  }
+  for (auto _ : state) dPercent = dIdleCpuPercent(std::chrono::seconds(2));
   state.counters["cpu_percent_of_one_core"] = dPercent;
 }
 BENCHMARK(BM_IdleConnectionsCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  TApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+NORVA_BENCHMARK_MAIN()

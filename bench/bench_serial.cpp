@@ -2,13 +2,13 @@
 // answer callback over a pseudo-terminal with a simulated slave that answers
 // at once, and how much CPU eight idle, open COM-port slots use.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "comm/Commport.h"
 #include "comm/Tcommstackpacket.h"
 #include "comm/Tcomport.h"
@@ -66,13 +66,6 @@ void BM_GetRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_GetRoundTrip)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-double dCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 void BM_EightIdleConnectionsCpu(benchmark::State& state) {
   std::vector<std::unique_ptr<TPtyPeer>> peers;
   TComPort comPort;
@@ -88,24 +81,11 @@ void BM_EightIdleConnectionsCpu(benchmark::State& state) {
     }
   }
   double dPercent = 0;
-  for (auto _ : state) {
-    const double dCpuBefore = dCpuSeconds();
-    const auto start = TClock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const double dWall = std::chrono::duration<double>(TClock::now() - start).count();
-    dPercent = 100.0 * (dCpuSeconds() - dCpuBefore) / dWall;
-  }
+  for (auto _ : state) dPercent = dIdleCpuPercent(std::chrono::seconds(3));
   state.counters["cpu_percent_of_one_core"] = dPercent;
 }
 BENCHMARK(BM_EightIdleConnectionsCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  TApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+NORVA_BENCHMARK_MAIN()
