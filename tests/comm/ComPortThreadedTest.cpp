@@ -282,6 +282,50 @@ TEST_F(ComPortTest, APacketForNoConnectionStaysUntouched) {
   EXPECT_EQ(request.iSent, 0);
 }
 
+// Answer sequences that the modem does not make, played by the test itself.
+TEST(ComPortScriptedTest, OnlyTheAddressedSlavesOwnAnswersCount) {
+  constexpr int COM_SCRIPTED = 22;
+  struct TCase {
+    const char* pszName;
+    std::vector<String> answers;
+    std::uint8_t u8Status;
+    String strAnswer;
+  };
+  const std::vector<TCase> cases = {
+      {"a refusal after the acknowledge is dropped", {ACK_5, REFUSAL_5}, TCommStackPacket::STATUS_TIMEOUT, ""},
+      {"another slave's refusal is dropped", {"0007F", ACK_5, DATA_5}, TCommStackPacket::STATUS_DELIVERED, DATA_5},
+      {"data of another read is dropped", {ACK_5, strWithCrc("0005FFF08VRSV1.21"), DATA_5},
+       TCommStackPacket::STATUS_DELIVERED, DATA_5},
+  };
+  TPtyPeer peer(COM_SCRIPTED);
+  // The requests outlive the slot, which may still hold one after a failure.
+  std::vector<std::unique_ptr<TRequest>> requests;
+  TComPort comPort;
+  comPort.vAddConnection("ComPort1");
+  comPort.vSetAlarmTime(ALARM_MS);
+  TComPortConnection* pConnection = comPort.pGetConnection("ComPort1");
+  pConnection->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_SCRIPTED - 1));
+  comPort.vOpenConnection("ComPort1");
+  ASSERT_TRUE(pConnection->bGetConnected());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    TRequest& request = *requests.emplace_back(std::make_unique<TRequest>(GET_5, true));
+    comPort.vQueuePacket(&request.packet);
+    // The slot hands its data-written event to this thread before it writes.
+    const String strFrame = "\x02" + GET_5 + "\x03";
+    String strReceived;
+    ASSERT_TRUE(bPumpUntil([&] {
+      strReceived += peer.strReceive(strFrame.size() - strReceived.size(), 5ms);
+      return strReceived.size() >= strFrame.size();
+    }));
+    EXPECT_EQ(strReceived, strFrame);
+    for (const String& strAnswer : c.answers) peer.vSend("\x02" + strAnswer + "\x03");
+    ASSERT_TRUE(bPumpUntil([&] { return request.iAnswers > 0; }));
+    EXPECT_EQ(request.packet.u8GetStatus(), c.u8Status);
+    EXPECT_EQ(request.packet.strGetAnswer(), c.strAnswer);
+  }
+}
+
 // Settings need no modem, but the fixture's port is handy.
 TEST_F(ComPortTest, AlarmSettingsOutOfRangeFallBackToSoundValues) {
   struct TCase {

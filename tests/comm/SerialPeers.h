@@ -45,7 +45,8 @@ inline std::string strReadFd(int fd, size_t want, std::chrono::milliseconds boun
   std::string out;
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (out.size() < want) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Rounded up: a bound below a millisecond still gets its one look.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
