@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/InputSimulation.h"
+#include "platform/Menus.h"
 #include "tests/components/PinnedFont.h"
 
 namespace {
@@ -147,6 +149,23 @@ TEST_F(BlockModelViewTest, AutoSizeFollowsTheShownRows) {
   view.Repaint();
   // Three rows of 20 with gaps of 30 and the margins need more than 100.
   EXPECT_EQ(view.Height(), 2 * 50 + 20 + 16);
+}
+
+TEST_F(BlockModelViewTest, RightButtonOpensThePopupMenuWhereItWasReleased) {
+  TPopupMenu menu(nullptr);
+  int iPopups = 0;
+  menu.OnPopup = [&](TObject*) { ++iPopups; };
+  vSimulateMouse(&view, smPress, mbRight, TShiftState(), 30, 12);
+  vSimulateMouse(&view, smRelease, mbRight, TShiftState(), 30, 12);  // no menu set: nothing
+  view.PopupMenu = &menu;
+  vSimulateMouse(&view, smPress, mbLeft, TShiftState(), 30, 12);
+  vSimulateMouse(&view, smRelease, mbLeft, TShiftState(), 30, 12);
+  EXPECT_EQ(iPopups, 0);
+  vSimulateMouse(&view, smPress, mbRight, TShiftState(), 30, 12);
+  vSimulateMouse(&view, smRelease, mbRight, TShiftState(), 30, 12);
+  EXPECT_EQ(iPopups, 1);
+  EXPECT_EQ(menu.PopupPoint().x, view.ClientToScreen(TPoint(30, 12)).x);
+  EXPECT_EQ(menu.PopupPoint().y, view.ClientToScreen(TPoint(30, 12)).y);
 }
 
 }  // namespace
