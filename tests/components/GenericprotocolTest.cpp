@@ -399,6 +399,20 @@ TEST_F(GenericProtocolComponent, ReferencesToADeletedDefinitionAreDropped) {
   EXPECT_EQ(received[0].names, (std::vector<String>{"STX", "DATA", "ETX"}));
 }
 
+TEST_F(GenericProtocolComponent, HandlerMayClearTheDefinitionsWhileAMatchRuns) {
+  protocol.CreatePacket("A", gptStxDataEtx);
+  protocol.CreatePacket("B", gptStxDataEtx);
+  const TGPPacketReceivedEvent record = protocol.OnPacketReceived;
+  protocol.OnPacketReceived = [&](TGPDataPacket* pPacket, bool& bDelete) {
+    record(pPacket, bDelete);
+    protocol.pGetPacketList()->vClear();
+  };
+  protocol.AddData(STX + "x" + ETX);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].strName, "A");
+  EXPECT_EQ(protocol.pGetPacketList()->u32GetCount(), 0u);
+}
+
 TEST_F(GenericProtocolComponent, EventSwitchesAndPlaceholders) {
   protocol.CreatePacket("A", gptStxDataEtx);
   protocol.vDisableEvents();
