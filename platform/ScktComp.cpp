@@ -280,10 +280,11 @@ void TClientSocket::Open() {
       return fail(eeConnect, errno);
     }
   }
-  if (connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 &&
-      errno != EINPROGRESS) {
-    // The owning thread's Wait sees the socket ready and reads the reason.
-    return;
+  // A connect under way is finished by the owning thread's Wait. One that
+  // failed at once (no route, a broadcast address) leaves no reason on the
+  // socket to be read later, so it is kept here.
+  if (connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
+    fail(eeConnect, errno);
   }
 }
 

@@ -178,6 +178,23 @@ TEST(ScktCompTest, PortsOutsideTheRangeAreRefused) {
   }
 }
 
+// A connect that fails in the call itself, as to the broadcast address, is
+// an error too, never a connect followed by a disconnect.
+TEST(ScktCompTest, ConnectThatFailsAtOnceIsAnError) {
+  TRecord record;
+  TClientSocket client;
+  client.Host = "255.255.255.255";
+  client.Port = 3200;
+  client.Open();
+  record.vBind(*client.Socket(), "client");
+  {
+    TEchoOwner owner(client.Socket());
+    ASSERT_TRUE(bPumpUntil([&] { return owner.bDone(); }));
+  }
+  EXPECT_EQ(record.events, std::vector<String>{"client error " + IntToStr(static_cast<int>(eeConnect))});
+  EXPECT_FALSE(client.Socket()->Connected());
+}
+
 TEST(ScktCompTest, ServerOnABusyPortThrowsAndClosingStopsAccepting) {
   TServerSocket first;
   first.BindAddress = "127.0.0.1";
