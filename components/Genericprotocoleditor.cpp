@@ -442,7 +442,10 @@ void TGenericProtocolEditorForm::BlockModelViewBlockClick(TModel* p_Model, TMode
   pActiveRow_ = p_Model;
   pClickedBlock_ = p_ModelBlock;
   vFillBlockSettings();
+  // A new packet's box locks the packet list until it is closed; closing it
+  // this way must free the list too, or nothing could reopen the box.
   PacketSettingsBox->SetVisible(false);
+  PacketListBox->SetEnabled(true);
   vShowBlockSettings(true);
 }
 

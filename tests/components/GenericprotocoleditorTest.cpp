@@ -186,6 +186,18 @@ TEST_F(GenericProtocolEditorTest, EditBlocksThroughTheSettingsBox) {
             }));
 }
 
+TEST_F(GenericProtocolEditorTest, LeavingANewPacketsBoxForABlockFreesThePacketList) {
+  pCreatePacket(gptStxData, "P");
+  vSelectPacket("P");
+  vPacketCommand("Create Packet");
+  ASSERT_FALSE(editor->PacketListBox->Enabled());
+  vClickBlock("P", "STX");  // the packet box closes: its list must not stay locked
+  EXPECT_FALSE(editor->PacketSettingsBox->Visible());
+  EXPECT_TRUE(editor->BlockSettingsBox->Visible());
+  EXPECT_TRUE(editor->PacketListBox->Enabled());
+  EXPECT_EQ(protocol.pGetPacketList()->pGetItem(1)->strGetPacketName(), "NewPacket1");
+}
+
 TEST_F(GenericProtocolEditorTest, BlockMenuAddsAndDeletesBlocks) {
   TGPDataPacket* pPacket = pCreatePacket(gptStxData, "P");
   vSelectPacket("P");
