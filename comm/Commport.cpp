@@ -32,6 +32,10 @@ TCommPort::~TCommPort() {
 
 String TCommPort::strGetPortName() const { return strGetComPortName(m_ComPort); }
 
+String TCommPort::strGetCannotOpenText() const {
+  return "ComPort [" + strGetPortName() + "] doesn't exist on this machine or is already in use by another software!";
+}
+
 void TCommPort::vError(const String& strMessage) const {
   if (m_bExceptionErrors) throw Exception(strMessage);
   NorvaBase::vShowErrorMessage(strMessage);
@@ -102,9 +106,7 @@ void TCommPort::Open() {
       return;
     case eCannotOpen:
       vFireOpenClose(OnAfterClose);
-      if (m_bExceptionErrors) {
-        vError("ComPort [" + strName + "] doesn't exist on this machine or is already in use by another software!");
-      }
+      if (m_bExceptionErrors) vError(strGetCannotOpenText());
       return;
     case eOpened:
       break;

@@ -164,6 +164,8 @@ class TCommPort : public TComponent {
 
   // Throws Exception(strMessage) with ExceptionErrors, else shows the error box.
   void vError(const String& strMessage) const;
+  // What a port that cannot be opened reports.
+  String strGetCannotOpenText() const;
 
   static constexpr std::uint32_t WRITE_TIMEOUT_MS = 10000;
 

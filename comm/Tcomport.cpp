@@ -57,7 +57,12 @@ void TComPort::vRemovePacket(const String& strKey) {
 }
 
 void TComPort::vOpenConnection(const String& strName) {
-  if (TComPortConnection* pConnection = pGetConnection(strName)) pConnection->vOpen();
+  TComPortConnection* pConnection = pGetConnection(strName);
+  if (pConnection == nullptr) return;
+  pConnection->vOpen();
+  // The serial port component stays silent (its users keep ExceptionErrors
+  // off); the main window learns of the failure from the exception.
+  if (!pConnection->bGetConnected()) throw Exception(pConnection->pGetCommPort()->strGetCannotOpenText());
 }
 
 void TComPort::vCloseConnection(const String& strName) {

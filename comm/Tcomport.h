@@ -24,7 +24,8 @@ using TComPortConnectionList = TDynamicList<TComPortConnection>;
 // Threads: GUI thread only; the events fire on it.
 // Bad input: a packet for a name without connection stays untouched (the comm
 // stack's ageing ends it); unknown names are ignored; settings that are no
-// integers or out of range give the defaults.
+// integers or out of range give the defaults; a port that cannot be opened
+// raises an exception.
 class TComPort {
  public:
   static constexpr std::uint32_t DEFAULT_ALARM_TIME = 2000;
@@ -48,6 +49,7 @@ class TComPort {
   // No connection touches the packet after this returns (the stack frees it).
   void vRemovePacket(const String& strKey);
 
+  // Opens the connection's port; throws Exception when it stays closed.
   void vOpenConnection(const String& strName);
   void vCloseConnection(const String& strName);
   void vCloseAll();

@@ -282,6 +282,25 @@ TEST_F(ComPortTest, APacketForNoConnectionStaysUntouched) {
   EXPECT_EQ(request.iSent, 0);
 }
 
+TEST(ComPortOpenTest, APortThatCannotBeOpenedRaisesAndReportsTheClose) {
+  constexpr int COM_MISSING = 23;
+  strLinkComPort(COM_MISSING, "/nonexistent/serial-device");
+  TComPort comPort;
+  comPort.vAddConnection("ComPort1");
+  comPort.pGetConnection("ComPort1")->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_MISSING - 1));
+  int iClosed = 0;
+  comPort.OnConnectionClosed = [&](TComPortConnection*) { ++iClosed; };
+  try {
+    comPort.vOpenConnection("ComPort1");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(String(e.what()), "ComPort [COM23] doesn't exist on this machine or is already in use by another software!");
+  }
+  EXPECT_FALSE(comPort.pGetConnection("ComPort1")->bGetConnected());
+  EXPECT_EQ(iClosed, 1);
+  vUnlinkComPort(COM_MISSING);
+}
+
 // Answer sequences that the modem does not make, played by the test itself.
 TEST(ComPortScriptedTest, OnlyTheAddressedSlavesOwnAnswersCount) {
   constexpr int COM_SCRIPTED = 22;

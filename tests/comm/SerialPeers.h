@@ -125,7 +125,7 @@ class TSimModem {
   ~TSimModem() {
     vCommand("quit");
     int status = 0;
-    waitpid(m_Pid, &status, 0);
+    if (m_Pid > 0) waitpid(m_Pid, &status, 0);
     close(m_iToChild);
     close(m_iFromChild);
   }
