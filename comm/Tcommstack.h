@@ -63,6 +63,8 @@ class TCommStack {
 
   std::uint32_t u32GetPacketCount() const { return m_Packets.u32GetCount(); }
   TCommStackPacket* pGetPacket(std::uint32_t u32Index) const;
+  // Takes a packet made here out of every link queue as well, so that it is
+  // not sent after this (a frame already being written still goes out whole).
   bool bDeletePacket(std::uint32_t u32Index);
   bool bDeletePacketByKey(const String& strKey);
   TCommStackEntryList* pGetPacketList() { return &m_Packets; }
