@@ -1,7 +1,7 @@
 // The enumerations of the serial port component: line settings, packet
-// framing, line events and the items of its setup dialog. Values count from 0
-// in the order given; the parity, stop-bit, DTR and RTS values are the codes
-// the serial line settings use.
+// framing and the items of its setup dialog. Values count from 0 in the order
+// given; the parity, stop-bit, DTR and RTS values are the codes the serial
+// line settings use.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +30,10 @@ enum TdComPort : std::uint8_t {
   cpCOM57, cpCOM58, cpCOM59, cpCOM60, cpCOM61, cpCOM62
 };
 enum TdPacketModeType : std::uint8_t { pmtNORMAL, pmtLENGTH, pmtEND, pmtNORVA_NMS };
-enum TdCommEvent : std::uint8_t {
-  ceRxChar, ceRxFlag, ceTxEmpty, ceRx80Full, ceCTS, ceDSR, ceRLSD, ceBreak, ceERR, ceRing
-};
 enum TdSetupDialogItem : std::uint8_t {
   sdiCOMPORT, sdiBAUDRATE, sdiBYTESIZE, sdiSTOPBITS, sdiPARITYBITS, sdiFLOWCONTROL, sdiALL
 };
 
-using TdCommEvents = TSet<TdCommEvent>;
 using TdSetupDialogItems = TSet<TdSetupDialogItem>;
 using TdBaudRates = TSet<TdBaudRate>;
 // Only ports cpCOM01 to cpCOM32 have a place in the set.
