@@ -288,10 +288,12 @@ void TGenericProtocolEditorForm::vBindPacket(TGPDataPacket* pPacket) {
 
 void TGenericProtocolEditorForm::vAddModelOf(const TGPDataPacket* pPacket) {
   const String strName = pPacket->strGetPacketName();
-  // A second definition of a name already shown (the component's list takes
-  // repeated names) gets no row: its blocks would join the first one's.
-  if (!BlockModelView->CreateModel(strName)) return;
+  // Rows are found by name: a definition without one, or with the name of
+  // one already shown (the component's list takes repeated names), gets no
+  // row, which its blocks would otherwise join.
+  if (strName.empty() || !BlockModelView->CreateModel(strName)) return;
   TModel* pRow = BlockModelView->pGetModelByName(strName);
+  if (pRow == nullptr) return;
   for (std::uint32_t i = 0; i < pPacket->u32GetBlockCount(); ++i) {
     const TGPDataBlock* pBlock = pPacket->pGetBlock(i);
     BlockModelView->CreateBlockToModel(strName, pBlock->strGetBlockName());

@@ -287,12 +287,15 @@ TEST_F(GenericProtocolEditorTest, ClearedPacketsAreNeverActedOn) {
 TEST_F(GenericProtocolEditorTest, ExistingDefinitionsGetRowsAndTheEditorLetsGoOfThem) {
   editor.reset();
   TGPDataPacket* pMade = protocol.CreatePacket("Made", gptStxDataEtx);
-  protocol.CreatePacket("Made", gptStxLengthData);  // a repeated name shows the first one's row only
+  // A repeated name shows the first one's row only; no name, no row.
+  protocol.CreatePacket("Made", gptStxLengthData);
+  protocol.CreatePacket("", gptStxDataEtx)->pGetBlockByName("DATA")->vSetReferencePacket(pMade);
   editor = std::make_unique<TGenericProtocolEditorForm>(nullptr);
   editor->vSetPacketList(protocol.pGetPacketList());
   editor->Show();
   vSelectPacket("Made");
   EXPECT_EQ(vRowBlocks("Made"), (std::vector<String>{"STX", "DATA", "ETX"}));
+  EXPECT_EQ(editor->BlockModelView->u32GetModelCount(), 1u);
   EXPECT_TRUE(vBoxTexts().empty());
 
   editor->CloseEditorButton->Click();
@@ -301,7 +304,7 @@ TEST_F(GenericProtocolEditorTest, ExistingDefinitionsGetRowsAndTheEditorLetsGoOf
   pMade->pGetBlockByName("DATA")->vSetDataFormat(dfBinary);
   pMade->vSetPacketName("Made");
   protocol.CreatePacket("Later", gptStxData);
-  EXPECT_EQ(protocol.pGetPacketList()->u32GetCount(), 3u);
+  EXPECT_EQ(protocol.pGetPacketList()->u32GetCount(), 4u);
 }
 
 TEST_F(GenericProtocolEditorTest, LayoutFollowsTheWindowAndTheBoxes) {
