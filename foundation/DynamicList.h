@@ -19,6 +19,8 @@ class TDynamicListItemClass {
       : strKey_(std::move(strKey)), pObject_(pObject) {}
 
   String strGetKey() const { return strKey_; }
+  // The key without a copy, for the list's own searches.
+  const String& strGetKeyRef() const { return strKey_; }
   void vSetKey(String strKey) { strKey_ = std::move(strKey); }
   T* pGetObject() const { return pObject_; }
 
@@ -30,9 +32,13 @@ class TDynamicListItemClass {
 // An ordered list of (key, object) items, reached by 0-based index or by key.
 //
 // Ownership: while u8OwnsObjects is 1 the list deletes an item's object when
-// the item is deleted or the list is cleared or destroyed; while u8OwnsItems
-// is 1 it deletes the item record too. With a flag at 0 the owner frees that
-// part itself. Each flag counts as set only when it equals 1.
+// the item is deleted or the list is cleared or destroyed; with the flag at 0
+// the owner frees the object itself. Each flag counts as set only when it
+// equals 1. The item records are held by value in the list's own storage (no
+// allocation per item, which a tree of 200,000 attributes would feel), so
+// they go with their items whatever u8OwnsItems says: a record outside the
+// list is not reachable by its owner, and keeping it would only leak. A
+// record from pGetListItem is valid until the next change of the list.
 // Keys: compared byte for byte, case-sensitively; the first match in list
 // order wins. A non-empty key is stored as given, duplicates included. An
 // empty key while u8UniqueKeys is 1 is replaced by four random upper-case hex
@@ -70,18 +76,18 @@ class TDynamicList {
   std::uint32_t u32GetCount() const { return static_cast<std::uint32_t>(items_.size()); }
 
   T* pGetItem(std::uint32_t u32Index) const {
-    return u32Index < items_.size() ? items_[u32Index]->pGetObject() : nullptr;
+    return u32Index < items_.size() ? items_[u32Index].pGetObject() : nullptr;
   }
 
-  TItem* pGetListItem(std::uint32_t u32Index) const {
-    return u32Index < items_.size() ? items_[u32Index] : nullptr;
+  const TItem* pGetListItem(std::uint32_t u32Index) const {
+    return u32Index < items_.size() ? &items_[u32Index] : nullptr;
   }
 
   // The object of the first item holding the key; an item whose object is
   // null therefore hides any later item of the same key.
   T* pGetItemByKey(const String& strKey) const {
     const std::size_t index = szFindKey(strKey);
-    return index < items_.size() ? items_[index]->pGetObject() : nullptr;
+    return index < items_.size() ? items_[index].pGetObject() : nullptr;
   }
 
   bool bItemExists(const String& strKey) const { return pGetItemByKey(strKey) != nullptr; }
@@ -93,11 +99,12 @@ class TDynamicList {
   // Inserts before the item at the index; an index at or past the end appends.
   String strInsertItem(T* pObject, std::uint32_t u32Index, String strKey) {
     if (u8UniqueKeys == 1 && strKey.empty()) strKey = strDrawFreeKey();
-    auto* pItem = new TItem(pObject, strKey);
+    // Lists seldom stay at one item: skip the first doublings of the storage.
+    if (items_.capacity() == 0) items_.reserve(kFirstCapacity);
     if (u32Index < items_.size()) {
-      items_.insert(items_.begin() + u32Index, pItem);
+      items_.insert(items_.begin() + u32Index, TItem(pObject, strKey));
     } else {
-      items_.push_back(pItem);
+      items_.emplace_back(pObject, strKey);
     }
     vNotifyChange();
     return strKey;
@@ -117,9 +124,9 @@ class TDynamicList {
 
   bool bDelete(std::uint32_t u32Index) {
     if (u32Index >= items_.size()) return false;
-    TItem* pItem = items_[u32Index];
+    T* pObject = items_[u32Index].pGetObject();
     items_.erase(items_.begin() + u32Index);
-    vReleaseItem(pItem);
+    vReleaseObject(pObject);
     vNotifyChange();
     return true;
   }
@@ -135,16 +142,16 @@ class TDynamicList {
   // change event, as the list holds the same objects. False past the end.
   bool bSetKey(std::uint32_t u32Index, const String& strKey) {
     if (u32Index >= items_.size()) return false;
-    items_[u32Index]->vSetKey(strKey);
+    items_[u32Index].vSetKey(strKey);
     return true;
   }
 
   void vClear() {
     if (items_.empty()) return;
     // Taken out first so that a destructor that looks at the list sees it empty.
-    std::vector<TItem*> items;
+    std::vector<TItem> items;
     items.swap(items_);
-    for (TItem* pItem : items) vReleaseItem(pItem);
+    for (const TItem& item : items) vReleaseObject(item.pGetObject());
     vNotifyChange();
   }
 
@@ -153,10 +160,11 @@ class TDynamicList {
   // tally bounds the work when it is nearly full and detects a full list.
   static constexpr int kRandomDraws = 16;
   static constexpr std::int32_t kKeySpace = 0x10000;
+  static constexpr std::size_t kFirstCapacity = 8;
 
   std::size_t szFindKey(const String& strKey) const {
     for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (items_[i]->strGetKey() == strKey) return i;
+      if (items_[i].strGetKeyRef() == strKey) return i;
     }
     return items_.size();
   }
@@ -169,7 +177,7 @@ class TDynamicList {
       if (szFindKey(strKey) == items_.size()) return strKey;
     }
     std::unordered_set<String> held;
-    for (const TItem* pItem : items_) held.insert(pItem->strGetKey());
+    for (const TItem& item : items_) held.insert(item.strGetKey());
     std::vector<String> freeKeys;
     for (std::int32_t i32Key = 0; i32Key < kKeySpace; ++i32Key) {
       String strKey = NorvaBase::strIntToHexPadded(i32Key, 4);
@@ -181,16 +189,14 @@ class TDynamicList {
     return freeKeys[static_cast<std::size_t>(Random(static_cast<int>(freeKeys.size())))];
   }
 
-  // The object goes before its record, as owners expect.
-  void vReleaseItem(TItem* pItem) {
-    if (u8OwnsObjects == 1) delete pItem->pGetObject();
-    if (u8OwnsItems == 1) delete pItem;
+  void vReleaseObject(T* pObject) {
+    if (u8OwnsObjects == 1) delete pObject;
   }
 
   void vNotifyChange() {
     if (u8EventsEnabled == 1 && OnChange) OnChange();
   }
 
-  std::vector<TItem*> items_;
+  std::vector<TItem> items_;
   String strName_;
 };

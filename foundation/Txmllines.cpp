@@ -133,9 +133,8 @@ void TXMLLines::vAssignText(std::string_view strText) {
     if (nCr < nLine) nCr = strAll.find('\r', nLine);
     if (nLf < nLine) nLf = strAll.find('\n', nLine);
     const std::size_t nStop = std::min({nCr, nLf, strAll.size()});
-    if (!svTrimXMLLine(strAll.substr(nLine, nStop - nLine)).empty()) {
-      m_Spans.emplace_back(nLine, nStop - nLine);
-    }
+    const std::string_view strTrimmed = svTrimXMLLine(strAll.substr(nLine, nStop - nLine));
+    if (!strTrimmed.empty()) m_Spans.emplace_back(strTrimmed.data() - strAll.data(), strTrimmed.size());
     if (nStop == strAll.size()) break;
     nLine = nStop + ((nStop == nCr && nLf == nStop + 1) ? 2 : 1);
   }

@@ -69,9 +69,9 @@ class TXMLLines : public TStrings {
   std::string_view svGetLine(std::uint32_t u32Index) const;
   void vAppend(std::string_view strLine);
   // Replaces the lines by those of the text: split at CR LF, CR or LF; a NUL
-  // byte ends the text. Lines of nothing but blanks and TABs are not kept
-  // (trimming would delete them anyway), so a text of line ends costs no
-  // line records.
+  // byte ends the text. Each line is kept trimmed and lines of nothing but
+  // blanks and TABs are not kept, as vTrimXMLLines would leave them before
+  // any parse; so a text of line ends costs no line records.
   void vAssignText(std::string_view strText);
   // The lines, each followed by CR LF.
   String strGetText() const;
