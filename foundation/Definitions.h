@@ -317,6 +317,11 @@ inline constexpr char BLOCK_DATA_LENGTH_TYPE_NAMES[4][50] = {
     "Undefined", "Constant", "Variable", "Defined by Block",
 };
 
+// Display names of the tree text line kinds (TdXMLLineType), index = kind.
+inline constexpr char XML_LINE_TYPE_NAMES[7][32] = {
+    "NODE OPEN", "NODE_CLOSE", "ATTRIBUTE", "COMMENT", "TEXT", "UNKNOWN", "NONE",
+};
+
 // ------------------------------------------------------------ small records
 
 // Bounds are inclusive.

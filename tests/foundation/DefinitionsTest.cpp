@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "foundation/Txmllines.h"
+
 namespace {
 
 TEST(Constants, HoldTheirExactTexts) {
@@ -81,6 +83,18 @@ TEST(IndexLookups, GiveTheRowsAndDefinedTextsOutside) {
   EXPECT_STREQ(ACTION_TIME_TYPE_NAMES[2], "Daily");
   EXPECT_STREQ(POPUP_TYPE_NAMES[2], "Warning");
   EXPECT_STREQ(ACTION_TYPE_NAMES[6], "Show PopUp Message");
+}
+
+TEST(LineKinds, NamedByTheirKind) {
+  const struct {
+    TdXMLLineType tdType;
+    const char* expected;
+  } cases[] = {
+      {xltNodeOpen, "NODE OPEN"}, {xltNodeClose, "NODE_CLOSE"}, {xltAttribute, "ATTRIBUTE"},
+      {xltComment, "COMMENT"},    {xltText, "TEXT"},             {xltUnknown, "UNKNOWN"},
+      {xltNone, "NONE"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(XML_LINE_TYPE_NAMES[c.tdType], c.expected);
 }
 
 TEST(MessageTypes, EveryRowCarriesItsRowNumber) {
