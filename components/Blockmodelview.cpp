@@ -81,6 +81,9 @@ bool TModel::pAddBlock(const String& strName) {
 bool TModel::bDeleteBlock(const String& strName) {
   for (std::uint32_t i = 0; i < blocks_.u32GetCount(); ++i) {
     if (blocks_.pGetListItem(i)->strGetKey() != strName) continue;
+    // A block left lit after the row forgot it would offer itself to
+    // "Delete Block" and do nothing.
+    if (pActiveBlock_ != nullptr) pActiveBlock_->vSetActive(false);
     pActiveBlock_ = nullptr;
     blocks_.bDelete(i);
     vLayoutBlocks();

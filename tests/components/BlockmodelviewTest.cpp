@@ -100,8 +100,11 @@ TEST_F(BlockModelViewTest, BlocksStandInAChainWithSharedBorders) {
   EXPECT_EQ(pSecond->Left(), pFirst->Left() + pFirst->Width() - 1);
   EXPECT_EQ(view.u32GetModelWidth("A"), static_cast<std::uint32_t>(pFirst->Width() + pSecond->Width()));
   EXPECT_EQ(view.u32GetModelWidth("none"), 0u);
+  vClick("A", "a1");
   ASSERT_TRUE(view.DeleteBlockFromModel("A", "a0"));  // refers to B: B is taken off the screen
   EXPECT_EQ(pSecond->Left(), 8);
+  EXPECT_EQ(view.GetActiveBlock(), nullptr);  // a deletion clears the active block, lit no more
+  EXPECT_FALSE(pSecond->bGetLedState());
   EXPECT_FALSE(view.DeleteBlockFromModel("A", "a0"));
   // The reference colour marks a referring block; the block colour the rest.
   EXPECT_EQ(pBlock("B", "b0")->tdGetOFFColor(), clYellow);
