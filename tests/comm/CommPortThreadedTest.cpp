@@ -182,14 +182,26 @@ TEST_F(CommPortTest, RawModeCollectsEverythingAndTellsTheGuiThread) {
   EXPECT_EQ(m_Port.strGetReadBuffer(), "");
 }
 
-TEST_F(CommPortTest, PacketReceivedReachesTheGuiThread) {
+TEST_F(CommPortTest, PacketReceivedReachesTheGuiThreadWhileEventsAreOn) {
   const auto guiThread = std::this_thread::get_id();
+  int iReceived = 0;
   bool bOnGuiThread = false;
-  m_Port.vSetOnPacketReceived([&](TObject*) { bOnGuiThread = std::this_thread::get_id() == guiThread; });
+  m_Port.vSetOnPacketReceived([&](TObject*) {
+    ++iReceived;
+    bOnGuiThread = std::this_thread::get_id() == guiThread;
+  });
   m_Port.vSetPacketMode(true);
   m_Port.Open();
+  // With events off the packets are still listed, only nobody is told.
+  m_Port.DisableEvents();
+  m_Peer.vSend("\x02" "Q\x03");
+  EXPECT_EQ(Packets("Q"), std::vector<String>{});
+  vPumpFor(20ms);
+  EXPECT_EQ(iReceived, 0);
+  m_Port.EnableEvents();
   m_Peer.vSend("\x02" "X\x03");
-  EXPECT_TRUE(bPumpUntil([&] { return bOnGuiThread; }));
+  EXPECT_TRUE(bPumpUntil([&] { return iReceived > 0; }));
+  EXPECT_TRUE(bOnGuiThread);
 }
 
 TEST_F(CommPortTest, OpensAndClosesWithEvents) {
