@@ -405,6 +405,27 @@ TEST_F(NetPortTest, CarriesLargeFramesWhole) {
   EXPECT_EQ(a.received[1]->strKey, "AFTR");
 }
 
+TEST_F(NetPortTest, APacketTooLargeForAnyReceiverIsRefusedAndTheNextGoes) {
+  vConnectPair();
+  String strData(NetFrame::MAX_FRAME_LENGTH, '\0');
+  std::uint32_t u32Seed = 99;
+  for (char& c : strData) {
+    u32Seed = u32Seed * 1103515245u + 12345u;
+    c = static_cast<char>(u32Seed >> 16);
+  }
+  auto pHuge = pMakePacket("ServerSlaveList", "HUGE", strData);
+  int iAnswers = 0;
+  pHuge->OnAnswer = [&](TCommStackPacket*) { ++iAnswers; };
+  b.port.vQueuePacket(pHuge);
+  b.port.vQueuePacket(pMakePacket("ServerPing", "NEXT", ""));
+  ASSERT_TRUE(bPumpUntil([&] { return iAnswers == 1 && a.received.size() == 1; }));
+  EXPECT_EQ(pHuge->u8GetStatus(), TCommStackPacket::STATUS_REFUSED);
+  EXPECT_TRUE(pHuge->bGetHandled());
+  EXPECT_FALSE(pHuge->bGetSent());
+  EXPECT_EQ(a.received[0]->strKey, "NEXT");
+  EXPECT_EQ(b.port.pGetConnection(0)->u32GetPacketsSent(), 1u);
+}
+
 TEST_F(NetPortTest, PeerThatVanishesMidFrameIsAPlainClose) {
   a.vListen();
   {
