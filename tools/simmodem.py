@@ -223,10 +223,13 @@ class Modem:
         if words[0] == "quit":
             return False
         if words[0] == "set" and len(words) == 3 and words[1] in self.faults:
-            self.faults[words[1]] = int(words[2], 0)
-            print("OK", words[1], words[2], flush=True)
-        else:
-            print("ERROR", line.strip(), flush=True)
+            try:
+                self.faults[words[1]] = int(words[2], 0)
+                print("OK", words[1], words[2], flush=True)
+                return True
+            except ValueError:
+                pass
+        print("ERROR", line.strip(), flush=True)
         return True
 
 
