@@ -32,8 +32,9 @@ String strJoinStrings(const String& strDelimiter, TStrings* pLines);
 
 // Fixed-point text of 9 significant digits at most, with exactly u8Decimals
 // digits after DecimalSeparator (any past the 18th are zeros), never in
-// exponent form (1e20 is written with all its zeros). With 0 decimals the text ends in ',' whatever the
-// separator ("12,"); NAN and INF are followed by ',' and u8Decimals zeros.
+// exponent form (1e20 is written with all its zeros). With 0 decimals the
+// text ends in ',' whatever the separator ("12,"); NAN and INF are followed
+// by ',' and u8Decimals zeros.
 String strFloatToText(double dValue, std::uint8_t u8Decimals);
 // Reads a decimal text with '.' or ',' as separator; a text holding an
 // upper-case 'E' reads as 0. Throws EConvertError for a text that is no number.

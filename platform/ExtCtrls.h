@@ -9,9 +9,10 @@
 // Calls OnTimer (when bound) every Interval milliseconds while Enabled, on the
 // GUI thread, through the event dispatch (an escaping exception shows the
 // error box). Interval 0 never fires. Setting a new Interval or Enabled value
-// restarts the countdown (so Enabled false, then true, restarts it). A tick that comes while the handler of the previous one is
-// still running (in a nested loop) is skipped. The handler may delete the
-// timer. Create, use and delete it on the GUI thread only.
+// restarts the countdown (so Enabled false, then true, restarts it). A tick
+// that comes while the handler of the previous one is still running (in a
+// nested loop) is skipped. The handler may delete the timer. Create, use and
+// delete it on the GUI thread only.
 class TTimer : public TComponent {
  public:
   explicit TTimer(TComponent* AOwner);

@@ -46,7 +46,7 @@ String strZlib(const String& strText) {
   return strOut;
 }
 
-struct TContainerSpec {
+struct TContainerFields {
   String strPayload;  // after the identifier line and compression
   String strKey;
   std::uint32_t u32Compressed = 0;
@@ -54,19 +54,19 @@ struct TContainerSpec {
   std::optional<std::uint32_t> u32SizeField;  // the payload's size when unset
 };
 
-String strBuildContainer(const TContainerSpec& spec) {
+String strBuildContainer(const TContainerFields& fields) {
   std::mt19937 generator(7);
   String strFile;
   vPutU32(strFile, 705);
   vPutU32(strFile, 256);
-  vPutU32(strFile, spec.u32SizeField.value_or(static_cast<std::uint32_t>(spec.strPayload.size())));
-  vPutU32(strFile, spec.u32Compressed);
-  vPutU32(strFile, spec.u32FileIdLength);
+  vPutU32(strFile, fields.u32SizeField.value_or(static_cast<std::uint32_t>(fields.strPayload.size())));
+  vPutU32(strFile, fields.u32Compressed);
+  vPutU32(strFile, fields.u32FileIdLength);
   strFile.append(28, '\0');
-  for (std::size_t i = 0; i < spec.strPayload.size(); ++i) {
+  for (std::size_t i = 0; i < fields.strPayload.size(); ++i) {
     const auto cRandom = static_cast<char>(generator());
     strFile += cRandom;
-    strFile += static_cast<char>(spec.strPayload[i] ^ spec.strKey[i % spec.strKey.size()] ^ cRandom);
+    strFile += static_cast<char>(fields.strPayload[i] ^ fields.strKey[i % fields.strKey.size()] ^ cRandom);
   }
   const std::uint16_t u16Crc = u16ReferenceCrc(strFile);
   strFile += static_cast<char>(u16Crc >> 8);
@@ -187,7 +187,7 @@ TEST_F(ProtectorTest, CraftedPayloadsAreRefused) {
   m_protector.vSetUseFileID(true);
   const struct {
     const char* pszName;
-    TContainerSpec spec;
+    TContainerFields fields;
   } kCases[] = {
       {"not zlib", {"plain bytes", kKey, 1, 31}},
       {"zlib of nothing, no identifier line", {strZlib(""), kKey, 1, 31}},
@@ -196,7 +196,7 @@ TEST_F(ProtectorTest, CraftedPayloadsAreRefused) {
       {"identifier without line end", {kFileID, kKey, 0, 31}},
       {"empty payload", {"", kKey, 0, 31}},
   };
-  for (const auto& c : kCases) EXPECT_FALSE(bLoads(strBuildContainer(c.spec))) << c.pszName;
+  for (const auto& c : kCases) EXPECT_FALSE(bLoads(strBuildContainer(c.fields))) << c.pszName;
 
   // A small stream that inflates past the payload limit.
   z_stream stream{};
