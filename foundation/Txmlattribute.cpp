@@ -3,8 +3,8 @@
 #include "foundation/Txmllines.h"
 
 String TXMLAttribute::strGetAsText() const {
-  const String strTag = strWritableXMLText(strName, false);
-  return "<" + strTag + ">" + strWritableXMLText(strValue, false) + "</" + strTag + ">";
+  const String strTag = strWritableXMLText(strName, xtrAttributeName);
+  return "<" + strTag + ">" + strWritableXMLText(strValue, xtrValue) + "</" + strTag + ">";
 }
 
 void TXMLAttribute::vSetFromLine(std::string_view strLine) {

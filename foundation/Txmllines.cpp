@@ -61,9 +61,11 @@ std::string_view svTrimXMLLine(std::string_view strLine) {
   return strLine;
 }
 
-String strWritableXMLText(std::string_view strText, bool bNodeName) {
+String strWritableXMLText(std::string_view strText, TdXMLTextRole tdRole) {
   auto bUnwritable = [](char c) { return c == '\r' || c == '\n' || c == '\0' || c == '<' || c == '>'; };
-  const bool bBadLead = !strText.empty() && (strText[0] == '?' || (bNodeName && strText[0] == '/'));
+  const bool bNodeName = tdRole == xtrNodeName;
+  const bool bBadLead = !strText.empty() && ((tdRole != xtrValue && strText[0] == '?') ||
+                                             (bNodeName && strText[0] == '/'));
   const bool bBadEnd = bNodeName && strText.ends_with('/');
   if (!bBadLead && !bBadEnd && std::none_of(strText.begin(), strText.end(), bUnwritable)) {
     return String(strText);

@@ -44,12 +44,19 @@ TdXMLLineType GetXMLLineType(std::string_view strLine);
 // The line without its leading and trailing blanks and TABs.
 std::string_view svTrimXMLLine(std::string_view strLine);
 
-// The text as the writer may put it between brackets: CR, LF, NUL, "<" and
-// ">" become blanks, and so does a leading "?" (which would make "<?") and,
+// Where a text goes in a written line: a value follows a ">", a name a "<".
+enum TdXMLTextRole : std::uint8_t {
+  xtrValue = 0,
+  xtrAttributeName = 1,
+  xtrNodeName = 2,
+};
+
+// The text as the writer may put it in its line: CR, LF, NUL, "<" and ">"
+// become blanks; so does a leading "?" of a name (which would make "<?") and,
 // in a node name, a leading "/" (which would make a close line) and a
 // trailing "/" (which the reader strips with the ">"). Anything else reads
 // back unchanged, so a text that needs no change is kept as is.
-String strWritableXMLText(std::string_view strText, bool bNodeName);
+String strWritableXMLText(std::string_view strText, TdXMLTextRole tdRole);
 
 // The lines of a tree file, kept in one text buffer with a (start, length)
 // span per line, so that splitting a large text costs no allocation per

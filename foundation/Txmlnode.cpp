@@ -47,7 +47,7 @@ void vWriteXMLNode(const TXMLNode* pNode, TXMLLines* pLines) {
   std::vector<TFrame> stack;
   String strLine;
   auto vEnter = [&](const TXMLNode* pEntered) {
-    String strTag = strWritableXMLText(pEntered->strName, true);
+    String strTag = strWritableXMLText(pEntered->strName, xtrNodeName);
     if (!pEntered->strName.empty()) pLines->vAppend("<" + strTag + ">");
     for (std::uint32_t i = 0; i < pEntered->u32GetAttributeCount(); ++i) {
       pLines->vAppend(pEntered->pGetAttribute(i)->strGetAsText());
