@@ -64,8 +64,9 @@ std::string_view svTrimXMLLine(std::string_view strLine) {
 String strWritableXMLText(std::string_view strText, TdXMLTextRole tdRole) {
   auto bUnwritable = [](char c) { return c == '\r' || c == '\n' || c == '\0' || c == '<' || c == '>'; };
   const bool bNodeName = tdRole == xtrNodeName;
-  const bool bBadLead = !strText.empty() && ((tdRole != xtrValue && strText[0] == '?') ||
-                                             (bNodeName && strText[0] == '/'));
+  const bool bName = tdRole != xtrValue;
+  const bool bBadLead = (bName && (strText.starts_with('?') || strText.starts_with("!--"))) ||
+                        (bNodeName && strText.starts_with('/'));
   const bool bBadEnd = bNodeName && strText.ends_with('/');
   if (!bBadLead && !bBadEnd && std::none_of(strText.begin(), strText.end(), bUnwritable)) {
     return String(strText);

@@ -52,9 +52,10 @@ enum TdXMLTextRole : std::uint8_t {
 };
 
 // The text as the writer may put it in its line: CR, LF, NUL, "<" and ">"
-// become blanks; so does a leading "?" of a name (which would make "<?") and,
-// in a node name, a leading "/" (which would make a close line) and a
-// trailing "/" (which the reader strips with the ">"). Anything else reads
+// become blanks; so does the first character of a name that begins with "?"
+// (which would make "<?") or "!--" (which may make a comment line) and, in a
+// node name, a leading "/" (which would make a close line) and a trailing
+// "/" (which the reader strips with the ">"). Anything else reads
 // back unchanged, so a text that needs no change is kept as is.
 String strWritableXMLText(std::string_view strText, TdXMLTextRole tdRole);
 

@@ -250,6 +250,7 @@ TEST(XmlFileTest, UnwritableTextsNeverCorruptTheRest) {
       {"bracket in a name", "N>", "V<", "1", "N {V =1,AFTER=1} NEXT{}"},
       {"leading ? in names", "?N", "?V", "1", " N{ V=1,AFTER=1} NEXT{}"},
       {"leading ? and / in a value kept", "N", "V", "?/x", "N{V=?/x,AFTER=1} NEXT{}"},
+      {"names that would open a comment", "!--", "!--", "--", " --{ --=--,AFTER=1} NEXT{}"},
       {"leading / in a node name", "/N", "/V", "1", " N{/V=1,AFTER=1} NEXT{}"},
       {"trailing / in a node name", "N/", "V/", "1", "N {V/=1,AFTER=1} NEXT{}"},
       {"LF in a node name", "N\nM", "V", "1", "N M{V=1,AFTER=1} NEXT{}"},
