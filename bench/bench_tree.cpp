@@ -132,8 +132,7 @@ void BM_TreeLineScan(benchmark::State& state) {
   TFixture& fixture = GetFixture();
   TXMLLines lines;
   for (auto _ : state) {
-    lines.vAssignText(fixture.strText);
-    vTrimXMLLines(&lines);
+    lines.vAssignText(fixture.strText);  // splits and trims
     std::uint32_t u32Attributes = 0;
     for (std::uint32_t i = 0; i < lines.u32GetCount(); ++i) {
       u32Attributes += GetXMLLineType(lines.svGetLine(i)) == xltAttribute ? 1 : 0;

@@ -36,8 +36,13 @@ String TXMLFile::strGetAsText() {
 }
 
 void TXMLFile::vSetAsText(std::string_view strText) {
-  if (!strText.empty()) m_Lines.vAssignText(strText);
-  vTrimXMLLines(&m_Lines);
+  // Lines split from a text are stored trimmed; held lines may have been
+  // changed through the line list since.
+  if (!strText.empty()) {
+    m_Lines.vAssignText(strText);
+  } else {
+    vTrimXMLLines(&m_Lines);
+  }
   vParseLines();
 }
 

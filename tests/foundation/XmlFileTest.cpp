@@ -167,6 +167,12 @@ TEST(XmlFileTest, EmptyTextParsesTheHeldLinesAgain) {
   file.strGetAsText();  // rebuilds the lines from the tree
   file.vSetAsText("");
   EXPECT_EQ(strShape(file), "A{V=1} B{}");
+  // Lines changed through the line list are trimmed before the parse.
+  file.pGetLines()->Insert(0, " \t<Z>\t");
+  file.pGetLines()->Insert(1, " \t ");
+  file.pGetLines()->Insert(2, "</Z>  ");
+  file.vSetAsText("");
+  EXPECT_EQ(strShape(file), "Z{} A{V=1} B{}");
 }
 
 TEST(XmlFileTest, LookupsByName) {
