@@ -13,7 +13,7 @@ namespace {
 std::vector<String> vBoxTexts() { return TMessageBoxRecorder::pGetInstalled()->GetTexts(); }
 
 // One block of a definition under test.
-struct TBlockSpec {
+struct TBlockLayout {
   String strName;
   std::uint8_t u8Type;
   std::uint8_t u8DataType = dtUndefined;     // left to the kind rules when Undefined
@@ -23,16 +23,16 @@ struct TBlockSpec {
   String strStatic;  // content of a Static block
 };
 
-void vAddBlocks(TGPDataPacket& packet, const std::vector<TBlockSpec>& specs) {
-  for (const TBlockSpec& spec : specs) {
-    TGPDataBlock* pBlock = packet.pAddBlock(spec.strName);
+void vAddBlocks(TGPDataPacket& packet, const std::vector<TBlockLayout>& layouts) {
+  for (const TBlockLayout& layout : layouts) {
+    TGPDataBlock* pBlock = packet.pAddBlock(layout.strName);
     ASSERT_NE(pBlock, nullptr);
-    pBlock->vSetBlockType(spec.u8Type);
-    if (spec.u8DataType != dtUndefined) pBlock->vSetDataType(spec.u8DataType);
-    if (spec.u8LengthType != dltUndefined) pBlock->vSetDataLengthType(spec.u8LengthType);
-    if (spec.u8Format != dfUndefined) pBlock->vSetDataFormat(spec.u8Format);
-    pBlock->vSetDataLength(spec.u32Length);
-    if (!spec.strStatic.empty()) pBlock->vSetBlockData(spec.strStatic);
+    pBlock->vSetBlockType(layout.u8Type);
+    if (layout.u8DataType != dtUndefined) pBlock->vSetDataType(layout.u8DataType);
+    if (layout.u8LengthType != dltUndefined) pBlock->vSetDataLengthType(layout.u8LengthType);
+    if (layout.u8Format != dfUndefined) pBlock->vSetDataFormat(layout.u8Format);
+    pBlock->vSetDataLength(layout.u32Length);
+    if (!layout.strStatic.empty()) pBlock->vSetBlockData(layout.strStatic);
   }
   packet.vUpdatePacket();
 }
@@ -51,7 +51,7 @@ const String ETX(1, '\x03');
 struct TMatchCase {
   const char* pName;
   std::uint8_t u8Layout;            // a default layout, or gptCustom for the blocks below
-  std::vector<TBlockSpec> blocks;   // used with gptCustom
+  std::vector<TBlockLayout> blocks;   // used with gptCustom
   std::uint32_t u32DataLength;      // for a Constant DATA block of a default layout
   String strText;
   bool bMatch;
@@ -59,28 +59,28 @@ struct TMatchCase {
 };
 
 TEST(GenericProtocolMatch, EveryBlockKindAndFraming) {
-  const std::vector<TBlockSpec> lengthThenData = {
+  const std::vector<TBlockLayout> lengthThenData = {
       {"LEN", btLength, dtUndefined, dltUndefined, dfAscii, 2},
       {"DATA", btData, dtDynamic, dltDefinedByBlock, dfAscii},
   };
-  const std::vector<TBlockSpec> hexLengthHexData = {
+  const std::vector<TBlockLayout> hexLengthHexData = {
       {"LEN", btLength, dtUndefined, dltUndefined, dfAsciiHex, 1},
       {"DATA", btData, dtDynamic, dltDefinedByBlock, dfAsciiHex},
       {"ETX", btETX},
   };
-  const std::vector<TBlockSpec> staticInMiddle = {
+  const std::vector<TBlockLayout> staticInMiddle = {
       {"HEAD", btData, dtDynamic, dltConstant, dfAscii, 2},
       {"MARK", btData, dtStatic, dltUndefined, dfAscii, 1, "AB"},
       {"REST", btData, dtDynamic, dltVariable, dfAscii},
   };
-  const std::vector<TBlockSpec> binaryLength = {
+  const std::vector<TBlockLayout> binaryLength = {
       {"LEN", btLength, dtUndefined, dltUndefined, dfBinary, 2},
       {"DATA", btData, dtDynamic, dltDefinedByBlock, dfBinary},
   };
-  const std::vector<TBlockSpec> definedWithoutLength = {
+  const std::vector<TBlockLayout> definedWithoutLength = {
       {"DATA", btData, dtDynamic, dltDefinedByBlock, dfAscii},
   };
-  const std::vector<TBlockSpec> undefinedBlock = {
+  const std::vector<TBlockLayout> undefinedBlock = {
       {"NOTHING", btUndefined},
       {"DATA", btData, dtDynamic, dltVariable, dfAscii},
   };
