@@ -52,11 +52,6 @@ void vSplit(TDateTime value, std::int64_t& day, std::int64_t& msec) {
   }
 }
 
-String strTwo(unsigned value) {
-  String strText = std::to_string(value);
-  return strText.size() < 2 ? "0" + strText : strText;
-}
-
 String strPadded(unsigned value, std::size_t width) {
   String strText = std::to_string(value);
   return strText.size() < width ? String(width - strText.size(), '0') + strText : strText;
@@ -138,10 +133,15 @@ String FormatDateTime(const String& format, TDateTime value) {
   DecodeDate(value, year, month, day);
   DecodeTime(value, hour, minute, second, msec);
 
+  const struct {
+    String strToken;
+    unsigned value;
+  } kTokens[] = {{"yyyy", year}, {"mm", month},  {"dd", day},  {"hh", hour},
+                 {"nn", minute}, {"ss", second}, {"zzz", msec}};
+
   const String strLower = LowerCase(format);
   String strResult;
   std::size_t i = 0;
-  auto bAt = [&](const char* token) { return strLower.compare(i, std::char_traits<char>::length(token), token) == 0; };
   while (i < format.size()) {
     const char c = format[i];
     if (c == '"' || c == '\'') {
@@ -149,30 +149,17 @@ String FormatDateTime(const String& format, TDateTime value) {
       const std::size_t stop = close == String::npos ? format.size() : close;
       strResult += format.substr(i + 1, stop - i - 1);
       i = close == String::npos ? format.size() : close + 1;
-    } else if (bAt("yyyy")) {
-      strResult += strPadded(year, 4);
-      i += 4;
-    } else if (bAt("mm")) {
-      strResult += strTwo(month);
-      i += 2;
-    } else if (bAt("dd")) {
-      strResult += strTwo(day);
-      i += 2;
-    } else if (bAt("hh")) {
-      strResult += strTwo(hour);
-      i += 2;
-    } else if (bAt("nn")) {
-      strResult += strTwo(minute);
-      i += 2;
-    } else if (bAt("ss")) {
-      strResult += strTwo(second);
-      i += 2;
-    } else if (bAt("zzz")) {
-      strResult += strPadded(msec, 3);
-      i += 3;
-    } else {
+      continue;
+    }
+    const auto pToken = std::find_if(std::begin(kTokens), std::end(kTokens), [&](const auto& entry) {
+      return strLower.compare(i, entry.strToken.size(), entry.strToken) == 0;
+    });
+    if (pToken == std::end(kTokens)) {
       strResult += c;
       ++i;
+    } else {
+      strResult += strPadded(pToken->value, pToken->strToken.size());
+      i += pToken->strToken.size();
     }
   }
   return strResult;

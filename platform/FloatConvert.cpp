@@ -80,8 +80,8 @@ String FloatToStrF(double value, TFloatFormat, int precision, int digits) {
   // Round once, at whichever limit binds first: the decimals asked for or
   // the significant digits left after the integer part; pad with zeros.
   const int iDecimals = std::min(digits, precision - (iExponent + 1));
-  const String strRounded = strRoundDigits(exact.strInteger + exact.strFraction,
-                                           exact.strInteger.size() + static_cast<std::size_t>(iDecimals));
+  const String strRounded =
+      strRoundDigits(strAll, exact.strInteger.size() + static_cast<std::size_t>(iDecimals));
   const std::size_t integerDigits = strRounded.size() - static_cast<std::size_t>(iDecimals);
   String strText = strRounded.substr(0, integerDigits);
   String strFraction = strRounded.substr(integerDigits);

@@ -19,6 +19,11 @@
 
 namespace {
 
+void vSignalWake(int iWakeFd) {
+  const std::uint64_t u64One = 1;
+  if (iWakeFd >= 0) (void)!write(iWakeFd, &u64One, sizeof u64One);
+}
+
 void vDrainWake(int iWakeFd) {
   std::uint64_t u64Count = 0;
   while (read(iWakeFd, &u64Count, sizeof u64Count) > 0) {
@@ -117,10 +122,7 @@ int TCustomWinSocket::LocalPort() const {
   return m_iLocalPort;
 }
 
-void TCustomWinSocket::Wake() {
-  const std::uint64_t u64One = 1;
-  if (m_iWakeFd >= 0) (void)!write(m_iWakeFd, &u64One, sizeof u64One);
-}
+void TCustomWinSocket::Wake() { vSignalWake(m_iWakeFd); }
 
 void TCustomWinSocket::Close() {
   int iState = ssConnecting;
@@ -147,13 +149,17 @@ void TCustomWinSocket::vFireError(TErrorEvent errorEvent, int iErrorCode) {
   if (OnError) OnError(this, errorEvent, iErrorCode);
 }
 
+void TCustomWinSocket::vHandOver(const std::function<void()>& call) {
+  // Without a GUI thread to hear it the socket is of no further use.
+  if (!bHandOverToGui(call)) m_State.store(ssClosed);
+}
+
 void TCustomWinSocket::vReportEnd(bool bError, TErrorEvent errorEvent, int iErrorCode) {
-  const bool bRan = bHandOverToGui([&] {
+  vHandOver([&] {
     if (bError) vFireError(errorEvent, iErrorCode);
     // After an error the stream is of no further use, whatever the handler did.
     vDisconnect();
   });
-  if (!bRan) m_State.store(ssClosed);
 }
 
 unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
@@ -161,11 +167,10 @@ unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
   const bool bConnecting = m_State.load() == ssConnecting && !m_bConnectSeen.load();
   if (bConnecting && m_iOpenError != 0) {
     m_bConnectSeen.store(true);
-    const bool bRan = bHandOverToGui([&] {
+    vHandOver([&] {
       int iState = ssConnecting;
       if (m_State.compare_exchange_strong(iState, ssClosed)) vFireError(m_OpenErrorEvent, m_iOpenError);
     });
-    if (!bRan) m_State.store(ssClosed);
     return wfClosed;
   }
   pollfd fds[2] = {};
@@ -186,7 +191,7 @@ unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
     int iError = 0;
     socklen_t length = sizeof iError;
     if (getsockopt(m_iFd, SOL_SOCKET, SO_ERROR, &iError, &length) != 0) iError = errno;
-    const bool bRan = bHandOverToGui([&] {
+    vHandOver([&] {
       int iState = ssConnecting;
       if (iError == 0) {
         if (!m_State.compare_exchange_strong(iState, ssConnected)) return;
@@ -198,7 +203,6 @@ unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
         vFireError(eeConnect, iError);
       }
     });
-    if (!bRan) m_State.store(ssClosed);
     return uFlags | (Connected() ? wfWritable : wfClosed);
   }
   if (!bConnecting) {
@@ -305,8 +309,7 @@ class TServerSocket::TAcceptThread : public TThread {
   // GUI thread: ends the thread, serving its hand-overs meanwhile.
   void vStop() {
     Terminate();
-    const std::uint64_t u64One = 1;
-    if (m_iWakeFd >= 0) (void)!write(m_iWakeFd, &u64One, sizeof u64One);
+    vSignalWake(m_iWakeFd);
     WaitFor();
   }
 

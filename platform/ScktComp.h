@@ -90,6 +90,9 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
 
   TCustomWinSocket(int iFd, TState state);
   void vStoreAddresses();
+  // Owning thread: runs call on the GUI thread; closes the socket when there
+  // is none left to run it.
+  void vHandOver(const std::function<void()>& call);
   // Owning thread: hands the end of the stream to the GUI thread.
   void vReportEnd(bool bError, TErrorEvent errorEvent, int iErrorCode);
   // GUI thread: the one step from connected to closed, firing OnDisconnect.

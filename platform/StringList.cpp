@@ -1,7 +1,6 @@
 #include "platform/StringList.h"
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 void TStrings::vCheckIndex(int index, int limit) {
