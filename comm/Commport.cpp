@@ -302,12 +302,12 @@ void TCommPort::vSetByteSize(TdByteSize tdSize) {
 }
 
 void TCommPort::vSetStopBits(TdStopBits tdStopBits) {
-  m_StopBits = tdStopBits <= sbTwo ? tdStopBits : sbOne;
+  m_StopBits = ::tdGetStopBits(tdStopBits);
   vApplyIfOpen();
 }
 
 void TCommPort::vSetParityBits(TdParityBits tdParity) {
-  m_ParityBits = tdParity <= pbSpace ? tdParity : pbNoParity;
+  m_ParityBits = ::tdGetParityBits(tdParity);
   m_bParity = m_ParityBits != pbNoParity;
   vApplyIfOpen();
 }
@@ -340,12 +340,12 @@ void TCommPort::vSetFlowControl(TdFlowControl tdFlow) {
 }
 
 void TCommPort::vSetDTRControl(TdDTRControl tdControl) {
-  m_DTRControl = tdControl <= dtrHandshake ? tdControl : dtrDisable;
+  m_DTRControl = ::tdGetDTRControl(tdControl);
   vApplyIfOpen();
 }
 
 void TCommPort::vSetRTSControl(TdRTSControl tdControl) {
-  m_RTSControl = tdControl <= rtsToggle ? tdControl : rtsDisable;
+  m_RTSControl = ::tdGetRTSControl(tdControl);
   vApplyIfOpen();
 }
 
@@ -455,30 +455,12 @@ void TCommPort::vSetOnDataReceived(TNotifyEvent event) {
   m_OnDataReceived = std::move(event);
 }
 
-bool TCommPort::bHasPacketReceivedHandler() const {
+TNotifyEvent TCommPort::GetHandler(const TNotifyEvent& handler) const {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  return static_cast<bool>(m_OnPacketReceived);
+  return handler;
 }
 
-bool TCommPort::bHasDataReceivedHandler() const {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  return static_cast<bool>(m_OnDataReceived);
-}
-
-void TCommPort::vDoPacketReceived() {
-  TNotifyEvent handler;
-  {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    handler = m_OnPacketReceived;
-  }
-  if (handler && m_bEventsEnabled) handler(this);
-}
-
-void TCommPort::vDoDataReceived() {
-  TNotifyEvent handler;
-  {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    handler = m_OnDataReceived;
-  }
-  if (handler && m_bEventsEnabled) handler(this);
+void TCommPort::vFireReceived(const TNotifyEvent& handler) {
+  const TNotifyEvent event = GetHandler(handler);
+  if (event && m_bEventsEnabled) event(this);
 }

@@ -182,10 +182,10 @@ class TCommPort : public TComponent {
   // Rebuilds and applies the line settings while open; reports a refusal.
   void vSetDCB();
   void vFireOpenClose(const TNotifyEvent& event);
-  bool bHasPacketReceivedHandler() const;
-  bool bHasDataReceivedHandler() const;
-  void vDoPacketReceived();
-  void vDoDataReceived();
+  // A copy of m_OnPacketReceived or m_OnDataReceived, taken under m_Mutex.
+  TNotifyEvent GetHandler(const TNotifyEvent& handler) const;
+  // Fires such a handler while events are enabled.
+  void vFireReceived(const TNotifyEvent& handler);
 
   TSerialPort m_Serial;
   // Serialises opening, closing and applying line settings.

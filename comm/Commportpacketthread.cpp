@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "comm/Commport.h"
 #include "foundation/NorvaBase.h"
@@ -77,26 +78,20 @@ void TPacketThread::vService() {
   }
   if (u32Packets > 0) {
     m_Port.m_PacketCv.notify_all();
-    if (m_Port.m_bEventsEnabled && m_Port.bHasPacketReceivedHandler()) {
-      TThread::Synchronize([this] { vSyncPacketReceived(); });
+    if (m_Port.m_bEventsEnabled) vSynchronizeReceived(m_Port.m_OnPacketReceived);
+  }
+  if (bData) vSynchronizeReceived(m_Port.m_OnDataReceived);
+}
+
+void TPacketThread::vSynchronizeReceived(const TNotifyEvent& handler) {
+  if (!m_Port.GetHandler(handler)) return;
+  TThread::Synchronize([this, &handler] {
+    try {
+      m_Port.vFireReceived(handler);
+    } catch (...) {
+      // A handler's failure must not end the reader.
     }
-  }
-  if (bData && m_Port.bHasDataReceivedHandler()) TThread::Synchronize([this] { vSyncDataReceived(); });
-}
-
-void TPacketThread::vSyncPacketReceived() {
-  try {
-    m_Port.vDoPacketReceived();
-  } catch (...) {
-    // A handler's failure must not end the reader.
-  }
-}
-
-void TPacketThread::vSyncDataReceived() {
-  try {
-    m_Port.vDoDataReceived();
-  } catch (...) {
-  }
+  });
 }
 
 String TPacketThread::strRead(std::uint32_t u32Count) {
@@ -157,16 +152,12 @@ void TPacketThread::vAppendLimited(String& strBuffer, const String& strData) {
 
 String TPacketThread::GetDebugReadBuffer() {
   std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
-  String strBuffer;
-  strBuffer.swap(m_strReadDebug);
-  return strBuffer;
+  return std::exchange(m_strReadDebug, String());
 }
 
 String TPacketThread::GetDebugWriteBuffer() {
   std::lock_guard<std::mutex> lock(m_Port.m_Mutex);
-  String strBuffer;
-  strBuffer.swap(m_strWriteDebug);
-  return strBuffer;
+  return std::exchange(m_strWriteDebug, String());
 }
 
 void TPacketThread::ClearDebugBuffers() {

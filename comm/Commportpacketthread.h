@@ -113,8 +113,9 @@ class TPacketThread : public TThread {
   // Lets the thread sleep until woken; m_bWoken guards against lost wakes.
   void vSleep(std::uint32_t u32TimeoutMs);
   void vService();
-  void vSyncPacketReceived();
-  void vSyncDataReceived();
+  // Hands one of the component's received events to the GUI thread when a
+  // handler is bound.
+  void vSynchronizeReceived(const TNotifyEvent& handler);
 
   TCommPort& m_Port;
 

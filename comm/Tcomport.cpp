@@ -12,12 +12,11 @@ TComPort::TComPort() : m_pSetupDialog(std::make_unique<TCommPortSetupDialog>(nul
 TComPort::~TComPort() {
   bEventsEnabled = false;
   // Ask every thread first so that they wind down together, then join each.
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    TComPortConnection* pConnection = m_Connections.pGetItem(i);
+  vForEachConnection([](TComPortConnection* pConnection) {
     pConnection->bEventsEnabled = false;
     pConnection->vRequestClose();
     pConnection->Terminate();
-  }
+  });
   m_Connections.vClear();
 }
 
@@ -53,7 +52,7 @@ void TComPort::vQueuePacket(TCommStackPacket* pPacket) {
 }
 
 void TComPort::vRemovePacket(const String& strKey) {
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) m_Connections.pGetItem(i)->vRemoveQueuedPacket(strKey);
+  vForEachConnection([&](TComPortConnection* pConnection) { pConnection->vRemoveQueuedPacket(strKey); });
 }
 
 void TComPort::vOpenConnection(const String& strName) {
@@ -70,34 +69,31 @@ void TComPort::vCloseConnection(const String& strName) {
 }
 
 void TComPort::vCloseAll() {
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) m_Connections.pGetItem(i)->vRequestClose();
+  vForEachConnection([](TComPortConnection* pConnection) { pConnection->vRequestClose(); });
 }
 
 void TComPort::vSetAlarmTime(std::uint32_t u32Ms) {
   m_u32AlarmTime = u32Ms;
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) m_Connections.pGetItem(i)->vSetAlarmTime(u32Ms);
+  vForEachConnection([&](TComPortConnection* pConnection) { pConnection->vSetAlarmTime(u32Ms); });
 }
 
 void TComPort::vSetResendCount(std::uint32_t u32Count) {
   m_u32ResendCount = u32Count;
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) m_Connections.pGetItem(i)->vSetResendCount(u32Count);
+  vForEachConnection([&](TComPortConnection* pConnection) { pConnection->vSetResendCount(u32Count); });
 }
 
 void TComPort::vSetResendEnabled(std::uint8_t u8Enabled) {
   m_u8ResendEnabled = u8Enabled != 0 ? 1 : 0;
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    m_Connections.pGetItem(i)->vSetResendEnabled(m_u8ResendEnabled);
-  }
+  vForEachConnection([this](TComPortConnection* pConnection) { pConnection->vSetResendEnabled(m_u8ResendEnabled); });
 }
 
 void TComPort::vSaveConnections(TXMLNode* pNode) const {
   TXMLNode* pList = pNode->AddNode("CONNECTION_LIST");
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    TComPortConnection* pConnection = m_Connections.pGetItem(i);
+  vForEachConnection([pList](TComPortConnection* pConnection) {
     TXMLNode* pConnectionNode = pList->AddNode("CONNECTION");
     pConnectionNode->AddAttribute("CONNECTED", NorvaBase::strBoolToText(pConnection->bGetConnected() ? 1 : 0));
     pConnection->vSaveData(pConnectionNode);
-  }
+  });
 }
 
 void TComPort::vLoadConnections(TXMLNode* pNode) {
@@ -127,12 +123,8 @@ void TComPort::vLoadSettings() {
     if (!bReadSettingInt(pAlarm, "RESEND_COUNT", "1", i32ResendCount) || i32ResendCount < 0) i32ResendCount = 1;
     if (!bReadSettingInt(pAlarm, "RESEND_ENABLED", "0", i32ResendEnabled)) i32ResendEnabled = 0;
   }
+  vSetAlarmTime(static_cast<std::uint32_t>(i32AlarmTime));
+  vSetResendCount(static_cast<std::uint32_t>(i32ResendCount));
   // Any non-zero value turns resending on (stored as 1, never cut to a byte).
-  const bool bResendEnabled = i32ResendEnabled != 0;
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    TComPortConnection* pConnection = m_Connections.pGetItem(i);
-    pConnection->vSetAlarmTime(static_cast<std::uint32_t>(i32AlarmTime));
-    pConnection->vSetResendCount(static_cast<std::uint32_t>(i32ResendCount));
-    pConnection->vSetResendEnabled(bResendEnabled ? 1 : 0);
-  }
+  vSetResendEnabled(i32ResendEnabled != 0 ? 1 : 0);
 }

@@ -67,7 +67,7 @@ class TComPort {
   // connections in order (as many as both have).
   void vLoadConnections(TXMLNode* pNode);
   // COM_PORT/CONNECTION_LIST of the settings tree (made when missing) and the
-  // ALARM values, which go to every connection.
+  // ALARM values, which become this layer's and go to every connection.
   void vLoadSettings();
 
   TCommPortSetupDialog* pGetSetupDialog() const { return m_pSetupDialog.get(); }
@@ -79,6 +79,10 @@ class TComPort {
 
  private:
   void vFire(const TComPortConnectionEvent& event, TComPortConnection* pConnection) const;
+  template <typename F>
+  void vForEachConnection(F f) const {
+    for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) f(m_Connections.pGetItem(i));
+  }
 
   TXMLFile* m_pSettings = nullptr;
   std::unique_ptr<TCommPortSetupDialog> m_pSetupDialog;

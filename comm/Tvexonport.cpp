@@ -49,6 +49,13 @@ void TVexonPort::vFire(const TVexonPortEvent& event, TVexonPort* pPort) {
   if (event) event(pPort);
 }
 
+template <typename T>
+void TVexonPort::vChange(T& member, const T& value, const TVexonPortEvent& event) {
+  if (value == member) return;
+  member = value;
+  vFire(event, this);
+}
+
 std::uint32_t TVexonPort::u32GetValue() const {
   if (u8Kind == KIND_ANALOG && m_bAdActive) return m_u8AdState;
   if (u8Kind == KIND_COUNTER) return m_u32Value + m_u32InitialValue;
@@ -147,11 +154,7 @@ double TVexonPort::dGetValueMilliAmps() const {
   return 0;
 }
 
-void TVexonPort::vSetLabel(const String& strLabel) {
-  if (strLabel == m_strLabel) return;
-  m_strLabel = strLabel;
-  vFire(OnLabelChanged, this);
-}
+void TVexonPort::vSetLabel(const String& strLabel) { vChange(m_strLabel, strLabel, OnLabelChanged); }
 
 void TVexonPort::vSetUnit(const String& strUnit) {
   m_strUnit = strUnit;
@@ -159,9 +162,7 @@ void TVexonPort::vSetUnit(const String& strUnit) {
 }
 
 void TVexonPort::vSetRouteText(const String& strRouteText) {
-  if (strRouteText == m_strRouteText) return;
-  m_strRouteText = strRouteText;
-  vFire(OnRouteTextChanged, this);
+  vChange(m_strRouteText, strRouteText, OnRouteTextChanged);
 }
 
 void TVexonPort::vSetRouted(bool bRouted) {
@@ -176,11 +177,7 @@ void TVexonPort::vSetRouted(bool bRouted, const String& strRouteText) {
   vSetRouted(bRouted);
 }
 
-void TVexonPort::vSetAutomated(bool bAutomated) {
-  if (bAutomated == m_bAutomated) return;
-  m_bAutomated = bAutomated;
-  vFire(OnAutomatedChanged, this);
-}
+void TVexonPort::vSetAutomated(bool bAutomated) { vChange(m_bAutomated, bAutomated, OnAutomatedChanged); }
 
 void TVexonPort::vSetAdActive(bool bAdActive) {
   if (bAdActive == m_bAdActive) return;
@@ -191,17 +188,9 @@ void TVexonPort::vSetAdActive(bool bAdActive) {
 
 void TVexonPort::vSetAdInverted(bool bAdInverted) { m_bAdInverted = bAdInverted; }
 
-void TVexonPort::vSetAutoMode(bool bAutoMode) {
-  if (bAutoMode == m_bAutoMode) return;
-  m_bAutoMode = bAutoMode;
-  vFire(OnAutoModeChanged, this);
-}
+void TVexonPort::vSetAutoMode(bool bAutoMode) { vChange(m_bAutoMode, bAutoMode, OnAutoModeChanged); }
 
-void TVexonPort::vSetReadOnly(bool bReadOnly) {
-  if (bReadOnly == m_bReadOnly) return;
-  m_bReadOnly = bReadOnly;
-  vFire(OnReadOnlyChanged, this);
-}
+void TVexonPort::vSetReadOnly(bool bReadOnly) { vChange(m_bReadOnly, bReadOnly, OnReadOnlyChanged); }
 
 void TVexonPort::vSetEnabled(bool bEnabled) {
   m_bEnabled = bEnabled;
@@ -214,45 +203,27 @@ void TVexonPort::vSetConfirmed(bool bConfirmed) {
 }
 
 void TVexonPort::vSetAlarmState(std::uint8_t u8AlarmState) {
-  if (u8AlarmState == m_u8AlarmState) return;
-  m_u8AlarmState = u8AlarmState;
-  vFire(OnAlarmStateChanged, this);
+  vChange(m_u8AlarmState, u8AlarmState, OnAlarmStateChanged);
 }
 
 void TVexonPort::vSetInitialValue(std::uint32_t u32InitialValue) {
-  if (u32InitialValue == m_u32InitialValue) return;
-  m_u32InitialValue = u32InitialValue;
-  vFire(OnValueChanged, this);
+  vChange(m_u32InitialValue, u32InitialValue, OnValueChanged);
 }
 
-void TVexonPort::vSetMaxValue(double dMaxValue) {
-  if (dMaxValue == m_dMaxValue) return;
-  m_dMaxValue = dMaxValue;
-  vFire(OnScalingChanged, this);
-}
+void TVexonPort::vSetMaxValue(double dMaxValue) { vChange(m_dMaxValue, dMaxValue, OnScalingChanged); }
 
-void TVexonPort::vSetMinValue(double dMinValue) {
-  if (dMinValue == m_dMinValue) return;
-  m_dMinValue = dMinValue;
-  vFire(OnScalingChanged, this);
-}
+void TVexonPort::vSetMinValue(double dMinValue) { vChange(m_dMinValue, dMinValue, OnScalingChanged); }
 
 void TVexonPort::vSetUnitCountValue(double dUnitCountValue) {
-  if (dUnitCountValue == m_dUnitCountValue) return;
-  m_dUnitCountValue = dUnitCountValue;
-  vFire(OnScalingChanged, this);
+  vChange(m_dUnitCountValue, dUnitCountValue, OnScalingChanged);
 }
 
 void TVexonPort::vSetHighAlarmValue(double dHighAlarmValue) {
-  if (dHighAlarmValue == m_dHighAlarmValue) return;
-  m_dHighAlarmValue = dHighAlarmValue;
-  vFire(OnAlarmLimitsChanged, this);
+  vChange(m_dHighAlarmValue, dHighAlarmValue, OnAlarmLimitsChanged);
 }
 
 void TVexonPort::vSetLowAlarmValue(double dLowAlarmValue) {
-  if (dLowAlarmValue == m_dLowAlarmValue) return;
-  m_dLowAlarmValue = dLowAlarmValue;
-  vFire(OnAlarmLimitsChanged, this);
+  vChange(m_dLowAlarmValue, dLowAlarmValue, OnAlarmLimitsChanged);
 }
 
 void TVexonPort::vSetValueMax(std::uint32_t u32ValueMax) {

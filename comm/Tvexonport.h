@@ -177,6 +177,9 @@ class TVexonPort {
 
  private:
   static void vFire(const TVexonPortEvent& event, TVexonPort* pPort);
+  // Stores a differing value and fires the event; an equal one changes nothing.
+  template <typename T>
+  void vChange(T& member, const T& value, const TVexonPortEvent& event);
   // The analog span, and raw counts per converted unit, or 0 for an empty range.
   double dRawPerUnit() const;
   double dAlarmToRaw(double dAlarmValue) const;
