@@ -71,22 +71,24 @@ TCommStack::~TCommStack() {
 
 // ------------------------------------------------------------ packets
 
-TCommStackPacketRef TCommStack::pShareNew(const TCommStackPacket* pTemplate) {
-  auto pPacket = std::make_shared<TCommStackPacket>(pTemplate);
-  pPacket->vSetState(TCommStackPacket::STATE_CREATED);
-  pPacket->OnSend = [this](TCommStackPacket* p) { vRoutePacket(p); };
+String TCommStack::strList(const TCommStackPacketRef& pPacket, std::uint32_t u32ReceivedOn) {
   pPacket->u32Alarm = 0;
   pPacket->u32Linger = u32Linger;
   pPacket->u32TimeToLive = u32TimeToLive;
   auto pEntry = std::make_unique<TCommStackEntry>();
   pEntry->pPacket = pPacket;
-  pPacket->strKey = m_Packets.strAddItem(pEntry.get(), "");
+  pEntry->u32ReceivedOn = u32ReceivedOn;
+  const String strKey = m_Packets.strAddItem(pEntry.get(), "");
   pEntry.release();
-  return pPacket;
+  return strKey;
 }
 
 TCommStackPacket* TCommStack::pNewPacket(const TCommStackPacket* pTemplate) {
-  return pShareNew(pTemplate).get();
+  auto pPacket = std::make_shared<TCommStackPacket>(pTemplate);
+  pPacket->vSetState(TCommStackPacket::STATE_CREATED);
+  pPacket->OnSend = [this](TCommStackPacket* p) { vRoutePacket(p); };
+  pPacket->strKey = strList(pPacket, 0);
+  return pPacket.get();
 }
 
 TCommStackPacket* TCommStack::pGetPacket(std::uint32_t u32Index) const {
@@ -170,7 +172,6 @@ void TCommStack::vRoutePacket(TCommStackPacket* pPacket) {
     TNetPortConnection* pConnection = m_pNetPort->pGetConnection(i);
     if (!pConnection->bGetConnected() || !pConnection->bGetAuthenticated()) continue;
     TCommStackPacket* pCopy = pNewPacket(pBroadcast.get());
-    pCopy->u32Alarm = u32NetworkAlarm;
     pCopy->strAddress = pConnection->strGetRemoteAddress();
     pCopy->OnAnswer = pBroadcast->OnAnswer;
     pCopy->strDescription += " to " + pCopy->strAddress;
@@ -236,10 +237,7 @@ void TCommStack::vLoadSettings() {
   m_pNetPort->vLoadSettings();
 }
 
-void TCommStack::vSetProgramId(const String& strId) {
-  m_strProgramId = strId;
-  m_pNetPort->vSetProgramId(strId);
-}
+void TCommStack::vSetProgramId(const String& strId) { m_pNetPort->vSetProgramId(strId); }
 
 void TCommStack::vAddLog(const String& strText) {
   if (m_pLog != nullptr) m_pLog->vAddMessage(strText);
@@ -337,17 +335,10 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
             pPacket->strSourceAddress + ": connection #" + pConnection->strGetName() + pszReason);
     return;
   }
-  pPacket->u32Alarm = 0;
-  pPacket->u32Linger = u32Linger;
-  pPacket->u32TimeToLive = u32TimeToLive;
-  auto pEntry = std::make_unique<TCommStackEntry>();
-  pEntry->pPacket = pShared;
-  pEntry->u32ReceivedOn = pConnection->u32GetId();
-  m_Packets.strAddItem(pEntry.get(), "");
-  pEntry.release();
+  const std::uint32_t u32Connection = pConnection->u32GetId();
+  strList(pShared, u32Connection);
 
   const String& strSource = pPacket->strSourceAddress;
-  const std::uint32_t u32Connection = pConnection->u32GetId();
   switch (u16Type) {
     case MT_SERVER_ACK:
       vOnAck(pPacket, *pConnection, TCommStackPacket::STATUS_DELIVERED);
@@ -538,19 +529,19 @@ void TCommStack::vSendRequest(const String& strType, const String& strAddress,
 }
 
 void TCommStack::vSendServerRequests(const String& strAddress, std::uint32_t u32ConnectionId) {
-  vSendRequest("ServerGetServerInfo", strAddress, "Server GetServerInfo to " + strAddress, u32ConnectionId);
-  vSendRequest("ServerGetSlaveList", strAddress, "GetSlaveList request to " + strAddress, u32ConnectionId);
+  vSendGetServerInfo(strAddress, u32ConnectionId);
+  vSendGetSlaveList(strAddress, u32ConnectionId);
+  vSendGetServerList(strAddress, u32ConnectionId);
+}
+
+void TCommStack::vSendGetServerList(const String& strAddress, std::uint32_t u32ConnectionId) {
   vSendRequest("ServerGetServerList", strAddress, "GetServerList request to " + strAddress, u32ConnectionId);
 }
 
-void TCommStack::vSendGetServerList(const String& strAddress) {
-  vSendRequest("ServerGetServerList", strAddress, "GetServerList request to " + strAddress, 0);
+void TCommStack::vSendGetSlaveList(const String& strAddress, std::uint32_t u32ConnectionId) {
+  vSendRequest("ServerGetSlaveList", strAddress, "GetSlaveList request to " + strAddress, u32ConnectionId);
 }
 
-void TCommStack::vSendGetSlaveList(const String& strAddress) {
-  vSendRequest("ServerGetSlaveList", strAddress, "GetSlaveList request to " + strAddress, 0);
-}
-
-void TCommStack::vSendGetServerInfo(const String& strAddress) {
-  vSendRequest("ServerGetServerInfo", strAddress, "Server GetServerInfo to " + strAddress, 0);
+void TCommStack::vSendGetServerInfo(const String& strAddress, std::uint32_t u32ConnectionId) {
+  vSendRequest("ServerGetServerInfo", strAddress, "Server GetServerInfo to " + strAddress, u32ConnectionId);
 }

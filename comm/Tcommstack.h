@@ -74,7 +74,7 @@ class TCommStack {
   // PRO_NETWORK/ADMIN_PASSWORD, then the net port's settings.
   void vLoadSettings();
   void vSetProgramId(const String& strId);
-  String strGetProgramId() const { return m_strProgramId; }
+  String strGetProgramId() const { return m_pNetPort->strGetProgramId(); }
   void vSetLog(TBasicLog* pLog) { m_pLog = pLog; }
   void vAddLog(const String& strText);
 
@@ -86,10 +86,11 @@ class TCommStack {
   void vOnNetConnectionClosed(TNetPortConnection* pConnection);
   void vOnNetPacketReceived(const TCommStackPacketRef& pPacket, TNetPortConnection* pConnection);
 
-  // Senders to an address; the handshake sends the same on the connection.
-  void vSendGetServerList(const String& strAddress);
-  void vSendGetSlaveList(const String& strAddress);
-  void vSendGetServerInfo(const String& strAddress);
+  // Senders to an address, or on one connection (0: by address) as the
+  // handshake does.
+  void vSendGetServerList(const String& strAddress, std::uint32_t u32ConnectionId = 0);
+  void vSendGetSlaveList(const String& strAddress, std::uint32_t u32ConnectionId = 0);
+  void vSendGetServerInfo(const String& strAddress, std::uint32_t u32ConnectionId = 0);
 
   TNetPort* pGetNetPort() const { return m_pNetPort.get(); }
   TComPort* pGetComPort() const { return m_pComPort.get(); }
@@ -110,7 +111,9 @@ class TCommStack {
   TCommStackEntry* pFindEntry(const TCommStackPacket* pPacket) const;
   // Index of the listed packet object; the count when it is not listed.
   std::uint32_t u32IndexOf(const TCommStackPacket* pPacket) const;
-  TCommStackPacketRef pShareNew(const TCommStackPacket* pTemplate);
+  // Lists the packet with alarm 0 and the stack's linger and time-to-live;
+  // its list key. u32ReceivedOn: the connection it came on, 0 when made here.
+  String strList(const TCommStackPacketRef& pPacket, std::uint32_t u32ReceivedOn);
   // Routes to one connection; the packet is not queued when it is gone.
   void vRouteOn(TCommStackPacket* pPacket, std::uint32_t u32ConnectionId);
   // Takes the listed packet out and keeps it alive until the next tick, so
@@ -143,6 +146,5 @@ class TCommStack {
   TXMLFile* m_pSettingsTree = nullptr;
   std::unique_ptr<TTimer> m_pTimer;
   TBasicLog* m_pLog = nullptr;
-  String m_strProgramId;
   std::vector<TCommStackPacketRef> m_Released;
 };

@@ -32,12 +32,7 @@ TNetPortConnection::~TNetPortConnection() {
   OnSocketError = nullptr;
   OnServerInfoLoaded = nullptr;
   OnPacketReceived = nullptr;
-  std::shared_ptr<TCustomWinSocket> pSocket;
-  {
-    std::lock_guard lock(m_Mutex);
-    pSocket = m_pSocket;
-  }
-  if (pSocket) {
+  if (const auto pSocket = pGetSocket()) {
     vUnbindSocketEvents(*pSocket);
     pSocket->Close();
   }
@@ -50,13 +45,15 @@ std::shared_ptr<TNetPortConnection> TNetPortConnection::pKeepAlive() {
   return weak_from_this().lock();
 }
 
+std::shared_ptr<TCustomWinSocket> TNetPortConnection::pGetSocket() const {
+  std::lock_guard lock(m_Mutex);
+  return m_pSocket;
+}
+
 void TNetPortConnection::vWakeThread() {
-  std::shared_ptr<TCustomWinSocket> pSocket;
-  {
-    // Taken so that a thread between its check and its wait cannot miss this.
-    std::lock_guard lock(m_Mutex);
-    pSocket = m_pSocket;
-  }
+  // Taking the lock (in pGetSocket) first means a thread between its check
+  // and its wait cannot miss this.
+  const auto pSocket = pGetSocket();
   m_WakeCv.notify_all();
   if (pSocket) pSocket->Wake();
 }
@@ -119,11 +116,7 @@ void TNetPortConnection::vOpen(const String& strAddress, const String& strPort) 
 }
 
 void TNetPortConnection::vClose() {
-  std::shared_ptr<TCustomWinSocket> pSocket;
-  {
-    std::lock_guard lock(m_Mutex);
-    pSocket = m_pSocket;
-  }
+  const auto pSocket = pGetSocket();
   if (m_bClosing) return;
   auto pSelf = pKeepAlive();
   if (pSocket) pSocket->Close();  // a connected socket reports its disconnect in this call
@@ -171,55 +164,39 @@ void TNetPortConnection::vOnSocketError(TCustomWinSocket*, TErrorEvent errorEven
   iErrorCode = 0;
 }
 
-String TNetPortConnection::strGetRemoteAddress() const {
+String TNetPortConnection::strLocked(const String& strField) const {
   std::lock_guard lock(m_Mutex);
-  return m_strRemoteAddress;
+  return strField;
 }
 
-String TNetPortConnection::strGetRemotePort() const {
-  std::lock_guard lock(m_Mutex);
-  return m_strRemotePort;
-}
+String TNetPortConnection::strGetRemoteAddress() const { return strLocked(m_strRemoteAddress); }
 
-String TNetPortConnection::strGetLocalAddress() const {
-  std::lock_guard lock(m_Mutex);
-  return m_strLocalAddress;
-}
+String TNetPortConnection::strGetRemotePort() const { return strLocked(m_strRemotePort); }
 
-String TNetPortConnection::strGetLocalPort() const {
-  std::lock_guard lock(m_Mutex);
-  return m_strLocalPort;
-}
+String TNetPortConnection::strGetLocalAddress() const { return strLocked(m_strLocalAddress); }
+
+String TNetPortConnection::strGetLocalPort() const { return strLocked(m_strLocalPort); }
 
 String TNetPortConnection::strGetName() const {
   std::lock_guard lock(m_Mutex);
   return m_strLocalId + m_strRemoteId;
 }
 
-String TNetPortConnection::strGetLocalId() const {
-  std::lock_guard lock(m_Mutex);
-  return m_strLocalId;
-}
+String TNetPortConnection::strGetLocalId() const { return strLocked(m_strLocalId); }
 
 void TNetPortConnection::vSetLocalId(const String& strId) {
   std::lock_guard lock(m_Mutex);
   m_strLocalId = strId;
 }
 
-String TNetPortConnection::strGetRemoteId() const {
-  std::lock_guard lock(m_Mutex);
-  return m_strRemoteId;
-}
+String TNetPortConnection::strGetRemoteId() const { return strLocked(m_strRemoteId); }
 
 void TNetPortConnection::vSetRemoteId(const String& strId) {
   std::lock_guard lock(m_Mutex);
   m_strRemoteId = strId;
 }
 
-String TNetPortConnection::strGetSoftwareVersion() const {
-  std::lock_guard lock(m_Mutex);
-  return m_strSoftwareVersion;
-}
+String TNetPortConnection::strGetSoftwareVersion() const { return strLocked(m_strSoftwareVersion); }
 
 void TNetPortConnection::vQueuePacket(const TCommStackPacketRef& pPacket) {
   if (!pPacket) return;
@@ -247,11 +224,7 @@ std::uint32_t TNetPortConnection::u32GetQueueCount() const {
 }
 
 std::uint32_t TNetPortConnection::u32GetPendingBytes() const {
-  std::shared_ptr<TCustomWinSocket> pSocket;
-  {
-    std::lock_guard lock(m_Mutex);
-    pSocket = m_pSocket;
-  }
+  const auto pSocket = pGetSocket();
   return pSocket ? static_cast<std::uint32_t>(pSocket->ReceiveLength()) : 0;
 }
 

@@ -147,6 +147,10 @@ class TNetPortConnection : public TThread,
   // a handler may make the port drop it.
   std::shared_ptr<TNetPortConnection> pKeepAlive();
 
+  // A copy of one of the texts that m_Mutex guards.
+  String strLocked(const String& strField) const;
+  // The socket in use, taken under the lock; null when none.
+  std::shared_ptr<TCustomWinSocket> pGetSocket() const;
   void vStopThread();
   void vWakeThread();
   void vBindSocketEvents(TCustomWinSocket& socket);

@@ -10,17 +10,14 @@
 
 namespace {
 
-String strFrame(const String& strPayload) {
-  const auto u32Length = static_cast<std::uint32_t>(strPayload.size());
-  String strResult(1, '\x02');
-  for (int iShift = 24; iShift >= 0; iShift -= 8) strResult.push_back(static_cast<char>(u32Length >> iShift));
-  return strResult + strPayload;
-}
-
 String strHeader(std::uint32_t u32Length) {
   String strResult(1, '\x02');
   for (int iShift = 24; iShift >= 0; iShift -= 8) strResult.push_back(static_cast<char>(u32Length >> iShift));
   return strResult;
+}
+
+String strFrame(const String& strPayload) {
+  return strHeader(static_cast<std::uint32_t>(strPayload.size())) + strPayload;
 }
 
 // Feeds the stream in pieces of the given sizes (the last piece takes the rest).
