@@ -230,21 +230,6 @@ void TControlFace::SetCursor(TCursor cursor) {
   }
 }
 
-void TControlFace::SetHint(const String& hint) {
-  hint_ = hint;
-  widget_->setToolTip(qsFromString(hint));
-}
-
-bool TControlFace::MouseCapture() const { return QWidget::mouseGrabber() == widget_; }
-
-void TControlFace::SetMouseCapture(bool capture) {
-  if (capture) {
-    widget_->grabMouse();
-  } else if (MouseCapture()) {
-    widget_->releaseMouse();
-  }
-}
-
 int TControlFace::ClientWidth() const { return widget_->width(); }
 int TControlFace::ClientHeight() const { return widget_->height(); }
 

@@ -48,11 +48,6 @@ class TControlFace {
   void SetAlign(TAlign align);
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
-  String Hint() const { return hint_; }
-  void SetHint(const String& hint);
-  // Holds the mouse: every move and release goes here until released.
-  bool MouseCapture() const;
-  void SetMouseCapture(bool capture);
 
   int ClientWidth() const;
   int ClientHeight() const;
@@ -81,7 +76,6 @@ class TControlFace {
   void vBind(TControl* pControl);
   // The control's destructor calls it first: no event reaches a half-gone control.
   void vUnbind();
-  TControl* pGetControl() const { return control_; }
 
   virtual void Paint() {}
   virtual void Resize();
@@ -107,7 +101,6 @@ class TControlFace {
   TColor color_ = clBtnFace;
   TAlign align_ = alNone;
   TCursor cursor_ = crDefault;
-  String hint_;
   bool dirty_ = true;
 };
 

@@ -6,14 +6,10 @@ void vDispatchEvent(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& error) {
-    vShowExceptionBox(error);
+    const auto* pException = dynamic_cast<const Exception*>(&error);
+    MessageDlg(pException != nullptr ? pException->Message : String(error.what()), mtError,
+               TMsgDlgButtons{mbOK});
   } catch (...) {
     MessageDlg("Unknown exception", mtError, TMsgDlgButtons{mbOK});
   }
-}
-
-void vShowExceptionBox(const std::exception& error) {
-  const auto* pException = dynamic_cast<const Exception*>(&error);
-  MessageDlg(pException != nullptr ? pException->Message : String(error.what()), mtError,
-             TMsgDlgButtons{mbOK});
 }

@@ -2,13 +2,9 @@
 // the system (timer ticks, clicks, hand-overs from workers, painting).
 #pragma once
 
-#include <exception>
 #include <functional>
 
 // Calls handler. An exception escaping it is shown in the error box (its
 // Message for an Exception, what() for other exceptions) and the program goes
 // on. GUI thread only.
 void vDispatchEvent(const std::function<void()>& handler);
-
-// Shows the text of an exception in the error box. GUI thread only.
-void vShowExceptionBox(const std::exception& error);

@@ -209,4 +209,3 @@ void TApplication::Terminate() {
   QCoreApplication::exit(0);
 }
 
-void TApplication::HandleException(const std::exception& E) { vShowExceptionBox(E); }

@@ -103,8 +103,6 @@ class TApplication : public TComponent {
   // Ends Run and every modal loop.
   void Terminate();
   bool Terminated() const { return m_bTerminated; }
-  // Shows the exception's text in the error box.
-  void HandleException(const std::exception& E);
 
  private:
   struct TImpl;

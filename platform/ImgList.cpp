@@ -16,12 +16,6 @@ int TImageList::Add(const TBitmap* pImage) {
   return Count() - 1;
 }
 
-bool TImageList::GetBitmap(int index, TBitmap* pImage) const {
-  if (pImage == nullptr || index < 0 || index >= Count()) return false;
-  pImage->Assign(m_Images[static_cast<std::size_t>(index)].get());
-  return true;
-}
-
 void TImageList::Draw(TCanvas* pCanvas, int x, int y, int index) const {
   if (pCanvas == nullptr || index < 0 || index >= Count()) return;
   pCanvas->Draw(x, y, m_Images[static_cast<std::size_t>(index)].get());

@@ -21,9 +21,6 @@ class TImageList : public TComponent {
   // The index of the new image.
   int Add(const TBitmap* pImage);
   void Clear() { m_Images.clear(); }
-  // Copies the image at the index into pImage (sized to fit); false and
-  // pImage untouched for an index outside the list.
-  bool GetBitmap(int index, TBitmap* pImage) const;
   // Draws the image at the index with its top-left corner at (x, y).
   void Draw(TCanvas* pCanvas, int x, int y, int index) const;
 

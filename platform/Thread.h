@@ -32,7 +32,6 @@ class TThread : public TObject {
 
   // Begin running Execute; later calls do nothing.
   void Start();
-  void Resume() { Start(); }
   void Terminate() { m_bTerminated = true; }
   bool Terminated() const { return m_bTerminated; }
   bool Finished() const { return m_bFinished; }
