@@ -6,10 +6,6 @@
 
 namespace {
 
-std::uint8_t u8ReflectByte(std::uint8_t u8Value) {
-  return static_cast<std::uint8_t>(u32ReverseBits(u8Value) >> 24);
-}
-
 // The register after eight left shifts, the polynomial XORed in after each
 // shift that pushes out a set top bit.
 constexpr std::uint16_t u16ShiftByte(std::uint16_t u16Register, std::uint16_t u16Polynomial) {
@@ -82,7 +78,7 @@ std::uint16_t u16CountCRC16(const std::uint8_t* pu8Data, std::size_t nLength,
     }
   } else {
     for (std::size_t i = 0; i < nLength; ++i) {
-      const std::uint8_t u8Byte = bReflectData ? u8ReflectByte(pu8Data[i]) : pu8Data[i];
+      const std::uint8_t u8Byte = bReflectData ? kReflectedBytes[pu8Data[i]] : pu8Data[i];
       u16Register = u16ShiftByte(static_cast<std::uint16_t>(u16Register ^ (u8Byte << 8)), u16Polynomial);
     }
   }

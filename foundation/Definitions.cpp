@@ -113,11 +113,16 @@ std::uint32_t u32CountTitles(const char (&table)[Rows][Slot]) {
   return u32Count;
 }
 
-String strUpperAscii(String strText) {
-  for (char& c : strText) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The first row before the end row that bMatches accepts; null when none.
+// The end row stops the search before it is compared, so neither the empty
+// name nor TABLE_END_ID is ever found.
+template <std::size_t Rows, typename F>
+const TTableEntry* pFindEntry(const TTableEntry (&table)[Rows], F bMatches) {
+  for (const TTableEntry& row : table) {
+    if (row.u16Id == TABLE_END_ID) break;
+    if (bMatches(row)) return &row;
   }
-  return strText;
+  return nullptr;
 }
 
 }  // namespace
@@ -184,31 +189,24 @@ String strGetBlockDataLengthTypeName(std::uint16_t u16Type) {
   return strRowText(BLOCK_DATA_LENGTH_TYPE_NAMES, u16Type, "");
 }
 
-// The end row stops each search before it is compared, so neither the empty
-// name nor TABLE_END_ID is ever found.
 std::uint16_t u16GetPacketTypeIdByName(const String& strName) {
-  for (const TTableEntry& row : NET_PACKET_TYPES) {
-    if (row.u16Id == TABLE_END_ID) break;
-    if (row.strGetTableEntryName() == strName) return row.u16Id;
-  }
-  return 0;
+  const TTableEntry* pRow = pFindEntry(
+      NET_PACKET_TYPES, [&](const TTableEntry& row) { return row.strGetTableEntryName() == strName; });
+  return pRow ? pRow->u16Id : 0;
 }
 
 String strGetNetPacketTypeName(std::uint16_t u16Id) {
-  for (const TTableEntry& row : NET_PACKET_TYPES) {
-    if (row.u16Id == TABLE_END_ID) break;
-    if (row.u16Id == u16Id) return row.strGetTableEntryName();
-  }
-  return "0";
+  const TTableEntry* pRow =
+      pFindEntry(NET_PACKET_TYPES, [&](const TTableEntry& row) { return row.u16Id == u16Id; });
+  return pRow ? pRow->strGetTableEntryName() : "0";
 }
 
 std::uint16_t u16GetMessageVariableId(const String& strName) {
-  const String strWanted = strUpperAscii(strName);
-  for (const TTableEntry& row : MESSAGE_VARIABLES) {
-    if (row.u16Id == TABLE_END_ID) break;
-    if (strUpperAscii(row.strGetTableEntryName()) == strWanted) return row.u16Id;
-  }
-  return TABLE_END_ID;
+  const String strWanted = UpperCase(strName);
+  const TTableEntry* pRow = pFindEntry(MESSAGE_VARIABLES, [&](const TTableEntry& row) {
+    return UpperCase(row.strGetTableEntryName()) == strWanted;
+  });
+  return pRow ? pRow->u16Id : TABLE_END_ID;
 }
 
 std::uint32_t u32GetPairCount(std::span<const TCounterPair> table) {

@@ -92,6 +92,16 @@ class TDynamicList {
 
   bool bItemExists(const String& strKey) const { return pGetItemByKey(strKey) != nullptr; }
 
+  // The first object, in list order, that bMatches(const T&) accepts; null
+  // objects are passed over. Null when none is accepted.
+  template <typename F>
+  T* pFindItem(F bMatches) const {
+    for (const TItem& item : items_) {
+      if (item.pGetObject() != nullptr && bMatches(*item.pGetObject())) return item.pGetObject();
+    }
+    return nullptr;
+  }
+
   String strAddItem(T* pObject, String strKey) {
     return strInsertItem(pObject, u32GetCount(), std::move(strKey));
   }

@@ -123,6 +123,14 @@ TControl* pFindControl(TWinControl* pParent, const TNamePattern& pattern, bool b
   return pFound;
 }
 
+void vShowMessage(const String& strText, TMsgDlgType tdType) {
+  try {
+    MessageDlg(strText, tdType, {mbOK});
+  } catch (...) {
+    // A box that cannot be shown must not take its caller down with it.
+  }
+}
+
 }  // namespace
 
 String strExceptionText(const String& strMessage, const String& strWhere) {
@@ -288,21 +296,9 @@ void vDisableControls(TWinControl* pParent, const String& strPattern) {
 
 String strGetApplicationDir() { return strExecutableDir(); }
 
-void vShowErrorMessage(const String& strText) {
-  try {
-    MessageDlg(strText, mtError, {mbOK});
-  } catch (...) {
-    // A box that cannot be shown must not take its caller down with it.
-  }
-}
+void vShowErrorMessage(const String& strText) { vShowMessage(strText, mtError); }
 
-void vShowInfoMessage(const String& strText) {
-  try {
-    MessageDlg(strText, mtInformation, {mbOK});
-  } catch (...) {
-    // A box that cannot be shown must not take its caller down with it.
-  }
-}
+void vShowInfoMessage(const String& strText) { vShowMessage(strText, mtInformation); }
 
 bool bAskQuestion(const String& strText, bool bWarning) {
   try {

@@ -57,7 +57,6 @@ bool bReadFile(const String& strFileName, String& strBytes) {
 TProtector::TProtector(TComponent* pOwner) : TComponent(pOwner) {}
 
 void TProtector::Clear() {
-  m_header = THeader{};
   m_strData.clear();
   m_bValidKeyFile = false;
 }
@@ -83,20 +82,13 @@ void TProtector::SaveToFile(const String& strFileName, const String& strText) {
   }
   const auto u32Size = static_cast<std::uint32_t>(strPayload.size());
 
-  THeader header;
-  header.u32Signature = SIGNATURE;
-  header.u32Version = FORMAT_VERSION;
-  header.u32PayloadSize = u32Size;
-  header.u32Compressed = m_bCompressData ? 1 : 0;
-  header.u32FileIdLength = static_cast<std::uint32_t>(m_strFileID.size());
-
   String strFile;
   strFile.reserve(HEADER_SIZE + 2 * std::size_t{u32Size} + TRAILER_SIZE);
-  vAppendU32(strFile, header.u32Signature);
-  vAppendU32(strFile, header.u32Version);
-  vAppendU32(strFile, header.u32PayloadSize);
-  vAppendU32(strFile, header.u32Compressed);
-  vAppendU32(strFile, header.u32FileIdLength);
+  vAppendU32(strFile, SIGNATURE);
+  vAppendU32(strFile, FORMAT_VERSION);
+  vAppendU32(strFile, u32Size);
+  vAppendU32(strFile, m_bCompressData ? 1 : 0);
+  vAppendU32(strFile, static_cast<std::uint32_t>(m_strFileID.size()));
   strFile.append(HEADER_SIZE - strFile.size(), '\0');
   for (std::uint32_t i = 0; i < u32Size; ++i) {
     const auto u8Random = static_cast<std::uint8_t>(Random(256));
@@ -113,7 +105,6 @@ void TProtector::SaveToFile(const String& strFileName, const String& strText) {
   } catch (const Exception& error) {
     throw excSaveError(error.Message);
   }
-  m_header = header;
 }
 
 void TProtector::LoadFromFile(const String& strFileName) {
@@ -131,12 +122,7 @@ bool TProtector::bOpen(const String& strFile) {
   if (m_strKey.empty()) return false;
   if (strFile.size() < MIN_FILE_SIZE) return false;
 
-  m_header.u32Signature = u32ReadU32(strFile, 0);
-  m_header.u32Version = u32ReadU32(strFile, 4);
-  m_header.u32PayloadSize = u32ReadU32(strFile, 8);
-  m_header.u32Compressed = u32ReadU32(strFile, 12);
-  m_header.u32FileIdLength = u32ReadU32(strFile, 16);
-  const std::uint64_t u64Size = m_header.u32PayloadSize;
+  const std::uint64_t u64Size = u32ReadU32(strFile, 8);
   if (strFile.size() != 2 * u64Size + HEADER_SIZE + TRAILER_SIZE) return false;
 
   const std::size_t nCrcOffset = strFile.size() - TRAILER_SIZE;
@@ -156,7 +142,7 @@ bool TProtector::bOpen(const String& strFile) {
   }
 
   // The flag in the file decides, not CompressData.
-  if (m_header.u32Compressed == 1) {
+  if (u32ReadU32(strFile, 12) == 1) {
     String strInflated;
     TCompressor compressor;
     // An empty result of a sound stream is an empty text, which a save of
@@ -167,14 +153,14 @@ bool TProtector::bOpen(const String& strFile) {
     }
     m_strData.swap(strInflated);
   }
-  return !m_bUseFileID || bTakeFileID();
+  return !m_bUseFileID || bTakeFileID(u32ReadU32(strFile, 16));
 }
 
-// Strips the identifier line from Data: compared with FileID, or taken into
-// FileID when passive. The two line-end characters are skipped, not compared.
-bool TProtector::bTakeFileID() {
+// Strips the identifier line from Data: compared with FileID, or, when
+// passive, its first u32Length bytes (the header's count) taken into FileID.
+// The two line-end characters are skipped, not compared.
+bool TProtector::bTakeFileID(std::uint32_t u32Length) {
   if (m_bPassiveFileID) {
-    const std::uint32_t u32Length = m_header.u32FileIdLength;
     if (u32Length > MAX_FILE_ID_LENGTH || std::size_t{u32Length} + 2 > m_strData.size()) {
       return false;
     }

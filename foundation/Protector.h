@@ -61,24 +61,14 @@ class TProtector : public TComponent {
   // On success Data holds the text (without the identifier line) and
   // ValidKeyFile is true.
   void LoadFromFile(const String& strFileName);
-  // Zeroes the header, empties Data, clears ValidKeyFile; Key, FileID and
-  // the flags stay.
+  // Empties Data, clears ValidKeyFile; Key, FileID and the flags stay.
   void Clear();
 
  private:
-  struct THeader {
-    std::uint32_t u32Signature = 0;
-    std::uint32_t u32Version = 0;
-    std::uint32_t u32PayloadSize = 0;
-    std::uint32_t u32Compressed = 0;
-    std::uint32_t u32FileIdLength = 0;
-  };
-
   // Steps of a load after the file was read; true when the container opens.
   bool bOpen(const String& strFile);
-  bool bTakeFileID();
+  bool bTakeFileID(std::uint32_t u32Length);
 
-  THeader m_header;  // of the last load or save; the reserved bytes are zero
   String m_strKey;
   String m_strData;
   String m_strFileID;

@@ -12,10 +12,11 @@ constexpr int MEMORY_LEVEL = 8;
 
 }  // namespace
 
-std::int32_t TCompressor::i32Run(bool bCompress, const std::uint8_t* pu8Input,
-                                 std::uint32_t u32InputSize, std::uint32_t u32OutputLimit,
-                                 String& strOutput) {
+std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput,
+                                 std::uint32_t u32OutputLimit, String& strOutput) {
   strOutput.clear();
+  if (strInput.size() > std::numeric_limits<std::uint32_t>::max()) return Z_BUF_ERROR;
+  const auto u32InputSize = static_cast<std::uint32_t>(strInput.size());
   z_stream stream{};  // null allocators: zlib's own
   int iResult = bCompress ? deflateInit2(&stream, COMPRESSION_LEVEL, Z_DEFLATED, WINDOW_BITS,
                                          MEMORY_LEVEL, Z_DEFAULT_STRATEGY)
@@ -29,7 +30,7 @@ std::int32_t TCompressor::i32Run(bool bCompress, const std::uint8_t* pu8Input,
   strOutput.resize(std::min(nCapacity, std::max(nFirstGuess, MINIMUM_OUTPUT_SIZE)));
   std::size_t nProduced = 0;
   // zlib's input pointer is not const-qualified; it never writes through it.
-  stream.next_in = const_cast<Bytef*>(pu8Input);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strInput.data()));
   stream.avail_in = u32InputSize;
   for (;;) {
     if (nProduced == strOutput.size()) {
@@ -78,8 +79,7 @@ std::int32_t TCompressor::i32InPlace(TStreamBuffer& buffer, bool bCompress,
   const String strSource = buffer.strGetString();
   buffer.vClear();
   String strResult;
-  m_i32Result = i32Run(bCompress, reinterpret_cast<const std::uint8_t*>(strSource.data()),
-                       static_cast<std::uint32_t>(strSource.size()), u32OutputLimit, strResult);
+  m_i32Result = i32Run(bCompress, strSource, u32OutputLimit, strResult);
   if (m_i32Result == COMPRESSOR_OK) {
     buffer.vWrite(strResult.data(), static_cast<std::uint32_t>(strResult.size()));
   }
@@ -96,25 +96,13 @@ std::int32_t TCompressor::i32Decompress(TStreamBuffer& buffer, std::uint32_t u32
 
 String TCompressor::strCompress(const String& strText) {
   String strResult;
-  if (strText.size() > std::numeric_limits<std::uint32_t>::max()) {
-    m_i32Result = Z_BUF_ERROR;
-    return strResult;
-  }
-  m_i32Result = i32Run(true, reinterpret_cast<const std::uint8_t*>(strText.data()),
-                       static_cast<std::uint32_t>(strText.size()),
-                       std::numeric_limits<std::uint32_t>::max(), strResult);
+  m_i32Result = i32Run(true, strText, std::numeric_limits<std::uint32_t>::max(), strResult);
   return strResult;
 }
 
 std::int32_t TCompressor::i32DecompressString(const String& strInput, String& strOutput,
                                               std::uint32_t u32OutputLimit) {
-  if (strInput.size() > std::numeric_limits<std::uint32_t>::max()) {
-    strOutput.clear();
-    return m_i32Result = Z_BUF_ERROR;
-  }
-  m_i32Result = i32Run(false, reinterpret_cast<const std::uint8_t*>(strInput.data()),
-                       static_cast<std::uint32_t>(strInput.size()), u32OutputLimit, strOutput);
-  return m_i32Result;
+  return m_i32Result = i32Run(false, strInput, u32OutputLimit, strOutput);
 }
 
 String TCompressor::strGetErrorText(std::int32_t i32Code) {

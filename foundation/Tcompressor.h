@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/StreamBuffer.h"
 #include "platform/SysUtils.h"
@@ -47,9 +48,10 @@ class TCompressor {
 
  private:
   // Runs one deflate or inflate over the bytes; on success strOutput holds
-  // the result, else it is empty. Returns the result code.
-  std::int32_t i32Run(bool bCompress, const std::uint8_t* pu8Input, std::uint32_t u32InputSize,
-                      std::uint32_t u32OutputLimit, String& strOutput);
+  // the result, else it is empty. Returns the result code; an input past
+  // 32 bits, which zlib cannot count, gives Z_BUF_ERROR.
+  std::int32_t i32Run(bool bCompress, std::string_view strInput, std::uint32_t u32OutputLimit,
+                      String& strOutput);
   std::int32_t i32InPlace(TStreamBuffer& buffer, bool bCompress, std::uint32_t u32OutputLimit);
 
   static constexpr std::size_t MINIMUM_OUTPUT_SIZE = 8191;

@@ -33,11 +33,8 @@ void THelpFileHelpItem::vReadFromNode(TXMLNode* pNode) {
 }
 
 THelpFileHelpTextItem* THelpFileHelpItem::pFindText(const String& strLanguageName) const {
-  for (std::uint32_t i = 0; i < Texts.u32GetCount(); ++i) {
-    THelpFileHelpTextItem* pText = Texts.pGetItem(i);
-    if (pText->strLanguage == strLanguageName) return pText;
-  }
-  return nullptr;
+  return Texts.pFindItem(
+      [&strLanguageName](const THelpFileHelpTextItem& text) { return text.strLanguage == strLanguageName; });
 }
 
 String THelpFileHelpItem::strGetText(const String& strLanguageName) {
@@ -58,17 +55,16 @@ THelpFileHandler::THelpFileHandler() {
   m_Container.vSetKey(HELP_FILE_KEY);
   m_Container.vSetFileID(HELP_FILE_ID);
   m_Container.vSetCompressData(true);
-  vSetLanguage(pAppendItem(
-      m_Languages, std::make_unique<THelpFileLanguageItem>(ENGLISH_NAME, ENGLISH_DESCRIPTION)));
+  vAddEnglish();
 }
 
-void THelpFileHandler::vSetLanguage(THelpFileLanguageItem* pLanguage) {
-  m_pCurrentLanguage = pLanguage;
-  m_pDefaultLanguage = pLanguage;
+void THelpFileHandler::vAddEnglish() {
+  m_pDefaultLanguage =
+      pAppendItem(m_Languages, std::make_unique<THelpFileLanguageItem>(ENGLISH_NAME, ENGLISH_DESCRIPTION));
 }
 
 void THelpFileHandler::vClear() {
-  vSetLanguage(nullptr);
+  m_pDefaultLanguage = nullptr;
   m_HelpItems.vClear();
   m_Languages.vClear();
   m_strFileName.clear();
@@ -110,12 +106,7 @@ void THelpFileHandler::vParse() {
     }
   }
   const String strDefault = m_Tree.GetNode("SETTINGS", false)->strGetAttributeValue("DEFAULT_LANGUAGE", "");
-  for (std::uint32_t i = 0; i < m_Languages.u32GetCount(); ++i) {
-    if (m_Languages.pGetItem(i)->strName == strDefault) {
-      vSetLanguage(m_Languages.pGetItem(i));
-      break;
-    }
-  }
+  if (THelpFileLanguageItem* pDefault = pFindNamed(m_Languages, strDefault)) m_pDefaultLanguage = pDefault;
   if (const TXMLNode* pList = m_Tree.GetNode("HELP_ITEM_LIST", false)) {
     for (std::uint32_t i = 0; i < pList->u32GetNodeCount(); ++i) {
       pAppendItem(m_HelpItems, std::make_unique<THelpFileHelpItem>())->vReadFromNode(pList->pGetNode(i));
@@ -127,8 +118,7 @@ void THelpFileHandler::vParse() {
 // topic (name) and its English text (value); a later attribute of the same
 // name replaces the text.
 void THelpFileHandler::vBuildOlderFormat() {
-  vSetLanguage(pAppendItem(
-      m_Languages, std::make_unique<THelpFileLanguageItem>(ENGLISH_NAME, ENGLISH_DESCRIPTION)));
+  vAddEnglish();
   TXMLNode* pList = m_Tree.GetNode("HELP_ITEM_LIST", false);
   if (!pList) return;
   // Indexed by name so that a file of many topics loads in linear time.
@@ -142,11 +132,7 @@ void THelpFileHandler::vBuildOlderFormat() {
 }
 
 THelpFileHelpItem* THelpFileHandler::pFindHelpItem(const String& strTopic) const {
-  for (std::uint32_t i = 0; i < m_HelpItems.u32GetCount(); ++i) {
-    THelpFileHelpItem* pItem = m_HelpItems.pGetItem(i);
-    if (pItem->strName == strTopic) return pItem;
-  }
-  return nullptr;
+  return pFindNamed(m_HelpItems, strTopic);
 }
 
 String THelpFileHandler::strGetHelpText(const String& strTopic, bool bNoDefault) {

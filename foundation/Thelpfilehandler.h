@@ -85,7 +85,8 @@ class THelpFileHandler {
 
   const THelpFileLanguageItemList& GetLanguages() const { return m_Languages; }
   const THelpFileHelpItemList& GetHelpItems() const { return m_HelpItems; }
-  THelpFileLanguageItem* pGetCurrentLanguage() const { return m_pCurrentLanguage; }
+  // The current language is always the default one.
+  THelpFileLanguageItem* pGetCurrentLanguage() const { return m_pDefaultLanguage; }
   THelpFileLanguageItem* pGetDefaultLanguage() const { return m_pDefaultLanguage; }
   const String& strGetFileName() const { return m_strFileName; }
 
@@ -95,13 +96,13 @@ class THelpFileHandler {
  private:
   void vParse();
   void vBuildOlderFormat();
-  void vSetLanguage(THelpFileLanguageItem* pLanguage);
+  // Appends English and makes it the language.
+  void vAddEnglish();
 
   TProtector m_Container;
   TXMLFile m_Tree;
   THelpFileHelpItemList m_HelpItems;
   THelpFileLanguageItemList m_Languages;
-  THelpFileLanguageItem* m_pCurrentLanguage = nullptr;
-  THelpFileLanguageItem* m_pDefaultLanguage = nullptr;  // always the current one
+  THelpFileLanguageItem* m_pDefaultLanguage = nullptr;
   String m_strFileName;
 };

@@ -61,13 +61,7 @@ TXMLNode* TXMLFile::GetNode(const String& strName, bool bCreate) {
   return bCreate ? AddNode(strName) : nullptr;
 }
 
-TXMLNode* TXMLFile::operator[](const String& strName) const {
-  for (std::uint32_t i = 0; i < m_Nodes.u32GetCount(); ++i) {
-    TXMLNode* pRoot = m_Nodes.pGetItem(i);
-    if (pRoot->strName == strName) return pRoot;
-  }
-  return nullptr;
-}
+TXMLNode* TXMLFile::operator[](const String& strName) const { return pFindNamed(m_Nodes, strName); }
 
 TXMLAttribute* TXMLFile::AddAttribute(const String& strName) {
   TXMLNode* pRoot = (*this)[strName];

@@ -5,15 +5,7 @@
 
 #include "foundation/Txmllines.h"
 
-String strPositionKey(std::uint32_t u32Position) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  String strKey(4, '0');
-  for (int i = 3; i >= 0; --i) {
-    strKey[static_cast<std::size_t>(i)] = kHex[u32Position & 0xF];
-    u32Position >>= 4;
-  }
-  return strKey;
-}
+String strPositionKey(std::uint32_t u32Position) { return IntToHex(u32Position & 0xFFFFu, 4); }
 
 TXMLNode* pAppendXMLNode(TXMLNodes& nodes, String strNodeName) {
   return pAppendItem(nodes, std::make_unique<TXMLNode>(std::move(strNodeName)));
@@ -75,10 +67,7 @@ TXMLNode::~TXMLNode() { vDeleteXMLNodes(m_Nodes); }
 TXMLNode* TXMLNode::AddNode(const String& strNodeName) { return pAppendXMLNode(m_Nodes, strNodeName); }
 
 TXMLNode* TXMLNode::GetNode(const String& strNodeName, bool bCreate) {
-  for (std::uint32_t i = 0; i < m_Nodes.u32GetCount(); ++i) {
-    TXMLNode* pChild = m_Nodes.pGetItem(i);
-    if (pChild->strName == strNodeName) return pChild;
-  }
+  if (TXMLNode* pChild = pFindNamed(m_Nodes, strNodeName)) return pChild;
   return bCreate ? AddNode(strNodeName) : nullptr;
 }
 
@@ -94,19 +83,13 @@ TXMLAttribute* TXMLNode::AddAttribute(const String& strAttributeName) {
 TXMLAttribute* TXMLNode::AddAttribute() { return AddAttribute(String(), String()); }
 
 TXMLAttribute* TXMLNode::GetAttribute(const String& strAttributeName, bool bCreate) {
-  for (std::uint32_t i = 0; i < m_Attributes.u32GetCount(); ++i) {
-    TXMLAttribute* pAttribute = m_Attributes.pGetItem(i);
-    if (pAttribute->strName == strAttributeName) return pAttribute;
-  }
+  if (TXMLAttribute* pAttribute = pFindNamed(m_Attributes, strAttributeName)) return pAttribute;
   return bCreate ? AddAttribute(strAttributeName) : nullptr;
 }
 
 String TXMLNode::strGetAttributeValue(const String& strAttributeName, const String& strDefault) const {
-  for (std::uint32_t i = 0; i < m_Attributes.u32GetCount(); ++i) {
-    const TXMLAttribute* pAttribute = m_Attributes.pGetItem(i);
-    if (pAttribute->strName == strAttributeName) return pAttribute->strValue;
-  }
-  return strDefault;
+  const TXMLAttribute* pAttribute = pFindNamed(m_Attributes, strAttributeName);
+  return pAttribute ? pAttribute->strValue : strDefault;
 }
 
 std::int32_t TXMLNode::i32GetAttributeValue(const String& strAttributeName,

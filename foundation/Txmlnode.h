@@ -81,6 +81,12 @@ T* pAppendItem(TDynamicList<T>& list, std::unique_ptr<T> pItem) {
   return pItem.release();
 }
 
+// The first item of the list whose strName is the name; null when none is.
+template <typename T>
+T* pFindNamed(const TDynamicList<T>& list, const String& strName) {
+  return list.pFindItem([&strName](const T& item) { return item.strName == strName; });
+}
+
 // Shared by the file and the node.
 // Appends a new node of that name to the list.
 TXMLNode* pAppendXMLNode(TXMLNodes& nodes, String strNodeName);

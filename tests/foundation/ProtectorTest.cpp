@@ -51,7 +51,7 @@ struct TContainerFields {
   String strKey;
   std::uint32_t u32Compressed = 0;
   std::uint32_t u32FileIdLength = 0;
-  std::optional<std::uint32_t> u32SizeField;  // the payload's size when unset
+  std::optional<std::uint32_t> u32SizeField = std::nullopt;  // the payload's size when unset
 };
 
 String strBuildContainer(const TContainerFields& fields) {
