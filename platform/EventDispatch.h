@@ -8,3 +8,12 @@
 // Message for an Exception, what() for other exceptions) and the program goes
 // on. GUI thread only.
 void vDispatchEvent(const std::function<void()>& handler);
+
+// Calls an event property's handler, if one is bound, through vDispatchEvent.
+// It calls a copy: the handler may rebind the event it runs from.
+template <class TEvent, class... TArgs>
+void vFireEvent(const TEvent& event, TArgs&&... args) {
+  if (!event) return;
+  const TEvent handler = event;
+  vDispatchEvent([&] { handler(args...); });
+}

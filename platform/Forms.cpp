@@ -25,11 +25,7 @@ class TFormWidget : public QWidget {
     m_pForm->Close();
   }
 
-  void resizeEvent(QResizeEvent*) override {
-    if (!m_pForm->OnResize) return;
-    const TNotifyEvent handler = m_pForm->OnResize;
-    vDispatchEvent([&] { handler(m_pForm); });
-  }
+  void resizeEvent(QResizeEvent*) override { vFireEvent(m_pForm->OnResize, m_pForm); }
 
  private:
   TForm* m_pForm;
@@ -61,10 +57,7 @@ void TForm::SetVisible(bool visible) {
   if (!visible) vReleaseSize();
   TWinControl::SetVisible(visible);
   if (!visible || bWasVisible) return;
-  if (OnShow) {
-    const TNotifyEvent handler = OnShow;
-    vDispatchEvent([&] { handler(this); });
-  }
+  vFireEvent(OnShow, this);
   vApplyShownLayout();
 }
 
@@ -116,10 +109,7 @@ void TForm::vApplyShownLayout() {
 
 void TForm::Close() {
   TCloseAction action = caHide;
-  if (OnClose) {
-    const TCloseEvent handler = OnClose;
-    vDispatchEvent([&] { handler(this, action); });
-  }
+  vFireEvent(OnClose, this, action);
   if (action == caNone) return;
   if (m_pModal != nullptr) {
     if (m_iModalResult == mrNone) SetModalResult(mrCancel);

@@ -24,12 +24,6 @@ std::unique_ptr<TControlHost> pMakeHost() {
   return std::make_unique<TControlHost>(new TWidget);
 }
 
-void vFire(const TNotifyEvent& event, TObject* pSender) {
-  if (!event) return;
-  const TNotifyEvent handler = event;  // the handler may rebind the event
-  vDispatchEvent([&] { handler(pSender); });
-}
-
 }  // namespace
 
 // ---- TLabel ----
@@ -69,13 +63,14 @@ void TButton::Click() {
       }
     }
   }
-  vFire(OnClick, this);
+  vFireEvent(OnClick, this);
 }
 
 // ---- TEdit ----
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QLineEdit>(), true) {
-  QObject::connect(pWidgetOf<QLineEdit>(this), &QLineEdit::textChanged, [this] { vFire(OnChange, this); });
+  QObject::connect(pWidgetOf<QLineEdit>(this), &QLineEdit::textChanged,
+                   [this] { vFireEvent(OnChange, this); });
 }
 
 String TEdit::Text() const {
@@ -90,7 +85,7 @@ void TEdit::SetText(const String& text) {
 // ---- TCheckBox ----
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QCheckBox>(), true) {
-  QObject::connect(pWidgetOf<QCheckBox>(this), &QCheckBox::clicked, [this] { vFire(OnClick, this); });
+  QObject::connect(pWidgetOf<QCheckBox>(this), &QCheckBox::clicked, [this] { vFireEvent(OnClick, this); });
 }
 
 String TCheckBox::Caption() const {
@@ -114,7 +109,7 @@ void TCheckBox::SetChecked(bool checked) {
     const QSignalBlocker blocker(pBox);
     pBox->setChecked(checked);
   }
-  vFire(OnClick, this);
+  vFireEvent(OnClick, this);
 }
 
 // ---- TComboBox ----
@@ -166,7 +161,7 @@ TComboBox::TComboBox(TComponent* AOwner)
     : TWinControl(AOwner, pMakeHost<QComboBox>(), true), m_pItems(std::make_unique<TItems>(*this)) {
   pWidgetOf<QComboBox>(this)->setEditable(true);
   QObject::connect(pWidgetOf<QComboBox>(this), qOverload<int>(&QComboBox::activated),
-                   [this] { vFire(OnChange, this); });
+                   [this] { vFireEvent(OnChange, this); });
 }
 
 TComboBox::~TComboBox() = default;
