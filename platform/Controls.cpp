@@ -10,11 +10,12 @@ TControl::TControl(TComponent* AOwner)
 TControl::TControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool visible)
     : TComponent(AOwner), m_pHost(std::move(host)), m_bVisible(visible) {}
 
-TControl::~TControl() {
-  if (m_pParent != nullptr) {
-    auto& siblings = m_pParent->m_Controls;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-  }
+TControl::~TControl() { vLeaveParentList(); }
+
+void TControl::vLeaveParentList() {
+  if (m_pParent == nullptr) return;
+  auto& siblings = m_pParent->m_Controls;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -22,10 +23,7 @@ void TControl::SetParent(TWinControl* parent) {
   for (TControl* pAncestor = parent; pAncestor != nullptr; pAncestor = pAncestor->m_pParent) {
     if (pAncestor == this) throw Exception("A control cannot be its own parent");
   }
-  if (m_pParent != nullptr) {
-    auto& siblings = m_pParent->m_Controls;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-  }
+  vLeaveParentList();
   m_pParent = parent;
   if (m_pParent != nullptr) m_pParent->m_Controls.push_back(this);
   if (QWidget* pWidget = m_pHost->pWidget) {

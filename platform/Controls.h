@@ -60,6 +60,7 @@ class TControl : public TComponent {
 
  private:
   void vApplyVisible();
+  void vLeaveParentList();
 
   std::unique_ptr<TControlHost> m_pHost;
   TWinControl* m_pParent = nullptr;

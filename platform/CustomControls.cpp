@@ -252,14 +252,7 @@ TPoint TControlFace::ClientToScreen(const TPoint& point) const {
 void TControlFace::vPaintFace() {
   const QSize size = widget_->size();
   QImage& image = surface_->image;
-  if (image.size() != size) {
-    QImage resized = qimageBlank(size.width(), size.height());
-    if (!resized.isNull() && !image.isNull()) {
-      QPainter painter(&resized);
-      painter.drawImage(QPoint(0, 0), image);
-    }
-    image = resized;
-  }
+  if (image.size() != size) image = qimageResized(image, size.width(), size.height());
   dirty_ = false;
   vDispatchEvent([this] { Paint(); });
 }

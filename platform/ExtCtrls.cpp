@@ -45,8 +45,7 @@ void TTimer::vRestart() {
 void TTimer::vTick() {
   if (!OnTimer || m_pImpl->bInHandler) return;
   const std::shared_ptr<bool> pAlive = m_pImpl->pAlive;
-  const TNotifyEvent handler = OnTimer;
   m_pImpl->bInHandler = true;
-  vDispatchEvent([&] { handler(this); });
+  vFireEvent(OnTimer, this);
   if (*pAlive) m_pImpl->bInHandler = false;
 }

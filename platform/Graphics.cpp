@@ -55,11 +55,17 @@ bool bAddFontFile(const String& fileName) {
   return QFontDatabase::addApplicationFont(qsFromPath(fileName)) >= 0;
 }
 
-QImage qimageBlank(int width, int height) {
+QImage qimageResized(const QImage& image, int width, int height) {
   if (width <= 0 || height <= 0) return QImage();
-  QImage image(width, height, QImage::Format_RGB32);
-  if (!image.isNull()) image.fill(qRgb(255, 255, 255));
-  return image;
+  QImage resized(width, height, QImage::Format_RGB32);
+  if (resized.isNull()) return resized;
+  resized.fill(qRgb(255, 255, 255));
+  if (!image.isNull()) {
+    QPainter painter(&resized);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), image);
+  }
+  return resized;
 }
 
 // ---------------------------------------------------------------- canvas
@@ -298,13 +304,7 @@ void TBitmap::SetSize(int width, int height) {
   height = std::max(height, 0);
   if (width == Width() && height == Height()) return;
   vCheckPictureSize(width, height);
-  QImage image = qimageBlank(width, height);
-  if (!image.isNull() && !Empty()) {
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), pSurface()->image);
-  }
-  pSurface()->image = image;
+  pSurface()->image = qimageResized(pSurface()->image, width, height);
 }
 
 void TBitmap::Assign(const TGraphic* pSource) {

@@ -23,5 +23,6 @@ QRgb qrgbFromColor(TColor color);
 TColor colorFromQRgb(QRgb rgb);
 QFont qfontFromFont(const TFont& font);
 inline QString qsFromPath(const String& path) { return QString::fromLocal8Bit(path.c_str()); }
-// A white RGB32 image, or a null one for an empty size.
-QImage qimageBlank(int width, int height);
+// A white RGB32 image of the new size holding the pixels of image that stay
+// inside; a null one for an empty size.
+QImage qimageResized(const QImage& image, int width, int height);
