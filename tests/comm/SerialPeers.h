@@ -23,11 +23,15 @@
 
 extern char** environ;
 
+// Where the program looks for "COM<n>".
+inline std::filesystem::path ComPortLink(int iNumber) {
+  return std::filesystem::path(strExecutableDir()) / "devices" / ("COM" + std::to_string(iNumber));
+}
+
 // The link that "COM<n>" resolves to, pointing at target (replaced if there).
 inline std::string strLinkComPort(int iNumber, const std::string& strTarget) {
-  const std::filesystem::path dir = std::filesystem::path(strExecutableDir()) / "devices";
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path link = dir / ("COM" + std::to_string(iNumber));
+  const std::filesystem::path link = ComPortLink(iNumber);
+  std::filesystem::create_directories(link.parent_path());
   std::error_code error;
   std::filesystem::remove(link, error);
   std::filesystem::create_symlink(strTarget, link);
@@ -36,8 +40,7 @@ inline std::string strLinkComPort(int iNumber, const std::string& strTarget) {
 
 inline void vUnlinkComPort(int iNumber) {
   std::error_code error;
-  std::filesystem::remove(std::filesystem::path(strExecutableDir()) / "devices" / ("COM" + std::to_string(iNumber)),
-                          error);
+  std::filesystem::remove(ComPortLink(iNumber), error);
 }
 
 // Reads from fd until want bytes arrived or bound passed.
@@ -105,10 +108,9 @@ class TSimModem {
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
     posix_spawn_file_actions_addclose(&actions, toChild[1]);
     posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    const std::string strLink =
-        (std::filesystem::path(strExecutableDir()) / "devices" / ("COM" + std::to_string(iComNumber))).string();
-    std::filesystem::create_directories(std::filesystem::path(strLink).parent_path());
-    std::vector<std::string> argv = {"python3", NORVA_SOURCE_DIR "/tools/simmodem.py", "--link", strLink};
+    const std::filesystem::path link = ComPortLink(iComNumber);
+    std::filesystem::create_directories(link.parent_path());
+    std::vector<std::string> argv = {"python3", NORVA_SOURCE_DIR "/tools/simmodem.py", "--link", link.string()};
     if (bQuiet) argv.push_back("--quiet");
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
