@@ -162,21 +162,14 @@ void TNetPort::vCloseConnection(TNetPortConnection* pConnection) {
 }
 
 bool TNetPort::bIsConnectedTo(const String& strAddress) const {
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
-    if (pConnection->strGetRemoteAddress() == strAddress && pConnection->bGetConnected()) {
-      return true;
-    }
-  }
-  return false;
+  return m_Connections.pFindItem([&](const TNetPortConnection& connection) {
+    return connection.strGetRemoteAddress() == strAddress && connection.bGetConnected();
+  }) != nullptr;
 }
 
 TNetPortConnection* TNetPort::pFindConnection(const String& strAddress) const {
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
-    if (pConnection->strGetRemoteAddress() == strAddress) return pConnection;
-  }
-  return nullptr;
+  return m_Connections.pFindItem(
+      [&](const TNetPortConnection& connection) { return connection.strGetRemoteAddress() == strAddress; });
 }
 
 TNetPortConnection* TNetPort::pFindConnectionByName(const String& strName) const {
@@ -184,11 +177,8 @@ TNetPortConnection* TNetPort::pFindConnectionByName(const String& strName) const
 }
 
 TNetPortConnection* TNetPort::pFindConnectionById(std::uint32_t u32Id) const {
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
-    if (pConnection->u32GetId() == u32Id) return pConnection;
-  }
-  return nullptr;
+  return m_Connections.pFindItem(
+      [&](const TNetPortConnection& connection) { return connection.u32GetId() == u32Id; });
 }
 
 bool TNetPort::bHasConnection(const String& strName) const {

@@ -109,7 +109,6 @@ class TNetPortConnection : public TThread,
   void vSetType(std::uint8_t u8Type) { m_u8Type = u8Type; }
   std::uint8_t u8GetState() const { return m_u8State.load(); }
   std::uint8_t u8GetErrorKind() const { return m_u8ErrorKind; }
-  bool bGetClosing() const { return m_bClosing.load(); }
   std::uint32_t u32GetBytesReceived() const { return m_u32BytesReceived.load(); }
   std::uint32_t u32GetBytesSent() const { return m_u32BytesSent.load(); }
   std::uint32_t u32GetPacketsReceived() const { return m_u32PacketsReceived.load(); }
