@@ -72,6 +72,19 @@ struct TRecord {
   }
 };
 
+// Opens the client to strHost:iPort and serves its socket until it ends,
+// recording its notifications.
+void vConnectAndServe(TClientSocket& client, TRecord& record, const String& strHost, int iPort) {
+  client.Host = strHost;
+  client.Port = iPort;
+  client.Open();
+  record.vBind(*client.Socket(), "client");
+  TEchoOwner owner(client.Socket());
+  ASSERT_TRUE(bPumpUntil([&] { return owner.bDone(); }));
+}
+
+const std::vector<String> kConnectError{"client error " + IntToStr(static_cast<int>(eeConnect))};
+
 TEST(ScktCompTest, ConnectsEchoesAndDisconnectsOnce) {
   TRecord record;
   TServerSocket server;
@@ -137,15 +150,8 @@ TEST(ScktCompTest, RefusedConnectIsAnErrorOnTheGuiThread) {
   server.Close();
   TRecord record;
   TClientSocket client;
-  client.Host = "127.0.0.1";
-  client.Port = iPort;
-  client.Open();
-  record.vBind(*client.Socket(), "client");
-  {
-    TEchoOwner owner(client.Socket());
-    ASSERT_TRUE(bPumpUntil([&] { return owner.bDone(); }));
-  }
-  EXPECT_EQ(record.events, std::vector<String>{"client error " + IntToStr(static_cast<int>(eeConnect))});
+  ASSERT_NO_FATAL_FAILURE(vConnectAndServe(client, record, "127.0.0.1", iPort));
+  EXPECT_EQ(record.events, kConnectError);
   EXPECT_FALSE(record.bOffGui);
   EXPECT_FALSE(client.Socket()->Connected());
 }
@@ -157,6 +163,7 @@ TEST(ScktCompTest, PortsOutsideTheRangeAreRefused) {
   listening.BindAddress = "127.0.0.1";
   listening.Open();
   for (int iPort : {-1, 65536, listening.LocalPort() + 65536}) {
+    SCOPED_TRACE(iPort);
     TServerSocket server;
     server.BindAddress = "127.0.0.1";
     server.Port = iPort;
@@ -165,16 +172,8 @@ TEST(ScktCompTest, PortsOutsideTheRangeAreRefused) {
 
     TRecord record;
     TClientSocket client;
-    client.Host = "127.0.0.1";
-    client.Port = iPort;
-    client.Open();
-    record.vBind(*client.Socket(), "client");
-    {
-      TEchoOwner owner(client.Socket());
-      ASSERT_TRUE(bPumpUntil([&] { return owner.bDone(); })) << iPort;
-    }
-    EXPECT_EQ(record.events, std::vector<String>{"client error " + IntToStr(static_cast<int>(eeConnect))})
-        << iPort;
+    ASSERT_NO_FATAL_FAILURE(vConnectAndServe(client, record, "127.0.0.1", iPort));
+    EXPECT_EQ(record.events, kConnectError) << iPort;
   }
 }
 
@@ -183,15 +182,8 @@ TEST(ScktCompTest, PortsOutsideTheRangeAreRefused) {
 TEST(ScktCompTest, ConnectThatFailsAtOnceIsAnError) {
   TRecord record;
   TClientSocket client;
-  client.Host = "255.255.255.255";
-  client.Port = 3200;
-  client.Open();
-  record.vBind(*client.Socket(), "client");
-  {
-    TEchoOwner owner(client.Socket());
-    ASSERT_TRUE(bPumpUntil([&] { return owner.bDone(); }));
-  }
-  EXPECT_EQ(record.events, std::vector<String>{"client error " + IntToStr(static_cast<int>(eeConnect))});
+  ASSERT_NO_FATAL_FAILURE(vConnectAndServe(client, record, "255.255.255.255", 3200));
+  EXPECT_EQ(record.events, kConnectError);
   EXPECT_FALSE(client.Socket()->Connected());
 }
 
