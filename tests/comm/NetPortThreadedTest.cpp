@@ -353,9 +353,9 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
   peer.vSend(strFrameHeader(4) + "abcd" + strGood1);                              // does not inflate
   peer.vSend(strFrameHeader(3) + compressor.strCompress("00").substr(0, 3) + strGood1);  // cut short
   const String strShort = compressor.strCompress("0002ABC");
-  peer.vSend(strFrameHeader(static_cast<std::uint32_t>(strShort.size())) + strShort + strGood1);
+  peer.vSend(strRawFrame(strShort) + strGood1);
   const String strNonHex = compressor.strCompress("XY02ABCDdata");
-  peer.vSend(strFrameHeader(static_cast<std::uint32_t>(strNonHex.size())) + strNonHex + strGood1);
+  peer.vSend(strRawFrame(strNonHex) + strGood1);
   peer.vSendInPieces(strGood2, 1);
   peer.vSendInPieces(strGood1 + strGood2, 3);
   ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 9; }));
@@ -368,7 +368,7 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
   EXPECT_TRUE(pConnection->bGetConnected());
   // A frame whose inflated payload passes the cap is dropped too.
   const String strBomb = compressor.strCompress("000DBOMB" + String(NetFrame::MAX_PAYLOAD_LENGTH, ' '));
-  peer.vSend(strFrameHeader(static_cast<std::uint32_t>(strBomb.size())) + strBomb + strGood1);
+  peer.vSend(strRawFrame(strBomb) + strGood1);
   ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 10; }));
   EXPECT_EQ(pConnection->u32GetFramesDropped(), 5u);
 }

@@ -27,6 +27,11 @@ inline String strFrameHeader(std::uint32_t u32Length) {
   return strResult;
 }
 
+// A frame around the payload as it stands (no compression, no checks).
+inline String strRawFrame(const String& strPayload) {
+  return strFrameHeader(static_cast<std::uint32_t>(strPayload.size())) + strPayload;
+}
+
 class TRawPeer {
  public:
   // Connects to the port on 127.0.0.1.
