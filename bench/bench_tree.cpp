@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "foundation/Crc16ccitt.h"
+#include "foundation/Definitions.h"
 #include "foundation/Protector.h"
 #include "foundation/Txmlfile.h"
 
@@ -29,7 +30,7 @@ const char* const kPortKeys[] = {"LABEL", "VALUE", "UNIT", "UNIT_COUNT_VALUE", "
 String strValue(std::uint32_t u32Seed) { return "Value " + std::to_string(u32Seed * 2654435761u % 100000); }
 
 void vBuildWorkspace(TXMLFile& file) {
-  file.AddNode("PROGRAM")->AddAttribute("VERSION", "v1.21.1");
+  file.AddNode("PROGRAM")->AddAttribute("VERSION", VERSION_TEXT);
   TXMLNode* pSlaves = file.AddNode("SLAVE_LIST");
   std::uint32_t u32Seed = 0;
   for (std::uint32_t s = 0; s < kSlaves; ++s) {
@@ -76,10 +77,11 @@ struct TFixture {
     std::ifstream file(strFile, std::ios::binary);
     strContainer.assign(std::istreambuf_iterator<char>(file), {});
     // The compressed payload, recovered with the key, as zlib is handed it.
-    const std::size_t nPayload = (strContainer.size() - 50) / 2;
+    constexpr std::size_t nHeader = TProtector::HEADER_SIZE;
+    const std::size_t nPayload = (strContainer.size() - nHeader - 2) / 2;
     strPayload.resize(nPayload);
     for (std::size_t i = 0; i < nPayload; ++i) {
-      strPayload[i] = static_cast<char>(strContainer[48 + 2 * i] ^ strContainer[49 + 2 * i] ^
+      strPayload[i] = static_cast<char>(strContainer[nHeader + 2 * i] ^ strContainer[nHeader + 1 + 2 * i] ^
                                         kKey[i % kKey.size()]);
     }
     u32Lines = tree.pGetLines()->u32GetCount();
@@ -88,12 +90,12 @@ struct TFixture {
 
   static void vPrepare(TProtector& container) {
     container.vSetKey(kKey);
-    container.vSetFileID("Parvolane RO Rev Workspace File");
+    container.vSetFileID(WORKSPACE_FILE_ID);
     container.vSetUseFileID(true);
     container.vSetCompressData(true);
   }
 
-  inline static const String kKey = "J65mncaLHXuuMnoIz9rwkxz\xE4";
+  inline static const String kKey = KEY_STEM_WORKSPACE + "\xE4";
   TXMLFile tree;
   TProtector protector;
   String strText;

@@ -22,9 +22,12 @@ namespace {
 
 const String kKey = "fuzz-key\xE5";
 
-std::uint16_t u16ContainerCrc(const String& strBytes, std::size_t nLength) {
-  return u16CountCRC16(reinterpret_cast<const std::uint8_t*>(strBytes.data()), nLength, 0x1234,
-                       0x1021, true, true, 0xEEEE);
+// Overwrites the last two bytes with the container CRC of those before them.
+void vSetTrailerCrc(String& strFile) {
+  const std::uint16_t u16Crc = u16CountCRC16(reinterpret_cast<const std::uint8_t*>(strFile.data()),
+                                             strFile.size() - 2, 0x1234, 0x1021, true, true, 0xEEEE);
+  strFile[strFile.size() - 2] = static_cast<char>(u16Crc >> 8);
+  strFile[strFile.size() - 1] = static_cast<char>(u16Crc);
 }
 
 String strSeal(const String& strPayload, bool bCompressed, std::uint32_t u32FileIdLength) {
@@ -43,9 +46,7 @@ String strSeal(const String& strPayload, bool bCompressed, std::uint32_t u32File
     strFile += static_cast<char>(strPayload[i] ^ kKey[i % kKey.size()] ^ '\x5A');
   }
   strFile.append(2, '\0');
-  const std::uint16_t u16Crc = u16ContainerCrc(strFile, strFile.size() - 2);
-  strFile[strFile.size() - 2] = static_cast<char>(u16Crc >> 8);
-  strFile[strFile.size() - 1] = static_cast<char>(u16Crc);
+  vSetTrailerCrc(strFile);
   return strFile;
 }
 
@@ -63,11 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t n
     strFile = strSeal(strRest, (u8Mode & 0x10) != 0, u32IdLength);
   } else {
     strFile = strRest;
-    if ((u8Mode & 0x04) && strFile.size() >= 2) {
-      const std::uint16_t u16Crc = u16ContainerCrc(strFile, strFile.size() - 2);
-      strFile[strFile.size() - 2] = static_cast<char>(u16Crc >> 8);
-      strFile[strFile.size() - 1] = static_cast<char>(u16Crc);
-    }
+    if ((u8Mode & 0x04) && strFile.size() >= 2) vSetTrailerCrc(strFile);
   }
 
   static const String strPath = [] {
