@@ -13,6 +13,9 @@ namespace {
 constexpr int kMaxBackPlaneSide = 2000;
 constexpr int kScrollBarThickness = 17;
 
+// A coordinate kept r inside a plane side; on a side under 2r it is r.
+int iKeptInside(int v, int iSide, int r) { return std::max(std::min(v, iSide - r), r); }
+
 }  // namespace
 
 TDrawPanel::TDrawPanel(TComponent* AOwner)
@@ -45,44 +48,26 @@ TDrawPanel::~TDrawPanel() {
 
 // ---------------------------------------------------------------- setters
 
-void TDrawPanel::vSetColour(TColor& tdField, TColor tdColor) {
-  tdField = tdColor;
-  Repaint();
-}
-
-void TDrawPanel::vSetWord(std::uint16_t& u16Field, std::uint16_t u16Value) {
-  u16Field = u16Value;
-  Repaint();
-}
-
-void TDrawPanel::vSetFlag(bool& bField, bool bValue) {
-  bField = bValue;
-  Repaint();
-}
-
 std::int32_t TDrawPanel::i32GetBackPlaneWidth() const { return pBackPlane_->Width(); }
 std::int32_t TDrawPanel::i32GetBackPlaneHeight() const { return pBackPlane_->Height(); }
 
-void TDrawPanel::vSetBackPlaneWidth(std::int32_t i32Width) {
-  if (!bVirtualBackPlane_ && i32Width != Width()) i32Width = Width();
-  if (i32Width < Width() || i32Width >= kMaxBackPlaneSide) return;
-  pBackPlane_->SetWidth(i32Width);
-  const int r = GetMaxRadius();
-  for (std::uint32_t i = 0; i < icons_.u32GetCount(); ++i) {
-    TDPIconObject* pIcon = icons_.GetByIndex(i);
-    if (pIcon->Pos.x > i32Width - r) pIcon->Pos.x = i32Width - r;
-  }
-  Repaint();
-}
+void TDrawPanel::vSetBackPlaneWidth(std::int32_t i32Width) { vSetBackPlaneSide(&TPoint::x, i32Width); }
+void TDrawPanel::vSetBackPlaneHeight(std::int32_t i32Height) { vSetBackPlaneSide(&TPoint::y, i32Height); }
 
-void TDrawPanel::vSetBackPlaneHeight(std::int32_t i32Height) {
-  if (!bVirtualBackPlane_ && i32Height != Height()) i32Height = Height();
-  if (i32Height < Height() || i32Height >= kMaxBackPlaneSide) return;
-  pBackPlane_->SetHeight(i32Height);
+void TDrawPanel::vSetBackPlaneSide(std::int32_t TPoint::*pAxis, std::int32_t i32Side) {
+  const bool bWidth = pAxis == &TPoint::x;
+  const int iPanelSide = bWidth ? Width() : Height();
+  if (!bVirtualBackPlane_) i32Side = iPanelSide;
+  if (i32Side < iPanelSide || i32Side >= kMaxBackPlaneSide) return;
+  if (bWidth) {
+    pBackPlane_->SetWidth(i32Side);
+  } else {
+    pBackPlane_->SetHeight(i32Side);
+  }
   const int r = GetMaxRadius();
   for (std::uint32_t i = 0; i < icons_.u32GetCount(); ++i) {
-    TDPIconObject* pIcon = icons_.GetByIndex(i);
-    if (pIcon->Pos.y > i32Height - r) pIcon->Pos.y = i32Height - r;
+    std::int32_t& v = icons_.GetByIndex(i)->Pos.*pAxis;
+    if (v > i32Side - r) v = i32Side - r;
   }
   Repaint();
 }
@@ -137,12 +122,7 @@ int TDrawPanel::GetMaxRadius() const {
          u16HiLiteDistance_ + u16LabelFontSize_;
 }
 
-int TDrawPanel::iInsidePlane(int v, int iSide) const {
-  const int r = GetMaxRadius();
-  if (v > iSide - r) v = iSide - r;
-  if (v < r) v = r;
-  return v;
-}
+int TDrawPanel::iInsidePlane(int v, int iSide) const { return iKeptInside(v, iSide, GetMaxRadius()); }
 
 // ---------------------------------------------------------------- selection
 
@@ -216,10 +196,7 @@ void TDrawPanel::vDoOnLinkCreated(TDPLinkObject* pLink) {
 }
 
 void TDrawPanel::vDoAfterLinkDelete(const String& strSource, const String& strTarget) {
-  if (bLinkActive_ && activeLinkInfo_.strSourceName == strSource &&
-      activeLinkInfo_.strTargetName == strTarget) {
-    vClearActiveLink();
-  }
+  if (bIsActiveLink(strSource, strTarget)) vClearActiveLink();
   if (AfterLinkDelete) AfterLinkDelete(strSource, strTarget);
 }
 
@@ -287,11 +264,8 @@ void TDrawPanel::vSetActiveIcon(const String& strName) {
 }
 
 String TDrawPanel::strGetIconName(int x, int y) const {
-  for (std::uint32_t i = 0; i < icons_.u32GetCount(); ++i) {
-    const TDPIconObject* pIcon = icons_.GetByIndex(i);
-    if (bCheckIconPos(TPoint(x, y), pIcon->Pos)) return pIcon->strName;
-  }
-  return "0";
+  const TDPIconObject* pIcon = pGetIconObject(x, y);
+  return pIcon != nullptr ? pIcon->strName : String("0");
 }
 
 TDPIconObject* TDrawPanel::pGetIconObject(int x, int y) const {
@@ -377,22 +351,18 @@ TDPLinkObject* TDrawPanel::pGetLinkObject(int x, int y) {
 
 bool TDrawPanel::bCheckLinkPos(int x, int y) { return pGetLinkObject(x, y) != nullptr; }
 
-void TDrawPanel::vSetActiveLink(int x, int y) {
-  vClearActiveIcon();
-  vClearActiveLink();
-  if (const TDPLinkObject* pLink = pGetLinkObject(x, y)) {
-    bLinkActive_ = true;
-    activeLinkInfo_ = TActiveLinkInfo{pLink->strSourceName, pLink->strTargetName, pLink->strLabel};
-  }
-}
+void TDrawPanel::vSetActiveLink(int x, int y) { vActivateLink(pGetLinkObject(x, y)); }
 
 void TDrawPanel::vSetActiveLink(const String& strSource, const String& strTarget) {
+  vActivateLink(links_.GetByKey(strSource, strTarget));
+}
+
+void TDrawPanel::vActivateLink(const TDPLinkObject* pLink) {
   vClearActiveIcon();
   vClearActiveLink();
-  if (const TDPLinkObject* pLink = links_.GetByKey(strSource, strTarget)) {
-    bLinkActive_ = true;
-    activeLinkInfo_ = TActiveLinkInfo{pLink->strSourceName, pLink->strTargetName, pLink->strLabel};
-  }
+  if (pLink == nullptr) return;
+  bLinkActive_ = true;
+  activeLinkInfo_ = TActiveLinkInfo{pLink->strSourceName, pLink->strTargetName, pLink->strLabel};
 }
 
 TDPLinkObject* TDrawPanel::GetLinkObject(const String& strSource, const String& strTarget) const {
@@ -468,43 +438,59 @@ void TDrawPanel::SaveVisibleDrawPanelAs(const String& strFileName) {
 
 namespace {
 
-struct TWordField {
+// A saved setting: its attribute, its member and the range a loaded value
+// must keep.
+template <typename T>
+struct TSettingField {
   const char* pKey;
-  std::uint16_t* pField;
-  int iMin;
-  int iMax;
+  T TDrawPanel::*pField;
+  std::int32_t i32Min = INT32_MIN;
+  std::int32_t i32Max = INT32_MAX;
 };
 
 }  // namespace
 
+// The settings saved as attributes, in their saved order; the plane's size
+// stands between the colours and the widths.
+struct TDrawPanel::TSettings {
+  static constexpr TSettingField<TColor> kColours[] = {
+      {"BACKGROUND_COLOR", &TDrawPanel::tdBackground_},     {"BORDER_COLOR", &TDrawPanel::tdBorder_},
+      {"HILITE_COLOR", &TDrawPanel::tdHiLite_},             {"LINK_COLOR", &TDrawPanel::tdLink_},
+      {"PATH_COLOR", &TDrawPanel::tdPath_},                 {"ICON_LABEL_COLOR", &TDrawPanel::tdIconLabel_},
+      {"ICON_LABEL_BG_COLOR", &TDrawPanel::tdIconLabelBg_}, {"LINK_LABEL_COLOR", &TDrawPanel::tdLinkLabel_},
+      {"LINK_LABEL_BG_COLOR", &TDrawPanel::tdLinkLabelBg_}, {"MULTI_SELECT_COLOR", &TDrawPanel::tdMultiSelect_}};
+  // Widths and distances beyond these draw nothing sensible; the highlight
+  // limits keep the icon margin below half the smallest plane.
+  static constexpr TSettingField<std::uint16_t> kWords[] = {
+      {"LINK_WIDTH", &TDrawPanel::u16LinkWidth_, 1, 100},
+      {"HILITE_WIDTH", &TDrawPanel::u16HiLiteWidth_, 0, 50},
+      {"PATH_WIDTH", &TDrawPanel::u16PathWidth_, 1, 100},
+      {"BORDER_WIDTH", &TDrawPanel::u16BorderWidth_, 0, 100},
+      {"HILITE_DISTANCE", &TDrawPanel::u16HiLiteDistance_, 0, 50},
+      {"LABEL_FONT_SIZE", &TDrawPanel::u16LabelFontSize_, 9, 30},
+      {"PANEL_SCROLL_SPEED", &TDrawPanel::u16ScrollSpeed_, 0, 1000},
+      {"ARROW_SIZE", &TDrawPanel::u16ArrowSize_, 0, 1000},
+      {"AUTO_SCROLL_WIDTH", &TDrawPanel::u16AutoScrollWidth_, 0, 1000},
+      {"FREE_LINE_WIDTH", &TDrawPanel::u16FreeLineWidth_, 0, 100},
+      {"MULTI_SELECT_WIDTH", &TDrawPanel::u16MultiSelectWidth_, 0, 100}};
+  static constexpr TSettingField<bool> kFlags[] = {
+      {"DRAW_PATH", &TDrawPanel::bPathShown_},
+      {"SHOW_AUTO_SCROLL_AREA", &TDrawPanel::bShowAutoScrollArea_},
+      {"ICON_LABEL_BG_TRANSPARENT", &TDrawPanel::bIconLabelBgTransparent_},
+      {"VIRTUAL_BACKPLANE", &TDrawPanel::bVirtualBackPlane_},
+      {"AUTO_FIX_ICON_POS", &TDrawPanel::AutoFixIconPosition},
+      {"USE_BACKGROUND_IMAGE", &TDrawPanel::bUseBackgroundImage_}};
+};
+
 void TDrawPanel::GetSaveData(TXMLNode* pNode) const {
-  using NorvaBase::strBoolToText;
   using NorvaBase::strIntToText;
-  const std::pair<const char*, TColor> colours[] = {
-      {"BACKGROUND_COLOR", tdBackground_}, {"BORDER_COLOR", tdBorder_},
-      {"HILITE_COLOR", tdHiLite_},         {"LINK_COLOR", tdLink_},
-      {"PATH_COLOR", tdPath_},             {"ICON_LABEL_COLOR", tdIconLabel_},
-      {"ICON_LABEL_BG_COLOR", tdIconLabelBg_}, {"LINK_LABEL_COLOR", tdLinkLabel_},
-      {"LINK_LABEL_BG_COLOR", tdLinkLabelBg_}, {"MULTI_SELECT_COLOR", tdMultiSelect_}};
-  for (const auto& [pKey, tdColor] : colours) pNode->AddAttribute(pKey, strIntToText(tdColor));
+  for (const auto& field : TSettings::kColours) pNode->AddAttribute(field.pKey, strIntToText(this->*field.pField));
   pNode->AddAttribute("BACKPLANE_WIDTH", strIntToText(i32GetBackPlaneWidth()));
   pNode->AddAttribute("BACKPLANE_HEIGHT", strIntToText(i32GetBackPlaneHeight()));
-  const std::pair<const char*, std::uint16_t> words[] = {
-      {"LINK_WIDTH", u16LinkWidth_},           {"HILITE_WIDTH", u16HiLiteWidth_},
-      {"PATH_WIDTH", u16PathWidth_},           {"BORDER_WIDTH", u16BorderWidth_},
-      {"HILITE_DISTANCE", u16HiLiteDistance_}, {"LABEL_FONT_SIZE", u16LabelFontSize_},
-      {"PANEL_SCROLL_SPEED", u16ScrollSpeed_}, {"ARROW_SIZE", u16ArrowSize_},
-      {"AUTO_SCROLL_WIDTH", u16AutoScrollWidth_}, {"FREE_LINE_WIDTH", u16FreeLineWidth_},
-      {"MULTI_SELECT_WIDTH", u16MultiSelectWidth_}};
-  for (const auto& [pKey, u16Value] : words) pNode->AddAttribute(pKey, strIntToText(u16Value));
-  const std::pair<const char*, bool> flags[] = {
-      {"DRAW_PATH", bPathShown_},
-      {"SHOW_AUTO_SCROLL_AREA", bShowAutoScrollArea_},
-      {"ICON_LABEL_BG_TRANSPARENT", bIconLabelBgTransparent_},
-      {"VIRTUAL_BACKPLANE", bVirtualBackPlane_},
-      {"AUTO_FIX_ICON_POS", AutoFixIconPosition},
-      {"USE_BACKGROUND_IMAGE", bUseBackgroundImage_}};
-  for (const auto& [pKey, bValue] : flags) pNode->AddAttribute(pKey, strBoolToText(bValue));
+  for (const auto& field : TSettings::kWords) pNode->AddAttribute(field.pKey, strIntToText(this->*field.pField));
+  for (const auto& field : TSettings::kFlags) {
+    pNode->AddAttribute(field.pKey, NorvaBase::strBoolToText(this->*field.pField));
+  }
   icons_.GetSaveData(pNode->AddNode("ICON_LIST"));
   links_.GetSaveData(pNode->AddNode("LINK_LIST"));
 }
@@ -512,55 +498,33 @@ void TDrawPanel::GetSaveData(TXMLNode* pNode) const {
 void TDrawPanel::SetSaveData(const TXMLNode* pNode) {
   // The number under the key, or nothing when it is missing, no integer or
   // outside the range.
-  auto read = [pNode](const char* pKey, std::int64_t i64Min, std::int64_t i64Max, std::int64_t& i64Value) {
-    const String strMissing = "\x01";
-    const String strText = pNode->strGetAttributeValue(pKey, strMissing);
-    if (strText == strMissing) return false;
-    std::int32_t i32Value = 0;
+  auto read = [pNode](const char* pKey, std::int32_t i32Min, std::int32_t i32Max, std::int32_t& i32Value) {
+    std::int32_t i32Read = 0;
     try {
-      i32Value = StrToInt(strText);
+      i32Read = pNode->i32GetAttributeValue(pKey, "");
     } catch (const EConvertError&) {
       return false;
     }
-    if (i32Value < i64Min || i32Value > i64Max) return false;
-    i64Value = i32Value;
+    if (i32Read < i32Min || i32Read > i32Max) return false;
+    i32Value = i32Read;
     return true;
   };
-  std::int64_t v = 0;
-  const std::pair<const char*, TColor*> colours[] = {
-      {"BACKGROUND_COLOR", &tdBackground_}, {"BORDER_COLOR", &tdBorder_},
-      {"HILITE_COLOR", &tdHiLite_},         {"LINK_COLOR", &tdLink_},
-      {"PATH_COLOR", &tdPath_},             {"ICON_LABEL_COLOR", &tdIconLabel_},
-      {"ICON_LABEL_BG_COLOR", &tdIconLabelBg_}, {"LINK_LABEL_COLOR", &tdLinkLabel_},
-      {"LINK_LABEL_BG_COLOR", &tdLinkLabelBg_}, {"MULTI_SELECT_COLOR", &tdMultiSelect_}};
-  for (const auto& [pKey, pField] : colours) {
-    if (read(pKey, INT32_MIN, INT32_MAX, v)) *pField = static_cast<TColor>(v);
+  std::int32_t v = 0;
+  for (const auto& field : TSettings::kColours) {
+    if (read(field.pKey, field.i32Min, field.i32Max, v)) this->*field.pField = v;
   }
   // The plane is at least the panel and at most the largest plane.
   int iPlaneW = i32GetBackPlaneWidth();
   int iPlaneH = i32GetBackPlaneHeight();
-  if (read("BACKPLANE_WIDTH", std::max(Width(), 1), kMaxBackPlaneSide, v)) iPlaneW = static_cast<int>(v);
-  if (read("BACKPLANE_HEIGHT", std::max(Height(), 1), kMaxBackPlaneSide, v)) iPlaneH = static_cast<int>(v);
+  if (read("BACKPLANE_WIDTH", std::max(Width(), 1), kMaxBackPlaneSide, v)) iPlaneW = v;
+  if (read("BACKPLANE_HEIGHT", std::max(Height(), 1), kMaxBackPlaneSide, v)) iPlaneH = v;
   pBackPlane_->SetSize(iPlaneW, iPlaneH);
-  // Widths and distances beyond these draw nothing sensible; the highlight
-  // limits keep the icon margin below half the smallest plane.
-  const TWordField words[] = {
-      {"LINK_WIDTH", &u16LinkWidth_, 1, 100},          {"HILITE_WIDTH", &u16HiLiteWidth_, 0, 50},
-      {"PATH_WIDTH", &u16PathWidth_, 1, 100},          {"BORDER_WIDTH", &u16BorderWidth_, 0, 100},
-      {"HILITE_DISTANCE", &u16HiLiteDistance_, 0, 50}, {"LABEL_FONT_SIZE", &u16LabelFontSize_, 9, 30},
-      {"PANEL_SCROLL_SPEED", &u16ScrollSpeed_, 0, 1000}, {"ARROW_SIZE", &u16ArrowSize_, 0, 1000},
-      {"AUTO_SCROLL_WIDTH", &u16AutoScrollWidth_, 0, 1000}, {"FREE_LINE_WIDTH", &u16FreeLineWidth_, 0, 100},
-      {"MULTI_SELECT_WIDTH", &u16MultiSelectWidth_, 0, 100}};
-  for (const TWordField& field : words) {
-    if (read(field.pKey, field.iMin, field.iMax, v)) *field.pField = static_cast<std::uint16_t>(v);
+  for (const auto& field : TSettings::kWords) {
+    if (read(field.pKey, field.i32Min, field.i32Max, v)) this->*field.pField = static_cast<std::uint16_t>(v);
   }
   vSetPanelScrollSpeed(u16ScrollSpeed_);
-  bool* const flagFields[] = {&bPathShown_, &bShowAutoScrollArea_, &bIconLabelBgTransparent_,
-                              &bVirtualBackPlane_, &AutoFixIconPosition, &bUseBackgroundImage_};
-  const char* const flagKeys[] = {"DRAW_PATH", "SHOW_AUTO_SCROLL_AREA", "ICON_LABEL_BG_TRANSPARENT",
-                                  "VIRTUAL_BACKPLANE", "AUTO_FIX_ICON_POS", "USE_BACKGROUND_IMAGE"};
-  for (std::size_t i = 0; i < std::size(flagKeys); ++i) {
-    if (read(flagKeys[i], INT32_MIN, INT32_MAX, v)) *flagFields[i] = v != 0;
+  for (const auto& field : TSettings::kFlags) {
+    if (read(field.pKey, field.i32Min, field.i32Max, v)) this->*field.pField = v != 0;
   }
   // The picture itself is not saved: without one loaded there is none to use.
   if (background_.Graphic() == nullptr) bUseBackgroundImage_ = false;
@@ -850,8 +814,7 @@ void TDrawPanel::vDrawLinks(TCanvas* pCanvas, int r) {
     pCanvas->Pen.SetWidth(u16HiLiteWidth_);
     pCanvas->Pen.SetColor(tdHiLite_);
     const TRect box = LinkLabelRect(pCanvas, pLink);
-    if (bLinkActive_ && activeLinkInfo_.strSourceName == pLink->strSourceName &&
-        activeLinkInfo_.strTargetName == pLink->strTargetName) {
+    if (bIsActiveLink(pLink->strSourceName, pLink->strTargetName)) {
       const int d = u16HiLiteDistance_;
       pCanvas->Brush.SetColor(tdBackground_);
       pCanvas->Rectangle(box.left - 2 - d, box.top - 2 - d, box.right + d + 2, box.bottom + d + 2);
@@ -868,7 +831,7 @@ void TDrawPanel::vDrawIcons(TCanvas* pCanvas, int r) {
   for (std::uint32_t i = 0; i < icons_.u32GetCount(); ++i) {
     TDPIconObject* pIcon = icons_.GetByIndex(i);
     if (AutoFixIconPosition) {
-      const TPoint fixed(std::max(std::min(pIcon->Pos.x, bw - r), r), std::max(std::min(pIcon->Pos.y, bh - r), r));
+      const TPoint fixed(iKeptInside(pIcon->Pos.x, bw, r), iKeptInside(pIcon->Pos.y, bh, r));
       if (!(fixed == pIcon->Pos)) {
         pIcon->Pos = fixed;
         if (FixedIconPosition) FixedIconPosition(pIcon);

@@ -73,16 +73,16 @@ class TDrawPanel : public TCustomControl {
   TColor tdGetColor_LinkLabel() const { return tdLinkLabel_; }
   TColor tdGetColor_LinkLabelBg() const { return tdLinkLabelBg_; }
   TColor tdGetColor_MultiSelect() const { return tdMultiSelect_; }
-  void vSetColor_Background(TColor tdColor) { vSetColour(tdBackground_, tdColor); }
-  void vSetColor_Border(TColor tdColor) { vSetColour(tdBorder_, tdColor); }
-  void vSetColor_HiLite(TColor tdColor) { vSetColour(tdHiLite_, tdColor); }
-  void vSetColor_Link(TColor tdColor) { vSetColour(tdLink_, tdColor); }
-  void vSetColor_Path(TColor tdColor) { vSetColour(tdPath_, tdColor); }
-  void vSetColor_IconLabel(TColor tdColor) { vSetColour(tdIconLabel_, tdColor); }
-  void vSetColor_IconLabelBg(TColor tdColor) { vSetColour(tdIconLabelBg_, tdColor); }
-  void vSetColor_LinkLabel(TColor tdColor) { vSetColour(tdLinkLabel_, tdColor); }
-  void vSetColor_LinkLabelBg(TColor tdColor) { vSetColour(tdLinkLabelBg_, tdColor); }
-  void vSetColor_MultiSelect(TColor tdColor) { vSetColour(tdMultiSelect_, tdColor); }
+  void vSetColor_Background(TColor tdColor) { vSetAndRepaint(tdBackground_, tdColor); }
+  void vSetColor_Border(TColor tdColor) { vSetAndRepaint(tdBorder_, tdColor); }
+  void vSetColor_HiLite(TColor tdColor) { vSetAndRepaint(tdHiLite_, tdColor); }
+  void vSetColor_Link(TColor tdColor) { vSetAndRepaint(tdLink_, tdColor); }
+  void vSetColor_Path(TColor tdColor) { vSetAndRepaint(tdPath_, tdColor); }
+  void vSetColor_IconLabel(TColor tdColor) { vSetAndRepaint(tdIconLabel_, tdColor); }
+  void vSetColor_IconLabelBg(TColor tdColor) { vSetAndRepaint(tdIconLabelBg_, tdColor); }
+  void vSetColor_LinkLabel(TColor tdColor) { vSetAndRepaint(tdLinkLabel_, tdColor); }
+  void vSetColor_LinkLabelBg(TColor tdColor) { vSetAndRepaint(tdLinkLabelBg_, tdColor); }
+  void vSetColor_MultiSelect(TColor tdColor) { vSetAndRepaint(tdMultiSelect_, tdColor); }
 
   // The back plane's size. A new size is taken only from the panel's size
   // up to 1999 (any other value changes nothing); icons beyond the new edge
@@ -103,12 +103,12 @@ class TDrawPanel : public TCustomControl {
   void vSetLinkWidth(std::uint16_t u16Width);
   // Taken only when more than 2 wider than a link; otherwise ignored.
   void vSetPathWidth(std::uint16_t u16Width);
-  void vSetHiLiteWidth(std::uint16_t u16Width) { vSetWord(u16HiLiteWidth_, u16Width); }
-  void vSetBorderWidth(std::uint16_t u16Width) { vSetWord(u16BorderWidth_, u16Width); }
-  void vSetFreeLineWidth(std::uint16_t u16Width) { vSetWord(u16FreeLineWidth_, u16Width); }
-  void vSetMultiSelectWidth(std::uint16_t u16Width) { vSetWord(u16MultiSelectWidth_, u16Width); }
+  void vSetHiLiteWidth(std::uint16_t u16Width) { vSetAndRepaint(u16HiLiteWidth_, u16Width); }
+  void vSetBorderWidth(std::uint16_t u16Width) { vSetAndRepaint(u16BorderWidth_, u16Width); }
+  void vSetFreeLineWidth(std::uint16_t u16Width) { vSetAndRepaint(u16FreeLineWidth_, u16Width); }
+  void vSetMultiSelectWidth(std::uint16_t u16Width) { vSetAndRepaint(u16MultiSelectWidth_, u16Width); }
   std::uint16_t u16GetHiLiteDistance() const { return u16HiLiteDistance_; }
-  void vSetHiLiteDistance(std::uint16_t u16Distance) { vSetWord(u16HiLiteDistance_, u16Distance); }
+  void vSetHiLiteDistance(std::uint16_t u16Distance) { vSetAndRepaint(u16HiLiteDistance_, u16Distance); }
   std::uint16_t u16GetLabelFontSize() const { return u16LabelFontSize_; }
   // Kept within 9..30.
   void vSetLabelFontSize(std::uint16_t u16Size);
@@ -116,13 +116,13 @@ class TDrawPanel : public TCustomControl {
   // The drag step and the scroll bars' small change; no repaint.
   void vSetPanelScrollSpeed(std::uint16_t u16Speed);
   std::uint16_t u16GetArrowSize() const { return u16ArrowSize_; }
-  void vSetArrowSize(std::uint16_t u16Size) { vSetWord(u16ArrowSize_, u16Size); }
+  void vSetArrowSize(std::uint16_t u16Size) { vSetAndRepaint(u16ArrowSize_, u16Size); }
   std::uint16_t u16GetAutoScrollWidth() const { return u16AutoScrollWidth_; }
-  void vSetAutoScrollWidth(std::uint16_t u16Width) { vSetWord(u16AutoScrollWidth_, u16Width); }
+  void vSetAutoScrollWidth(std::uint16_t u16Width) { vSetAndRepaint(u16AutoScrollWidth_, u16Width); }
   bool bGetShowAutoScrollArea() const { return bShowAutoScrollArea_; }
-  void vSetShowAutoScrollArea(bool bShow) { vSetFlag(bShowAutoScrollArea_, bShow); }
+  void vSetShowAutoScrollArea(bool bShow) { vSetAndRepaint(bShowAutoScrollArea_, bShow); }
   bool bGetIconLabelBgTransparent() const { return bIconLabelBgTransparent_; }
-  void vSetIconLabelBgTransparent(bool bTransparent) { vSetFlag(bIconLabelBgTransparent_, bTransparent); }
+  void vSetIconLabelBgTransparent(bool bTransparent) { vSetAndRepaint(bIconLabelBgTransparent_, bTransparent); }
   bool bGetVirtualBackPlane() const { return bVirtualBackPlane_; }
   // Off: the back plane takes the panel's size.
   void vSetVirtualBackPlane(bool bVirtual);
@@ -263,11 +263,18 @@ class TDrawPanel : public TCustomControl {
 
  private:
   friend class TDPThread;
+  // The keys, members and ranges of the settings GetSaveData writes.
+  struct TSettings;
 
-  void vSetColour(TColor& tdField, TColor tdColor);
-  void vSetWord(std::uint16_t& u16Field, std::uint16_t u16Value);
-  void vSetFlag(bool& bField, bool bValue);
+  template <typename T>
+  void vSetAndRepaint(T& field, T value) {
+    field = value;
+    Repaint();
+  }
   void vRememberShift(TShiftState Shift) { u32LastShift_.store(Shift.u32GetBits(), std::memory_order_relaxed); }
+  // One side of the back plane (x: the width, y: the height), as the
+  // public setters describe.
+  void vSetBackPlaneSide(std::int32_t TPoint::*pAxis, std::int32_t i32Side);
   TPoint BackPlanePoint(int X, int Y) const { return TPoint(X + iGetScrollX(), Y + iGetScrollY()); }
   // Keeps a coordinate GetMaxRadius inside a plane side.
   int iInsidePlane(int v, int iSide) const;
@@ -280,6 +287,12 @@ class TDrawPanel : public TCustomControl {
   void vActiveIconsListOnChange();
   void vClearActiveLink();
   void vClearActiveIcon();
+  // No icon is active afterwards, and the link only when it is not null.
+  void vActivateLink(const TDPLinkObject* pLink);
+  bool bIsActiveLink(const String& strSource, const String& strTarget) const {
+    return bLinkActive_ && activeLinkInfo_.strSourceName == strSource &&
+           activeLinkInfo_.strTargetName == strTarget;
+  }
   bool bSelected(const String& strName) const { return selection_.IndexOf(strName) >= 0; }
 
   void vDoOnIconCreated(TDPIconObject* pIcon);

@@ -2,13 +2,26 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
 
 namespace {
 
-String strNumber(std::int64_t i64Value) { return NorvaBase::strIntToText(i64Value); }
+using NorvaBase::strIntToText;
+
+// The item a child node describes, or null when a number in it is no integer.
+template <typename T>
+std::unique_ptr<T> pLoadItem(const TXMLNode* pChild) {
+  auto pItem = std::make_unique<T>();
+  try {
+    pItem->SetSaveData(pChild);
+  } catch (const EConvertError&) {
+    return nullptr;
+  }
+  return pItem;
+}
 
 }  // namespace
 
@@ -17,17 +30,17 @@ String strNumber(std::int64_t i64Value) { return NorvaBase::strIntToText(i64Valu
 void TDPIconObject::GetSaveData(TXMLNode* pNode) const {
   pNode->AddAttribute("ICON_LABEL", strLabel);
   pNode->AddAttribute("ICON_NAME", strName);
-  pNode->AddAttribute("ICON_INDEX", strNumber(i32ImageIndex));
-  pNode->AddAttribute("ICON_XPOS", strNumber(Pos.x));
-  pNode->AddAttribute("ICON_YPOS", strNumber(Pos.y));
+  pNode->AddAttribute("ICON_INDEX", strIntToText(i32ImageIndex));
+  pNode->AddAttribute("ICON_XPOS", strIntToText(Pos.x));
+  pNode->AddAttribute("ICON_YPOS", strIntToText(Pos.y));
 }
 
 void TDPIconObject::SetSaveData(const TXMLNode* pNode) {
   strLabel = pNode->strGetAttributeValue("ICON_LABEL", strLabel);
   strName = pNode->strGetAttributeValue("ICON_NAME", strName);
-  i32ImageIndex = pNode->i32GetAttributeValue("ICON_INDEX", strNumber(i32ImageIndex));
-  Pos.x = pNode->i32GetAttributeValue("ICON_XPOS", strNumber(Pos.x));
-  Pos.y = pNode->i32GetAttributeValue("ICON_YPOS", strNumber(Pos.y));
+  i32ImageIndex = pNode->i32GetAttributeValue("ICON_INDEX", strIntToText(i32ImageIndex));
+  Pos.x = pNode->i32GetAttributeValue("ICON_XPOS", strIntToText(Pos.x));
+  Pos.y = pNode->i32GetAttributeValue("ICON_YPOS", strIntToText(Pos.y));
 }
 
 TPoint TDPIconObject::GetLabelPos(int iTextHeight, int iTextWidth, int iRadius) const {
@@ -40,7 +53,7 @@ void TDPLinkObject::GetSaveData(TXMLNode* pNode) const {
   pNode->AddAttribute("SOURCE_ICON_NAME", strSourceName);
   pNode->AddAttribute("TARGET_ICON_NAME", strTargetName);
   pNode->AddAttribute("LINK_LABEL", strLabel);
-  pNode->AddAttribute("LINK_COLOR", strNumber(tdColor));
+  pNode->AddAttribute("LINK_COLOR", strIntToText(tdColor));
 }
 
 void TDPLinkObject::SetSaveData(const TXMLNode* pNode) {
@@ -49,7 +62,7 @@ void TDPLinkObject::SetSaveData(const TXMLNode* pNode) {
   strSourceName = pNode->strGetAttributeValue("SOURCE_ICON_NAME", strSourceName);
   strTargetName = pNode->strGetAttributeValue("TARGET_ICON_NAME", strTargetName);
   strLabel = pNode->strGetAttributeValue("LINK_LABEL", strLabel);
-  tdColor = pNode->i32GetAttributeValue("LINK_COLOR", strNumber(tdColor));
+  tdColor = pNode->i32GetAttributeValue("LINK_COLOR", strIntToText(tdColor));
 }
 
 std::int32_t TDPLinkObject::GetLength() const {
@@ -113,14 +126,10 @@ void TDPIconObjectList::GetSaveData(TXMLNode* pNode) const {
 
 void TDPIconObjectList::SetSaveData(const TXMLNode* pNode) {
   for (std::uint32_t i = 0; i < pNode->u32GetNodeCount(); ++i) {
-    auto* pIcon = new TDPIconObject;
-    try {
-      pIcon->SetSaveData(pNode->pGetNode(i));
-    } catch (const EConvertError&) {
-      delete pIcon;
-      continue;
+    if (auto pIcon = pLoadItem<TDPIconObject>(pNode->pGetNode(i))) {
+      list_.strAddItem(pIcon.get(), pIcon->strName);
+      pIcon.release();
     }
-    list_.strAddItem(pIcon, pIcon->strName);
   }
 }
 
@@ -199,19 +208,10 @@ void TDPLinkObjectList::GetSaveData(TXMLNode* pNode) const {
 
 void TDPLinkObjectList::SetSaveData(const TXMLNode* pNode) {
   for (std::uint32_t i = 0; i < pNode->u32GetNodeCount(); ++i) {
-    auto* pLink = new TDPLinkObject;
-    try {
-      pLink->SetSaveData(pNode->pGetNode(i));
-    } catch (const EConvertError&) {
-      delete pLink;
-      continue;
-    }
-    const String strKey = pLink->strGetKey();
-    if (list_.bItemExists(strKey)) {
-      delete pLink;
-      continue;
-    }
-    list_.strAddItem(pLink, strKey);
+    auto pLink = pLoadItem<TDPLinkObject>(pNode->pGetNode(i));
+    if (pLink == nullptr || list_.bItemExists(pLink->strGetKey())) continue;
+    list_.strAddItem(pLink.get(), pLink->strGetKey());
+    pLink.release();
   }
 }
 

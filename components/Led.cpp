@@ -25,10 +25,10 @@ TLed::TLed(TComponent* AOwner, const String& strCaption, _LedShape shape) : TLed
 TLed::~TLed() = default;
 
 void TLed::vSetLedState(bool bState) {
-  bPreviousState_ = bLedState_;
+  const bool bPrevious = bLedState_;
   bLedState_ = bState;
   Repaint();
-  if (bPreviousState_ != bLedState_ && OnStateChange) OnStateChange(this, bState);
+  if (bPrevious != bLedState_ && OnStateChange) OnStateChange(this, bState);
 }
 
 void TLed::Click() {

@@ -90,7 +90,6 @@ class TLed : public TCustomControl {
   int iBorderSize_ = 1;
   bool bAutoSize_ = false;
   bool bLedState_ = false;
-  bool bPreviousState_ = false;
   bool bLedTextEnabled_ = false;
   bool bChangeStateOnClick_ = false;
 };

@@ -13,11 +13,11 @@ String strJoin(const String& strDirectory, const String& strName) {
   return (strDirectory == "/" ? "" : strDirectory) + "/" + strName;
 }
 
-TButton* pNewButton(TForm* pForm, const char* pCaption, int left, int top) {
+TButton* pNewButton(TForm* pForm, const char* pCaption, int left, int top, int width) {
   auto* pButton = new TButton(pForm);
   pButton->SetParent(pForm);
   pButton->SetCaption(pCaption);
-  pButton->SetBounds(left, top, 110, 25);
+  pButton->SetBounds(left, top, width, 25);
   return pButton;
 }
 
@@ -29,18 +29,14 @@ TSelectDirForm::TSelectDirForm(TComponent* AOwner) : TForm(AOwner) {
   DriveComboBox->SetParent(this);
   DriveComboBox->SetBounds(4, 4, 80, 25);
   // Back and up have no action of their own.
-  BackButton = pNewButton(this, "<", 88, 4);
-  UpButton = pNewButton(this, "^", 120, 4);
-  BackButton->SetWidth(28);
-  UpButton->SetWidth(28);
-  NewFolderButton = pNewButton(this, "Create new folder", 152, 4);
-  DeleteFolderButton = pNewButton(this, "Delete folder", 266, 4);
+  BackButton = pNewButton(this, "<", 88, 4, 28);
+  UpButton = pNewButton(this, "^", 120, 4, 28);
+  NewFolderButton = pNewButton(this, "Create new folder", 152, 4, 110);
+  DeleteFolderButton = pNewButton(this, "Delete folder", 266, 4, 110);
   DirectoryListBox = new TDirectoryListBox(this);
   DirectoryListBox->SetParent(this);
-  OkButton = pNewButton(this, "Ok", 200, 326);
-  CancelButton = pNewButton(this, "Cancel", 286, 326);
-  OkButton->SetWidth(80);
-  CancelButton->SetWidth(80);
+  OkButton = pNewButton(this, "Ok", 200, 326, 80);
+  CancelButton = pNewButton(this, "Cancel", 286, 326, 80);
   DriveComboBox->SetDriveOf(DirectoryListBox->Directory());
   DriveComboBox->OnChange = [this](TObject* s) { DriveComboBoxChange(s); };
   NewFolderButton->OnClick = [this](TObject* s) { NewFolderButtonClick(s); };

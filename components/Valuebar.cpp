@@ -18,13 +18,8 @@ TValueBar::~TValueBar() = default;
 void TValueBar::vSetValue(std::int32_t i32Value) {
   if (i32Value < 0) return;
   const std::int32_t i32Before = i32Value_;
-  if (i32Value < i32Min_) {
-    i32Value_ = i32Min_;
-  } else if (i32Value > i32Max_) {
-    i32Value_ = i32Max_;
-  } else {
-    i32Value_ = i32Value;
-  }
+  // The range setters keep Min below Max, as the clamp needs.
+  i32Value_ = std::clamp(i32Value, i32Min_, i32Max_);
   if (i32Before == i32Value_) return;
   Repaint();
   if (OnChanged) OnChanged(this);

@@ -28,6 +28,14 @@ class TProbePanel : public TDrawPanel {
 const TShiftState kLeft{ssLeft};
 const TShiftState kNone;
 
+// Width and height of a text in the panel's default label font.
+TPoint LabelTextSize(const String& strText) {
+  TBitmap measure;
+  measure.Canvas()->Font.SetSize(10);
+  measure.Canvas()->Font.SetStyle(TFontStyles{fsBold});
+  return TPoint(measure.Canvas()->TextWidth(strText), measure.Canvas()->TextHeight(strText));
+}
+
 class DrawpanelTest : public ::testing::Test {
  protected:
   DrawpanelTest() {
@@ -123,11 +131,7 @@ TEST_F(DrawpanelTest, DrawsLinksWithArrowsAndLabelBoxes) {
   EXPECT_EQ(panel.GetArrowWing2(), TPoint(253, 91));
   EXPECT_EQ(tdPlane(262, 104), clGreen);  // on a wing
 
-  TBitmap measure;
-  measure.Canvas()->Font.SetSize(10);
-  measure.Canvas()->Font.SetStyle(TFontStyles{fsBold});
-  const int tw = measure.Canvas()->TextWidth("L");
-  const int th = measure.Canvas()->TextHeight("L");
+  const auto [tw, th] = LabelTextSize("L");
   const TRect box(200 - tw / 2, 100 - th / 2, 200 + tw / 2, 100 + th / 2);
   EXPECT_EQ(tdPlane(box.left, box.top), clYellow);  // the label cell is filled
   EXPECT_EQ(tdPlane(box.left - 3, box.top - 3), clWhite);
@@ -159,11 +163,7 @@ TEST_F(DrawpanelTest, DrawsIconsSelectionLabelsAndPath) {
   EXPECT_EQ(tdPlane(89, 100), clBlue);    // selection frame
   EXPECT_EQ(tdPlane(300 - 11, 300), clWhite);
 
-  TBitmap measure;
-  measure.Canvas()->Font.SetSize(10);
-  measure.Canvas()->Font.SetStyle(TFontStyles{fsBold});
-  const int tw = measure.Canvas()->TextWidth("lbl");
-  const int th = measure.Canvas()->TextHeight("lbl");
+  const auto [tw, th] = LabelTextSize("lbl");
   const TPoint at = panel.GetIconObject("A")->GetLabelPos(th, tw, 28);
   EXPECT_EQ(tdPlane(at.x, at.y), clYellow);  // opaque label cell
   EXPECT_EQ(tdPlane(at.x + tw - 1, at.y + th - 1), clYellow);

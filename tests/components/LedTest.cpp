@@ -23,6 +23,15 @@ class TProbeLed : public TLed {
   }
 };
 
+// Pixels of the colour on the LED's face, freshly painted.
+int iPixelsOf(TLed& led, TColor tdColor) {
+  led.Repaint();
+  int n = 0;
+  for (int y = 0; y < led.Height(); ++y)
+    for (int x = 0; x < led.Width(); ++x) n += led.Canvas()->Pixels(x, y) == tdColor;
+  return n;
+}
+
 class LedTest : public ::testing::Test {
  protected:
   LedTest() {
@@ -133,17 +142,10 @@ TEST_F(LedTest, CaptionIsDrawnInStateColourAndAutoSizeOnlyGrows) {
   led.vSetLedTextFontOffColor(clBlue);
   led.vSetLedText("On");
   led.vSetLedTextEnabled(true);
-  auto count = [this](TColor tdColor) {
-    led.Repaint();
-    int n = 0;
-    for (int y = 0; y < led.Height(); ++y)
-      for (int x = 0; x < led.Width(); ++x) n += led.Canvas()->Pixels(x, y) == tdColor;
-    return n;
-  };
-  EXPECT_GT(count(clBlue), 0);
-  EXPECT_EQ(count(clRed), 0);
+  EXPECT_GT(iPixelsOf(led, clBlue), 0);
+  EXPECT_EQ(iPixelsOf(led, clRed), 0);
   led.vSetLedState(true);
-  EXPECT_GT(count(clRed), 0);
+  EXPECT_GT(iPixelsOf(led, clRed), 0);
 
   // The LED's own text font is the control font: the default face, size 8.
   TBitmap measure;
@@ -177,10 +179,7 @@ TEST(LedCaptionConstructorTest, ShowsItsCaptionInItsShapeWithBorderLeftAtZero) {
   // A rectangle: the corner carries the outline, drawn one pixel wide.
   EXPECT_EQ(led.Canvas()->Pixels(0, 0), clBlue);
   EXPECT_EQ(led.Canvas()->Pixels(1, 1), clGreen);
-  int iText = 0;
-  for (int y = 0; y < led.Height(); ++y)
-    for (int x = 0; x < led.Width(); ++x) iText += led.Canvas()->Pixels(x, y) == clRed;
-  EXPECT_GT(iText, 0);
+  EXPECT_GT(iPixelsOf(led, clRed), 0);
 }
 
 TEST(LedCaptionConstructorTest, CaptionIsTheLedText) {
