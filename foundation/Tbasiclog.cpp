@@ -4,11 +4,10 @@
 #include <utility>
 
 TBasicLog::TBasicLog(String strName, std::uint32_t u32Maximum)
-    : name_(std::move(strName)), maximum_(u32Maximum) {}
+    : name_(std::move(strName)), maximum_(u32Maximum < kStep ? kStep + 1 : u32Maximum) {}
 
 void TBasicLog::vAddMessage(const String& strText) {
   auto pLine = std::make_unique<TBasicLogItem>(strText);
-  if (maximum_ < kStep) maximum_ = kStep + 1;
   while (items_.u32GetCount() > maximum_ - kStep) items_.bDelete(0);
   // An empty key draws a random one that no line holds.
   items_.strAddItem(pLine.get(), "");

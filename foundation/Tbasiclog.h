@@ -14,7 +14,7 @@ using TLogItemList = TDynamicList<TBasicLogItem>;
 // valid until the next vAddMessage, which may drop it.
 // Bound: before each addition the oldest lines are dropped while more than
 // maximum - 10 remain, so a log holds at most maximum - 9 lines (91 for a
-// maximum of 100). A maximum below 10 is raised to 11 at the first addition.
+// maximum of 100). A maximum below 10 is taken as 11.
 class TBasicLog {
  public:
   TBasicLog(String strName, std::uint32_t u32Maximum);
@@ -34,5 +34,5 @@ class TBasicLog {
 
   TLogItemList items_;
   String name_;
-  std::uint32_t maximum_;
+  const std::uint32_t maximum_;
 };
