@@ -232,14 +232,9 @@ void TNetPort::vReapConnections() {
 }
 
 void TNetPort::vRekey(std::uint32_t u32Index, const String& strNewName) {
-  TNetPortConnection* pConnection = m_Connections.pGetItem(u32Index);
-  if (pConnection == nullptr) return;
-  const std::uint8_t u8Events = m_Connections.u8EventsEnabled;
-  m_Connections.u8EventsEnabled = 0;
-  m_Connections.bDelete(u32Index);
-  m_Connections.strInsertItem(pConnection, u32Index, strNewName);
-  m_Connections.u8EventsEnabled = u8Events;
-  if (u8Events == 1 && m_Connections.OnChange) m_Connections.OnChange();
+  // In place: an empty name stays the key (a new item would draw a random one).
+  if (!m_Connections.bSetKey(u32Index, strNewName)) return;
+  if (m_Connections.u8EventsEnabled == 1 && m_Connections.OnChange) m_Connections.OnChange();
 }
 
 void TNetPort::vSetProgramId(const String& strId) {

@@ -301,6 +301,11 @@ TEST_F(NetPortTest, RekeysConnectionsByIdentity) {
   EXPECT_EQ(a.port.pFindConnectionByName("CCCCBBBB"), pSecond);
   EXPECT_EQ(a.port.strRenameConnection("CCCCBBBB", "CCCC0000"), "CCCCBBBB");
   EXPECT_EQ(a.port.strRenameConnection("NONE", "X"), "NONE");
+  // Empty program ids on both PCs give an empty name, still its key.
+  a.port.vSetProgramId("");
+  a.port.vSetConnectionRemoteId(pSecond, "");
+  EXPECT_EQ(pSecond->strGetName(), "");
+  EXPECT_EQ(a.port.pFindConnectionByName(""), pSecond);
 }
 
 TEST_F(NetPortTest, WritesConnectionData) {
