@@ -403,13 +403,9 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
       } else {
         vSendAck(pPacket, u32Connection);
       }
-      vFireMessageReceived(pPacket);
+      if (OnMessageReceived) OnMessageReceived(pPacket);
       break;
   }
-}
-
-void TCommStack::vFireMessageReceived(TCommStackPacket* pPacket) {
-  if (OnMessageReceived) OnMessageReceived(pPacket);
 }
 
 void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connection,

@@ -123,7 +123,6 @@ class TCommStack {
   bool bMayHandle(std::uint16_t u16Type, const TNetPortConnection& connection) const;
   void vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connection, std::uint8_t u8Status);
   void vOnServerList(TCommStackPacket* pList);
-  void vFireMessageReceived(TCommStackPacket* pPacket);
 
   // Replies, each on the connection the request came on.
   TCommStackPacket* pNewReply(const String& strType, const TCommStackPacket* pRequest,
