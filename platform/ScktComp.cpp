@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,17 +17,6 @@
 #include "platform/Thread.h"
 
 namespace {
-
-void vSignalWake(int iWakeFd) {
-  const std::uint64_t u64One = 1;
-  if (iWakeFd >= 0) (void)!write(iWakeFd, &u64One, sizeof u64One);
-}
-
-void vDrainWake(int iWakeFd) {
-  std::uint64_t u64Count = 0;
-  while (read(iWakeFd, &u64Count, sizeof u64Count) > 0) {
-  }
-}
 
 String strAddressText(const sockaddr_in& address) {
   char acText[INET_ADDRSTRLEN] = {};
@@ -72,7 +60,6 @@ bool bIsPortNumber(int iPort) { return iPort >= 0 && iPort <= 65535; }
 // ---------------------------------------------------------------- stream
 
 TCustomWinSocket::TCustomWinSocket(int iFd, TState state) : m_iFd(iFd), m_State(state) {
-  m_iWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_iFd >= 0) {
     // Frames are written whole; waiting for more bytes only adds latency.
     const int iOne = 1;
@@ -83,7 +70,6 @@ TCustomWinSocket::TCustomWinSocket(int iFd, TState state) : m_iFd(iFd), m_State(
 
 TCustomWinSocket::~TCustomWinSocket() {
   if (m_iFd >= 0) close(m_iFd);
-  if (m_iWakeFd >= 0) close(m_iWakeFd);
 }
 
 void TCustomWinSocket::vStoreAddresses() {
@@ -122,7 +108,7 @@ int TCustomWinSocket::LocalPort() const {
   return m_iLocalPort;
 }
 
-void TCustomWinSocket::Wake() { vSignalWake(m_iWakeFd); }
+void TCustomWinSocket::Wake() { m_Wake.vSignal(); }
 
 void TCustomWinSocket::Close() {
   int iState = ssConnecting;
@@ -176,13 +162,13 @@ unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
   pollfd fds[2] = {};
   fds[0].fd = m_iFd;
   fds[0].events = bConnecting ? POLLOUT : static_cast<short>(POLLIN | (bWantWrite ? POLLOUT : 0));
-  fds[1].fd = m_iWakeFd;
+  fds[1].fd = m_Wake.iGetFd();
   fds[1].events = POLLIN;
   const int iReady = poll(fds, 2, iTimeoutMs);
   if (iReady < 0) return errno == EINTR ? wfWoken : wfClosed;
   unsigned uFlags = 0;
   if (fds[1].revents != 0) {
-    vDrainWake(m_iWakeFd);
+    m_Wake.vDrain();
     uFlags |= wfWoken;
   }
   if (m_State.load() == ssClosed) return uFlags | wfClosed;
@@ -296,20 +282,16 @@ void TClientSocket::Open() {
 
 class TServerSocket::TAcceptThread : public TThread {
  public:
-  TAcceptThread(TServerSocket& server, int iFd) : m_Server(server), m_iFd(iFd) {
-    m_iWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    Start();
-  }
+  TAcceptThread(TServerSocket& server, int iFd) : m_Server(server), m_iFd(iFd) { Start(); }
   ~TAcceptThread() override {
     vStop();
     close(m_iFd);
-    if (m_iWakeFd >= 0) close(m_iWakeFd);
   }
 
   // GUI thread: ends the thread, serving its hand-overs meanwhile.
   void vStop() {
     Terminate();
-    vSignalWake(m_iWakeFd);
+    m_Wake.vSignal();
     WaitFor();
   }
 
@@ -317,10 +299,10 @@ class TServerSocket::TAcceptThread : public TThread {
   void Execute() override {
     int iTimeoutMs = -1;
     while (!Terminated()) {
-      pollfd fds[2] = {{m_iFd, POLLIN, 0}, {m_iWakeFd, POLLIN, 0}};
+      pollfd fds[2] = {{m_iFd, POLLIN, 0}, {m_Wake.iGetFd(), POLLIN, 0}};
       if (poll(fds, 2, iTimeoutMs) < 0 && errno != EINTR) break;
       iTimeoutMs = -1;
-      if (fds[1].revents != 0) vDrainWake(m_iWakeFd);
+      if (fds[1].revents != 0) m_Wake.vDrain();
       while (!Terminated()) {
         const int iClient = accept4(m_iFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (iClient < 0) {
@@ -339,7 +321,7 @@ class TServerSocket::TAcceptThread : public TThread {
  private:
   TServerSocket& m_Server;
   const int m_iFd;
-  int m_iWakeFd = -1;
+  TWakeFd m_Wake;
 };
 
 TServerSocket::TServerSocket() = default;

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "platform/SysUtils.h"
+#include "platform/WakeFd.h"
 
 // The error events of the class library, in its order.
 enum TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
@@ -100,7 +101,7 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   void vFireError(TErrorEvent errorEvent, int iErrorCode);
 
   const int m_iFd;
-  int m_iWakeFd = -1;
+  TWakeFd m_Wake;
   std::atomic<int> m_State;
   std::atomic<bool> m_bConnectSeen{false};  // owning thread: connect result taken
   // A connect that failed inside Open, reported by the owning thread's Wait;

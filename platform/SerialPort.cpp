@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -51,12 +50,9 @@ int i32MsLeft(TClock::time_point deadline) {
 
 }  // namespace
 
-TSerialPort::TSerialPort() { m_i32WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+TSerialPort::TSerialPort() = default;
 
-TSerialPort::~TSerialPort() {
-  vClose();
-  if (m_i32WakeFd >= 0) close(m_i32WakeFd);
-}
+TSerialPort::~TSerialPort() { vClose(); }
 
 bool TSerialPort::bFail(int i32Error) {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -70,7 +66,7 @@ int TSerialPort::i32GetLastError() const {
 }
 
 bool TSerialPort::bOpen(const String& strPath) {
-  if (bIsOpen() || m_i32WakeFd < 0) return bFail(EBUSY);
+  if (bIsOpen() || !m_Wake.bValid()) return bFail(EBUSY);
   const int fd = open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return bFail(errno);
   auto fail = [&](int error) {
@@ -105,8 +101,7 @@ void TSerialPort::vClose() {
   std::unique_lock<std::mutex> lock(m_mutex);
   if (m_i32Fd < 0 || m_bClosing) return;
   m_bClosing = true;
-  const uint64_t one = 1;
-  [[maybe_unused]] ssize_t written = write(m_i32WakeFd, &one, sizeof(one));
+  m_Wake.vSignal();
   m_idle.wait(lock, [this] { return m_u32Users == 0; });
   // The exclusive mode belongs to the terminal, not to this handle: it would
   // outlive the close while anyone else holds the device (a pseudo-terminal's
@@ -114,8 +109,7 @@ void TSerialPort::vClose() {
   ioctl(m_i32Fd, TIOCNXCL);
   close(m_i32Fd);
   m_i32Fd = -1;
-  uint64_t count = 0;
-  [[maybe_unused]] ssize_t drained = read(m_i32WakeFd, &count, sizeof(count));
+  m_Wake.vDrain();
   m_bClosing = false;
 }
 
@@ -241,7 +235,7 @@ uint32_t TSerialPort::u32Write(const void* pData, uint32_t u32Count, uint32_t u3
       bFail(ETIMEDOUT);
       break;
     }
-    struct pollfd fds[2] = {{fd, POLLOUT, 0}, {m_i32WakeFd, POLLIN, 0}};
+    struct pollfd fds[2] = {{fd, POLLOUT, 0}, {m_Wake.iGetFd(), POLLIN, 0}};
     if (poll(fds, 2, left) < 0 && errno != EINTR) {
       bFail(errno);
       break;
@@ -260,7 +254,7 @@ TSerialWaitResult TSerialPort::swrWaitReadable(uint32_t u32TimeoutMs) {
   if (fd < 0) return TSerialWaitResult::swrClosed;
   const auto deadline = TClock::now() + std::chrono::milliseconds(u32TimeoutMs);
   for (;;) {
-    struct pollfd fds[2] = {{fd, POLLIN, 0}, {m_i32WakeFd, POLLIN, 0}};
+    struct pollfd fds[2] = {{fd, POLLIN, 0}, {m_Wake.iGetFd(), POLLIN, 0}};
     const int n = poll(fds, 2, i32MsLeft(deadline));
     if (n < 0) {
       if (errno == EINTR) continue;

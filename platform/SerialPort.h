@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/SysUtils.h"
+#include "platform/WakeFd.h"
 
 // Line settings handed to TSerialPort::bApplySettings in one piece.
 struct TSerialLineSettings {
@@ -85,7 +86,7 @@ class TSerialPort {
   mutable std::mutex m_mutex;
   std::condition_variable m_idle;
   int m_i32Fd = -1;
-  int m_i32WakeFd = -1;       // readable while a close is under way
+  TWakeFd m_Wake;             // readable while a close is under way
   bool m_bClosing = false;
   uint32_t m_u32Users = 0;
   int m_i32LastError = 0;
