@@ -3,7 +3,6 @@
 // events passed on to the main window.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 

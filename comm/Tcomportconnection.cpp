@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "comm/Commport.h"
-#include "comm/Commporttools.h"
 #include "comm/Tcommstackpacket.h"
 #include "comm/Vexonprotocoldatapacket.h"
 #include "foundation/NorvaBase.h"
@@ -14,14 +14,16 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// The reads and the data packets that answer them.
+constexpr struct {
+  const char* pszRequest;
+  std::uint8_t u8Answer;
+} READS[] = {{"GET", vptSET}, {"GCD", vptSCD}, {"GMD", vptSMD}, {"VER", vptVRS}, {"CFG", vptCFS}};
+
 // The data packet that answers a read; vptNONE when the request is none of
 // the reads (then any data packet answers it).
 std::uint8_t u8GetAnswerType(const String& strRequest) {
   // Reads carry their command right after the addresses and the length.
-  static const struct {
-    const char* pszRequest;
-    std::uint8_t u8Answer;
-  } READS[] = {{"GET", vptSET}, {"GCD", vptSCD}, {"GMD", vptSMD}, {"VER", vptVRS}, {"CFG", vptCFS}};
   if (strRequest.size() < 9) return vptNONE;
   const String strCommand = strRequest.substr(6, 3);
   for (const auto& read : READS) {
@@ -31,7 +33,7 @@ std::uint8_t u8GetAnswerType(const String& strRequest) {
 }
 
 bool bIsDataType(std::uint8_t u8Type) {
-  return u8Type == vptSET || u8Type == vptSCD || u8Type == vptSMD || u8Type == vptVRS || u8Type == vptCFS;
+  return std::any_of(std::begin(READS), std::end(READS), [u8Type](const auto& read) { return read.u8Answer == u8Type; });
 }
 
 }  // namespace
