@@ -428,9 +428,7 @@ void TDrawPanel::SaveDrawPanelAs(const String& strFileName) const { pBackPlane_-
 void TDrawPanel::SaveVisibleDrawPanelAs(const String& strFileName) {
   TBitmap visible;
   visible.SetSize(ClientWidth(), ClientHeight());
-  const TRect dest(0, 0, ClientWidth(), ClientHeight());
-  const TRect source(iGetScrollX(), iGetScrollY(), iGetScrollX() + ClientWidth(), iGetScrollY() + ClientHeight());
-  visible.Canvas()->CopyRect(dest, pBackPlane_->Canvas(), source);
+  visible.Canvas()->CopyRect(ClientRect(), pBackPlane_->Canvas(), VisibleArea());
   visible.SaveToFile(strFileName);
 }
 
@@ -864,13 +862,15 @@ void TDrawPanel::vDrawIcons(TCanvas* pCanvas, int r) {
       pCanvas->Brush.SetStyle(bsClear);
     }
     pCanvas->Draw(p.x - w / 2, p.y - h / 2, &iconPicture_);
-    if (bBandActive_) {
-      pCanvas->Pen.SetWidth(u16MultiSelectWidth_);
-      pCanvas->Pen.SetColor(tdMultiSelect_);
-      pCanvas->Pen.SetStyle(psDot);
-      pCanvas->Rectangle(bandStart_.x, bandStart_.y, bandEnd_.x, bandEnd_.y);
-      pCanvas->Pen.SetStyle(psSolid);
-    }
+  }
+  // Over all icons, and only an outline: the brush the links leave is solid.
+  if (bBandActive_) {
+    pCanvas->Pen.SetWidth(u16MultiSelectWidth_);
+    pCanvas->Pen.SetColor(tdMultiSelect_);
+    pCanvas->Pen.SetStyle(psDot);
+    pCanvas->Brush.SetStyle(bsClear);
+    pCanvas->Rectangle(bandStart_.x, bandStart_.y, bandEnd_.x, bandEnd_.y);
+    pCanvas->Pen.SetStyle(psSolid);
   }
 }
 
@@ -915,9 +915,7 @@ void TDrawPanel::Paint() {
     vUpdateThreadState();
     vLayoutScrollBars();
     vDraw();
-    const int sx = iGetScrollX(), sy = iGetScrollY();
-    Canvas()->CopyRect(ClientRect(), pBackPlane_->Canvas(),
-                       TRect(sx, sy, sx + ClientWidth(), sy + ClientHeight()));
+    Canvas()->CopyRect(ClientRect(), pBackPlane_->Canvas(), VisibleArea());
   } catch (const std::exception&) {
     NorvaBase::vShowErrorMessage("Exception error in TDrawPanel::Paint!");
   }

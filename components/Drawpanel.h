@@ -276,6 +276,10 @@ class TDrawPanel : public TCustomControl {
   // public setters describe.
   void vSetBackPlaneSide(std::int32_t TPoint::*pAxis, std::int32_t i32Side);
   TPoint BackPlanePoint(int X, int Y) const { return TPoint(X + iGetScrollX(), Y + iGetScrollY()); }
+  // The part of the back plane the client area shows.
+  TRect VisibleArea() const {
+    return TRect(iGetScrollX(), iGetScrollY(), iGetScrollX() + ClientWidth(), iGetScrollY() + ClientHeight());
+  }
   // Keeps a coordinate GetMaxRadius inside a plane side.
   int iInsidePlane(int v, int iSide) const;
 

@@ -262,6 +262,21 @@ TEST_F(DrawpanelTest, RubberBandSelectsAndGroupDragKeepsIconsOnThePlane) {
   panel.MouseUp(mbLeft, kNone, -300, -300);
 }
 
+TEST_F(DrawpanelTest, RubberBandIsAnOutlineOverLinksAndIcons) {
+  // Neither icon has a label or a frame, so nothing clears the brush the
+  // links leave behind before the band is drawn.
+  panel.CreateIcon("A", "", 180, 100, 0);
+  panel.CreateIcon("B", "", 400, 100, 0);
+  panel.CreateLink("A", "B", "");
+  panel.MouseDown(mbLeft, kLeft, 150, 50);
+  panel.MouseMove(kLeft, 150, 50);
+  panel.MouseMove(kLeft, 350, 150);
+  EXPECT_EQ(tdPlane(250, 100), clGreen);  // the link inside the band
+  EXPECT_EQ(tdPlane(180, 100), clRed);    // the first icon inside the band
+  EXPECT_EQ(tdPlane(150, 50), clBlack);   // the band's dotted corner
+  panel.MouseUp(mbLeft, kNone, 350, 150);
+}
+
 TEST_F(DrawpanelTest, CtrlClickTogglesSelection) {
   panel.CreateIcon("A", "", 100, 100, 0);
   panel.CreateIcon("B", "", 200, 200, 0);
