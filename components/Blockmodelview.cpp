@@ -525,9 +525,8 @@ void TBlockModelView::vApplyAutoSize() {
   for (std::uint32_t i = 0; i < u32Count; ++i) iRight = std::max(iRight, activeModels_.pGetItem(i)->GetModelRect().right);
   const int iWidth = iRight - first.left + 2 * kMargin;
   const int iHeight = last.bottom - first.top + 2 * kMargin;
-  const int iMinWidth = static_cast<int>(u32ViewMinWidth_);
-  const int iMinHeight = static_cast<int>(u32ViewMinHeight_);
-  SetBounds(Left(), Top(), iWidth > iMinWidth ? iWidth : iMinWidth, iHeight > iMinHeight ? iHeight : iMinHeight);
+  SetBounds(Left(), Top(), std::max(iWidth, static_cast<int>(u32ViewMinWidth_)),
+            std::max(iHeight, static_cast<int>(u32ViewMinHeight_)));
 }
 
 void TBlockModelView::vDrawModelView() {

@@ -22,10 +22,6 @@ int iHexDigit(char c) {
   return -1;
 }
 
-bool bAllHexDigits(const String& strText) {
-  return std::all_of(strText.begin(), strText.end(), [](char c) { return iHexDigit(c) >= 0; });
-}
-
 // The value a Length block's piece gives in the block's format; false for a
 // piece that is no number of that format.
 bool bReadLengthValue(const String& strPiece, std::uint8_t u8Format, std::uint64_t& u64Value) {
@@ -157,7 +153,7 @@ std::uint32_t TGPDataBlock::u32GetMaxLengthQuiet() const {
 }
 
 std::uint32_t TGPDataBlock::u32GetMaxLength() const {
-  if (u8BlockType_ == btUndefined || u8BlockType_ > btLength) {
+  if (!bHasKnownType()) {
     vShowError("Cannot get maximum length of block which type is UNDEFINED",
                "__fastcall TGPDataBlock::vSetBlockData");
   }
@@ -173,7 +169,7 @@ std::uint64_t TGPDataBlock::u64GetTextLength(std::uint64_t u64Bytes) const {
 }
 
 std::uint32_t TGPDataBlock::u32GetKnownTextLength() const {
-  if (u8BlockType_ == btUndefined || u8BlockType_ > btLength) return 0;
+  if (!bHasKnownType()) return 0;
   if (u8DataType_ == dtStatic) return vstrBlockData_.u32GetLength();
   if (u8DataLengthType_ == dltVariable || u8DataLengthType_ == dltDefinedByBlock) return 0;
   return static_cast<std::uint32_t>(u64GetTextLength(u32DataLength_));
@@ -181,15 +177,12 @@ std::uint32_t TGPDataBlock::u32GetKnownTextLength() const {
 
 // --------------------------------------------------------------- TGPDataPacket
 
-TGPDataPacket::TGPDataPacket() : pBlocks_(new TDynamicBlockList("TGPDataPacket")) {
-  u8EventsOn_ = 1;
-}
+TGPDataPacket::TGPDataPacket() : pBlocks_(new TDynamicBlockList("TGPDataPacket")) {}
 
 TGPDataPacket::TGPDataPacket(const String& strName, TdGeneralPacketType u8Type)
     : pBlocks_(new TDynamicBlockList("TGPDataPacket")) {
   vSetPacketName(strName);
   vSetGeneralPacketType(u8Type);
-  u8EventsOn_ = 1;
 }
 
 TGPDataPacket::~TGPDataPacket() { delete pBlocks_; }
@@ -302,28 +295,25 @@ TGPDataBlock* TGPDataPacket::pGetLastBlock() const {
   return u32Count == 0 ? nullptr : pGetBlock(u32Count - 1);
 }
 
+std::uint32_t TGPDataPacket::u32GetBlockIndex(const TGPDataBlock* pBlock) const {
+  std::uint32_t i = 0;
+  while (i < u32GetBlockCount() && pGetBlock(i) != pBlock) ++i;
+  return i;
+}
+
 bool TGPDataPacket::bDeleteBlock(const TGPDataBlock* pBlock) {
-  for (std::uint32_t i = 0; i < u32GetBlockCount(); ++i) {
-    if (pGetBlock(i) == pBlock) {
-      pBlocks_->bDelete(i);
-      vUpdatePacket();
-      return true;
-    }
-  }
-  return false;
+  if (!pBlocks_->bDelete(u32GetBlockIndex(pBlock))) return false;
+  vUpdatePacket();
+  return true;
 }
 
 bool TGPDataPacket::bRenameBlock(TGPDataBlock* pBlock, const String& strName) {
   if (strName.empty()) return false;
   const TGPDataBlock* pHolder = pGetBlockByName(strName);
   if (pHolder != nullptr && pHolder != pBlock) return false;
-  for (std::uint32_t i = 0; i < u32GetBlockCount(); ++i) {
-    if (pGetBlock(i) != pBlock) continue;
-    pBlocks_->bSetKey(i, strName);
-    pBlock->vSetBlockName(strName);
-    return true;
-  }
-  return false;
+  if (!pBlocks_->bSetKey(u32GetBlockIndex(pBlock), strName)) return false;
+  pBlock->vSetBlockName(strName);
+  return true;
 }
 
 void TGPDataPacket::EnableBlockEvents() {
@@ -367,7 +357,7 @@ bool TGPDataPacket::bSplitText(const String& strText, std::vector<String>& piece
     const TGPDataBlock* pBlock = pGetBlock(i);
     const std::size_t szRest = strText.size() - szPos;
     std::uint64_t u64Take = 0;
-    if (pBlock->u8BlockType_ == btUndefined || pBlock->u8BlockType_ > btLength) {
+    if (!pBlock->bHasKnownType()) {
       u64Take = 0;
     } else if (pBlock->bIsStatic()) {
       u64Take = pBlock->vstrBlockData_.u32GetLength();
@@ -385,7 +375,7 @@ bool TGPDataPacket::bSplitText(const String& strText, std::vector<String>& piece
     String strPiece = strText.substr(szPos, static_cast<std::size_t>(u64Take));
     if (pBlock->bIsStatic()) {
       if (strPiece != pBlock->vstrBlockData_.strGetString()) return false;
-    } else if (pBlock->u8DataFormat_ == dfAsciiHex && !bAllHexDigits(strPiece)) {
+    } else if (pBlock->u8DataFormat_ == dfAsciiHex && !NorvaBase::bIsHexString(strPiece)) {
       return false;
     }
     if (pBlock->u8BlockType_ == btLength) {
@@ -451,18 +441,20 @@ bool TGPDataPacket::bRefersTo(const TGPDataPacket* pTarget) const {
   return false;
 }
 
+bool bListHolds(const TDynamicPacketList* pPackets, const TGPDataPacket* pPacket) {
+  if (pPackets == nullptr || pPacket == nullptr) return false;
+  for (std::uint32_t i = 0; i < pPackets->u32GetCount(); ++i) {
+    if (pPackets->pGetItem(i) == pPacket) return true;
+  }
+  return false;
+}
+
 void vDropStaleReferences(TDynamicPacketList* pPackets) {
-  auto bListed = [pPackets](const TGPDataPacket* pPacket) {
-    for (std::uint32_t i = 0; i < pPackets->u32GetCount(); ++i) {
-      if (pPackets->pGetItem(i) == pPacket) return true;
-    }
-    return false;
-  };
   for (std::uint32_t i = 0; i < pPackets->u32GetCount(); ++i) {
     const TGPDataPacket* pPacket = pPackets->pGetItem(i);
     for (std::uint32_t b = 0; b < pPacket->u32GetBlockCount(); ++b) {
       TGPDataBlock* pBlock = pPacket->pGetBlock(b);
-      if (pBlock->bHasReferencePacket() && !bListed(pBlock->pGetReferencePacket())) {
+      if (pBlock->bHasReferencePacket() && !bListHolds(pPackets, pBlock->pGetReferencePacket())) {
         pBlock->vSetReferencePacket(nullptr);
       }
     }
@@ -483,8 +475,7 @@ TGenericProtocol::~TGenericProtocol() {
 
 TGPDataPacket* TGenericProtocol::CreatePacket(const String& strName, TdGeneralPacketType u8Type) {
   auto* pPacket = new TGPDataPacket(strName, u8Type);
-  pPacket->OnPacketChanged = [this](TGPDataPacket* p) { vDataPacketChanged(p); };
-  pPacket->OnPacketReceived = [this](TGPDataPacket* p) { vPacketReceived(p); };
+  vBindPacket(pPacket);
   pPackets_->strAddItem(pPacket, strName);
   return pPackets_->pGetItem(pPackets_->u32GetCount() - 1);
 }
@@ -509,11 +500,12 @@ void TGenericProtocol::ShowPacketEditor() {
 
 void TGenericProtocol::vBindPackets() {
   vDropStaleReferences(pPackets_);
-  for (std::uint32_t i = 0; i < pPackets_->u32GetCount(); ++i) {
-    TGPDataPacket* pPacket = pPackets_->pGetItem(i);
-    pPacket->OnPacketChanged = [this](TGPDataPacket* p) { vDataPacketChanged(p); };
-    pPacket->OnPacketReceived = [this](TGPDataPacket* p) { vPacketReceived(p); };
-  }
+  for (std::uint32_t i = 0; i < pPackets_->u32GetCount(); ++i) vBindPacket(pPackets_->pGetItem(i));
+}
+
+void TGenericProtocol::vBindPacket(TGPDataPacket* pPacket) {
+  pPacket->OnPacketChanged = [this](TGPDataPacket* p) { vDataPacketChanged(p); };
+  pPacket->OnPacketReceived = [this](TGPDataPacket* p) { vPacketReceived(p); };
 }
 
 void TGenericProtocol::vPacketListChanged() {
@@ -588,8 +580,8 @@ void TGenericProtocol::DisableBlockEvents() {
 std::uint32_t u32GetBigEndianValue(String strText) {
   std::uint32_t u32Value = 0;
   for (std::size_t i = 0; i < strText.size(); ++i) {
-    const std::int64_t i64Shift = ((24 - 8 * static_cast<std::int64_t>(i)) % 32 + 32) % 32;
-    u32Value += static_cast<std::uint32_t>(static_cast<unsigned char>(strText[i])) << i64Shift;
+    // 24 - 8i modulo 32: every fifth byte starts again at bit 24.
+    u32Value += static_cast<std::uint32_t>(static_cast<unsigned char>(strText[i])) << (24 - 8 * (i % 4));
   }
   return u32Value;
 }

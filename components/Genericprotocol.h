@@ -130,6 +130,8 @@ class TGPDataBlock {
  private:
   // u32GetMaxLength without the box, for sums over blocks of any type.
   std::uint32_t u32GetMaxLengthQuiet() const;
+  // Data, STX, ETX or Length: the block types the rules know.
+  bool bHasKnownType() const { return u8BlockType_ != btUndefined && u8BlockType_ <= btLength; }
 
   TGPDataPacket* pReferencePacket_ = nullptr;
   std::uint8_t u8BlockType_ = btUndefined;
@@ -175,6 +177,8 @@ class TGPDataPacket {
   bool bBlockExists(const String& strName) const { return pGetBlockByName(strName) != nullptr; }
   TGPDataBlock* pGetLastBlock() const;
   std::uint32_t u32GetBlockCount() const { return pBlocks_->u32GetCount(); }
+  // The block's index; the block count when this packet does not hold it.
+  std::uint32_t u32GetBlockIndex(const TGPDataBlock* pBlock) const;
   // Deletes the block and its record; false when the list has no such block.
   bool bDeleteBlock(const TGPDataBlock* pBlock);
   // Gives the block a new name and key; false (nothing changed) for an
@@ -229,9 +233,12 @@ class TGPDataPacket {
   std::uint32_t u32MaxLength_ = 0;
   std::uint32_t u32StaticBlockCount_ = 0;
   String strName_;
-  std::uint8_t u8EventsOn_ = 0;
+  std::uint8_t u8EventsOn_ = 1;
 };
 
+// True when the list holds that very definition; false for a null list or
+// definition.
+bool bListHolds(const TDynamicPacketList* pPackets, const TGPDataPacket* pPacket);
 // Clears every block reference, in the list's definitions, to a definition
 // that is no longer in the list.
 void vDropStaleReferences(TDynamicPacketList* pPackets);
@@ -285,6 +292,7 @@ class TGenericProtocol : public TComponent {
 
  private:
   void vBindPackets();
+  void vBindPacket(TGPDataPacket* pPacket);
   bool bAddPublishedBlocks(TGPDataPacket* pTarget, TGPDataPacket* pSource,
                            std::vector<const TGPDataPacket*>& chain);
 

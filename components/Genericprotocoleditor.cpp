@@ -88,6 +88,17 @@ void TGenericProtocolEditorForm::vBuildControls() {
     pBox->SetBounds(8, iTop + 16, kBoxWidth - 16, 22);
     return pBox;
   };
+  // The settings boxes stand hidden until a packet or block is chosen.
+  auto group = [this](const String& strCaption, bool bSettings) {
+    auto* pBox = new TGroupBox(this);
+    pBox->SetParent(this);
+    pBox->SetCaption(strCaption);
+    if (bSettings) {
+      pBox->SetVisible(false);
+      pBox->SetWidth(kBoxWidth);
+    }
+    return pBox;
+  };
   auto button = [this](TWinControl* pParent, const String& strCaption) {
     auto* pButton = new TButton(this);
     pButton->SetParent(pParent);
@@ -131,9 +142,7 @@ void TGenericProtocolEditorForm::vBuildControls() {
   };
   BlockModelView->OnResize = [this](TObject*) { vArrangeControls(); };
 
-  PacketListBox = new TGroupBox(this);
-  PacketListBox->SetParent(this);
-  PacketListBox->SetCaption("Packet List");
+  PacketListBox = group("Packet List", false);
   PacketList = new TListView(this);
   PacketList->SetParent(PacketListBox);
   PacketList->AddColumn("No", 30);
@@ -141,22 +150,14 @@ void TGenericProtocolEditorForm::vBuildControls() {
   PacketList->PopupMenu = PacketListPopupMenu;
   PacketList->OnClick = [this](TObject* Sender) { PacketListClick(Sender); };
 
-  PacketSettingsBox = new TGroupBox(this);
-  PacketSettingsBox->SetParent(this);
-  PacketSettingsBox->SetCaption("Packet Settings");
-  PacketSettingsBox->SetVisible(false);
-  PacketSettingsBox->SetWidth(kBoxWidth);
+  PacketSettingsBox = group("Packet Settings", true);
   PacketNameEdit = edit(PacketSettingsBox, "Packet Name", 20);
   PacketTypeSelect = select(PacketSettingsBox, "Packet Type", 62);
   PacketSettingsOkButton = button(PacketSettingsBox, "Close");
   PacketSettingsOkButton->SetBounds(8, 110, 75, 25);
   PacketSettingsOkButton->OnClick = [this](TObject* Sender) { PacketSettingsOkButtonClick(Sender); };
 
-  BlockSettingsBox = new TGroupBox(this);
-  BlockSettingsBox->SetParent(this);
-  BlockSettingsBox->SetCaption("Data Block Settings");
-  BlockSettingsBox->SetVisible(false);
-  BlockSettingsBox->SetWidth(kBoxWidth);
+  BlockSettingsBox = group("Data Block Settings", true);
   BlockNameEdit = edit(BlockSettingsBox, "Block Name", 20);
   BlockTypeSelect = select(BlockSettingsBox, "Block Type", 62);
   BlockDataTypeSelect = select(BlockSettingsBox, "Block Data Type", 104);
@@ -230,25 +231,14 @@ void TGenericProtocolEditorForm::vFitBoxContents(TWinControl* pBox) {
   }
 }
 
-bool TGenericProtocolEditorForm::bListHolds(const TGPDataPacket* pPacket) const {
-  if (pPackets_ == nullptr || pPacket == nullptr) return false;
-  for (std::uint32_t i = 0; i < pPackets_->u32GetCount(); ++i) {
-    if (pPackets_->pGetItem(i) == pPacket) return true;
-  }
-  return false;
-}
-
 TGPDataPacket* TGenericProtocolEditorForm::pGetCurrentPacket() const {
-  return bListHolds(pCurrentPacket_) ? pCurrentPacket_ : nullptr;
+  return bListHolds(pPackets_, pCurrentPacket_) ? pCurrentPacket_ : nullptr;
 }
 
 TGPDataBlock* TGenericProtocolEditorForm::pGetCurrentBlock() const {
   const TGPDataPacket* pPacket = pGetCurrentPacket();
-  if (pPacket == nullptr || pCurrentBlock_ == nullptr) return nullptr;
-  for (std::uint32_t i = 0; i < pPacket->u32GetBlockCount(); ++i) {
-    if (pPacket->pGetBlock(i) == pCurrentBlock_) return pCurrentBlock_;
-  }
-  return nullptr;
+  const bool bHeld = pPacket != nullptr && pPacket->u32GetBlockIndex(pCurrentBlock_) < pPacket->u32GetBlockCount();
+  return bHeld ? pCurrentBlock_ : nullptr;
 }
 
 TModel* TGenericProtocolEditorForm::pGetActiveRow() const {

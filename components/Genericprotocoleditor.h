@@ -87,7 +87,6 @@ class TGenericProtocolEditorForm : public TForm {
   // the view still holds them.
   TModel* pGetActiveRow() const;
   TModelBlock* pGetClickedBlock() const;
-  bool bListHolds(const TGPDataPacket* pPacket) const;
 
   TDynamicPacketList* pPackets_ = nullptr;
   TGPDataPacket* pCurrentPacket_ = nullptr;
