@@ -12,11 +12,6 @@
 
 namespace {
 
-template <class TWidget>
-TWidget* pWidgetOf(const TControl* pControl) {
-  return static_cast<TWidget*>(pControl->pGetHost()->pWidget.data());
-}
-
 String strWithoutSlash(String path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path.empty() ? "/" : path;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/Controls.h"
 #include "platform/SysUtils.h"
 
 // The system's texts are 8-bit; Latin-1 maps every byte to one character and
@@ -25,3 +26,9 @@ struct TControlHost {
 
   QPointer<QWidget> pWidget;
 };
+
+// The control's widget as the Qt class it was made as; null once Qt deleted it.
+template <class TWidget>
+TWidget* pWidgetOf(const TControl* pControl) {
+  return static_cast<TWidget*>(pControl->pGetHost()->pWidget.data());
+}

@@ -7,15 +7,9 @@
 #include "platform/EventDispatch.h"
 #include "platform/QtHost.h"
 
-namespace {
-QScrollBar* pBarOf(const TControl* pControl) {
-  return static_cast<QScrollBar*>(pControl->pGetHost()->pWidget.data());
-}
-}  // namespace
-
 TScrollBar::TScrollBar(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TControlHost>(new QScrollBar(Qt::Horizontal)), true) {
-  QScrollBar* pBar = pBarOf(this);
+  QScrollBar* pBar = pWidgetOf<QScrollBar>(this);
   QObject::connect(pBar, &QScrollBar::valueChanged, [this](int value) { vFromWidget(value); });
   SetBounds(0, 0, 121, 17);
   vApplyRange();
@@ -24,7 +18,7 @@ TScrollBar::TScrollBar(TComponent* AOwner)
 void TScrollBar::SetKind(TScrollBarKind kind) {
   if (kind == m_Kind) return;
   m_Kind = kind;
-  if (QScrollBar* pBar = pBarOf(this)) {
+  if (QScrollBar* pBar = pWidgetOf<QScrollBar>(this)) {
     pBar->setOrientation(kind == sbVertical ? Qt::Vertical : Qt::Horizontal);
   }
   SetBounds(Left(), Top(), Height(), Width());
@@ -34,7 +28,7 @@ void TScrollBar::SetPosition(int position) {
   position = std::clamp(position, m_iMin, m_iMax);
   if (position == m_iPosition) return;
   m_iPosition = position;
-  if (QScrollBar* pBar = pBarOf(this)) {
+  if (QScrollBar* pBar = pWidgetOf<QScrollBar>(this)) {
     const QSignalBlocker block(pBar);
     pBar->setValue(position);
   }
@@ -54,16 +48,16 @@ void TScrollBar::SetMax(int max) {
 
 void TScrollBar::SetSmallChange(int change) {
   m_iSmallChange = change;
-  if (QScrollBar* pBar = pBarOf(this)) pBar->setSingleStep(change);
+  if (QScrollBar* pBar = pWidgetOf<QScrollBar>(this)) pBar->setSingleStep(change);
 }
 
 void TScrollBar::SetLargeChange(int change) {
   m_iLargeChange = change;
-  if (QScrollBar* pBar = pBarOf(this)) pBar->setPageStep(change);
+  if (QScrollBar* pBar = pWidgetOf<QScrollBar>(this)) pBar->setPageStep(change);
 }
 
 void TScrollBar::vApplyRange() {
-  if (QScrollBar* pBar = pBarOf(this)) {
+  if (QScrollBar* pBar = pWidgetOf<QScrollBar>(this)) {
     const QSignalBlocker block(pBar);
     pBar->setRange(m_iMin, m_iMax);
   }

@@ -61,15 +61,9 @@ void TUpDown::Click(TUDBtnType button) {
 
 // ---- TTrackBar ----
 
-namespace {
-QSlider* pSliderOf(const TControl* pControl) {
-  return static_cast<QSlider*>(pControl->pGetHost()->pWidget.data());
-}
-}  // namespace
-
 TTrackBar::TTrackBar(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TControlHost>(new QSlider(Qt::Horizontal)), true) {
-  QSlider* pSlider = pSliderOf(this);
+  QSlider* pSlider = pWidgetOf<QSlider>(this);
   pSlider->setRange(m_iMin, m_iMax);
   QObject::connect(pSlider, &QSlider::valueChanged,
                    [this](int value) { vDispatchEvent([this, value] { SetPosition(value); }); });
@@ -79,7 +73,7 @@ TTrackBar::TTrackBar(TComponent* AOwner)
 void TTrackBar::SetRange(int min, int max) {
   m_iMin = min;
   m_iMax = std::max(min, max);
-  if (QSlider* pSlider = pSliderOf(this)) {
+  if (QSlider* pSlider = pWidgetOf<QSlider>(this)) {
     const QSignalBlocker block(pSlider);
     pSlider->setRange(m_iMin, m_iMax);
   }
@@ -90,7 +84,7 @@ void TTrackBar::SetPosition(int position) {
   position = std::clamp(position, m_iMin, m_iMax);
   if (position == m_iPosition) return;
   m_iPosition = position;
-  if (QSlider* pSlider = pSliderOf(this)) {
+  if (QSlider* pSlider = pWidgetOf<QSlider>(this)) {
     const QSignalBlocker block(pSlider);
     pSlider->setValue(position);
   }
@@ -98,7 +92,7 @@ void TTrackBar::SetPosition(int position) {
 }
 
 void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
-  if (QSlider* pSlider = pSliderOf(this)) {
+  if (QSlider* pSlider = pWidgetOf<QSlider>(this)) {
     pSlider->setOrientation(orientation == trVertical ? Qt::Vertical : Qt::Horizontal);
     // The class library's vertical bar has its minimum at the top.
     pSlider->setInvertedAppearance(orientation == trVertical);

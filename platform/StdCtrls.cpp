@@ -15,11 +15,6 @@
 namespace {
 
 template <class TWidget>
-TWidget* pWidgetOf(const TControl* pControl) {
-  return static_cast<TWidget*>(pControl->pGetHost()->pWidget.data());
-}
-
-template <class TWidget>
 std::unique_ptr<TControlHost> pMakeHost() {
   return std::make_unique<TControlHost>(new TWidget);
 }
