@@ -110,12 +110,10 @@ void TCommPortSetupDialogForm::OkButtonClick(TObject*) {
   if (ByteSizeList->ItemIndex() >= 0) {
     m_Record.ByteSize = tdGetByteSize(static_cast<std::uint8_t>(ByteSizeList->ItemIndex() + 4));
   }
-  m_bResult = true;
   SetModalResult(mrOk);
 }
 
 void TCommPortSetupDialogForm::CancelButtonClick(TObject*) {
-  m_bResult = false;
   SetModalResult(mrCancel);
 }
 
@@ -125,7 +123,7 @@ bool TCommPortSetupDialog::Execute(TCommPortSetupRecord& record, TdSetupDialogIt
                                    TdComPorts availablePorts) {
   TCommPortSetupDialogForm form(nullptr, record, items, validRates, availablePorts);
   m_pActiveForm = &form;
-  form.ShowModal();
+  const bool bOk = form.ShowModal() == mrOk;
   m_pActiveForm = nullptr;
-  return form.bGetResult();
+  return bOk;
 }

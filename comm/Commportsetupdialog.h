@@ -35,8 +35,6 @@ class TCommPortSetupDialogForm : public TForm {
   TButton* OkButton;
   TButton* CancelButton;
 
-  bool bGetResult() const { return m_bResult; }
-
   void FormShow(TObject* Sender);
   // Writes the shown choices back into the record. A list without a
   // selection (no port available) keeps the record's value.
@@ -50,7 +48,6 @@ class TCommPortSetupDialogForm : public TForm {
   TdSetupDialogItems m_Items;
   TdBaudRates m_ValidRates;
   TdComPorts m_AvailablePorts;
-  bool m_bResult = false;
 };
 
 // The dialog component that a serial port component runs. Owned by its owner
