@@ -11,6 +11,14 @@ constexpr int kMargin = 8;
 
 bool bIsReference(const String& strText) { return strText != "0"; }
 
+// The object's index in the list; the count when the list does not hold it.
+template <typename T>
+std::uint32_t u32IndexOf(const TDynamicList<T>& list, const T* pObject) {
+  std::uint32_t i = 0;
+  while (i < list.u32GetCount() && list.pGetItem(i) != pObject) ++i;
+  return i;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------- TModelBlock
@@ -98,9 +106,7 @@ bool TModel::bRenameBlock(const String& strName, const String& strNewName) {
   if (pBlock == nullptr || strNewName.empty()) return false;
   if (strNewName == strName) return true;
   if (blocks_.bItemExists(strNewName)) return false;
-  for (std::uint32_t i = 0; i < blocks_.u32GetCount(); ++i) {
-    if (blocks_.pGetItem(i) == pBlock) blocks_.bSetKey(i, strNewName);
-  }
+  blocks_.bSetKey(u32IndexOf(blocks_, pBlock), strNewName);
   pBlock->vSetLedText(strNewName);
   vLayoutBlocks();
   vDoChange();
@@ -280,11 +286,8 @@ bool TBlockModelView::RenameModel(const String& strName, const String& strNewNam
   if (pModel == nullptr || strNewName.empty()) return false;
   if (strNewName == strName) return true;
   if (models_.bItemExists(strNewName)) return false;
-  for (std::uint32_t i = 0; i < models_.u32GetCount(); ++i) {
-    if (models_.pGetItem(i) == pModel) models_.bSetKey(i, strNewName);
-  }
-  const std::uint32_t u32Position = u32GetActivePosition(pModel);
-  if (u32Position < activeModels_.u32GetCount()) activeModels_.bSetKey(u32Position, strNewName);
+  models_.bSetKey(u32IndexOf(models_, pModel), strNewName);
+  activeModels_.bSetKey(u32GetActivePosition(pModel), strNewName);  // nothing when not shown
   pModel->vSetModelName(strNewName);
   for (std::uint32_t i = 0; i < models_.u32GetCount(); ++i) {
     const TModel* pRow = models_.pGetItem(i);
@@ -382,15 +385,11 @@ bool TBlockModelView::SetActiveModel(const String& strName) {
 }
 
 void TBlockModelView::vRemoveFromActive(const TModel* pModel) {
-  const std::uint32_t u32Position = u32GetActivePosition(pModel);
-  if (u32Position < activeModels_.u32GetCount()) activeModels_.bDelete(u32Position);
+  activeModels_.bDelete(u32GetActivePosition(pModel));  // nothing when not shown
 }
 
 std::uint32_t TBlockModelView::u32GetActivePosition(const TModel* pModel) const {
-  for (std::uint32_t i = 0; i < activeModels_.u32GetCount(); ++i) {
-    if (activeModels_.pGetItem(i) == pModel) return i;
-  }
-  return activeModels_.u32GetCount();
+  return u32IndexOf(activeModels_, pModel);
 }
 
 void TBlockModelView::vCloseActiveModelsFrom(std::uint32_t u32Position) {

@@ -202,6 +202,7 @@ class TBlockModelView : public TCustomControl {
  private:
   void vBindModel(TModel* pModel);
   void vRemoveFromActive(const TModel* pModel);
+  // The row's place among the shown rows; their count when it is not shown.
   std::uint32_t u32GetActivePosition(const TModel* pModel) const;
   // Closes the shown rows from the last back to the position (inclusive).
   void vCloseActiveModelsFrom(std::uint32_t u32Position);
