@@ -1,17 +1,12 @@
 #include "platform/Component.h"
 
-#include <algorithm>
-
 TComponent::TComponent(TComponent* AOwner) : m_pOwner(AOwner) {
   if (m_pOwner != nullptr) m_pOwner->m_Components.push_back(this);
 }
 
 TComponent::~TComponent() {
   DestroyComponents();
-  if (m_pOwner != nullptr) {
-    auto& siblings = m_pOwner->m_Components;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-  }
+  if (m_pOwner != nullptr) std::erase(m_pOwner->m_Components, this);
 }
 
 void TComponent::DestroyComponents() {

@@ -13,9 +13,7 @@ TControl::TControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool 
 TControl::~TControl() { vLeaveParentList(); }
 
 void TControl::vLeaveParentList() {
-  if (m_pParent == nullptr) return;
-  auto& siblings = m_pParent->m_Controls;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  if (m_pParent != nullptr) std::erase(m_pParent->m_Controls, this);
 }
 
 void TControl::SetParent(TWinControl* parent) {

@@ -25,11 +25,15 @@ String ExtractFileName(const String& fileName) {
   return slash == String::npos ? fileName : fileName.substr(slash + 1);
 }
 
-String ChangeFileExt(const String& fileName, const String& extension) {
+String ExtractFileExt(const String& fileName) {
   const std::size_t slash = fileName.rfind('/');
   const std::size_t dot = fileName.rfind('.');
   const bool bHasExtension = dot != String::npos && (slash == String::npos || dot > slash);
-  return (bHasExtension ? fileName.substr(0, dot) : fileName) + extension;
+  return bHasExtension ? fileName.substr(dot) : String();
+}
+
+String ChangeFileExt(const String& fileName, const String& extension) {
+  return fileName.substr(0, fileName.size() - ExtractFileExt(fileName).size()) + extension;
 }
 
 String GetCurrentDir() {

@@ -22,7 +22,7 @@ Qt::MouseButtons heldButtons;
 
 void vSimulateMouse(TControl* pControl, TSimulatedMouse kind, TMouseButton button, TShiftState keys,
                     int x, int y) {
-  QWidget* pWidget = pControl != nullptr ? pControl->pGetHost()->pWidget.data() : nullptr;
+  QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr;
   if (pWidget == nullptr) return;
   Qt::KeyboardModifiers modifiers;
   if (keys.Contains(ssShift)) modifiers |= Qt::ShiftModifier;

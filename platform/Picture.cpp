@@ -2,18 +2,6 @@
 
 #include "platform/Jpeg.h"
 
-namespace {
-
-// The extension with its dot, from the last dot of the file name on.
-String strExtensionOf(const String& fileName) {
-  const std::size_t slash = fileName.find_last_of('/');
-  const std::size_t dot = fileName.find_last_of('.');
-  if (dot == String::npos || (slash != String::npos && dot < slash)) return "";
-  return fileName.substr(dot);
-}
-
-}  // namespace
-
 void TPicture::SetGraphic(const TGraphic* pGraphic) {
   graphic_.reset(pGraphic ? pGraphic->pClone() : nullptr);
 }
@@ -28,7 +16,7 @@ TBitmap* TPicture::Bitmap() {
 }
 
 void TPicture::LoadFromFile(const String& fileName) {
-  const String ext = LowerCase(strExtensionOf(fileName));
+  const String ext = LowerCase(ExtractFileExt(fileName));
   std::unique_ptr<TGraphic> graphic;
   if (ext == ".bmp") {
     graphic = std::make_unique<TBitmap>();

@@ -45,6 +45,9 @@ bool FileExists(const String& fileName);       // a regular file (not a director
 bool DirectoryExists(const String& directory);
 String ExtractFilePath(const String& fileName);  // up to and including the last '/'
 String ExtractFileName(const String& fileName);  // after the last '/'
+// From the last '.' of the file-name part on, the dot included; empty when
+// that part has no '.'.
+String ExtractFileExt(const String& fileName);
 // Replaces the extension of the file-name part (from its last '.') with
 // extension, which includes its own '.'; appends it when there is none.
 String ChangeFileExt(const String& fileName, const String& extension);

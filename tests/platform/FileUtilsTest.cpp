@@ -20,6 +20,13 @@ TEST(FilePaths, ChangeFileExtTouchesTheFileNameOnly) {
   EXPECT_EQ(ChangeFileExt("x.tar.gz", ""), "x.tar");
 }
 
+TEST(FilePaths, ExtractFileExtTakesTheLastDotOfTheFileName) {
+  EXPECT_EQ(ExtractFileExt("/a/work.vwp"), ".vwp");
+  EXPECT_EQ(ExtractFileExt("x.tar.gz"), ".gz");
+  EXPECT_EQ(ExtractFileExt("/a.b/work"), "");
+  EXPECT_EQ(ExtractFileExt("work."), ".");
+}
+
 TEST(Files, ExistenceTellsFilesFromDirectories) {
   char dirTemplate[] = "/tmp/platform-files-XXXXXX";
   const String strDir = mkdtemp(dirTemplate);
