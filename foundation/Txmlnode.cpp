@@ -5,7 +5,17 @@
 
 #include "foundation/Txmllines.h"
 
-String strPositionKey(std::uint32_t u32Position) { return IntToHex(u32Position & 0xFFFFu, 4); }
+// Written out by hand: the general hex conversion (IntToHex) made a tree
+// parse about a third slower.
+String strPositionKey(std::uint32_t u32Position) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  String strKey(4, '0');
+  for (int i = 3; i >= 0; --i) {
+    strKey[static_cast<std::size_t>(i)] = kHex[u32Position & 0xF];
+    u32Position >>= 4;
+  }
+  return strKey;
+}
 
 TXMLNode* pAppendXMLNode(TXMLNodes& nodes, String strNodeName) {
   return pAppendItem(nodes, std::make_unique<TXMLNode>(std::move(strNodeName)));
