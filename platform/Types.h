@@ -26,8 +26,3 @@ struct TRect {
   constexpr std::int32_t Height() const { return bottom - top; }
   constexpr bool operator==(const TRect&) const = default;
 };
-
-constexpr TPoint Point(std::int32_t x, std::int32_t y) { return TPoint(x, y); }
-constexpr TRect Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
-  return TRect(l, t, r, b);
-}
