@@ -172,6 +172,19 @@ TEST_F(DynamicListTest, NullObjectIsCountedButLooksAbsent) {
   EXPECT_EQ(list.pGetItemByKey("N"), nullptr);
 }
 
+TEST_F(DynamicListTest, FindItemGivesTheFirstAcceptedObjectAndSkipsNulls) {
+  list.strAddItem(nullptr, "N");
+  TTracked* pFirst = pNew();
+  TTracked* pSecond = pNew();
+  list.strAddItem(pFirst, "A");
+  list.strAddItem(pSecond, "B");
+  int iAsked = 0;
+  EXPECT_EQ(list.pFindItem([&](const TTracked&) { return ++iAsked > 0; }), pFirst);
+  EXPECT_EQ(iAsked, 1);
+  EXPECT_EQ(list.pFindItem([&](const TTracked& item) { return &item == pSecond; }), pSecond);
+  EXPECT_EQ(list.pFindItem([](const TTracked&) { return false; }), nullptr);
+}
+
 TEST_F(DynamicListTest, ChangeEventFiresAfterEachChangeWithCountUpdated) {
   std::vector<std::uint32_t> counts;
   list.OnChange = [&] { counts.push_back(list.u32GetCount()); };
