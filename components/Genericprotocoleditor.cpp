@@ -241,22 +241,6 @@ TGPDataBlock* TGenericProtocolEditorForm::pGetCurrentBlock() const {
   return bHeld ? pCurrentBlock_ : nullptr;
 }
 
-TModel* TGenericProtocolEditorForm::pGetActiveRow() const {
-  for (std::uint32_t i = 0; i < BlockModelView->u32GetModelCount(); ++i) {
-    if (BlockModelView->pGetModelAt(i) == pActiveRow_) return pActiveRow_;
-  }
-  return nullptr;
-}
-
-TModelBlock* TGenericProtocolEditorForm::pGetClickedBlock() const {
-  const TModel* pRow = pGetActiveRow();
-  if (pRow == nullptr || pClickedBlock_ == nullptr) return nullptr;
-  for (std::uint32_t i = 0; i < pRow->u32GetBlockCount(); ++i) {
-    if (pRow->pGetBlock(i) == pClickedBlock_) return pClickedBlock_;
-  }
-  return nullptr;
-}
-
 void TGenericProtocolEditorForm::vSetPacketList(TDynamicPacketList* pPackets) {
   vForgetPacketList();
   pPackets_ = pPackets;
@@ -343,7 +327,6 @@ void TGenericProtocolEditorForm::PacketListClick(TObject*) {
   pCurrentPacket_ = pPackets_ != nullptr && iRow >= 0 ? pPackets_->pGetItem(static_cast<std::uint32_t>(iRow)) : nullptr;
   if (pCurrentPacket_ == nullptr) {
     BlockModelView->SetActiveModel("");
-    pActiveRow_ = nullptr;
     vShowPacketSettings(false);
     return;
   }
@@ -351,9 +334,7 @@ void TGenericProtocolEditorForm::PacketListClick(TObject*) {
   // The type box is left alone: it holds the type of the next packet created,
   // and every packet command passes through here first.
   PacketNameEdit->SetText(pCurrentPacket_->strGetPacketName());
-  if (BlockModelView->SetActiveModel(pCurrentPacket_->strGetPacketName())) {
-    pActiveRow_ = BlockModelView->GetActiveModel();
-  } else {
+  if (!BlockModelView->SetActiveModel(pCurrentPacket_->strGetPacketName())) {
     vShowError("Cannot set active model", "TGenericProtocolEditorForm::PacketListClick");
   }
 }
@@ -397,8 +378,6 @@ void TGenericProtocolEditorForm::vClearPackets() {
   if (pPackets_ == nullptr) return;
   pCurrentPacket_ = nullptr;
   pCurrentBlock_ = nullptr;
-  pActiveRow_ = nullptr;
-  pClickedBlock_ = nullptr;
   pPackets_->vClear();
   // No row may stand for a definition that is gone.
   BlockModelView->Clear();
@@ -431,8 +410,6 @@ void TGenericProtocolEditorForm::BlockModelViewBlockClick(TModel* p_Model, TMode
   if (pBlock == nullptr) return;
   pCurrentPacket_ = pPacket;
   pCurrentBlock_ = pBlock;
-  pActiveRow_ = p_Model;
-  pClickedBlock_ = p_ModelBlock;
   vFillBlockSettings();
   // A new packet's box locks the packet list until it is closed; closing it
   // this way must free the list too, or nothing could reopen the box.
@@ -513,9 +490,10 @@ void TGenericProtocolEditorForm::BlockSettingsOkButtonClick(TObject*) {
   const std::uint8_t u8Format = u8IndexOf(BlockDataFormatTypeSelect);
   const String strStatic = BlockStaticDataEdit->Text();
 
-  TModel* pRow = pGetActiveRow();
-  TModelBlock* pModelBlock = pGetClickedBlock();
   const String strOldName = pBlock->strGetBlockName();
+  // The view shows the block in the row of its packet's name, under its own.
+  TModel* pRow = BlockModelView->pGetModelByName(pPacket->strGetPacketName());
+  TModelBlock* pModelBlock = pRow != nullptr ? pRow->pGetBlockByName(strOldName) : nullptr;
   if (strName != strOldName) {
     pPacket->bRenameBlock(pBlock, strName);
     if (pRow != nullptr) pRow->bRenameBlock(strOldName, strName);
@@ -571,7 +549,6 @@ void TGenericProtocolEditorForm::BlockMenuItemClick(TObject* Sender) {
       TGPDataBlock* pBlock = pPacket->pGetBlockByName(strName);
       if (pBlock == pCurrentBlock_) {
         pCurrentBlock_ = nullptr;
-        pClickedBlock_ = nullptr;
         vShowBlockSettings(false);
       }
       if (pBlock != nullptr) pPacket->bDeleteBlock(pBlock);

@@ -83,15 +83,9 @@ class TGenericProtocolEditorForm : public TForm {
   void vClearPackets();
   void vShowPacketSettings(bool bShow);
   void vShowBlockSettings(bool bShow);
-  // The row and model block remembered from the last block click, while
-  // the view still holds them.
-  TModel* pGetActiveRow() const;
-  TModelBlock* pGetClickedBlock() const;
 
   TDynamicPacketList* pPackets_ = nullptr;
   TGPDataPacket* pCurrentPacket_ = nullptr;
   TGPDataBlock* pCurrentBlock_ = nullptr;
-  TModel* pActiveRow_ = nullptr;
-  TModelBlock* pClickedBlock_ = nullptr;
   TControl* pBytesLabel_ = nullptr;
 };

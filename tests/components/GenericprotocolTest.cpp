@@ -20,7 +20,7 @@ struct TBlockLayout {
   std::uint8_t u8LengthType = dltUndefined;  // likewise
   std::uint8_t u8Format = dfUndefined;       // likewise
   std::uint32_t u32Length = 1;
-  String strStatic;  // content of a Static block
+  String strStatic{};  // content of a Static block
 };
 
 void vAddBlocks(TGPDataPacket& packet, const std::vector<TBlockLayout>& layouts) {
