@@ -683,55 +683,28 @@ void TDrawPanel::Resize() {
 
 // ---------------------------------------------------------------- drawing
 
-TPoint TDrawPanel::CountRPos(TPoint a, TPoint b, int r) {
-  const double dx = std::abs(static_cast<double>(a.x) - b.x);
-  const double dy = std::abs(static_cast<double>(a.y) - b.y);
-  if (dx == 0) return TPoint(a.x, a.y > b.y ? a.y - r : a.y + r);
-  const double t = std::atan(dy / dx);
-  const double x = a.x > b.x ? a.x - std::cos(t) * r : a.x + std::cos(t) * r;
-  const double y = a.y > b.y ? a.y - std::sin(t) * r : a.y + std::sin(t) * r;
-  return TPoint(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-}
+TPoint TDrawPanel::CountRPos(TPoint a, TPoint b, int r) { return DPPointTowards(a, b, r); }
 
 void TDrawPanel::vCountArrowPoints(TPoint a, TPoint b, int r) {
   // The angles 55.0 and 35.0 are radians: the wings come out about 25
   // degrees either side of the line, which is the look the diagrams have.
   const double s = u16ArrowSize_;
-  const double dx = std::abs(static_cast<double>(a.x) - b.x);
-  const double dy = std::abs(static_cast<double>(a.y) - b.y);
-  auto i32 = [](double v) { return static_cast<std::int32_t>(v); };
-  if (dx == 0) {
-    arrowTip_.x = a.x;
-    arrowWing1_.x = arrowTip_.x + 9;
-    arrowWing2_.x = arrowTip_.x - 9;
-    if (a.y > b.y) {
-      arrowTip_.y = a.y - r;
-      arrowWing1_.y = arrowWing2_.y = i32(arrowTip_.y + std::sin(55.0) * s);
-    } else {
-      arrowTip_.y = a.y + r;
-      arrowWing1_.y = arrowWing2_.y = i32(arrowTip_.y - std::sin(55.0) * s);
-    }
+  arrowTip_ = CountRPos(a, b, r);
+  // The wings reach back from the tip, away from a.
+  const double dBackX = a.x > b.x ? 1.0 : -1.0;
+  const double dBackY = a.y > b.y ? 1.0 : -1.0;
+  auto at = [this](double x, double y) {
+    return TPoint(static_cast<std::int32_t>(arrowTip_.x + x), static_cast<std::int32_t>(arrowTip_.y + y));
+  };
+  if (a.x == b.x) {
+    const double y = dBackY * std::sin(55.0) * s;
+    arrowWing1_ = at(9, y);
+    arrowWing2_ = at(-9, y);
     return;
   }
-  const double t = std::atan(dy / dx);
-  if (a.x > b.x) {
-    arrowTip_.x = i32(a.x - std::cos(t) * r);
-    arrowWing1_.x = i32(arrowTip_.x + std::cos(t + 35.0) * s);
-    arrowWing2_.x = i32(arrowTip_.x + std::cos(t - 35.0) * s);
-  } else {
-    arrowTip_.x = i32(a.x + std::cos(t) * r);
-    arrowWing1_.x = i32(arrowTip_.x - std::cos(t + 35.0) * s);
-    arrowWing2_.x = i32(arrowTip_.x - std::cos(t - 35.0) * s);
-  }
-  if (a.y > b.y) {
-    arrowTip_.y = i32(a.y - std::sin(t) * r);
-    arrowWing1_.y = i32(arrowTip_.y + std::sin(t + 35.0) * s);
-    arrowWing2_.y = i32(arrowTip_.y + std::sin(t - 35.0) * s);
-  } else {
-    arrowTip_.y = i32(a.y + std::sin(t) * r);
-    arrowWing1_.y = i32(arrowTip_.y - std::sin(t + 35.0) * s);
-    arrowWing2_.y = i32(arrowTip_.y - std::sin(t - 35.0) * s);
-  }
+  const double t = std::atan(std::abs(static_cast<double>(a.y) - b.y) / std::abs(static_cast<double>(a.x) - b.x));
+  arrowWing1_ = at(dBackX * std::cos(t + 35.0) * s, dBackY * std::sin(t + 35.0) * s);
+  arrowWing2_ = at(dBackX * std::cos(t - 35.0) * s, dBackY * std::sin(t - 35.0) * s);
 }
 
 void TDrawPanel::vClearBitmap(TBitmap* pBitmap) const {

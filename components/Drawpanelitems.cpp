@@ -49,6 +49,16 @@ TPoint TDPIconObject::GetLabelPos(int iTextHeight, int iTextWidth, int iRadius) 
 
 // ---------------------------------------------------------------- link
 
+TPoint DPPointTowards(TPoint a, TPoint b, int iDistance) {
+  const double dx = std::abs(static_cast<double>(a.x) - b.x);
+  const double dy = std::abs(static_cast<double>(a.y) - b.y);
+  if (dx == 0) return TPoint(a.x, a.y > b.y ? a.y - iDistance : a.y + iDistance);
+  const double t = std::atan(dy / dx);
+  const double x = a.x > b.x ? a.x - std::cos(t) * iDistance : a.x + std::cos(t) * iDistance;
+  const double y = a.y > b.y ? a.y - std::sin(t) * iDistance : a.y + std::sin(t) * iDistance;
+  return TPoint(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+}
+
 void TDPLinkObject::GetSaveData(TXMLNode* pNode) const {
   pNode->AddAttribute("SOURCE_ICON_NAME", strSourceName);
   pNode->AddAttribute("TARGET_ICON_NAME", strTargetName);
@@ -74,16 +84,7 @@ std::int32_t TDPLinkObject::GetLength() const {
 
 TPoint TDPLinkObject::GetMidPoint() const {
   if (!bHasEnds()) return TPoint();
-  const TPoint s = *pSourcePos;
-  const TPoint t = *pTargetPos;
-  const double dx = std::abs(static_cast<double>(s.x) - t.x);
-  const double dy = std::abs(static_cast<double>(s.y) - t.y);
-  const std::int32_t half = GetLength() / 2;
-  if (dx == 0) return TPoint(t.x, t.y > s.y ? t.y - half : t.y + half);
-  const double a = std::atan(dy / dx);
-  const double mx = t.x <= s.x ? t.x + std::cos(a) * half : t.x - std::cos(a) * half;
-  const double my = t.y <= s.y ? t.y + std::sin(a) * half : t.y - std::sin(a) * half;
-  return TPoint(static_cast<std::int32_t>(mx), static_cast<std::int32_t>(my));
+  return DPPointTowards(*pTargetPos, *pSourcePos, GetLength() / 2);
 }
 
 TRect TDPLinkObject::GetLabelRect(int iTextHeight, int iTextWidth) const {

@@ -37,6 +37,10 @@ class TDPIconObject {
   TPoint GetLabelPos(int iTextHeight, int iTextWidth, int iRadius) const;
 };
 
+// The point iDistance from a towards b, each coordinate truncated: where
+// link lines end, where arrowheads point and where labels sit.
+TPoint DPPointTowards(TPoint a, TPoint b, int iDistance);
+
 // One directed link. Its ends follow the positions of its two icons by
 // pointer: both are valid only while both icons exist, so whoever deletes
 // an icon deletes its links first (the panel does). Never owns the icons.

@@ -153,6 +153,24 @@ TEST_F(DrawpanelTest, VerticalArrowGeometry) {
   EXPECT_EQ(TDrawPanel::CountRPos(TPoint(300, 100), TPoint(100, 100), 28), TPoint(272, 100));
 }
 
+TEST_F(DrawpanelTest, DiagonalArrowGeometryInEachQuadrant) {
+  // a: the arrow's end, b: the other end; r 28, arrow size 20. The tip is
+  // the point r from a towards b.
+  const struct { TPoint a, b, tip, wing1, wing2; } cases[] = {
+      {TPoint(300, 250), TPoint(100, 100), TPoint(277, 233), TPoint(267, 215), TPoint(257, 229)},
+      {TPoint(100, 100), TPoint(300, 250), TPoint(122, 116), TPoint(131, 133), TPoint(141, 119)},
+      {TPoint(100, 250), TPoint(300, 100), TPoint(122, 233), TPoint(131, 215), TPoint(141, 229)},
+      {TPoint(300, 100), TPoint(100, 250), TPoint(277, 116), TPoint(267, 133), TPoint(257, 119)},
+  };
+  for (const auto& c : cases) {
+    panel.vCountArrowPoints(c.a, c.b, 28);
+    EXPECT_EQ(panel.GetArrowTip(), c.tip) << c.a.x << "," << c.a.y;
+    EXPECT_EQ(panel.GetArrowWing1(), c.wing1) << c.a.x << "," << c.a.y;
+    EXPECT_EQ(panel.GetArrowWing2(), c.wing2) << c.a.x << "," << c.a.y;
+    EXPECT_EQ(TDrawPanel::CountRPos(c.a, c.b, 28), c.tip) << c.a.x << "," << c.a.y;
+  }
+}
+
 TEST_F(DrawpanelTest, DrawsIconsSelectionLabelsAndPath) {
   panel.vSetIconLabelBgTransparent(false);
   panel.CreateIcon("A", "lbl", 100, 100, 0);

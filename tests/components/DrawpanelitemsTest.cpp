@@ -127,6 +127,10 @@ TEST(DrawpanelitemsTest, Geometry) {
   TPoint s3(0, 0), t3(30, 40);
   TDPLinkObject diagonal("", "S", &s3, &t3, 0, "T");
   EXPECT_EQ(diagonal.GetLength(), 50);
+  EXPECT_EQ(diagonal.GetMidPoint(), TPoint(14, 20));  // truncated, as drawing positions are
+  TPoint s4(100, 0), t4(37, 77);
+  TDPLinkObject rising("", "S", &s4, &t4, 0, "T");
+  EXPECT_EQ(rising.GetMidPoint(), TPoint(68, 39));
 
   const TDPIconObject icon("I", "", 0, TPoint(100, 100));
   EXPECT_EQ(icon.GetLabelPos(13, 41, 28), TPoint(80, 100 + 28 - 3 - 6 - 6));
