@@ -14,9 +14,7 @@ struct TRGBColor {
   std::uint8_t u8Blue = 0;
 
   // red | green << 8 | blue << 16; the alpha is left out.
-  TColor tdGetColor() const {
-    return static_cast<TColor>(u8Red | (u8Green << 8) | (static_cast<std::uint32_t>(u8Blue) << 16));
-  }
+  TColor tdGetColor() const { return RGB(u8Red, u8Green, u8Blue); }
   // Alpha from bits 24-31, blue 16-23, green 8-15, red 0-7.
   void vSetColor(std::uint32_t u32Color) {
     u8Alpha = static_cast<std::uint8_t>(u32Color >> 24);
