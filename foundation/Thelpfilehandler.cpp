@@ -11,6 +11,16 @@ namespace {
 const String ENGLISH_NAME = "ENG";
 const String ENGLISH_DESCRIPTION = "English";
 
+// Appends one item per child node of the list node, each read from its node;
+// nothing when the list node is missing.
+template <typename T>
+void vReadItems(const TXMLNode* pList, TDynamicList<T>& items) {
+  if (!pList) return;
+  for (std::uint32_t i = 0; i < pList->u32GetNodeCount(); ++i) {
+    pAppendItem(items, std::make_unique<T>())->vReadFromNode(pList->pGetNode(i));
+  }
+}
+
 }  // namespace
 
 void THelpFileLanguageItem::vReadFromNode(TXMLNode* pNode) {
@@ -25,11 +35,7 @@ void THelpFileHelpTextItem::vReadFromNode(TXMLNode* pNode) {
 
 void THelpFileHelpItem::vReadFromNode(TXMLNode* pNode) {
   strName = pNode->strGetAttributeValue("ITEM_NAME", "");
-  const TXMLNode* pTexts = pNode->GetNode("TEXT_ITEM_LIST", false);
-  if (!pTexts) return;
-  for (std::uint32_t i = 0; i < pTexts->u32GetNodeCount(); ++i) {
-    pAppendItem(Texts, std::make_unique<THelpFileHelpTextItem>())->vReadFromNode(pTexts->pGetNode(i));
-  }
+  vReadItems(pNode->GetNode("TEXT_ITEM_LIST", false), Texts);
 }
 
 THelpFileHelpTextItem* THelpFileHelpItem::pFindText(const String& strLanguageName) const {
@@ -99,19 +105,10 @@ bool THelpFileHandler::bLoadFromFile(const String& strFileName) {
 }
 
 void THelpFileHandler::vParse() {
-  if (const TXMLNode* pList = m_Tree.GetNode("LANGUAGE_ITEM_LIST", false)) {
-    for (std::uint32_t i = 0; i < pList->u32GetNodeCount(); ++i) {
-      pAppendItem(m_Languages, std::make_unique<THelpFileLanguageItem>())
-          ->vReadFromNode(pList->pGetNode(i));
-    }
-  }
+  vReadItems(m_Tree.GetNode("LANGUAGE_ITEM_LIST", false), m_Languages);
   const String strDefault = m_Tree.GetNode("SETTINGS", false)->strGetAttributeValue("DEFAULT_LANGUAGE", "");
   if (THelpFileLanguageItem* pDefault = pFindNamed(m_Languages, strDefault)) m_pDefaultLanguage = pDefault;
-  if (const TXMLNode* pList = m_Tree.GetNode("HELP_ITEM_LIST", false)) {
-    for (std::uint32_t i = 0; i < pList->u32GetNodeCount(); ++i) {
-      pAppendItem(m_HelpItems, std::make_unique<THelpFileHelpItem>())->vReadFromNode(pList->pGetNode(i));
-    }
-  }
+  vReadItems(m_Tree.GetNode("HELP_ITEM_LIST", false), m_HelpItems);
 }
 
 // Files without a SETTINGS section: each attribute of HELP_ITEM_LIST is a
