@@ -2,25 +2,14 @@
 
 #include <cstring>
 
-TValueString::TValueString() : bytes_("TValueString::TValueString( )") {
-  bytes_.u8UniqueKeys = 0;
-}
+// Every byte is added under the empty key: no key is drawn for a byte.
+TValueString::TValueString() { bytes_.u8UniqueKeys = 0; }
 
-TValueString::TValueString(const char* pi8_data)
-    : bytes_("TValueString::TValueString( char* pi8_data )") {
-  bytes_.u8UniqueKeys = 0;
-  if (pi8_data != nullptr) vAppend(pi8_data, 0);
-}
+TValueString::TValueString(const char* pi8_data) : TValueString() { vAppend(pi8_data, 0); }
 
-TValueString::TValueString(const String& str_data)
-    : bytes_("TValueString::TValueString( String str_data )") {
-  bytes_.u8UniqueKeys = 0;
-  vAppend(str_data);
-}
+TValueString::TValueString(const String& str_data) : TValueString() { vAppend(str_data); }
 
-TValueString::TValueString(const TValueString& vstr_data)
-    : bytes_("TValueString::TValueString( const TValueString &vstr_data )") {
-  bytes_.u8UniqueKeys = 0;
+TValueString::TValueString(const TValueString& vstr_data) : TValueString() {
   vAppend(vstr_data.strGetString());
 }
 
@@ -32,7 +21,7 @@ TValueString& TValueString::operator=(const String& str_data) {
 
 TValueString& TValueString::operator=(const char* pi8_data) {
   vClear();
-  if (pi8_data != nullptr) vAppend(pi8_data, 0);
+  vAppend(pi8_data, 0);
   return *this;
 }
 
