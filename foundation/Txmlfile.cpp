@@ -24,8 +24,9 @@ void TXMLFile::LoadFromFile(const String& strFileName) {
   } catch (const std::exception&) {
     throw error;
   }
+  // Split lines come trimmed: no trimming pass before the parse.
   m_Lines.vAssignText(strText);
-  vSetAsText(std::string_view());
+  vParseLines();
 }
 
 void TXMLFile::SaveToFile(const String& strFileName) { vReplaceFile(strFileName, strGetAsText()); }
