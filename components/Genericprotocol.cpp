@@ -11,10 +11,6 @@ namespace {
 constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 
-void vShowError(const String& strMessage, const String& strWhere) {
-  NorvaBase::vShowErrorMessage(NorvaBase::strExceptionText(strMessage, strWhere));
-}
-
 int iHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -154,7 +150,7 @@ std::uint32_t TGPDataBlock::u32GetMaxLengthQuiet() const {
 
 std::uint32_t TGPDataBlock::u32GetMaxLength() const {
   if (!bHasKnownType()) {
-    vShowError("Cannot get maximum length of block which type is UNDEFINED",
+    NorvaBase::vShowExceptionMessage("Cannot get maximum length of block which type is UNDEFINED",
                "__fastcall TGPDataBlock::vSetBlockData");
   }
   return u32GetMaxLengthQuiet();
@@ -337,7 +333,7 @@ bool TGPDataPacket::bStaticDataFound(const String& strText) const {
 std::uint32_t TGPDataPacket::u32GetLengthBeforeDataBlock(std::uint32_t u32Index) const {
   const std::uint32_t u32Count = u32GetBlockCount();
   if (u32Index >= u32Count) {
-    vShowError("There are no DataBlock[" + NorvaBase::strIntToText(u32Index) + "] (DataBlockCount:+" +
+    NorvaBase::vShowExceptionMessage("There are no DataBlock[" + NorvaBase::strIntToText(u32Index) + "] (DataBlockCount:+" +
                    NorvaBase::strIntToText(u32Count) + " )",
                "__fastcall TGPDataPacket::u32GetLengthBeforeDataBlock");
     return 0;
@@ -408,7 +404,7 @@ bool TGPDataPacket::bTakeText(const String& strText) {
 
 void TGPDataPacket::vSetPacketData(const String& strText) {
   if (u32GetBlockCount() == 0) {
-    vShowError("Cannot set PacketData (DataBlockCount:0)", "__fastcall TGPDataPacket::vSetPacketData");
+    NorvaBase::vShowExceptionMessage("Cannot set PacketData (DataBlockCount:0)", "__fastcall TGPDataPacket::vSetPacketData");
     return;
   }
   bTakeText(strText);
@@ -530,7 +526,7 @@ void TGenericProtocol::vPacketReceived(TGPDataPacket* pPacket) {
     const TGPPacketReceivedEvent handler = OnPacketReceived;
     handler(pFinished, bDelete);
   } else {
-    vShowError("Cannot create FinalDataPacket", "TGenericProtocol::vPacketReceived");
+    NorvaBase::vShowExceptionMessage("Cannot create FinalDataPacket", "TGenericProtocol::vPacketReceived");
   }
   if (bDelete) delete pFinished;
 }

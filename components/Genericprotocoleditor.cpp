@@ -19,10 +19,6 @@ constexpr const char* kDefined = "<DEFINED>";
 constexpr const char* kNoAssociation = "<NO ASSOCIATION>";
 constexpr const char* kWhereBlockOk = "TGenericProtocolEditorForm::BlockSettingsOkButtonClick";
 
-void vShowError(const String& strMessage, const String& strWhere) {
-  NorvaBase::vShowErrorMessage(NorvaBase::strExceptionText(strMessage, strWhere));
-}
-
 // The command number in a menu item's name: two digits at a 1-based position.
 int iCommandOf(TObject* pSender, std::size_t szPosition) {
   const auto* pItem = dynamic_cast<TComponent*>(pSender);
@@ -335,7 +331,7 @@ void TGenericProtocolEditorForm::PacketListClick(TObject*) {
   // and every packet command passes through here first.
   PacketNameEdit->SetText(pCurrentPacket_->strGetPacketName());
   if (!BlockModelView->SetActiveModel(pCurrentPacket_->strGetPacketName())) {
-    vShowError("Cannot set active model", "TGenericProtocolEditorForm::PacketListClick");
+    NorvaBase::vShowExceptionMessage("Cannot set active model", "TGenericProtocolEditorForm::PacketListClick");
   }
 }
 
@@ -461,14 +457,14 @@ void TGenericProtocolEditorForm::BlockSettingsOkButtonClick(TObject*) {
   const String strName = BlockNameEdit->Text();
   const TGPDataBlock* pHolder = pPacket->pGetBlockByName(strName);
   if (strName.empty() || (pHolder != nullptr && pHolder != pBlock)) {
-    vShowError("Block name '" + strName + "' is empty or already used", kWhereBlockOk);
+    NorvaBase::vShowExceptionMessage("Block name '" + strName + "' is empty or already used", kWhereBlockOk);
     return;
   }
   const String strLength = BlockDataLengthEdit->Text();
   const bool bLengthGiven = strLength != kUnknown && strLength != kDefined;
   if (bLengthGiven && (strLength.empty() || strLength.size() > 9 ||
                        !std::all_of(strLength.begin(), strLength.end(), NorvaBase::bIsDigit))) {
-    vShowError("Invalid block data length '" + strLength + "'", kWhereBlockOk);
+    NorvaBase::vShowExceptionMessage("Invalid block data length '" + strLength + "'", kWhereBlockOk);
     return;
   }
   const int iReference = BlockPacketReferenceSelect->ItemIndex();
@@ -476,7 +472,7 @@ void TGenericProtocolEditorForm::BlockSettingsOkButtonClick(TObject*) {
   if (iReference > 0 && pPackets_ != nullptr) {
     pReference = pPackets_->pGetItemByKey(BlockPacketReferenceSelect->Text());
     if (pReference == pPacket || (pReference != nullptr && pReference->bRefersTo(pPacket))) {
-      vShowError("Packet '" + BlockPacketReferenceSelect->Text() + "' refers back to packet '" +
+      NorvaBase::vShowExceptionMessage("Packet '" + BlockPacketReferenceSelect->Text() + "' refers back to packet '" +
                      pPacket->strGetPacketName() + "'",
                  kWhereBlockOk);
       return;

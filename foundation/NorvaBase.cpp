@@ -298,6 +298,10 @@ String strGetApplicationDir() { return strExecutableDir(); }
 
 void vShowErrorMessage(const String& strText) { vShowMessage(strText, mtError); }
 
+void vShowExceptionMessage(const String& strMessage, const String& strWhere) {
+  vShowErrorMessage(strExceptionText(strMessage, strWhere));
+}
+
 void vShowInfoMessage(const String& strText) { vShowMessage(strText, mtInformation); }
 
 bool bAskQuestion(const String& strText, bool bWarning) {

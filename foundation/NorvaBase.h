@@ -77,6 +77,9 @@ String strGetApplicationDir();
 // Modal boxes; an exception raised while one is shown is swallowed, and the
 // question and input boxes then answer false.
 void vShowErrorMessage(const String& strText);
+// The error box with strExceptionText, for classes that show their errors
+// instead of raising them.
+void vShowExceptionMessage(const String& strMessage, const String& strWhere);
 void vShowInfoMessage(const String& strText);
 bool bAskQuestion(const String& strText, bool bWarning = false);
 bool bInputQuery(const String& strCaption, String& strValue);

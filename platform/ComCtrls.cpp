@@ -11,10 +11,6 @@
 
 namespace {
 
-QTreeWidget* pTreeOf(const TControl* pControl) {
-  return static_cast<QTreeWidget*>(pControl->pGetHost()->pWidget.data());
-}
-
 std::unique_ptr<TControlHost> pMakeTreeHost() {
   auto* pTree = new QTreeWidget;
   // A flat list: no tree decoration, whole rows selected, one at a time.
@@ -29,11 +25,11 @@ std::unique_ptr<TControlHost> pMakeTreeHost() {
 }  // namespace
 
 TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, pMakeTreeHost(), true) {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   QObject::connect(pTree, &QTreeWidget::itemClicked, [this] { Click(); });
   QObject::connect(pTree, &QTreeWidget::customContextMenuRequested, [this](const QPoint& point) {
     if (PopupMenu == nullptr) return;
-    QTreeWidget* pWidget = pTreeOf(this);
+    QTreeWidget* pWidget = pWidgetOf<QTreeWidget>(this);
     const QPoint global = pWidget->viewport()->mapToGlobal(point);
     TPopupMenu* pMenu = PopupMenu;
     vDispatchEvent([pMenu, global] { pMenu->Popup(global.x(), global.y()); });
@@ -43,7 +39,7 @@ TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, pMakeTreeHost(), 
 TListView::~TListView() = default;
 
 void TListView::AddColumn(const String& caption, int width) {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr) return;
   const int index = pTree->columnCount();
   pTree->setColumnCount(index + 1);
@@ -57,22 +53,22 @@ void TListView::AddColumn(const String& caption, int width) {
 }
 
 int TListView::ColumnCount() const {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   return pTree != nullptr ? pTree->columnCount() : 0;
 }
 
 int TListView::ColumnWidth(int index) const {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   return pTree != nullptr && index >= 0 && index < pTree->columnCount() ? pTree->columnWidth(index) : 0;
 }
 
 void TListView::SetColumnWidth(int index, int width) {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree != nullptr && index >= 0 && index < pTree->columnCount()) pTree->setColumnWidth(index, width);
 }
 
 void TListView::AddItem(const String& caption, const std::vector<String>& subItems) {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr) return;
   auto* pItem = new QTreeWidgetItem(pTree);
   pItem->setText(0, qsFromString(caption));
@@ -82,30 +78,30 @@ void TListView::AddItem(const String& caption, const std::vector<String>& subIte
 }
 
 int TListView::ItemCount() const {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   return pTree != nullptr ? pTree->topLevelItemCount() : 0;
 }
 
 String TListView::ItemText(int row, int column) const {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr || row < 0 || row >= pTree->topLevelItemCount()) return String();
   if (column < 0 || column >= pTree->columnCount()) return String();
   return strFromQString(pTree->topLevelItem(row)->text(column));
 }
 
 void TListView::ClearItems() {
-  if (QTreeWidget* pTree = pTreeOf(this)) pTree->clear();
+  if (QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this)) pTree->clear();
 }
 
 int TListView::ItemIndex() const {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr) return -1;
   const QList<QTreeWidgetItem*> selected = pTree->selectedItems();
   return selected.isEmpty() ? -1 : pTree->indexOfTopLevelItem(selected.first());
 }
 
 void TListView::SetItemIndex(int index) {
-  QTreeWidget* pTree = pTreeOf(this);
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr) return;
   pTree->clearSelection();
   if (index < 0 || index >= pTree->topLevelItemCount()) return;
@@ -114,11 +110,7 @@ void TListView::SetItemIndex(int index) {
   pTree->setCurrentItem(pItem);
 }
 
-void TListView::Click() {
-  if (!OnClick) return;
-  const TNotifyEvent handler = OnClick;  // the handler may rebind the event
-  vDispatchEvent([&] { handler(this); });
-}
+void TListView::Click() { vFireEvent(OnClick, this); }
 
 // ---- TSplitter ----
 
