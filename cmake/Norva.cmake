@@ -19,18 +19,17 @@ elseif(NOT NORVA_SANITIZE STREQUAL "")
 endif()
 
 # norva_library(<name> SOURCES ... DEPS ...): one static library per folder.
+# A folder whose units are still headers only gets an empty source, so every
+# folder is a static library and the shell and automation may link each other.
 function(norva_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  if(ARG_SOURCES)
-    add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  else()
-    # A folder whose units are still headers only.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/${name}_headers_only.cpp)
+    file(WRITE ${ARG_SOURCES} "")
   endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # norva_test(<name> SOURCES ... DEPS ... [GUI] [THREADED])
