@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/Forms.h"
+
+class TDataTracker : public TForm {
+ public:
+  explicit TDataTracker(TComponent* owner);
+};
+
+// The one instance, created at start-up.
+extern TDataTracker* DataTracker;
