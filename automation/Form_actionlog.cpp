@@ -1,0 +1,5 @@
+#include "automation/Form_actionlog.h"
+
+TActionLogForm* ActionLogForm = nullptr;
+
+TActionLogForm::TActionLogForm(TComponent* owner) : TForm(owner) { SetCaption("Action Log"); }

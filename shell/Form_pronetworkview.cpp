@@ -1,0 +1,5 @@
+#include "shell/Form_pronetworkview.h"
+
+TProNetworkView* ProNetworkView = nullptr;
+
+TProNetworkView::TProNetworkView(TComponent* owner) : TForm(owner) { SetCaption("Vod Odavovi View"); }
