@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include <QEvent>
 #include <algorithm>
 
 #include "platform/QtHost.h"
@@ -13,7 +14,9 @@ TControl::TControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool 
 TControl::~TControl() { vLeaveParentList(); }
 
 void TControl::vLeaveParentList() {
-  if (m_pParent != nullptr) std::erase(m_pParent->m_Controls, this);
+  if (m_pParent == nullptr) return;
+  std::erase(m_pParent->m_Controls, this);
+  vRealignParent();
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -29,6 +32,7 @@ void TControl::SetParent(TWinControl* parent) {
     pWidget->setParent(pParentWidget);
     vApplyVisible();
   }
+  vRealignParent();
 }
 
 void TControl::SetEnabled(bool enabled) {
@@ -37,8 +41,10 @@ void TControl::SetEnabled(bool enabled) {
 }
 
 void TControl::SetVisible(bool visible) {
+  if (visible == m_bVisible) return;
   m_bVisible = visible;
   vApplyVisible();
+  vRealignParent();
 }
 
 void TControl::vApplyVisible() {
@@ -47,16 +53,15 @@ void TControl::vApplyVisible() {
   }
 }
 
-namespace {
-QRect Geometry(const TControlHost& host) {
-  return host.pWidget ? host.pWidget->geometry() : QRect();
+TRect TControl::rectGetBounds() const {
+  const QRect geometry = m_pHost->pWidget ? m_pHost->pWidget->geometry() : QRect();
+  return TRect(geometry.x(), geometry.y(), geometry.x() + geometry.width(), geometry.y() + geometry.height());
 }
-}  // namespace
 
-int TControl::Left() const { return Geometry(*m_pHost).x(); }
-int TControl::Top() const { return Geometry(*m_pHost).y(); }
-int TControl::Width() const { return Geometry(*m_pHost).width(); }
-int TControl::Height() const { return Geometry(*m_pHost).height(); }
+int TControl::Left() const { return rectGetBounds().left; }
+int TControl::Top() const { return rectGetBounds().top; }
+int TControl::Width() const { return rectGetBounds().Width(); }
+int TControl::Height() const { return rectGetBounds().Height(); }
 
 void TControl::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
 void TControl::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
@@ -67,7 +72,41 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (QWidget* pWidget = m_pHost->pWidget) {
     pWidget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
   }
+  vRealignParent();
 }
+
+void TControl::SetAlign(TAlign align) {
+  m_Align = align;
+  vRealignParent();
+}
+
+void TControl::vRealignParent() {
+  if (m_Align != alNone && m_pParent != nullptr) m_pParent->Realign();
+}
+
+void TControl::SetHint(const String& hint) {
+  m_strHint = hint;
+  vApplyHint();
+}
+
+void TControl::SetShowHint(bool show) {
+  m_bShowHint = show;
+  vApplyHint();
+}
+
+void TControl::vApplyHint() {
+  if (QWidget* pWidget = m_pHost->pWidget) pWidget->setToolTip(m_bShowHint ? qsFromString(m_strHint) : QString());
+}
+
+// Realigns the children whenever the control's widget changes size.
+struct TWinControl::TAlignWatch : QObject {
+  explicit TAlignWatch(TWinControl* control) : pControl(control) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) pControl->Realign();
+    return false;
+  }
+  TWinControl* pControl;
+};
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
@@ -76,11 +115,43 @@ TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<TControlHost> host,
 
 TWinControl::~TWinControl() {
   // Children go before this widget does, so Qt never deletes their widgets
-  // from under them.
+  // from under them. None of them needs placing any more.
+  m_bAligning = true;
   while (!m_Controls.empty()) delete m_Controls.back();
 }
 
 TControl* TWinControl::Controls(int index) const {
   if (index < 0 || index >= ControlCount()) return nullptr;
   return m_Controls[static_cast<std::size_t>(index)];
+}
+
+void TWinControl::Realign() {
+  QWidget* pWidget = pGetHost()->pWidget;
+  if (m_bAligning || pWidget == nullptr) return;
+  if (m_pAlignWatch == nullptr) {
+    m_pAlignWatch = std::make_unique<TAlignWatch>(this);
+    pWidget->installEventFilter(m_pAlignWatch.get());
+  }
+  // Setting a child's geometry would ask for this again.
+  m_bAligning = true;
+  TRect area(0, 0, pWidget->width(), pWidget->height());
+  for (const TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (TControl* pChild : m_Controls) {
+      QWidget* pChildWidget = pChild->pGetHost()->pWidget;
+      if (pChild->Align() != align || !pChild->Visible() || pChildWidget == nullptr) continue;
+      const int w = pChildWidget->width();
+      const int h = pChildWidget->height();
+      QRect place;
+      switch (align) {
+        case alTop: place = QRect(area.left, area.top, area.Width(), h); area.top += h; break;
+        case alBottom: area.bottom -= h; place = QRect(area.left, area.bottom, area.Width(), h); break;
+        case alLeft: place = QRect(area.left, area.top, w, area.Height()); area.left += w; break;
+        case alRight: area.right -= w; place = QRect(area.right, area.top, w, area.Height()); break;
+        default: place = QRect(area.left, area.top, area.Width(), area.Height()); break;
+      }
+      pChildWidget->setGeometry(place.x(), place.y(), std::max(place.width(), 0), std::max(place.height(), 0));
+    }
+  }
+  m_bAligning = false;
+  vPlaceClientArea(area);
 }

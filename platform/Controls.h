@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "platform/Types.h"
 
 // Modal results, as the class library numbers them.
 constexpr int mrNone = 0;
@@ -16,6 +17,12 @@ constexpr int mrRetry = 4;
 constexpr int mrIgnore = 5;
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;
+
+// Where a control sits in its parent: alTop and alBottom span the parent's
+// width at that edge, keeping their height; alLeft and alRight span the
+// height left between them, keeping their width; alClient fills what remains.
+// Controls of one kind stack inwards in the order they got the parent.
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TWinControl;
 struct TControlHost;  // the platform layer's own widget holder
@@ -47,7 +54,18 @@ class TControl : public TComponent {
   void SetTop(int top);
   void SetWidth(int width);
   void SetHeight(int height);
-  void SetBounds(int left, int top, int width, int height);
+  virtual void SetBounds(int left, int top, int width, int height);
+
+  // An aligned control follows its parent's size; see TAlign.
+  TAlign Align() const { return m_Align; }
+  void SetAlign(TAlign align);
+
+  // The help text of the control: shown as a tool tip while ShowHint is on,
+  // and given to the application's hint when the mouse enters the control.
+  String Hint() const { return m_strHint; }
+  void SetHint(const String& hint);
+  bool ShowHint() const { return m_bShowHint; }
+  void SetShowHint(bool show);
 
   // For the platform layer's own code only.
   TControlHost* pGetHost() const { return m_pHost.get(); }
@@ -57,15 +75,22 @@ class TControl : public TComponent {
   TControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool visible);
   // A window shows on its own; any other control only inside a parent.
   virtual bool bIsWindow() const { return false; }
+  // Outer bounds of the control; a form's are its window frame's.
+  virtual TRect rectGetBounds() const;
 
  private:
   void vApplyVisible();
+  void vApplyHint();
   void vLeaveParentList();
+  void vRealignParent();
 
   std::unique_ptr<TControlHost> m_pHost;
   TWinControl* m_pParent = nullptr;
   bool m_bEnabled = true;
   bool m_bVisible;
+  TAlign m_Align = alNone;
+  String m_strHint;
+  bool m_bShowHint = false;
 };
 
 // A control with children, kept in the order in which they got this parent.
@@ -79,10 +104,20 @@ class TWinControl : public TControl {
   // The child at a 0-based index; null past the end.
   TControl* Controls(int index) const;
 
+  // Lays the aligned children out again; runs by itself when this control's
+  // size, or an aligned child's size, visibility or alignment changes.
+  void Realign();
+
  protected:
   TWinControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool visible);
+  // Given the area the aligned children left free (the MDI client area of a
+  // multiple-document form lives there).
+  virtual void vPlaceClientArea(const TRect& area) { (void)area; }
 
  private:
   friend class TControl;
+  struct TAlignWatch;
   std::vector<TControl*> m_Controls;
+  std::unique_ptr<TAlignWatch> m_pAlignWatch;
+  bool m_bAligning = false;
 };

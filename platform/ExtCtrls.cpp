@@ -1,8 +1,12 @@
 #include "platform/ExtCtrls.h"
 
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include "platform/EventDispatch.h"
+#include "platform/GraphicsInternal.h"
 
 struct TTimer::TImpl {
   QTimer timer;
@@ -48,4 +52,96 @@ void TTimer::vTick() {
   m_pImpl->bInHandler = true;
   vFireEvent(OnTimer, this);
   if (*pAlive) m_pImpl->bInHandler = false;
+}
+
+namespace {
+
+// The panel's face: its caption drawn centred, beneath the children.
+class TPanelWidget : public QFrame {
+ public:
+  explicit TPanelWidget(TPanel* panel) : m_pPanel(panel) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    if (m_pPanel->Caption().empty()) return;
+    QPainter painter(this);
+    painter.drawText(contentsRect(), Qt::AlignCenter, qsFromString(m_pPanel->Caption()));
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      vFireEvent(m_pPanel->OnClick, m_pPanel);
+    }
+  }
+
+ private:
+  TPanel* m_pPanel;
+};
+
+}  // namespace
+
+TPanel::TPanel(TComponent* AOwner)
+    : TWinControl(AOwner, std::make_unique<TControlHost>(new TPanelWidget(this)), true) {
+  pWidgetOf<QFrame>(this)->setAutoFillBackground(true);
+  SetBevelOuter(bvRaised);
+}
+
+void TPanel::SetCaption(const String& caption) {
+  m_strCaption = caption;
+  if (QFrame* pFrame = pWidgetOf<QFrame>(this)) {
+    pFrame->setAccessibleName(qsFromString(caption));
+    pFrame->update();
+  }
+}
+
+void TPanel::SetBevelOuter(TPanelBevel bevel) {
+  m_BevelOuter = bevel;
+  static const int kShadows[] = {QFrame::Plain, QFrame::Sunken, QFrame::Raised};
+  if (QFrame* pFrame = pWidgetOf<QFrame>(this)) {
+    pFrame->setFrameStyle(bevel == bvNone ? QFrame::NoFrame : (QFrame::Panel | kShadows[bevel]));
+  }
+}
+
+class TImageWidget : public QWidget {
+ public:
+  explicit TImageWidget(TImage* image) : m_pImage(image) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const TGraphic* pGraphic = m_pImage->m_Picture.Graphic();
+    if (pGraphic == nullptr || pGraphic->Empty()) return;
+    const QImage& image = pGraphic->pGetSurface()->image;
+    QPainter painter(this);
+    if (m_pImage->m_bStretch) {
+      painter.drawImage(rect(), image);
+    } else {
+      painter.drawImage(QPoint(0, 0), image);
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      vFireEvent(m_pImage->OnClick, m_pImage);
+    }
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) vFireEvent(m_pImage->OnDblClick, m_pImage);
+  }
+
+ private:
+  TImage* m_pImage;
+};
+
+TImage::TImage(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TControlHost>(new TImageWidget(this)), true) {}
+
+TImage::~TImage() = default;
+
+TPicture* TImage::Picture() {
+  if (QWidget* pWidget = pGetHost()->pWidget) pWidget->update();
+  return &m_Picture;
+}
+
+void TImage::SetStretch(bool stretch) {
+  m_bStretch = stretch;
+  if (QWidget* pWidget = pGetHost()->pWidget) pWidget->update();
 }

@@ -1,0 +1,3 @@
+#include "platform/Frames.h"
+
+TFrame::TFrame(TComponent* AOwner) : TWinControl(AOwner) {}
