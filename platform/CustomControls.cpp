@@ -74,8 +74,27 @@ class TFaceWidget : public QWidget {
   }
 
   void vDetach() { face_ = nullptr; }
+  void vWatchParent() {
+    if (watched_ == parentWidget()) return;
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = parentWidget();
+    if (watched_) watched_->installEventFilter(this);
+  }
 
  protected:
+  bool event(QEvent* pEvent) override {
+    if (pEvent->type() == QEvent::ParentChange) {
+      vWatchParent();
+      if (face_) face_->vApplyAlign();
+    }
+    return QWidget::event(pEvent);
+  }
+
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    if (face_ && pWatched == watched_ && pEvent->type() == QEvent::Resize) face_->vApplyAlign();
+    return false;
+  }
+
   void paintEvent(QPaintEvent*) override {
     if (!face_) return;
     if (face_->dirty_ || face_->surface_->image.size() != size()) face_->vPaintFace();
@@ -151,6 +170,7 @@ class TFaceWidget : public QWidget {
 
  private:
   TControlFace* face_;
+  QPointer<QWidget> watched_;
   bool clickPending_ = false;
 };
 
@@ -158,6 +178,7 @@ TControlFace::TControlFace()
     : surface_(new TSurface, vDeleteSurface), canvas_(std::make_unique<TCanvas>(surface_.get())) {
   widget_ = new TFaceWidget(this);
   host_ = std::make_unique<TControlHost>(widget_);
+  Font.OnChange = [this] { Invalidate(); };
 }
 
 TControlFace::~TControlFace() = default;
@@ -165,6 +186,12 @@ TControlFace::~TControlFace() = default;
 std::unique_ptr<TControlHost> TControlFace::pTakeHost() { return std::move(host_); }
 
 void TControlFace::vBind(TControl* pControl) { control_ = pControl; }
+
+void TControlFace::vSetTransparentFace(bool transparent) {
+  transparentFace_ = transparent;
+  widget_->setAttribute(Qt::WA_OpaquePaintEvent, !transparent);
+  Invalidate();
+}
 
 void TControlFace::vUnbind() {
   if (widget_) widget_->vDetach();
@@ -176,6 +203,27 @@ TCanvas* TControlFace::Canvas() { return canvas_.get(); }
 void TControlFace::SetColor(TColor color) {
   color_ = color;
   Invalidate();
+}
+
+void TControlFace::SetAlign(TAlign align) {
+  align_ = align;
+  vApplyAlign();
+}
+
+void TControlFace::vApplyAlign() {
+  if (!control_ || align_ == alNone || !widget_->parentWidget()) return;
+  const int pw = widget_->parentWidget()->width();
+  const int ph = widget_->parentWidget()->height();
+  const int w = control_->Width();
+  const int h = control_->Height();
+  switch (align_) {
+    case alClient: control_->SetBounds(0, 0, pw, ph); break;
+    case alTop: control_->SetBounds(0, 0, pw, h); break;
+    case alBottom: control_->SetBounds(0, ph - h, pw, h); break;
+    case alLeft: control_->SetBounds(0, 0, w, ph); break;
+    case alRight: control_->SetBounds(pw - w, 0, w, ph); break;
+    case alNone: break;
+  }
 }
 
 void TControlFace::SetCursor(TCursor cursor) {
@@ -211,7 +259,14 @@ TPoint TControlFace::ClientToScreen(const TPoint& point) const {
 void TControlFace::vPaintFace() {
   const QSize size = widget_->size();
   QImage& image = surface_->image;
-  if (image.size() != size) image = qimageResized(image, size.width(), size.height());
+  if (transparentFace_) {
+    if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied) {
+      image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    image.fill(Qt::transparent);
+  } else if (image.size() != size) {
+    image = qimageResized(image, size.width(), size.height());
+  }
   dirty_ = false;
   vDispatchEvent([this] { Paint(); });
 }

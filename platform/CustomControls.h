@@ -24,6 +24,7 @@
 #include "platform/Graphics.h"
 #include "platform/InputEvents.h"
 
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TCursor { crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crHandPoint = -21 };
 
 class TFaceWidget;
@@ -37,10 +38,15 @@ class TControlFace {
 
   // Draws on the face image; its size follows the control's.
   TCanvas* Canvas();
+  // Changing it repaints the control.
   TFont Font;
 
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // alClient fills the parent; alTop, alBottom, alLeft and alRight keep the
+  // control's height (width) at that edge of the parent.
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
 
@@ -71,6 +77,9 @@ class TControlFace {
   void vBind(TControl* pControl);
   // The control's destructor calls it first: no event reaches a half-gone control.
   void vUnbind();
+  // A transparent face starts each paint see-through, so that what Paint
+  // leaves undrawn shows the parent beneath.
+  void vSetTransparentFace(bool transparent);
 
   virtual void Paint() {}
   virtual void Resize();
@@ -86,6 +95,7 @@ class TControlFace {
  private:
   friend class TFaceWidget;
   void vPaintFace();
+  void vApplyAlign();
 
   std::unique_ptr<TControlHost> host_;
   TFaceWidget* widget_ = nullptr;
@@ -93,8 +103,10 @@ class TControlFace {
   std::unique_ptr<TCanvas> canvas_;
   TControl* control_ = nullptr;
   TColor color_ = clBtnFace;
+  TAlign align_ = alNone;
   TCursor cursor_ = crDefault;
   bool dirty_ = true;
+  bool transparentFace_ = false;
 };
 
 class TCustomControl : public TControlFace, public TWinControl {

@@ -37,10 +37,50 @@ TColor colorFromQRgb(QRgb rgb) {
              static_cast<std::uint8_t>(qBlue(rgb)));
 }
 
+// ---------------------------------------------------------------- fonts
+
+TFont& TFont::operator=(const TFont& other) {
+  name_ = other.name_;
+  height_ = other.height_;
+  color_ = other.color_;
+  style_ = other.style_;
+  vChanged();
+  return *this;
+}
+
+void TFont::vChanged() const {
+  if (OnChange) OnChange();
+}
+
+void TFont::SetName(const String& name) {
+  name_ = name;
+  vChanged();
+}
+
+void TFont::SetHeight(int height) {
+  height_ = height;
+  vChanged();
+}
+
+// Points and pixels at 96 pixels per inch, each rounded as the class library
+// rounds them, so that Size 8 gives Height -11 and back.
+int TFont::Size() const { return (std::abs(height_) * 72 + 48) / 96; }
+
+void TFont::SetSize(int size) { SetHeight(-((std::abs(size) * 96 + 36) / 72)); }
+
+void TFont::SetColor(TColor color) {
+  color_ = color;
+  vChanged();
+}
+
+void TFont::SetStyle(TFontStyles style) {
+  style_ = style;
+  vChanged();
+}
+
 QFont qfontFromFont(const TFont& font) {
   QFont qfont(qsFromString(font.Name()));
-  // Points at 96 pixels per inch, rounded as the class library does.
-  qfont.setPixelSize(std::max(1, (std::abs(font.Size()) * 96 + 36) / 72));
+  qfont.setPixelSize(std::max(1, std::abs(font.Height())));
   qfont.setBold(font.Style().Contains(fsBold));
   qfont.setItalic(font.Style().Contains(fsItalic));
   qfont.setUnderline(font.Style().Contains(fsUnderline));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/Sets.h"
@@ -103,24 +104,41 @@ class TBrush {
   TBrushStyle style_ = bsSolid;
 };
 
-// Size in points at 96 pixels per inch; the default face is DejaVu Sans 8.
+// The character height in pixels (Height) or in points at 96 pixels per inch
+// (Size); setting one sets the other. Height keeps the class library's sign:
+// negative, as Size gives it; either sign draws the same pixel height. The
+// default face is DejaVu Sans 8 (11 pixels).
+//
+// OnChange lets the control that owns the font follow every change; a copy
+// does not carry it, and assigning a font to another fires the target's.
 class TFont {
  public:
   static constexpr const char* kDefaultName = "DejaVu Sans";
 
+  TFont() = default;
+  TFont(const TFont& other)
+      : name_(other.name_), height_(other.height_), color_(other.color_), style_(other.style_) {}
+  TFont& operator=(const TFont& other);
+
   String Name() const { return name_; }
-  void SetName(const String& name) { name_ = name; }
-  int Size() const { return size_; }
-  void SetSize(int size) { size_ = size; }
+  void SetName(const String& name);
+  int Height() const { return height_; }
+  void SetHeight(int height);
+  int Size() const;
+  void SetSize(int size);
   TColor Color() const { return color_; }
-  void SetColor(TColor color) { color_ = color; }
+  void SetColor(TColor color);
   TFontStyles Style() const { return style_; }
-  void SetStyle(TFontStyles style) { style_ = style; }
+  void SetStyle(TFontStyles style);
   void Assign(const TFont& other) { *this = other; }
 
+  std::function<void()> OnChange;
+
  private:
+  void vChanged() const;
+
   String name_ = kDefaultName;
-  int size_ = 8;
+  int height_ = -11;
   TColor color_ = clWindowText;
   TFontStyles style_;
 };

@@ -23,15 +23,71 @@ std::unique_ptr<TControlHost> pMakeHost() {
 
 // ---- TLabel ----
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, pMakeHost<QLabel>(), true) {}
-
-String TLabel::Caption() const {
-  QLabel* pLabel = pWidgetOf<QLabel>(this);
-  return pLabel != nullptr ? strFromQString(pLabel->text()) : String();
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  // The face is always see-through: a label that fills its background
+  // paints it itself, one that shows its parent leaves it alone.
+  vSetTransparentFace(true);
+  Font.OnChange = [this] { vChanged(); };
+  vFitSize();
 }
 
+TLabel::~TLabel() { Font.OnChange = nullptr; }
+
 void TLabel::SetCaption(const String& caption) {
-  if (QLabel* pLabel = pWidgetOf<QLabel>(this)) pLabel->setText(qsFromString(caption));
+  m_strCaption = caption;
+  if (QWidget* pWidget = pWidgetOf<QWidget>(this)) pWidget->setAccessibleName(qsFromString(caption));
+  vChanged();
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+  m_Alignment = alignment;
+  Invalidate();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+  m_bAutoSize = autoSize;
+  vChanged();
+}
+
+void TLabel::SetTransparent(bool transparent) {
+  m_bTransparent = transparent;
+  Invalidate();
+}
+
+void TLabel::SetColor(TColor color) {
+  m_bParentColor = false;
+  TGraphicControl::SetColor(color);
+}
+
+TCanvas* TLabel::Canvas() {
+  TCanvas* pCanvas = TControlFace::Canvas();
+  pCanvas->Font = Font;
+  return pCanvas;
+}
+
+void TLabel::vChanged() {
+  vFitSize();
+  Invalidate();
+}
+
+void TLabel::vFitSize() {
+  if (!m_bAutoSize) return;
+  TCanvas* pCanvas = Canvas();
+  SetBounds(Left(), Top(), pCanvas->TextWidth(m_strCaption), pCanvas->TextHeight(m_strCaption));
+}
+
+void TLabel::Paint() {
+  TCanvas* pCanvas = Canvas();
+  if (!m_bTransparent && !m_bParentColor) {
+    pCanvas->Brush.SetColor(Color());
+    pCanvas->FillRect(ClientRect());
+  }
+  pCanvas->Brush.SetStyle(bsClear);
+  const int iSpare = ClientWidth() - pCanvas->TextWidth(m_strCaption);
+  int x = 0;
+  if (m_Alignment == taRightJustify) x = iSpare;
+  if (m_Alignment == taCenter) x = iSpare / 2;
+  pCanvas->TextOut(x, 0, m_strCaption);
 }
 
 // ---- TButton ----

@@ -11,13 +11,48 @@
 #include <memory>
 
 #include "platform/Controls.h"
+#include "platform/CustomControls.h"
 #include "platform/StringList.h"
 
-class TLabel : public TControl {
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// A line of text painted in Font, placed by Alignment within the label's
+// width and cut at its edges. With AutoSize (the default) the label takes
+// the size of its caption whenever the caption or the font changes; without
+// it the label keeps the size it was given. The label shows its parent's
+// colour until a colour is set; a Transparent label never fills its
+// background. Mouse events (OnMouseDown, OnClick, OnDblClick) come from the
+// painted-control base.
+class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* AOwner);
-  String Caption() const;
+  ~TLabel() override;
+  String Caption() const { return m_strCaption; }
   void SetCaption(const String& caption);
+  TAlignment Alignment() const { return m_Alignment; }
+  void SetAlignment(TAlignment alignment);
+  bool AutoSize() const { return m_bAutoSize; }
+  void SetAutoSize(bool autoSize);
+  bool Transparent() const { return m_bTransparent; }
+  void SetTransparent(bool transparent);
+  // Ends the parent's colour: the label fills its background with color.
+  void SetColor(TColor color);
+  // The canvas in the label's Font, so that Canvas()->TextWidth(text) is the
+  // width the label draws text with.
+  TCanvas* Canvas();
+
+ protected:
+  void Paint() override;
+
+ private:
+  void vFitSize();
+  void vChanged();
+
+  String m_strCaption;
+  TAlignment m_Alignment = taLeftJustify;
+  bool m_bAutoSize = true;
+  bool m_bTransparent = false;
+  bool m_bParentColor = true;
 };
 
 // A push button. Click (by the operator, or from code) first gives the form
