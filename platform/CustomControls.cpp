@@ -74,27 +74,8 @@ class TFaceWidget : public QWidget {
   }
 
   void vDetach() { face_ = nullptr; }
-  void vWatchParent() {
-    if (watched_ == parentWidget()) return;
-    if (watched_) watched_->removeEventFilter(this);
-    watched_ = parentWidget();
-    if (watched_) watched_->installEventFilter(this);
-  }
 
  protected:
-  bool event(QEvent* pEvent) override {
-    if (pEvent->type() == QEvent::ParentChange) {
-      vWatchParent();
-      if (face_) face_->vApplyAlign();
-    }
-    return QWidget::event(pEvent);
-  }
-
-  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
-    if (face_ && pWatched == watched_ && pEvent->type() == QEvent::Resize) face_->vApplyAlign();
-    return false;
-  }
-
   void paintEvent(QPaintEvent*) override {
     if (!face_) return;
     if (face_->dirty_ || face_->surface_->image.size() != size()) face_->vPaintFace();
@@ -170,7 +151,6 @@ class TFaceWidget : public QWidget {
 
  private:
   TControlFace* face_;
-  QPointer<QWidget> watched_;
   bool clickPending_ = false;
 };
 
@@ -203,27 +183,6 @@ TCanvas* TControlFace::Canvas() { return canvas_.get(); }
 void TControlFace::SetColor(TColor color) {
   color_ = color;
   Invalidate();
-}
-
-void TControlFace::SetAlign(TAlign align) {
-  align_ = align;
-  vApplyAlign();
-}
-
-void TControlFace::vApplyAlign() {
-  if (!control_ || align_ == alNone || !widget_->parentWidget()) return;
-  const int pw = widget_->parentWidget()->width();
-  const int ph = widget_->parentWidget()->height();
-  const int w = control_->Width();
-  const int h = control_->Height();
-  switch (align_) {
-    case alClient: control_->SetBounds(0, 0, pw, ph); break;
-    case alTop: control_->SetBounds(0, 0, pw, h); break;
-    case alBottom: control_->SetBounds(0, ph - h, pw, h); break;
-    case alLeft: control_->SetBounds(0, 0, w, ph); break;
-    case alRight: control_->SetBounds(pw - w, 0, w, ph); break;
-    case alNone: break;
-  }
 }
 
 void TControlFace::SetCursor(TCursor cursor) {

@@ -24,7 +24,6 @@
 #include "platform/Graphics.h"
 #include "platform/InputEvents.h"
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TCursor { crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crHandPoint = -21 };
 
 class TFaceWidget;
@@ -43,10 +42,6 @@ class TControlFace {
 
   TColor Color() const { return color_; }
   void SetColor(TColor color);
-  // alClient fills the parent; alTop, alBottom, alLeft and alRight keep the
-  // control's height (width) at that edge of the parent.
-  TAlign Align() const { return align_; }
-  void SetAlign(TAlign align);
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
 
@@ -95,7 +90,6 @@ class TControlFace {
  private:
   friend class TFaceWidget;
   void vPaintFace();
-  void vApplyAlign();
 
   std::unique_ptr<TControlHost> host_;
   TFaceWidget* widget_ = nullptr;
@@ -103,7 +97,6 @@ class TControlFace {
   std::unique_ptr<TCanvas> canvas_;
   TControl* control_ = nullptr;
   TColor color_ = clBtnFace;
-  TAlign align_ = alNone;
   TCursor cursor_ = crDefault;
   bool dirty_ = true;
   bool transparentFace_ = false;
