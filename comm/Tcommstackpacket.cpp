@@ -43,6 +43,12 @@ bool TCommStackPacket::bGetAnswered() const {
   return m_bAnswered;
 }
 
+bool TCommStackPacket::bGetDelivered() const {
+  if (bGetAcknowledged()) return true;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bAnswered && (m_u8Status == STATUS_DELIVERED || m_u8Status == STATUS_REFUSED);
+}
+
 String TCommStackPacket::strGetAnswer() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_strAnswer;

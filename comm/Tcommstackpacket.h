@@ -59,10 +59,12 @@ class TCommStackPacket {
   String strTypeName;        // from the message type table, e.g. "ServerAck", "GET"
   String strKey;             // 4 upper-case hex characters
   String strAddress;         // PC a Vod Odavovi packet goes to; empty: every PC
-  String strSourceAddress;   // PC a received packet came from
+  String strSourceAddress;   // PC a received packet came from (its connection's remote address)
   String strData;            // Vexon packet text or message data text
   String strDescription;     // one line for the operator
-  String strDestination;     // "ComPort1".."ComPort8", or a connection name
+  // "ComPort1".."ComPort8"; on a received packet the name of the connection
+  // it came on, as that name stood then.
+  String strDestination;
 
   // Countdowns in ticks of 1000 ms; the comm stack's timer runs them.
   std::uint32_t u32Alarm = 10;
@@ -93,6 +95,10 @@ class TCommStackPacket {
   void vSetRemote(bool bValue) { m_bRemote.store(bValue); }
   // Set by completion only: the outcome has been (or is being) reported.
   bool bGetAnswered() const;
+  // The peer has taken the packet: a slave acknowledged or refused it, or
+  // the packet was completed as delivered or refused. A time-out or the end
+  // of its time-to-live is no delivery.
+  bool bGetDelivered() const;
 
   String strGetAnswer() const;
   void vSetAnswer(const String& strAnswer);

@@ -53,7 +53,11 @@ void TNetPort::vLoadSettings() {
 }
 
 void TNetPort::vOpen(const String& strPort) {
-  m_Listener.Port = strPort.empty() ? static_cast<int>(m_u32PortNumber) : StrToInt(strPort);
+  const int iPort = strPort.empty() ? static_cast<int>(m_u32PortNumber) : StrToInt(strPort);
+  // The listener keeps its port while it runs: a changed port number takes
+  // effect only through a fresh start.
+  m_Listener.Close();
+  m_Listener.Port = iPort;
   m_Listener.BindAddress = m_strBindAddress;
   m_Listener.Open();
 }

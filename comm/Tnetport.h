@@ -38,7 +38,9 @@ class TNetPort {
   void vLoadConnections(TXMLNode*) {}
 
   // Listens on the port text as a number, or on the port number when the
-  // text is empty. Throws Exception when the port cannot be listened on.
+  // text is empty; a server that listens already is restarted on that port
+  // (its connections stay). Throws Exception when the port cannot be
+  // listened on, or EConvertError for a port text that is no number.
   void vOpen(const String& strPort = String());
   // Closes every connection, stops listening, fires listener closed.
   void vClose();
@@ -46,6 +48,10 @@ class TNetPort {
   // Connects to the address on the port number: an existing connection to
   // that address that is not connected connects again, else a new one.
   void vConnectTo(const String& strAddress);
+  // A new outgoing connection (type 2), listed at once, that starts
+  // connecting to the address and port text; a failed connect is reported
+  // like any socket error and drops the connection.
+  void vOpenNewConnection(const String& strAddress, const String& strPort);
 
   // Clears the packet's remote flag and queues it on every connection whose
   // remote address equals the packet's address.
@@ -85,6 +91,8 @@ class TNetPort {
     return m_Connections.pGetItem(u32Index);
   }
   TNetPortConnectionList* pGetConnectionList() { return &m_Connections; }
+  // 1 while the server listens: its listening socket counts as connected
+  // exactly then.
   std::uint8_t u8GetListenerFlag() const { return m_Listener.Active() ? 1 : 0; }
   std::uint32_t u32GetPortNumber() const { return m_u32PortNumber; }
   void vSetPortNumber(std::uint32_t u32Port) { m_u32PortNumber = u32Port; }
@@ -98,6 +106,8 @@ class TNetPort {
   TNetConnectionEvent OnConnectionOpened;
   TNetConnectionEvent OnConnectionClosed;
   TNetConnectionEvent OnSocketError;
+  // The port's change event: the one change a connection reports is its
+  // peer's server information (TNetPortConnection::vLoadServerInfo).
   TNetConnectionEvent OnServerInfoLoaded;
   TNetPacketEvent OnPacketReceived;
   std::function<void()> OnConnectionListChanged;
@@ -107,7 +117,6 @@ class TNetPort {
  private:
   std::shared_ptr<TNetPortConnection> pCreateConnection(
       const std::shared_ptr<TCustomWinSocket>& pSocket);
-  void vOpenNewConnection(const String& strAddress, const String& strPort);
   void vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket);
   void vOnConnectionError(TNetPortConnection* pConnection);
   // Index of the connection object in the list; the count when not listed.

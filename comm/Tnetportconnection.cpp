@@ -376,7 +376,14 @@ void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
   m_u8State = STATE_IDLE;
 }
 
+void TNetPortConnection::vDecreaseActivityCount() {
+  std::uint8_t u8Count = m_u8ActivityCount.load();
+  while (u8Count > 0 && !m_u8ActivityCount.compare_exchange_weak(u8Count, u8Count - 1)) {
+  }
+}
+
 void TNetPortConnection::vOnFrame(const String& strPayload) {
+  m_u8ActivityCount = ACTIVITY_FRAMES;
   m_u32BytesReceived += static_cast<std::uint32_t>(strPayload.size() + NetFrame::HEADER_LENGTH);
   ++m_u32PacketsReceived;
   NetFrame::TMessage message;

@@ -115,6 +115,12 @@ class TNetPortConnection : public TThread,
   std::uint32_t u32GetPacketsSent() const { return m_u32PacketsSent.load(); }
   // Frames that arrived whole but gave no packet.
   std::uint32_t u32GetFramesDropped() const { return m_u32FramesDropped.load(); }
+  // Recent traffic for the connection views: ACTIVITY_FRAMES on every frame
+  // received, counted down by the view's timer (GUI thread) to 0.
+  static constexpr std::uint8_t ACTIVITY_FRAMES = 3;
+  std::uint8_t u8GetActivityCount() const { return m_u8ActivityCount.load(); }
+  // One step down, not below 0; a frame arriving meanwhile wins.
+  void vDecreaseActivityCount();
 
   // The session's handshake on this connection (GUI thread): whether the
   // peer has authenticated, and whether this PC has sent its password here.
@@ -195,6 +201,8 @@ class TNetPortConnection : public TThread,
   std::atomic<std::uint32_t> m_u32PacketsReceived{0};
   std::atomic<std::uint32_t> m_u32PacketsSent{0};
   std::atomic<std::uint32_t> m_u32FramesDropped{0};
+  // Set by the connection thread, counted down by the GUI thread.
+  std::atomic<std::uint8_t> m_u8ActivityCount{0};
 
   // Connection thread only.
   TCompressor m_Compressor;

@@ -121,6 +121,35 @@ TEST(CommStackPacket, CompletesOnceAndReportsOnce) {
   EXPECT_EQ(other.strGetAnswer(), "05006");
 }
 
+TEST(CommStackPacket, DeliveredWhenThePeerTookIt) {
+  struct TCase {
+    const char* pszName;
+    bool bAcknowledged;
+    bool bComplete;
+    std::uint8_t u8Status;
+    bool bDelivered;
+  };
+  const std::vector<TCase> cases = {
+      {"new", false, false, TPacket::STATUS_PENDING, false},
+      {"acknowledged, waiting for data", true, false, TPacket::STATUS_PENDING, true},
+      {"completed as delivered", false, true, TPacket::STATUS_DELIVERED, true},
+      {"completed as refused", false, true, TPacket::STATUS_REFUSED, true},
+      {"timed out", false, true, TPacket::STATUS_TIMEOUT, false},
+      {"time-to-live over", false, true, TPacket::STATUS_TTL_OVER, false},
+      {"acknowledged, then timed out waiting for data", true, true, TPacket::STATUS_TIMEOUT, true},
+  };
+  for (const TCase& c : cases) {
+    TPacket packet;
+    packet.vSetAcknowledged(c.bAcknowledged);
+    if (c.bComplete) packet.bComplete(c.u8Status);
+    EXPECT_EQ(packet.bGetDelivered(), c.bDelivered) << c.pszName;
+  }
+  // A status written without completion is no delivery.
+  TPacket packet;
+  packet.vSetStatus(TPacket::STATUS_DELIVERED);
+  EXPECT_FALSE(packet.bGetDelivered());
+}
+
 TEST(CommStackPacket, BodyIsParsedFromTheData) {
   TPacket packet;
   packet.vCreateBody();  // empty data: an empty body

@@ -288,6 +288,54 @@ TEST_F(NetPortTest, ListeningOnABusyPortThrows) {
   EXPECT_EQ(other.u8GetListenerFlag(), 0);
 }
 
+TEST_F(NetPortTest, OpeningAgainRestartsTheServerOnTheNewPortAndKeepsItsConnections) {
+  vConnectPair();
+  // A port number that is free now: listened on once and let go.
+  TNetPort probe;
+  probe.vSetBindAddress(LOOPBACK);
+  probe.vOpen("0");
+  const int iNewPort = probe.iGetListenerPort();
+  probe.vClose();
+
+  a.port.vSetPortNumber(static_cast<std::uint32_t>(iNewPort));
+  a.port.vOpen("");
+  EXPECT_EQ(a.port.iGetListenerPort(), iNewPort);
+  EXPECT_EQ(a.port.u8GetListenerFlag(), 1);
+  EXPECT_TRUE(a.port.pGetConnection(0)->bGetConnected());
+
+  TListeningPort c;
+  c.port.vSetPortNumber(static_cast<std::uint32_t>(iNewPort));
+  c.port.vConnectTo(LOOPBACK);
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2 && c.opened.size() == 1; }));
+  EXPECT_THROW(a.port.vOpen("no port"), EConvertError);
+  EXPECT_EQ(a.port.u8GetListenerFlag(), 1) << "a bad port text leaves the server running";
+}
+
+TEST_F(NetPortTest, OpensANewOutgoingConnectionBesideAnExistingOne) {
+  vConnectPair();
+  b.port.vOpenNewConnection(LOOPBACK, IntToStr(a.iPort()));
+  ASSERT_EQ(b.port.u32GetConnectionCount(), 2u) << "listed before it connects";
+  EXPECT_EQ(b.port.pGetConnection(1)->u8GetType(), TNetPortConnection::TYPE_OPENED);
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2 && b.opened.size() == 2; }));
+  EXPECT_TRUE(b.port.pGetConnection(1)->bGetConnected());
+}
+
+TEST_F(NetPortTest, AReceivedFrameMakesTheConnectionActiveForThreeSteps) {
+  vConnectPair();
+  TNetPortConnection* pAccepted = a.port.pGetConnection(0);
+  EXPECT_EQ(pAccepted->u8GetActivityCount(), 0);
+  b.port.vQueuePacket(pMakePacket("ServerPing", "K010", ""));
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1; }));
+  EXPECT_EQ(pAccepted->u8GetActivityCount(), TNetPortConnection::ACTIVITY_FRAMES);
+  EXPECT_EQ(b.port.pGetConnection(0)->u8GetActivityCount(), 0) << "sending is no activity";
+  for (int i = TNetPortConnection::ACTIVITY_FRAMES - 1; i >= 0; --i) {
+    pAccepted->vDecreaseActivityCount();
+    EXPECT_EQ(pAccepted->u8GetActivityCount(), i);
+  }
+  pAccepted->vDecreaseActivityCount();
+  EXPECT_EQ(pAccepted->u8GetActivityCount(), 0);
+}
+
 TEST_F(NetPortTest, RekeysConnectionsByIdentity) {
   vConnectPair();
   TRawPeer extra(a.iPort());
