@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "automation/Actiontexts.h"
+
+namespace {
+
+TPlaceholderValues values(std::initializer_list<std::pair<std::uint16_t, String>> given) {
+  TPlaceholderValues result;
+  for (const auto& [u16Id, strValue] : given) result[u16Id] = strValue;
+  return result;
+}
+
+TEST(PlaceholderText, EachKeywordOncePerRowInTableOrder) {
+  struct TCase {
+    const char* pText;
+    TPlaceholderValues values;
+    String strExpected;
+  };
+  const std::vector<TCase> cases = {
+      {"Value $PortValue at $Time", values({{PLACEHOLDER_PORT_VALUE, "17"}, {PLACEHOLDER_TIME, "12:00:01"}}),
+       "Value 17 at 12:00:01"},
+      // A value holding its own keyword is inserted once and the work ends.
+      {"$SlaveName/$SlaveName", values({{PLACEHOLDER_SLAVE_NAME, "[$SlaveName]"}}), "[$SlaveName]/[$SlaveName]"},
+      // Later rows are still looked for in it: $PortValue stands after $SlaveName.
+      {"$SlaveName", values({{PLACEHOLDER_SLAVE_NAME, "v=$PortValue"}, {PLACEHOLDER_PORT_VALUE, "3"}}), "v=3"},
+      // ... earlier ones are not: $PortName stands before $FullPortDescription.
+      {"$FullPortDescription", values({{PLACEHOLDER_FULL_PORT_DESCRIPTION, "$PortName"}, {PLACEHOLDER_PORT_NAME, "x"}}),
+       "$PortName"},
+      // Case-sensitive; unresolved keywords give "".
+      {"$slavename $PORTVALUE|$PortAlarmType|", values({}), "$slavename $PORTVALUE||"},
+      {"$SlaveAlarmType $Date $PortName", values({{PLACEHOLDER_SLAVE_ALARM_TYPE, "No alarm!"}, {PLACEHOLDER_DATE, "1.2.2026"}, {PLACEHOLDER_PORT_NAME, "DI1"}}),
+       "No alarm! 1.2.2026 DI1"},
+  };
+  for (const TCase& testCase : cases) {
+    EXPECT_EQ(strReplacePlaceholders(testCase.pText, testCase.values), testCase.strExpected) << testCase.pText;
+  }
+}
+
+TEST(PlaceholderText, ShellQuoteAndCommandLineShape) {
+  EXPECT_EQ(strShellQuote("it's"), "'it'\\''s'");
+  EXPECT_EQ(strShellQuote(""), "''");
+  EXPECT_EQ(strBuildProgramCommandLine("/opt/my tools/run", "", values({})), "'/opt/my tools/run' ");
+  EXPECT_EQ(strBuildProgramCommandLine("/x/o'k", "-v $PortValue", values({{PLACEHOLDER_PORT_VALUE, "5"}})),
+            "'/x/o'\\''k' -v '5'");
+}
+
+// A script in a folder with a blank (and a quote) in its name writes each
+// argument it gets, NUL-terminated, beside itself.
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    char dirTemplate[] = "/tmp/action-program-XXXXXX";
+    strRoot_ = mkdtemp(dirTemplate);
+    strDir_ = strRoot_ + "/my tools 'n' more";
+    std::filesystem::create_directory(strDir_);
+    strScript_ = strDir_ + "/args.sh";
+    std::ofstream(strScript_) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args.bin\"\n";
+    chmod(strScript_.c_str(), 0755);
+  }
+  ~ProgramTest() override { std::filesystem::remove_all(strRoot_); }
+
+  std::vector<String> args() const {
+    std::ifstream file(strDir_ + "/args.bin", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<String> result;
+    String strAll = text.str();
+    for (std::size_t from = 0, at; (at = strAll.find('\0', from)) != String::npos; from = at + 1) {
+      result.push_back(strAll.substr(from, at - from));
+    }
+    return result;
+  }
+
+  String strRoot_;
+  String strDir_;
+  String strScript_;
+};
+
+TEST_F(ProgramTest, HostileValuesReachTheProgramAsExactlyTheirBytes) {
+  const String strPwned = strRoot_ + "/pwned";
+  const String strName = "x; touch '" + strPwned + "' $(touch '" + strPwned + "2') `touch " + strPwned + "3`";
+  const String strNasty = "a'b\"c\\d$HOME`e`\n$(f)\\\n!*?[x]{y,z}~ & | ; < > ( ) #g\th  ";
+  const TPlaceholderValues given = values({{PLACEHOLDER_SLAVE_NAME, strName},
+                                           {PLACEHOLDER_FULL_PORT_DESCRIPTION, strNasty},
+                                           {PLACEHOLDER_PORT_NAME, "'"},
+                                           {PLACEHOLDER_PORT_VALUE, "\\"},
+                                           {PLACEHOLDER_SLAVE_ALARM_TYPE, ""}});
+  struct TCase {
+    const char* pParameters;
+    std::vector<String> expected;
+  };
+  const std::vector<TCase> cases = {
+      {"A $SlaveName \"$FullPortDescription\"", {"A", strName, strNasty}},
+      {"$FullPortDescription", {strNasty}},
+      {"'[$FullPortDescription]' x$PortName\"y$PortValue\"z", {"[" + strNasty + "]", "x'y\\z"}},
+      {"\"$(printf %s $SlaveName)\" \"`printf %s $PortName$FullPortDescription`\"", {strName, "'" + strNasty}},
+      {"\"${NORVA_UNSET_VARIABLE:-$FullPortDescription}\" ${NORVA_UNSET_VARIABLE:-$PortName}", {strNasty, "'"}},
+      {"\"$SlaveAlarmType\" $SlaveAlarmType end", {"", "", "end"}},
+      // A backquoted command inside another one.
+      {"`printf %s \"\\`printf %s $PortName$PortValue\\`\"`", {"'\\"}},
+  };
+  for (const TCase& testCase : cases) {
+    std::filesystem::remove(strDir_ + "/args.bin");
+    const String strLine = strBuildProgramCommandLine(strScript_, testCase.pParameters, given);
+    EXPECT_EQ(strRunProgram(strLine, 10000), "") << strLine;
+    EXPECT_EQ(args(), testCase.expected) << testCase.pParameters << "\n" << strLine;
+  }
+  EXPECT_FALSE(std::filesystem::exists(strPwned));
+  EXPECT_FALSE(std::filesystem::exists(strPwned + "2"));
+  EXPECT_FALSE(std::filesystem::exists(strPwned + "3"));
+}
+
+TEST_F(ProgramTest, KeywordsTheShellReadsOtherwiseStayAsWritten) {
+  const TPlaceholderValues given = values({{PLACEHOLDER_SLAVE_NAME, "S"}, {PLACEHOLDER_PORT_NAME, "P"}});
+  const String strLine = strBuildProgramCommandLine(
+      strScript_, "\\$SlaveName \"\\$PortName\" $$SlaveName # $SlaveName\n: '$PortName'", given);
+  EXPECT_EQ(strRunProgram(strLine, 10000), "") << strLine;
+  const std::vector<String> got = args();
+  ASSERT_EQ(got.size(), 3u) << strLine;
+  EXPECT_EQ(got[0], "$SlaveName");
+  EXPECT_EQ(got[1], "$PortName");
+  EXPECT_NE(got[2].find_first_of("0123456789"), String::npos);
+  EXPECT_TRUE(got[2].ends_with("SlaveName")) << got[2];
+  // The comment ends at the line break: the next line runs on its own.
+  EXPECT_NE(strLine.find("# $SlaveName\n: 'P'"), String::npos) << strLine;
+}
+
+TEST_F(ProgramTest, MissingProgramAndProgramStillRunning) {
+  const String strMissing = strBuildProgramCommandLine(strDir_ + "/missing", "a", values({}));
+  EXPECT_EQ(strRunProgram(strMissing, 10000), "Failed to execute '" + strMissing + "'");
+
+  const String strEndless = strDir_ + "/endless.sh";
+  std::ofstream(strEndless) << "#!/bin/sh\necho $$ > \"$1\"\nexec sleep 60\n";
+  chmod(strEndless.c_str(), 0755);
+  const String strPidFile = strRoot_ + "/pid";
+  const String strLine = strBuildProgramCommandLine(strEndless, "$PortName", values({{PLACEHOLDER_PORT_NAME, strPidFile}}));
+  EXPECT_EQ(strRunProgram(strLine, 1000), "Program '" + strLine + "' is still running, no longer waiting for it!");
+  std::ifstream pidFile(strPidFile);
+  pid_t pid = 0;
+  pidFile >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(kill(pid, SIGKILL), 0);
+}
+
+}  // namespace
