@@ -57,8 +57,9 @@ Other lines on standard input:
                             magnitude of the dBm; default 95 everywhere);
                             "SL@R?" gives the first; "OK rssi"
   reply PREFIX N ANSWER     the N-th next command line beginning with PREFIX
-                            gets ANSWER instead (and has no effect): a text
-                            (framed), "none" (no answer) or "raw:TEXT"
+                            gets ANSWER (the rest of the line) instead, and
+                            has no effect: a text (framed), "none" (no
+                            answer) or "raw:TEXT"
                             (TEXT and CR LF, unframed); "OK reply"
   stray TEXT                sends the frame STX TEXT ETX now; "OK stray"
   power-cycle               master and slaves return to their stored
@@ -475,8 +476,8 @@ class Modem:
         elif command == "rssi" and len(words) == 3:
             self.set_rssi(words[1], words[2])
             print("OK rssi", flush=True)
-        elif command == "reply" and len(words) == 4 and int(words[2]) >= 1:
-            self.replies.append([words[1], int(words[2]), words[3]])
+        elif command == "reply" and len(words) >= 4 and int(words[2]) >= 1:
+            self.replies.append([words[1], int(words[2]), line.split(None, 3)[3].rstrip("\r")])
             print("OK reply", flush=True)
         elif command == "stray" and len(words) == 2:
             self.send_texts([words[1]])

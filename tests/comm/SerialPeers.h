@@ -139,6 +139,18 @@ class TSimModem {
     return !strWaitLine("OK " + strName).empty();
   }
 
+  // Any other control line ("reply ...", "rssi ...", "power-cycle"), applied
+  // once the modem confirms it with "OK" and the line's first word.
+  bool bControl(const std::string& strLine) {
+    vCommand(strLine);
+    return strWaitLine("OK ") == strLine.substr(0, strLine.find(' '));
+  }
+  // The channels of the modem's radios: "master=FREQ/STORED ADDR=FREQ/STORED ...".
+  std::string strStatus() {
+    vCommand("status");
+    return strWaitLine("STATUS ");
+  }
+
   // The rest of the next line starting with prefix (earlier lines are
   // skipped); "" when none comes within the bound.
   std::string strWaitLine(const std::string& strPrefix, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
