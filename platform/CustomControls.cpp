@@ -9,55 +9,9 @@
 
 #include "platform/EventDispatch.h"
 #include "platform/GraphicsInternal.h"
+#include "platform/InputFilter.h"
 
 namespace {
-
-TShiftState shiftFrom(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
-  TShiftState shift;
-  if (modifiers & Qt::ShiftModifier) shift <<= ssShift;
-  if (modifiers & Qt::ControlModifier) shift <<= ssCtrl;
-  if (modifiers & Qt::AltModifier) shift <<= ssAlt;
-  if (buttons & Qt::LeftButton) shift <<= ssLeft;
-  if (buttons & Qt::RightButton) shift <<= ssRight;
-  if (buttons & Qt::MiddleButton) shift <<= ssMiddle;
-  return shift;
-}
-
-bool bButtonFrom(Qt::MouseButton qbutton, TMouseButton& button) {
-  switch (qbutton) {
-    case Qt::LeftButton: button = mbLeft; return true;
-    case Qt::RightButton: button = mbRight; return true;
-    case Qt::MiddleButton: button = mbMiddle; return true;
-    default: return false;
-  }
-}
-
-// The virtual-key code of a Qt key; 0 for keys the system never asks about.
-std::uint16_t u16VirtualKeyFrom(int key) {
-  if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
-    return static_cast<std::uint16_t>(key);
-  }
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<std::uint16_t>(0x70 + key - Qt::Key_F1);
-  switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
-  }
-}
 
 void vDeleteSurface(TSurface* pSurface) { delete pSurface; }
 
@@ -133,11 +87,13 @@ class TFaceWidget : public QWidget {
   void keyPressEvent(QKeyEvent* pEvent) override {
     if (!face_) return;
     const TShiftState shift = shiftFrom(pEvent->modifiers(), Qt::NoButton);
-    std::uint16_t key = u16VirtualKeyFrom(pEvent->key());
+    const std::uint16_t virtualKey = u16VirtualKeyFrom(pEvent->key());
+    std::uint16_t key = virtualKey;
     QPointer<TFaceWidget> alive(this);
-    if (key != 0) vDispatchEvent([face = face_, &key, shift] { face->KeyDown(key, shift); });
+    if (virtualKey != 0) vDispatchEvent([face = face_, &key, shift] { face->KeyDown(key, shift); });
     const QByteArray text = pEvent->text().toLatin1();
-    if (!alive || !face_ || key == 0 || text.isEmpty()) return;
+    // A key without a virtual-key code ('.', '-') still types its character.
+    if (!alive || !face_ || (virtualKey != 0 && key == 0) || text.isEmpty()) return;
     char c = text[0];
     vDispatchEvent([face = face_, &c] { face->KeyPress(c); });
   }

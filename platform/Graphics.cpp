@@ -4,7 +4,10 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
+#include <QPalette>
 #include <QPen>
+#include <QPointer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -89,6 +92,27 @@ QFont qfontFromFont(const TFont& font) {
   qfont.setStyleStrategy(QFont::NoAntialias);
   qfont.setHintingPreference(QFont::PreferFullHinting);
   return qfont;
+}
+
+void vBindFont(TFont& font, QWidget* pWidget) {
+  auto apply = [&font, widget = QPointer<QWidget>(pWidget)] {
+    if (!widget) return;
+    QFont qfont = qfontFromFont(font);
+    // Smooth text on widgets; only canvases need whole pixels.
+    qfont.setStyleStrategy(QFont::PreferDefault);
+    widget->setFont(qfont);
+    // The disabled look keeps the style's own colours.
+    QPalette palette = widget->palette();
+    const QColor color = QColor::fromRgb(qrgbFromColor(font.Color()));
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(group, role, color);
+      }
+    }
+    widget->setPalette(palette);
+  };
+  font.OnChange = apply;
+  apply();
 }
 
 bool bAddFontFile(const String& fileName) {

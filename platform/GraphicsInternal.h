@@ -22,6 +22,10 @@ struct TCanvasAccess {
 QRgb qrgbFromColor(TColor color);
 TColor colorFromQRgb(QRgb rgb);
 QFont qfontFromFont(const TFont& font);
+// Shows a native widget's text in font, now and after every change of it.
+// The font belongs to the widget's control and must not outlive the widget's
+// use of it (it is a member of the control).
+void vBindFont(TFont& font, QWidget* pWidget);
 inline QString qsFromPath(const String& path) { return QString::fromLocal8Bit(path.c_str()); }
 // A white RGB32 image of the new size holding the pixels of image that stay
 // inside; a null one for an empty size.

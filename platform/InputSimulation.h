@@ -2,6 +2,8 @@
 // and tools that drive controls without a pointer device.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Controls.h"
 #include "platform/InputEvents.h"
 
@@ -13,3 +15,13 @@ enum TSimulatedMouse { smPress, smRelease, smDoubleClick, smMove };
 // thread only.
 void vSimulateMouse(TControl* pControl, TSimulatedMouse kind, TMouseButton button, TShiftState keys,
                     int x, int y);
+
+// A key pressed and released on the control: virtualKey (VK_*, a digit or
+// upper-case letter, or 0 for a key without a code) typing character c (0
+// for none), with the modifier keys in keys. GUI thread only.
+void vSimulateKey(TControl* pControl, std::uint16_t virtualKey, char c, TShiftState keys = TShiftState());
+// Each character of text typed as its key (CR as Enter, BS as Backspace).
+void vSimulateTyping(TControl* pControl, const String& text);
+// The control gains or loses the keyboard focus, as when the operator tabs
+// into or out of it.
+void vSimulateFocus(TControl* pControl, bool gained);

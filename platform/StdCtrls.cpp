@@ -1,15 +1,25 @@
 #include "platform/StdCtrls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <map>
 
 #include "platform/EventDispatch.h"
 #include "platform/Forms.h"
+#include "platform/GraphicsInternal.h"
+#include "platform/InputFilter.h"
 #include "platform/QtHost.h"
 
 namespace {
@@ -92,9 +102,56 @@ void TLabel::Paint() {
 
 // ---- TButton ----
 
+// Watches the window the button sits in for an Enter that no control took.
+// The window changes whenever the button or one of its parents is moved, so
+// it is looked up again whenever the button is shown or re-parented.
+class TButton::TDefaultKey : public QObject {
+ public:
+  explicit TDefaultKey(TButton& button) : m_Button(button) {
+    if (QWidget* pWidget = pWidgetOf<QWidget>(&m_Button)) pWidget->installEventFilter(this);
+    vWatchWindow();
+  }
+
+ protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    QWidget* pWidget = pWidgetOf<QWidget>(&m_Button);
+    if (pWidget == nullptr) return false;
+    if (pWatched == pWidget) {
+      if (pEvent->type() == QEvent::Show || pEvent->type() == QEvent::ParentChange) vWatchWindow();
+      return false;
+    }
+    if (pWatched != m_pWindow || pEvent->type() != QEvent::KeyPress || !m_Button.Default()) return false;
+    const int key = static_cast<QKeyEvent*>(pEvent)->key();
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !pWidget->isVisible() || !pWidget->isEnabled()) {
+      return false;
+    }
+    m_Button.Click();
+    return true;
+  }
+
+ private:
+  void vWatchWindow() {
+    QWidget* pWidget = pWidgetOf<QWidget>(&m_Button);
+    QWidget* pWindow = pWidget != nullptr ? pWidget->window() : nullptr;
+    if (pWindow == m_pWindow) return;
+    if (m_pWindow) m_pWindow->removeEventFilter(this);
+    m_pWindow = pWindow;
+    if (m_pWindow) m_pWindow->installEventFilter(this);
+  }
+
+  TButton& m_Button;
+  QPointer<QWidget> m_pWindow;
+};
+
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QPushButton>(), true) {
-  QObject::connect(pWidgetOf<QPushButton>(this), &QPushButton::clicked, [this] { Click(); });
+  QPushButton* pButton = pWidgetOf<QPushButton>(this);
+  QObject::connect(pButton, &QPushButton::clicked, [this] { Click(); });
+  // Enter belongs to the default button, not to whichever button has the focus.
+  pButton->setAutoDefault(false);
+  vBindFont(Font, pButton);
 }
+
+TButton::~TButton() = default;
 
 String TButton::Caption() const {
   QPushButton* pButton = pWidgetOf<QPushButton>(this);
@@ -103,6 +160,12 @@ String TButton::Caption() const {
 
 void TButton::SetCaption(const String& caption) {
   if (QPushButton* pButton = pWidgetOf<QPushButton>(this)) pButton->setText(qsFromString(caption));
+}
+
+void TButton::SetDefault(bool isDefault) {
+  m_bDefault = isDefault;
+  if (isDefault && !m_pDefaultKey) m_pDefaultKey = std::make_unique<TDefaultKey>(*this);
+  if (QPushButton* pButton = pWidgetOf<QPushButton>(this)) pButton->setDefault(isDefault);
 }
 
 void TButton::Click() {
@@ -119,10 +182,46 @@ void TButton::Click() {
 
 // ---- TEdit ----
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QLineEdit>(), true) {
-  QObject::connect(pWidgetOf<QLineEdit>(this), &QLineEdit::textChanged,
-                   [this] { vFireEvent(OnChange, this); });
+namespace {
+
+// Qt draws a password with its style's character; one style per character
+// in use, kept until the application ends (widgets do not own their style).
+QStyle* pPasswordStyle(char passwordChar) {
+  class TPasswordStyle : public QProxyStyle {
+   public:
+    explicit TPasswordStyle(char passwordChar) : m_cChar(passwordChar) {}
+    int styleHint(StyleHint hint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override {
+      if (hint == SH_LineEdit_PasswordCharacter) return QChar::fromLatin1(m_cChar).unicode();
+      return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
+    }
+
+   private:
+    char m_cChar;
+  };
+  static std::map<char, QPointer<QStyle>> styles;
+  QPointer<QStyle>& pStyle = styles[passwordChar];
+  if (!pStyle) {
+    pStyle = new TPasswordStyle(passwordChar);
+    pStyle->setParent(qApp);
+  }
+  return pStyle;
 }
+
+// Qt's limit when an edit has none.
+constexpr int kUnlimitedLength = 32767;
+
+}  // namespace
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QLineEdit>(), true) {
+  QLineEdit* pEdit = pWidgetOf<QLineEdit>(this);
+  QObject::connect(pEdit, &QLineEdit::textChanged, [this] { vFireEvent(OnChange, this); });
+  vBindFont(Font, pEdit);
+  m_pInput = std::make_unique<TInputFilter>(
+      this, TInputEvents{&OnKeyDown, &OnKeyPress, &OnEnter, &OnExit, nullptr}, pEdit, pEdit);
+}
+
+TEdit::~TEdit() = default;
 
 String TEdit::Text() const {
   QLineEdit* pEdit = pWidgetOf<QLineEdit>(this);
@@ -133,10 +232,193 @@ void TEdit::SetText(const String& text) {
   if (QLineEdit* pEdit = pWidgetOf<QLineEdit>(this)) pEdit->setText(qsFromString(text));
 }
 
+bool TEdit::ReadOnly() const {
+  QLineEdit* pEdit = pWidgetOf<QLineEdit>(this);
+  return pEdit != nullptr && pEdit->isReadOnly();
+}
+
+void TEdit::SetReadOnly(bool readOnly) {
+  if (QLineEdit* pEdit = pWidgetOf<QLineEdit>(this)) pEdit->setReadOnly(readOnly);
+}
+
+void TEdit::SetMaxLength(int maxLength) {
+  m_iMaxLength = std::max(maxLength, 0);
+  if (QLineEdit* pEdit = pWidgetOf<QLineEdit>(this)) {
+    pEdit->setMaxLength(m_iMaxLength > 0 ? m_iMaxLength : kUnlimitedLength);
+  }
+}
+
+void TEdit::SetPasswordChar(char passwordChar) {
+  m_cPasswordChar = passwordChar;
+  QLineEdit* pEdit = pWidgetOf<QLineEdit>(this);
+  if (pEdit == nullptr) return;
+  pEdit->setEchoMode(passwordChar != 0 ? QLineEdit::Password : QLineEdit::Normal);
+  pEdit->setStyle(passwordChar != 0 ? pPasswordStyle(passwordChar) : nullptr);
+}
+
+// ---- TMemo ----
+
+namespace {
+
+// The class library's line breaks in the document's own.
+QString qsLinesFrom(const String& text) {
+  QString lines = qsFromString(text);
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.replace(QChar(u'\r'), QChar(u'\n'));
+  return lines;
+}
+
+}  // namespace
+
+// The memo's lines, read from and written to its document, so that the two
+// never differ: a line is a text block; the empty block after a final line
+// break is no line.
+class TMemo::TLines : public TStrings {
+ public:
+  explicit TLines(TMemo& owner) : m_Owner(owner) {}
+  int Count() const override {
+    QTextDocument* pDocument = pGetDocument();
+    if (pDocument == nullptr) return 0;
+    const int iBlocks = pDocument->blockCount();
+    return pDocument->lastBlock().text().isEmpty() ? iBlocks - 1 : iBlocks;
+  }
+  String Strings(int index) const override {
+    vCheckIndex(index, Count());
+    return strFromQString(pGetDocument()->findBlockByNumber(index).text());
+  }
+  void SetStrings(int index, const String& text) override {
+    vCheckIndex(index, Count());
+    QTextCursor cursor(pGetDocument()->findBlockByNumber(index));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(qsLinesFrom(text));
+  }
+  void Insert(int index, const String& text) override {
+    const int iCount = Count();
+    vCheckIndex(index, iCount + 1);
+    QTextDocument* pDocument = pGetDocument();
+    QTextBlock block = pDocument->findBlockByNumber(index);
+    if (!block.isValid()) {
+      // After a last line that has no line break yet (typed by the operator).
+      QTextCursor cursor(pDocument);
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertText(QStringLiteral("\n") + qsLinesFrom(text) + QStringLiteral("\n"));
+    } else {
+      QTextCursor(block).insertText(qsLinesFrom(text) + QStringLiteral("\n"));
+    }
+    if (index == iCount) vShowEnd();
+  }
+  void Delete(int index) override {
+    vCheckIndex(index, Count());
+    QTextBlock block = pGetDocument()->findBlockByNumber(index);
+    QTextCursor cursor(block);
+    if (block.next().isValid()) {
+      cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else {
+      // The last block has no break after it: take the one before it.
+      cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      if (block.previous().isValid()) {
+        cursor.setPosition(block.previous().position() + block.previous().length() - 1);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+      }
+    }
+    cursor.removeSelectedText();
+  }
+  void Clear() override {
+    if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(&m_Owner)) pEdit->clear();
+  }
+
+ private:
+  QTextDocument* pGetDocument() const {
+    QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(&m_Owner);
+    return pEdit != nullptr ? pEdit->document() : nullptr;
+  }
+  // The caret goes after an appended line, and the view follows it.
+  void vShowEnd() {
+    QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(&m_Owner);
+    pEdit->moveCursor(QTextCursor::End);
+    pEdit->ensureCursorVisible();
+  }
+
+  TMemo& m_Owner;
+};
+
+TMemo::TMemo(TComponent* AOwner)
+    : TWinControl(AOwner, pMakeHost<QPlainTextEdit>(), true), m_pLines(std::make_unique<TLines>(*this)) {
+  QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this);
+  QObject::connect(pEdit, &QPlainTextEdit::textChanged, [this] { vFireEvent(OnChange, this); });
+  vBindFont(Font, pEdit);
+  SetScrollBars(ssNone);
+  m_pInput = std::make_unique<TInputFilter>(
+      this, TInputEvents{&OnKeyDown, &OnKeyPress, &OnEnter, &OnExit, &OnMouseDown}, pEdit, pEdit->viewport());
+}
+
+TMemo::~TMemo() = default;
+
+TStrings* TMemo::Lines() const { return m_pLines.get(); }
+
+String TMemo::Text() const {
+  QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this);
+  if (pEdit == nullptr) return String();
+  return strFromQString(pEdit->toPlainText().replace(QChar(u'\n'), QStringLiteral("\r\n")));
+}
+
+void TMemo::SetText(const String& text) {
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) pEdit->setPlainText(qsLinesFrom(text));
+}
+
+bool TMemo::ReadOnly() const {
+  QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this);
+  return pEdit != nullptr && pEdit->isReadOnly();
+}
+
+void TMemo::SetReadOnly(bool readOnly) {
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) pEdit->setReadOnly(readOnly);
+}
+
+void TMemo::SetScrollBars(TScrollStyle scrollBars) {
+  m_ScrollBars = scrollBars;
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) {
+    const bool bHorizontal = scrollBars == ssHorizontal || scrollBars == ssBoth;
+    const bool bVertical = scrollBars == ssVertical || scrollBars == ssBoth;
+    pEdit->setHorizontalScrollBarPolicy(bHorizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    pEdit->setVerticalScrollBarPolicy(bVertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  }
+  vApplyWrap();
+}
+
+void TMemo::SetWordWrap(bool wordWrap) {
+  m_bWordWrap = wordWrap;
+  vApplyWrap();
+}
+
+void TMemo::vApplyWrap() {
+  const bool bSideways = m_ScrollBars == ssHorizontal || m_ScrollBars == ssBoth;
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) {
+    pEdit->setLineWrapMode(m_bWordWrap && !bSideways ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  }
+}
+
+String TMemo::SelText() const {
+  QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this);
+  if (pEdit == nullptr) return String();
+  QString selected = pEdit->textCursor().selectedText();
+  selected.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  return strFromQString(selected);
+}
+
+void TMemo::SetSelText(const String& text) {
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) pEdit->insertPlainText(qsLinesFrom(text));
+}
+
+void TMemo::SelectAll() {
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) pEdit->selectAll();
+}
+
 // ---- TCheckBox ----
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QCheckBox>(), true) {
   QObject::connect(pWidgetOf<QCheckBox>(this), &QCheckBox::clicked, [this] { vFireEvent(OnClick, this); });
+  vBindFont(Font, pWidgetOf<QCheckBox>(this));
 }
 
 String TCheckBox::Caption() const {
@@ -165,6 +447,22 @@ void TCheckBox::SetChecked(bool checked) {
 
 // ---- TComboBox ----
 
+namespace {
+
+// Tells the combo box's control that its list is about to open.
+class TDropDownComboBox : public QComboBox {
+ public:
+  std::function<void()> onDropDown;
+
+  void showPopup() override {
+    QPointer<TDropDownComboBox> alive(this);
+    if (onDropDown) onDropDown();
+    if (alive) QComboBox::showPopup();
+  }
+};
+
+}  // namespace
+
 // The combo box's list, kept in the widget itself so that the two never differ.
 class TComboBox::TItems : public TStrings {
  public:
@@ -186,10 +484,14 @@ class TComboBox::TItems : public TStrings {
     QComboBox* pBox = pWidgetOf<QComboBox>(&m_Owner);
     const QSignalBlocker blocker(pBox);
     const bool bNoSelection = pBox->currentIndex() < 0;
+    const QString editText = pBox->currentText();
     pBox->insertItem(index, qsFromString(text));
     // Qt selects the first entry of an empty list by itself; the class
-    // library leaves the selection to the program.
-    if (bNoSelection) pBox->setCurrentIndex(-1);
+    // library leaves the selection, and the typed text, to the program.
+    if (bNoSelection) {
+      pBox->setCurrentIndex(-1);
+      if (pBox->isEditable()) pBox->setEditText(editText);
+    }
   }
   void Delete(int index) override {
     vCheckIndex(index, Count());
@@ -209,10 +511,16 @@ class TComboBox::TItems : public TStrings {
 };
 
 TComboBox::TComboBox(TComponent* AOwner)
-    : TWinControl(AOwner, pMakeHost<QComboBox>(), true), m_pItems(std::make_unique<TItems>(*this)) {
-  pWidgetOf<QComboBox>(this)->setEditable(true);
-  QObject::connect(pWidgetOf<QComboBox>(this), qOverload<int>(&QComboBox::activated),
-                   [this] { vFireEvent(OnChange, this); });
+    : TWinControl(AOwner, pMakeHost<TDropDownComboBox>(), true), m_pItems(std::make_unique<TItems>(*this)) {
+  auto* pBox = pWidgetOf<TDropDownComboBox>(this);
+  pBox->onDropDown = [this] { vFireEvent(OnDropDown, this); };
+  QObject::connect(pBox, qOverload<int>(&QComboBox::activated), [this] {
+    QPointer<QComboBox> alive(pWidgetOf<QComboBox>(this));
+    vFireEvent(OnClick, this);
+    if (alive) vFireEvent(OnChange, this);
+  });
+  vBindFont(Font, pBox);
+  SetStyle(csDropDown);
 }
 
 TComboBox::~TComboBox() = default;
@@ -236,14 +544,51 @@ String TComboBox::Text() const {
   return pBox != nullptr ? strFromQString(pBox->currentText()) : String();
 }
 
+void TComboBox::SetText(const String& text) {
+  QComboBox* pBox = pWidgetOf<QComboBox>(this);
+  if (pBox == nullptr) return;
+  if (m_Style == csDropDownList) {
+    SetItemIndex(pBox->findText(qsFromString(text), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    return;
+  }
+  const QSignalBlocker blocker(pBox);
+  pBox->setEditText(qsFromString(text));
+}
+
 void TComboBox::SetStyle(TComboBoxStyle style) {
   m_Style = style;
-  if (QComboBox* pBox = pWidgetOf<QComboBox>(this)) pBox->setEditable(style == csDropDown);
+  QComboBox* pBox = pWidgetOf<QComboBox>(this);
+  if (pBox == nullptr) return;
+  pBox->setEditable(style == csDropDown);
+  // Only what the operator types is a change; texts set from code are not.
+  // Qt makes a new line edit each time the box becomes editable.
+  QLineEdit* pEdit = pBox->lineEdit();
+  if (pEdit != nullptr && !pEdit->property("watchedForChange").toBool()) {
+    pEdit->setProperty("watchedForChange", true);
+    QObject::connect(pEdit, &QLineEdit::textEdited, [this] { vFireEvent(OnChange, this); });
+  }
+}
+
+bool TComboBox::DroppedDown() const {
+  QComboBox* pBox = pWidgetOf<QComboBox>(this);
+  return pBox != nullptr && pBox->view()->isVisible();
+}
+
+void TComboBox::SetDroppedDown(bool droppedDown) {
+  QComboBox* pBox = pWidgetOf<QComboBox>(this);
+  if (pBox == nullptr || droppedDown == DroppedDown()) return;
+  if (droppedDown) {
+    pBox->showPopup();
+  } else {
+    pBox->hidePopup();
+  }
 }
 
 // ---- TGroupBox ----
 
-TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QGroupBox>(), true) {}
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QGroupBox>(), true) {
+  vBindFont(Font, pWidgetOf<QGroupBox>(this));
+}
 
 String TGroupBox::Caption() const {
   QGroupBox* pBox = pWidgetOf<QGroupBox>(this);

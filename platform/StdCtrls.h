@@ -1,5 +1,5 @@
-// The class library's standard controls: labels, buttons, edits, check boxes,
-// combo boxes and group boxes.
+// The class library's standard controls: labels, buttons, edits, memos,
+// check boxes, combo boxes and group boxes.
 //
 // Every handler is called through the event dispatch (an escaping exception
 // shows the error box). As in the class library, setting a check box from
@@ -12,7 +12,10 @@
 
 #include "platform/Controls.h"
 #include "platform/CustomControls.h"
+#include "platform/InputEvents.h"
 #include "platform/StringList.h"
+
+class TInputFilter;  // the platform layer's own input hook
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
@@ -57,23 +60,106 @@ class TLabel : public TGraphicControl {
 
 // A push button. Click (by the operator, or from code) first gives the form
 // the button sits on the button's ModalResult, when that is not mrNone, and
-// then fires OnClick.
+// then fires OnClick. A Default button is clicked by Enter pressed anywhere
+// in its window, unless the control with the focus takes the key (a memo
+// does; an edit's OnKeyPress sees it first and may drop it).
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* AOwner);
+  ~TButton() override;
   String Caption() const;
   void SetCaption(const String& caption);
+  bool Default() const { return m_bDefault; }
+  void SetDefault(bool isDefault);
+  TFont Font;
   int ModalResult = mrNone;
   TNotifyEvent OnClick;
   void Click();
+
+ private:
+  class TDefaultKey;
+  bool m_bDefault = false;
+  std::unique_ptr<TDefaultKey> m_pDefaultKey;
 };
 
+// A one-line edit. Keys reach OnKeyDown and then OnKeyPress before the edit
+// acts on them: a handler that sets the key to 0 drops it. OnExit fires when
+// the focus leaves for another control of the window.
 class TEdit : public TWinControl {
  public:
   explicit TEdit(TComponent* AOwner);
+  ~TEdit() override;
   String Text() const;
   void SetText(const String& text);
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
+  // At most this many characters, typed or set from code (a longer text is
+  // cut); 0 for no limit.
+  int MaxLength() const { return m_iMaxLength; }
+  void SetMaxLength(int maxLength);
+  // '\0' shows the text; any other character is shown for each of its
+  // characters, and the text is hidden from the screen and from assistive
+  // technology alike.
+  char PasswordChar() const { return m_cPasswordChar; }
+  void SetPasswordChar(char passwordChar);
+  TFont Font;
   TNotifyEvent OnChange;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+
+ private:
+  int m_iMaxLength = 0;
+  char m_cPasswordChar = 0;
+  std::unique_ptr<TInputFilter> m_pInput;
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A multi-line edit. Lines is a live view of its text, one entry per line:
+// a line added goes at the end, followed by a line break, as the class
+// library's memo does, and the view scrolls to it; the empty line after a
+// final line break is no line. Texts set with line breaks (CR LF, LF or CR)
+// become several lines. OnChange fires for every change of the text, from
+// the operator or from code. Keys and mouse presses reach their events before
+// the memo acts on them, as with TEdit.
+class TMemo : public TWinControl {
+ public:
+  explicit TMemo(TComponent* AOwner);
+  ~TMemo() override;
+  TStrings* Lines() const;
+  // The whole text, lines joined by CR LF.
+  String Text() const;
+  void SetText(const String& text);
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
+  TScrollStyle ScrollBars() const { return m_ScrollBars; }
+  void SetScrollBars(TScrollStyle scrollBars);
+  // Long lines wrap at the memo's width unless the memo scrolls sideways.
+  bool WordWrap() const { return m_bWordWrap; }
+  void SetWordWrap(bool wordWrap);
+  // The selected text; setting it replaces the selection, or inserts at the
+  // caret when nothing is selected, and leaves the caret after the new text.
+  String SelText() const;
+  void SetSelText(const String& text);
+  void SelectAll();
+  TFont Font;
+  TNotifyEvent OnChange;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TMouseEvent OnMouseDown;
+
+ private:
+  class TLines;
+  void vApplyWrap();
+
+  std::unique_ptr<TLines> m_pLines;
+  TScrollStyle m_ScrollBars = ssNone;
+  bool m_bWordWrap = true;
+  std::unique_ptr<TInputFilter> m_pInput;
 };
 
 class TCheckBox : public TWinControl {
@@ -84,12 +170,17 @@ class TCheckBox : public TWinControl {
   bool Checked() const;
   // Fires OnClick when the state changes, as a click by the operator does.
   void SetChecked(bool checked);
+  TFont Font;
   TNotifyEvent OnClick;
 };
 
 enum TComboBoxStyle { csDropDown, csDropDownList };
 
 // A combo box; its Items are its list. ItemIndex -1 means no selection.
+// The operator's choice from the list fires OnClick and then OnChange; text
+// typed into a csDropDown box fires OnChange. Setting ItemIndex or Text from
+// code fires nothing. OnDropDown fires before the list opens, in time for
+// its handler to fill Items.
 class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* AOwner);
@@ -100,9 +191,17 @@ class TComboBox : public TWinControl {
   void SetItemIndex(int index);
   // The selected entry's text (csDropDownList), or the edited text.
   String Text() const;
+  // csDropDown: any text; csDropDownList: selects the entry with that text,
+  // or nothing when none has it.
+  void SetText(const String& text);
   TComboBoxStyle Style() const { return m_Style; }
   void SetStyle(TComboBoxStyle style);
+  bool DroppedDown() const;
+  void SetDroppedDown(bool droppedDown);
+  TFont Font;
   TNotifyEvent OnChange;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDropDown;
 
  private:
   class TItems;
@@ -115,4 +214,5 @@ class TGroupBox : public TWinControl {
   explicit TGroupBox(TComponent* AOwner);
   String Caption() const;
   void SetCaption(const String& caption);
+  TFont Font;
 };

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/Accessibility.h"
 #include "platform/Forms.h"
 #include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
@@ -109,6 +110,210 @@ TEST(StdCtrlsTest, LabelReportsMouseDownAndDoubleClick) {
   vSimulateMouse(&label, smDoubleClick, mbLeft, TShiftState(), 5, 2);
   vSimulateMouse(&label, smRelease, mbLeft, TShiftState(), 5, 2);
   EXPECT_EQ(calls, (std::vector<String>{"right 7,3", "left 5,2", "double", "left 5,2"}));
+}
+
+TEST(StdCtrlsTest, EditKeysPassTheirHandlersFirst) {
+  TEdit edit(nullptr);
+  std::vector<String> seen;
+  // Digits only, letters made upper case; Backspace refused.
+  edit.OnKeyPress = [&](TObject* pSender, char& key) {
+    EXPECT_EQ(pSender, &edit);
+    seen.push_back(String(1, key));
+    if (key == 'x') key = 0;
+    if (key == 'a') key = 'A';
+  };
+  edit.OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState) {
+    if (key == VK_BACK) key = 0;
+  };
+  vSimulateTyping(&edit, "1x2a.\b");
+  EXPECT_EQ(edit.Text(), "12A.");
+  // Backspace never reaches OnKeyPress: its OnKeyDown dropped it.
+  EXPECT_EQ(seen, (std::vector<String>{"1", "x", "2", "a", "."}));
+  edit.OnKeyDown = nullptr;
+  vSimulateTyping(&edit, "\b");
+  EXPECT_EQ(edit.Text(), "12A");
+}
+
+TEST(StdCtrlsTest, EditLimitsReadOnlyAndExit) {
+  TEdit edit(nullptr);
+  edit.SetMaxLength(5);
+  vSimulateTyping(&edit, "1234567");
+  EXPECT_EQ(edit.Text(), "12345");
+  edit.SetText("abcdefg");
+  EXPECT_EQ(edit.Text(), "abcde");
+  edit.SetMaxLength(0);
+  edit.SetText("abcdefg");
+  EXPECT_EQ(edit.Text(), "abcdefg");
+
+  edit.SetReadOnly(true);
+  vSimulateTyping(&edit, "z");
+  EXPECT_EQ(edit.Text(), "abcdefg");
+  edit.SetText("set");  // code still writes
+  EXPECT_EQ(edit.Text(), "set");
+
+  int iExits = 0;
+  edit.OnExit = [&](TObject*) { ++iExits; };
+  vSimulateFocus(&edit, true);
+  vSimulateFocus(&edit, false);
+  EXPECT_EQ(iExits, 1);
+}
+
+TEST(StdCtrlsTest, PasswordCharHidesTheTextFromScreenAndScreenReader) {
+  TEdit edit(nullptr);
+  edit.SetText("secret");
+  EXPECT_EQ(strAccessibleValue(&edit), "secret");
+  edit.SetPasswordChar('*');
+  EXPECT_EQ(edit.Text(), "secret");
+  EXPECT_EQ(strAccessibleValue(&edit), "******");
+  vSimulateTyping(&edit, "1");
+  EXPECT_EQ(edit.Text(), "secret1");
+  edit.SetPasswordChar('\0');
+  EXPECT_EQ(strAccessibleValue(&edit), "secret1");
+}
+
+TEST(StdCtrlsTest, EnterPressesTheDefaultButtonUnlessAControlTakesIt) {
+  TForm form(nullptr);
+  auto* pEdit = new TEdit(&form);
+  pEdit->SetParent(&form);
+  auto* pMemo = new TMemo(&form);
+  pMemo->SetParent(&form);
+  auto* pOther = new TButton(&form);
+  pOther->SetParent(&form);
+  auto* pOk = new TButton(&form);
+  pOk->SetParent(&form);
+  pOk->SetDefault(true);
+  pOk->Font.SetStyle(TFontStyles{fsBold});
+  int iOk = 0;
+  int iOther = 0;
+  pOk->OnClick = [&](TObject*) { ++iOk; };
+  pOther->OnClick = [&](TObject*) { ++iOther; };
+  form.Show();
+
+  vSimulateKey(pEdit, VK_RETURN, '\r');
+  EXPECT_EQ(iOk, 1);
+  vSimulateKey(pOther, VK_RETURN, '\r');  // Enter on another button still means OK
+  EXPECT_EQ(iOk, 2);
+  vSimulateKey(pMemo, VK_RETURN, '\r');  // the memo takes it as a line break
+  EXPECT_EQ(iOk, 2);
+  EXPECT_EQ(pMemo->Lines()->Count(), 1);
+  pEdit->OnKeyPress = [](TObject*, char& key) {
+    if (key == '\r') key = 0;
+  };
+  vSimulateKey(pEdit, VK_RETURN, '\r');
+  EXPECT_EQ(iOk, 2);
+  pOk->SetEnabled(false);
+  pEdit->OnKeyPress = nullptr;
+  vSimulateKey(pEdit, VK_RETURN, '\r');
+  EXPECT_EQ(iOk, 2);
+  EXPECT_EQ(iOther, 0);
+}
+
+TEST(StdCtrlsTest, MemoLinesAreALiveViewOfItsText) {
+  TMemo memo(nullptr);
+  int iChanges = 0;
+  memo.OnChange = [&](TObject*) { ++iChanges; };
+  TStrings* pLines = memo.Lines();
+  EXPECT_EQ(pLines->Count(), 0);
+  pLines->Add("one");
+  pLines->Add("");
+  pLines->Add("three");
+  EXPECT_EQ(memo.Text(), "one\r\n\r\nthree\r\n");
+  EXPECT_EQ(pLines->Count(), 3);
+  EXPECT_EQ(pLines->Strings(2), "three");
+  EXPECT_GE(iChanges, 3);
+  pLines->Insert(1, "two");
+  pLines->SetStrings(2, "2.5");
+  EXPECT_EQ(pLines->Text(), "one\r\ntwo\r\n2.5\r\nthree\r\n");
+  pLines->Delete(0);
+  pLines->Delete(2);
+  EXPECT_EQ(pLines->Text(), "two\r\n2.5\r\n");
+  EXPECT_THROW(pLines->Strings(2), EStringListError);
+  EXPECT_THROW(pLines->Delete(-1), EStringListError);
+
+  // Text set or typed without a final break: its last line counts, and a
+  // line added after it starts a line of its own.
+  memo.SetText("a\rb\nc");
+  EXPECT_EQ(pLines->Count(), 3);
+  pLines->Add("d");
+  EXPECT_EQ(pLines->Text(), "a\r\nb\r\nc\r\nd\r\n");
+  pLines->Delete(3);
+  pLines->Delete(2);
+  EXPECT_EQ(memo.Text(), "a\r\nb\r\n");
+  pLines->Add("x\r\ny");  // a text with a break is two lines
+  EXPECT_EQ(pLines->Count(), 4);
+  pLines->Clear();
+  EXPECT_EQ(pLines->Count(), 0);
+  EXPECT_EQ(memo.Text(), "");
+}
+
+TEST(StdCtrlsTest, MemoInsertsAtTheCaretAndPassesInputToItsHandlers) {
+  TMemo memo(nullptr);
+  memo.SetText("ab");
+  memo.SelectAll();
+  EXPECT_EQ(memo.SelText(), "ab");
+  memo.SetSelText("12");  // replaces the selection
+  memo.SetSelText("3");   // then inserts at the caret
+  EXPECT_EQ(memo.Text(), "123");
+  vSimulateTyping(&memo, "4\r5");
+  EXPECT_EQ(memo.Lines()->Text(), "1234\r\n5\r\n");
+
+  memo.OnKeyPress = [](TObject*, char& key) {
+    if (key == '\r') key = 0;
+  };
+  vSimulateTyping(&memo, "\r6");
+  EXPECT_EQ(memo.Text(), "1234\r\n56");
+  memo.SetReadOnly(true);
+  vSimulateTyping(&memo, "7");
+  EXPECT_EQ(memo.Text(), "1234\r\n56");
+
+  std::vector<String> presses;
+  memo.OnMouseDown = [&](TObject*, TMouseButton button, TShiftState, int x, int y) {
+    presses.push_back((button == mbRight ? "right " : "left ") + IntToStr(x) + "," + IntToStr(y));
+  };
+  memo.SetBounds(0, 0, 200, 100);
+  vSimulateMouse(&memo, smPress, mbRight, TShiftState(), 10, 20);
+  vSimulateMouse(&memo, smRelease, mbRight, TShiftState(), 10, 20);
+  EXPECT_EQ(presses, std::vector<String>{"right 10,20"});
+}
+
+TEST(StdCtrlsTest, ComboBoxClickAndDropDownComeFromTheOperatorOnly) {
+  TComboBox box(nullptr);
+  std::vector<String> events;
+  box.OnClick = [&](TObject*) { events.push_back("click " + box.Text()); };
+  box.OnChange = [&](TObject*) { events.push_back("change " + box.Text()); };
+  box.OnDropDown = [&](TObject*) {
+    events.push_back("dropdown");
+    if (box.Items()->Count() == 0) {
+      box.Items()->Add("9600");
+      box.Items()->Add("19200");
+    }
+  };
+  // Free text in a csDropDown box: typed text is a change, set text is not.
+  box.SetText("12");
+  EXPECT_EQ(box.Text(), "12");
+  EXPECT_EQ(box.ItemIndex(), -1);
+  vSimulateTyping(&box, "3");
+  EXPECT_EQ(box.Text(), "123");
+  // The list is filled as it opens; the typed text stays.
+  box.SetDroppedDown(true);
+  EXPECT_EQ(box.Items()->Count(), 2);
+  EXPECT_EQ(box.Text(), "123");
+  box.SetDroppedDown(false);
+  box.SetItemIndex(1);
+  EXPECT_EQ(box.Text(), "19200");
+  EXPECT_EQ(events, (std::vector<String>{"change 123", "dropdown"}));
+
+  box.SetStyle(csDropDownList);
+  box.SetText("9600");
+  EXPECT_EQ(box.ItemIndex(), 0);
+  box.SetText("nothing");
+  EXPECT_EQ(box.ItemIndex(), -1);
+  EXPECT_EQ(events.size(), 2u);
+  // The operator's choice: OnClick, then OnChange.
+  box.SetItemIndex(0);
+  vSimulateKey(&box, VK_DOWN, 0);
+  EXPECT_EQ(box.ItemIndex(), 1);
+  EXPECT_EQ(events, (std::vector<String>{"change 123", "dropdown", "click 19200", "change 19200"}));
 }
 
 TEST(StdCtrlsTest, CheckBoxFromCodeFiresItsClickOncePerChange) {
