@@ -22,7 +22,6 @@ bool bIsHostCharacter(char c) {
 // "host", "host:port", "[v6]" or "[v6]:port" as an smtp:// URL; "" when the
 // text is none of these.
 String strServerUrl(const String& strAddress) {
-  String strHost = strAddress;
   String strPort = "25";
   std::size_t szHostEnd = 0;
   if (!strAddress.empty() && strAddress[0] == '[') {
@@ -41,7 +40,6 @@ String strServerUrl(const String& strAddress) {
       return "";
     }
   }
-  strHost = strAddress.substr(0, szHostEnd);
   if (szHostEnd < strAddress.size()) {
     if (strAddress[szHostEnd] != ':') return "";
     strPort = strAddress.substr(szHostEnd + 1);
@@ -52,7 +50,7 @@ String strServerUrl(const String& strAddress) {
       return "";
     }
   }
-  return "smtp://" + strHost + ":" + strPort;
+  return "smtp://" + strAddress.substr(0, szHostEnd) + ":" + strPort;
 }
 
 bool bHasLineBreakOrNul(const String& strText) { return strText.find_first_of(String("\r\n\0", 3)) != String::npos; }
