@@ -220,8 +220,19 @@ class TVexonPortList : public TDynamicList<TVexonPort> {
   explicit TVexonPortList(const String& strName) : TDynamicList<TVexonPort>(strName) {}
 
   TVexonPort* pGetPort(std::uint32_t u32Index) const { return pGetItem(u32Index); }
-  void vAddPort(TVexonPort* pPort, const String& strId) { strAddItem(pPort, strId); }
+  // Appends the port under the id, or under a fresh random id when the id
+  // is empty; the id used.
+  String vAddPort(TVexonPort* pPort, const String& strId) { return strAddItem(pPort, strId); }
+  // The same at the index; an index at or past the end appends.
+  String vInsertPort(std::uint32_t u32Index, TVexonPort* pPort, const String& strId) {
+    return strInsertItem(pPort, u32Index, strId);
+  }
   TVexonPort* pFindPortById(const String& strId) const { return pGetItemByKey(strId); }
+  // The id of the item at the index; empty past the end.
+  String strGetItemId(std::uint32_t u32Index) const {
+    const TItem* pItem = pGetListItem(u32Index);
+    return pItem != nullptr ? pItem->strGetKey() : String();
+  }
   void vDelete(std::uint32_t u32Index) { bDelete(u32Index); }
   bool bContainsId(const String& strId) const { return bItemExists(strId); }
   // Adds every item of the other list (same ID, same port); this list then

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comm/Tvexonport.h"
+#include "foundation/NorvaBase.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 
@@ -586,6 +587,30 @@ TEST(VexonPortList, FindsByIdAndOwnsItsPorts) {
   EXPECT_EQ(list.u32GetCount(), 2u);
   list.vClear();
   EXPECT_EQ(list.u32GetCount(), 0u);
+  EXPECT_EQ(iChanges, 5);
+}
+
+TEST(VexonPortList, AddsAndInsertsUnderTheIdUsed) {
+  TVexonPortList list("PortList");
+  int iChanges = 0;
+  list.OnChange = [&] { ++iChanges; };
+  EXPECT_EQ(list.vAddPort(new TVexonPort, "DI1"), "DI1");
+  EXPECT_EQ(list.vAddPort(new TVexonPort, "DI1"), "DI1") << "a given id is kept, also a repeated one";
+  const String strDrawn = list.vAddPort(new TVexonPort, "");
+  EXPECT_EQ(strDrawn.size(), 4u);
+  EXPECT_TRUE(NorvaBase::bIsHexString(strDrawn));
+  EXPECT_NE(list.pFindPortById(strDrawn), nullptr);
+
+  auto* pFirst = new TVexonPort;
+  EXPECT_EQ(list.vInsertPort(0, pFirst, "AI1"), "AI1");
+  auto* pLast = new TVexonPort;
+  EXPECT_EQ(list.vInsertPort(99, pLast, "AI2"), "AI2");
+  ASSERT_EQ(list.u32GetCount(), 5u);
+  EXPECT_EQ(list.pGetPort(0), pFirst);
+  EXPECT_EQ(list.pGetPort(4), pLast);
+  EXPECT_EQ(list.strGetItemId(0), "AI1");
+  EXPECT_EQ(list.strGetItemId(3), strDrawn);
+  EXPECT_EQ(list.strGetItemId(5), "");
   EXPECT_EQ(iChanges, 5);
 }
 
