@@ -52,11 +52,15 @@ void TUpDown::SetAssociate(TEdit* pEdit) {
 }
 
 void TUpDown::Click(TUDBtnType button) {
-  const int iNew = Position() + (button == btNext ? 1 : -1);
-  if (iNew < m_iMin || iNew > m_iMax) return;
+  const int iNow = Position();
+  const int iStep = button == btNext ? m_iIncrement : -m_iIncrement;
+  const int iNew = std::clamp(iNow + iStep, m_iMin, std::max(m_iMin, m_iMax));
+  if (iNew == iNow) return;
   bool bAllow = true;
   if (OnChangingEx) OnChangingEx(this, bAllow, iNew, button == btNext ? updUp : updDown);
-  if (bAllow) SetPosition(iNew);
+  if (!bAllow) return;
+  SetPosition(iNew);
+  vFireEvent(OnClick, this, button);
 }
 
 // ---- TTrackBar ----

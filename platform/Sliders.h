@@ -2,6 +2,7 @@
 // dialogs use them.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/Controls.h"
@@ -12,13 +13,16 @@ enum TUpDownDirection { updNone, updUp, updDown };
 enum TUDBtnType { btNext, btPrev };
 using TUDChangingEvent =
     std::function<void(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction)>;
+using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
 
 // Up and down arrows over Min..Max. A press of an arrow (by the operator, or
-// Click from code) asks OnChangingEx whether the new position is allowed;
-// when it is, Position changes and the associated edit shows it. An arrow
-// at its end of the range does nothing. Setting Position from code asks
-// nobody. A number typed into the associated edit within Min..Max is the
-// position, as with the class library's buddy edit. GUI thread only.
+// Click from code) moves the position by Increment, stopping at the end of
+// the range; it asks OnChangingEx whether the new position is allowed and,
+// when it is, Position changes, the associated edit shows it and OnClick
+// fires. An arrow at its end of the range does nothing. Setting Position
+// from code asks nobody and fires nothing. A number typed into the
+// associated edit within Min..Max is the position, as with the class
+// library's buddy edit. GUI thread only.
 class TUpDown : public TWinControl {
  public:
   explicit TUpDown(TComponent* AOwner);
@@ -27,6 +31,9 @@ class TUpDown : public TWinControl {
   int Max() const { return m_iMax; }
   void SetMin(int min) { m_iMin = min; }
   void SetMax(int max) { m_iMax = max; }
+  // Below 1 counts as 1.
+  int Increment() const { return m_iIncrement; }
+  void SetIncrement(int increment) { m_iIncrement = std::max(increment, 1); }
   int Position() const;
   // Kept within Min..Max.
   void SetPosition(int position);
@@ -35,9 +42,11 @@ class TUpDown : public TWinControl {
   void Click(TUDBtnType button);
 
   TUDChangingEvent OnChangingEx;
+  TUDClickEvent OnClick;
 
  private:
   TEdit* m_pAssociate = nullptr;
+  int m_iIncrement = 1;
   int m_iMin = 0;
   int m_iMax = 100;
   int m_iPosition = 0;
