@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QTreeWidget>
 
 #include "platform/EventDispatch.h"
+#include "platform/GraphicsInternal.h"
 #include "platform/Menus.h"
 #include "platform/QtHost.h"
 
@@ -146,4 +149,168 @@ void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
 void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Button == mbLeft) m_bDragging = false;
   TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+// ---- TTabSheet ----
+
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
+
+void TTabSheet::SetPageControl(TPageControl* pPageControl) {
+  if (pPageControl == m_pPageControl) return;
+  if (m_pPageControl != nullptr) m_pPageControl->vRemovePage(this);
+  m_pPageControl = pPageControl;
+  if (m_pPageControl != nullptr) m_pPageControl->vAddPage(this);
+}
+
+int TTabSheet::PageIndex() const {
+  if (m_pPageControl == nullptr) return -1;
+  const auto& pages = m_pPageControl->m_Pages;
+  return static_cast<int>(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+void TTabSheet::SetCaption(const String& caption) {
+  m_strCaption = caption;
+  if (m_pPageControl != nullptr) m_pPageControl->vShowTab(this);
+}
+
+void TTabSheet::SetTabVisible(bool tabVisible) {
+  m_bTabVisible = tabVisible;
+  if (m_pPageControl != nullptr) m_pPageControl->vShowTab(this);
+}
+
+// ---- TPageControl ----
+
+// The tab row on top, the pages in the room below it.
+class TPageControl::TPageArea : public QWidget {
+ public:
+  explicit TPageArea(TPageControl* pOwner) : m_pOwner(pOwner), m_pTabs(new QTabBar(this)) {
+    m_pTabs->setDrawBase(true);
+    m_pTabs->setExpanding(false);
+  }
+  QTabBar* pTabs() const { return m_pTabs; }
+  void vDetach() { m_pOwner = nullptr; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (m_pOwner != nullptr) m_pOwner->vLayout();
+  }
+
+ private:
+  TPageControl* m_pOwner;
+  QTabBar* m_pTabs;
+};
+
+TPageControl::TPageControl(TComponent* AOwner)
+    : TWinControl(AOwner, std::make_unique<TControlHost>(new TPageArea(this)), true) {
+  QTabBar* pTabs = pWidgetOf<TPageArea>(this)->pTabs();
+  // Only the operator's choice reaches here: code changes the tabs with
+  // their signals blocked.
+  QObject::connect(pTabs, &QTabBar::currentChanged, [this](int index) {
+    vDispatchEvent([this, index] {
+      vActivate(Pages(index));
+      vFireEvent(OnChange, this);
+    });
+  });
+  vBindFont(Font, pTabs);
+}
+
+TPageControl::~TPageControl() {
+  if (TPageArea* pArea = pWidgetOf<TPageArea>(this)) pArea->vDetach();
+  // The pages leave while this part still stands.
+  while (!m_Pages.empty()) delete m_Pages.back();
+}
+
+TTabSheet* TPageControl::Pages(int index) const {
+  if (index < 0 || index >= PageCount()) return nullptr;
+  return m_Pages[static_cast<std::size_t>(index)];
+}
+
+int TPageControl::ActivePageIndex() const {
+  return m_pActivePage != nullptr ? m_pActivePage->PageIndex() : -1;
+}
+
+void TPageControl::SetActivePageIndex(int index) { SetActivePage(Pages(index)); }
+
+void TPageControl::SetActivePage(TTabSheet* pPage) {
+  if (pPage != nullptr && pPage->m_pPageControl != this) return;
+  vActivate(pPage);
+}
+
+void TPageControl::vActivate(TTabSheet* pPage) {
+  m_pActivePage = pPage;
+  for (TTabSheet* pEach : m_Pages) pEach->SetVisible(pEach == pPage);
+  QTabBar* pTabs = pWidgetOf<TPageArea>(this)->pTabs();
+  if (pPage != nullptr && pPage->m_bTabVisible && pTabs->currentIndex() != pPage->PageIndex()) {
+    const QSignalBlocker blocker(pTabs);
+    pTabs->setCurrentIndex(pPage->PageIndex());
+  }
+}
+
+void TPageControl::vActivateNear(int index) {
+  for (int i = index; i < PageCount(); ++i) {
+    if (m_Pages[static_cast<std::size_t>(i)]->m_bTabVisible) return vActivate(Pages(i));
+  }
+  for (int i = std::min(index, PageCount()) - 1; i >= 0; --i) {
+    if (m_Pages[static_cast<std::size_t>(i)]->m_bTabVisible) return vActivate(Pages(i));
+  }
+  vActivate(nullptr);
+}
+
+void TPageControl::vAddPage(TTabSheet* pPage) {
+  m_Pages.push_back(pPage);
+  pPage->SetParent(this);
+  QTabBar* pTabs = pWidgetOf<TPageArea>(this)->pTabs();
+  {
+    const QSignalBlocker blocker(pTabs);
+    pTabs->addTab(qsFromString(pPage->m_strCaption));
+  }
+  vShowTab(pPage);
+  vLayout();
+  if (m_pActivePage == nullptr && pPage->m_bTabVisible) {
+    vActivate(pPage);
+  } else {
+    pPage->SetVisible(false);
+  }
+}
+
+void TPageControl::vRemovePage(TTabSheet* pPage) {
+  const int index = pPage->PageIndex();
+  m_Pages.erase(m_Pages.begin() + index);
+  if (TPageArea* pArea = pWidgetOf<TPageArea>(this)) {
+    const QSignalBlocker blocker(pArea->pTabs());
+    pArea->pTabs()->removeTab(index);
+  }
+  if (pPage->Parent() == this) pPage->SetParent(nullptr);
+  if (pPage == m_pActivePage) vActivateNear(index);
+}
+
+void TPageControl::vShowTab(TTabSheet* pPage) {
+  QTabBar* pTabs = pWidgetOf<TPageArea>(this)->pTabs();
+  const int index = pPage->PageIndex();
+  {
+    const QSignalBlocker blocker(pTabs);
+    pTabs->setTabText(index, qsFromString(pPage->m_strCaption));
+    pTabs->setTabVisible(index, pPage->m_bTabVisible);
+  }
+  if (pPage == m_pActivePage && !pPage->m_bTabVisible) {
+    vActivateNear(index + 1);
+  } else if (m_pActivePage == nullptr && pPage->m_bTabVisible) {
+    vActivate(pPage);
+  } else if (m_pActivePage != nullptr) {
+    vActivate(m_pActivePage);  // Qt may have moved its current tab
+  }
+  vLayout();
+}
+
+void TPageControl::vLayout() {
+  TPageArea* pArea = pWidgetOf<TPageArea>(this);
+  if (pArea == nullptr) return;
+  QTabBar* pTabs = pArea->pTabs();
+  const int iTabHeight = pTabs->sizeHint().height();
+  pTabs->setGeometry(0, 0, pArea->width(), iTabHeight);
+  for (TTabSheet* pPage : m_Pages) {
+    pPage->SetBounds(0, iTabHeight, pArea->width(), std::max(0, pArea->height() - iTabHeight));
+  }
 }

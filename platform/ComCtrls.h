@@ -1,5 +1,6 @@
 // The class library's list view, in its report style (rows of texts under
-// column headers, one row selected at a time), and the splitter bar.
+// column headers, one row selected at a time), the splitter bar, and the
+// page control with its tab sheets.
 //
 // Every handler is called through the event dispatch (an escaping exception
 // shows the error box). OnClick fires for the operator's click on a row,
@@ -13,6 +14,8 @@
 
 #include "platform/Controls.h"
 #include "platform/CustomControls.h"
+
+#include "platform/Graphics.h"
 
 class TPopupMenu;
 
@@ -66,4 +69,71 @@ class TSplitter : public TCustomControl {
   bool m_bDragging = false;
   int m_iStartX = 0;      // screen x of the press
   int m_iStartWidth = 0;  // the resized control's width then
+};
+
+class TPageControl;
+
+// A page of a page control: a control that holds the page's controls. It
+// joins a page control with SetPageControl (as its last page) and shows
+// while it is the active page. Deleting it takes it out of its page control.
+class TTabSheet : public TWinControl {
+ public:
+  explicit TTabSheet(TComponent* AOwner);
+  ~TTabSheet() override;
+
+  TPageControl* PageControl() const { return m_pPageControl; }
+  // Null takes the page out of its page control.
+  void SetPageControl(TPageControl* pPageControl);
+  // The page's place in its page control; -1 without one.
+  int PageIndex() const;
+  String Caption() const { return m_strCaption; }
+  void SetCaption(const String& caption);
+  // A page whose tab is hidden stays in the page control but the operator
+  // cannot choose it.
+  bool TabVisible() const { return m_bTabVisible; }
+  void SetTabVisible(bool tabVisible);
+
+ private:
+  friend class TPageControl;
+  TPageControl* m_pPageControl = nullptr;
+  String m_strCaption;
+  bool m_bTabVisible = true;
+};
+
+// Pages under a row of tabs, one page shown at a time. The first page added
+// becomes active. OnChange fires after the operator chose another tab;
+// setting ActivePage from code fires nothing. When the active page leaves
+// or its tab is hidden, the page whose tab took its place becomes active
+// (else the one before it), without OnChange. The page control deletes the
+// pages it still holds.
+class TPageControl : public TWinControl {
+ public:
+  explicit TPageControl(TComponent* AOwner);
+  ~TPageControl() override;
+
+  int PageCount() const { return static_cast<int>(m_Pages.size()); }
+  // Null past the end.
+  TTabSheet* Pages(int index) const;
+  TTabSheet* ActivePage() const { return m_pActivePage; }
+  // A page of another page control is ignored; null shows none.
+  void SetActivePage(TTabSheet* pPage);
+  int ActivePageIndex() const;
+  // An index outside the pages shows none.
+  void SetActivePageIndex(int index);
+  TFont Font;
+  TNotifyEvent OnChange;
+
+ private:
+  friend class TTabSheet;
+  class TPageArea;
+  void vAddPage(TTabSheet* pPage);
+  void vRemovePage(TTabSheet* pPage);
+  void vShowTab(TTabSheet* pPage);
+  void vActivate(TTabSheet* pPage);
+  // After the active page's tab went at index: the nearest visible tab.
+  void vActivateNear(int index);
+  void vLayout();
+
+  std::vector<TTabSheet*> m_Pages;
+  TTabSheet* m_pActivePage = nullptr;
 };

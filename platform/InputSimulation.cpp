@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <cctype>
 
 #include "platform/InputFilter.h"
@@ -60,6 +61,21 @@ void vSimulateMouse(TControl* pControl, TSimulatedMouse kind, TMouseButton butto
   const QPointF local(x, y);
   QMouseEvent event(type, local, pWidget->mapToGlobal(local), qbutton, heldButtons, modifiers);
   QCoreApplication::sendEvent(pWidget, &event);
+}
+
+void vSimulateClick(TControl* pControl, TMouseButton button, int x, int y) {
+  QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr;
+  if (pWidget == nullptr) return;
+  QPointer<QWidget> pTarget = pWidget->childAt(x, y);
+  if (!pTarget) pTarget = pWidget;
+  const QPointF local = pTarget->mapFrom(pWidget, QPointF(x, y));
+  const QPointF global = pWidget->mapToGlobal(QPointF(x, y));
+  const Qt::MouseButton qbutton = qbuttonOf(button);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, qbutton, heldButtons | qbutton, Qt::NoModifier);
+  QCoreApplication::sendEvent(pTarget, &press);
+  if (!pTarget) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, qbutton, heldButtons, Qt::NoModifier);
+  QCoreApplication::sendEvent(pTarget, &release);
 }
 
 void vSimulateKey(TControl* pControl, std::uint16_t virtualKey, char c, TShiftState keys) {

@@ -16,6 +16,11 @@ enum TSimulatedMouse { smPress, smRelease, smDoubleClick, smMove };
 void vSimulateMouse(TControl* pControl, TSimulatedMouse kind, TMouseButton button, TShiftState keys,
                     int x, int y);
 
+// A press and release of the button at (x, y) of the control, given, as the
+// window system does, to the innermost widget there (a tab of a page control,
+// a grid's cell area). GUI thread only.
+void vSimulateClick(TControl* pControl, TMouseButton button, int x, int y);
+
 // A key pressed and released on the control: virtualKey (VK_*, a digit or
 // upper-case letter, or 0 for a key without a code) typing character c (0
 // for none), with the modifier keys in keys. GUI thread only.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/InputSimulation.h"
 #include "platform/StdCtrls.h"
 
 namespace {
@@ -71,6 +72,106 @@ TEST(Splitter, DraggingResizesTheControlOnItsRight) {
   splitter.MouseMove(TShiftState(), -100, 5);  // released: nothing more
   EXPECT_EQ(box.Width(), 50);
   EXPECT_EQ(iMoves, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Which pages show, as a text: "+" for the shown page, "-" for the others.
+String strShown(const TPageControl& pages) {
+  String shown;
+  for (int i = 0; i < pages.PageCount(); ++i) shown += pages.Pages(i)->Visible() ? "+" : "-";
+  return shown;
+}
+
+TEST(PageControl, PagesAddedAtRunTimeShowOneAtATime) {
+  TPageControl pages(nullptr);
+  pages.SetBounds(0, 0, 300, 200);
+  int iChanges = 0;
+  pages.OnChange = [&](TObject*) { ++iChanges; };
+  EXPECT_EQ(pages.ActivePage(), nullptr);
+  EXPECT_EQ(pages.ActivePageIndex(), -1);
+  std::vector<TTabSheet*> sheets;
+  for (const char* caption : {"ComPort1", "ComPort2", "ComPort3"}) {
+    auto* pSheet = new TTabSheet(&pages);
+    pSheet->SetPageControl(&pages);
+    pSheet->SetCaption(caption);
+    sheets.push_back(pSheet);
+  }
+  EXPECT_EQ(pages.PageCount(), 3);
+  EXPECT_EQ(pages.ActivePage(), sheets[0]);  // the first page added
+  EXPECT_EQ(strShown(pages), "+--");
+  EXPECT_EQ(sheets[2]->PageIndex(), 2);
+  EXPECT_EQ(sheets[2]->Caption(), "ComPort3");
+  // A page fills the room under the tabs.
+  EXPECT_EQ(sheets[1]->Width(), 300);
+  EXPECT_GT(sheets[1]->Top(), 0);
+  EXPECT_EQ(sheets[1]->Top() + sheets[1]->Height(), 200);
+
+  pages.SetActivePageIndex(2);
+  EXPECT_EQ(strShown(pages), "--+");
+  pages.SetActivePage(sheets[1]);
+  EXPECT_EQ(pages.ActivePageIndex(), 1);
+  pages.SetActivePageIndex(7);
+  EXPECT_EQ(strShown(pages), "---");
+  TTabSheet stranger(nullptr);
+  pages.SetActivePage(&stranger);  // not one of its pages
+  EXPECT_EQ(pages.ActivePage(), nullptr);
+  EXPECT_EQ(iChanges, 0);  // nothing from code
+}
+
+TEST(PageControl, HiddenOrRemovedActivePageGivesWayToItsNeighbour) {
+  TPageControl pages(nullptr);
+  std::vector<TTabSheet*> sheets;
+  for (int i = 0; i < 4; ++i) {
+    sheets.push_back(new TTabSheet(nullptr));
+    sheets.back()->SetPageControl(&pages);
+  }
+  pages.SetActivePageIndex(1);
+  sheets[1]->SetTabVisible(false);  // the next tab takes its place
+  EXPECT_EQ(pages.ActivePageIndex(), 2);
+  EXPECT_EQ(strShown(pages), "--+-");
+  sheets[1]->SetTabVisible(true);
+  EXPECT_EQ(pages.ActivePageIndex(), 2);
+  pages.SetActivePageIndex(3);
+  sheets[3]->SetTabVisible(false);  // none after it: the one before
+  EXPECT_EQ(pages.ActivePageIndex(), 2);
+  delete sheets[2];  // deleting leaves the page control
+  EXPECT_EQ(pages.PageCount(), 3);
+  EXPECT_EQ(pages.ActivePage(), sheets[1]);
+  sheets[0]->SetPageControl(nullptr);
+  EXPECT_EQ(pages.PageCount(), 2);
+  EXPECT_EQ(sheets[0]->PageIndex(), -1);
+  delete sheets[0];
+  // The page control deletes the pages it holds when it goes.
+}
+
+TEST(PageControl, OperatorsTabChoiceFiresOnChange) {
+  TPageControl pages(nullptr);
+  pages.SetBounds(0, 0, 400, 200);
+  for (const char* caption : {"Auto Boot", "Alarm", "Layout"}) {
+    auto* pSheet = new TTabSheet(&pages);
+    pSheet->SetPageControl(&pages);
+    pSheet->SetCaption(caption);
+  }
+  std::vector<int> changes;
+  pages.OnChange = [&](TObject* pSender) {
+    EXPECT_EQ(pSender, &pages);
+    changes.push_back(pages.ActivePageIndex());
+  };
+  // The tabs sit side by side in the top row: a click towards the right end
+  // of the row's filled part picks the last one.
+  pages.Pages(1)->SetTabVisible(false);
+  vSimulateClick(&pages, mbLeft, 5, 5);
+  EXPECT_TRUE(changes.empty());  // the shown tab again: no change
+  int x = 5;
+  while (x < 400 && changes.empty()) {
+    vSimulateClick(&pages, mbLeft, x, 5);
+    x += 5;
+  }
+  EXPECT_EQ(changes, std::vector<int>{2});
+  EXPECT_EQ(strShown(pages), "--+");
 }
 
 }  // namespace
