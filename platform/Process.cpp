@@ -66,6 +66,8 @@ void vReapLater(pid_t pid) {
 }  // namespace
 
 int ExecuteCommand(const String& strCommandLine, std::uint32_t u32TimeoutMs) {
+  // The shell would get the line cut at its first NUL byte.
+  if (strCommandLine.find('\0') != String::npos) return COMMAND_FAILED;
   TSpawnSetup setup;
   if (!bPrepare(setup)) return COMMAND_FAILED;
   char szShell[] = "/bin/sh";

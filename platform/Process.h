@@ -17,7 +17,8 @@ inline constexpr int COMMAND_STILL_RUNNING = -2;
 // and error and none of our other descriptors, and starts with default
 // signal handling and an empty signal mask.
 // Result: the exit status (0..255, 126 and 127 excepted), 128 plus the
-// signal number when a signal ended it, COMMAND_FAILED or
+// signal number when a signal ended it, COMMAND_FAILED (also for a line
+// holding a NUL byte, which no command line can carry) or
 // COMMAND_STILL_RUNNING. A child left running is reaped by a thread of its
 // own when it ends, so it never stays a zombie.
 // Threads: any thread; the caller's thread blocks for the wait.

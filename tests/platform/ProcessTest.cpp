@@ -45,6 +45,7 @@ TEST_F(ProcessTest, ResultIsTheExitStatusOrFailure) {
       {"/no/such/program", COMMAND_FAILED},  // 127
       {"'" + strNotRunnable + "'", COMMAND_FAILED},  // 126
       {"if then", 2},  // the shell's own syntax error
+      {String("true\0; exit 5", 13), COMMAND_FAILED},
   };
   for (const auto& [strLine, iExpected] : cases) EXPECT_EQ(ExecuteCommand(strLine, 10000), iExpected) << strLine;
 }
