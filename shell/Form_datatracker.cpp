@@ -2,6 +2,57 @@
 
 TDataTracker* DataTracker = nullptr;
 
+namespace {
+
+TCheckBox* pNewCheck(TDataTracker* pForm, TPanel* pBar, const String& strCaption, int iLeft, int iWidth) {
+  auto* pCheck = new TCheckBox(pForm);
+  pCheck->SetParent(pBar);
+  pCheck->SetCaption(strCaption);
+  pCheck->SetBounds(iLeft, 3, iWidth, 20);
+  pCheck->SetChecked(true);
+  return pCheck;
+}
+
+}  // namespace
+
 TDataTracker::TDataTracker(TComponent* owner) : TForm(owner) {
   SetCaption("DataTracker");
+  SetFormStyle(fsStayOnTop);
+  SetPosition(poMainFormCenter);
+  SetWidth(428);
+  SetHeight(268);
+
+  ToolBar = new TPanel(this);
+  ToolBar->SetParent(this);
+  ToolBar->SetAlign(alTop);
+  ToolBar->SetHeight(26);
+  ToolBar->SetBevelOuter(bvNone);
+  LogRx = pNewCheck(this, ToolBar, "Log received", 4, 100);
+  LogTx = pNewCheck(this, ToolBar, "Log sent", 108, 80);
+  LogErr = pNewCheck(this, ToolBar, "Log errors", 192, 90);
+  ClearLogButton = new TButton(this);
+  ClearLogButton->SetParent(ToolBar);
+  ClearLogButton->SetCaption("Clear");
+  ClearLogButton->SetBounds(290, 2, 60, 22);
+  ClearLogButton->OnClick = [this](TObject* sender) { ClearLogButtonClick(sender); };
+
+  Memo = new TMemo(this);
+  Memo->SetParent(this);
+  Memo->SetAlign(alClient);
+  Memo->SetScrollBars(ssVertical);
+
+  OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 }
+
+void TDataTracker::vAddLine(const String& strText, std::uint8_t u8Kind) {
+  TStrings* pLines = Memo->Lines();
+  while (pLines->Count() >= MAX_LINES) pLines->Delete(0);
+  static const char* const kTags[] = {"] RX: ", "] TX: ", "] ERR: "};
+  const TCheckBox* gates[] = {LogRx, LogTx, LogErr};
+  if (u8Kind > DT_ERR || !gates[u8Kind]->Checked()) return;
+  pLines->Add("[" + TimeToStr(Time()) + kTags[u8Kind] + strText);
+}
+
+void TDataTracker::ClearLogButtonClick(TObject*) { Memo->Lines()->Clear(); }
+
+void TDataTracker::FormClose(TObject*, TCloseAction& Action) { Action = caHide; }

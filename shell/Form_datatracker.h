@@ -1,10 +1,39 @@
+// TDataTracker: the trace of the traffic between the program and the slaves,
+// one time-stamped line per text sent, answer received, failed exchange or
+// modem command. Closing the window only hides it; tracing goes on.
 #pragma once
 
-#include "platform/Forms.h"
+#include <cstdint>
 
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+
+// Line kinds of vAddLine.
+enum : std::uint8_t { DT_RX = 0, DT_TX = 1, DT_ERR = 2 };
+
+// One instance, created at start-up; GUI thread only (the COM layer's events
+// reach its callers through synchronous hand-overs).
 class TDataTracker : public TForm {
  public:
+  static constexpr int MAX_LINES = 500;
+
   explicit TDataTracker(TComponent* owner);
+
+  // Drops the oldest lines down to below MAX_LINES (also when this line is
+  // not added), then appends "[hh:mm:ss] RX: ", "TX: " or "ERR: " and the
+  // text when that kind's check box is checked. An unknown kind adds nothing.
+  void vAddLine(const String& strText, std::uint8_t u8Kind);
+
+  TMemo* Memo;
+  TPanel* ToolBar;
+  TCheckBox* LogRx;
+  TCheckBox* LogTx;
+  TCheckBox* LogErr;
+  TButton* ClearLogButton;
+
+  void ClearLogButtonClick(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
 };
 
 // The one instance, created at start-up.
