@@ -17,6 +17,7 @@ TGroupBox* pNewField(TTimeSet* pForm, const String& strCaption, int iLeft, int i
   pEdit = new TEdit(pForm);
   pEdit->SetParent(pBox);
   pEdit->SetBounds(8, 20, 32, 21);
+  pEdit->SetMaxLength(2);
   pArrows = new TUpDown(pForm);
   pArrows->SetParent(pBox);
   pArrows->SetBounds(40, 18, 17, 25);

@@ -26,6 +26,7 @@ class TimeSetTest : public ::testing::Test {
 TEST_F(TimeSetTest, SetGivesTheIntervalAndThePanelTextAndCloses) {
   EXPECT_EQ(form.Caption(), "Set automatic update time");
   EXPECT_EQ(form.HEdit->Text(), "0");
+  EXPECT_EQ(form.HEdit->MaxLength(), 2);
   form.MEdit->SetText("1");
   form.SEdit->SetText("30");
   form.SetButton->Click();
