@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
@@ -96,6 +97,19 @@ class TFaceWidget : public QWidget {
     if (!alive || !face_ || (virtualKey != 0 && key == 0) || text.isEmpty()) return;
     char c = text[0];
     vDispatchEvent([face = face_, &c] { face->KeyPress(c); });
+  }
+
+  void wheelEvent(QWheelEvent* pEvent) override {
+    bool bUsed = false;
+    if (face_) {
+      const TShiftState shift = shiftFrom(pEvent->modifiers(), pEvent->buttons());
+      const int delta = pEvent->angleDelta().y();
+      const QPoint p = pEvent->position().toPoint();
+      vDispatchEvent([face = face_, shift, delta, p, &bUsed] {
+        bUsed = face->DoMouseWheel(shift, delta, TPoint(p.x(), p.y()));
+      });
+    }
+    pEvent->setAccepted(bUsed);
   }
 
   void keyReleaseEvent(QKeyEvent* pEvent) override {

@@ -86,6 +86,9 @@ class TControlFace {
   virtual void KeyDown(std::uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(std::uint16_t& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
+  // A turn of the mouse wheel over the control (120 per notch, positive
+  // away from the operator); true when the control used it.
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) { return false; }
 
  private:
   friend class TFaceWidget;

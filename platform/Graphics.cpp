@@ -296,6 +296,20 @@ void TCanvas::TextOut(int x, int y, const String& text) {
   painter.drawText(QPoint(x, y + metrics.ascent()), qtext);
 }
 
+void TCanvas::TextRect(const TRect& rect, int x, int y, const String& text) {
+  const QFont font = qfontFromFont(Font);
+  const QString qtext = qsFromString(text);
+  penPos_ = TPoint(x + QFontMetrics(font).horizontalAdvance(qtext), y);
+  QImage* pImage = pTarget(impl_->pSurface);
+  if (!pImage || rect.Width() <= 0 || rect.Height() <= 0) return;
+  if (Brush.Style() != bsClear) FillRect(rect);
+  QPainter painter(pImage);
+  painter.setClipRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgb(qrgbFromColor(Font.Color())));
+  painter.drawText(QPoint(x, y + QFontMetrics(font).ascent()), qtext);
+}
+
 int TCanvas::TextWidth(const String& text) {
   return QFontMetrics(qfontFromFont(Font)).horizontalAdvance(qsFromString(text));
 }

@@ -174,6 +174,9 @@ class TCanvas {
   // Fills with the brush only; a clear brush fills nothing.
   void FillRect(const TRect& rect);
   void TextOut(int x, int y, const String& text);
+  // TextOut cut at the rectangle's edges; the brush fills the rectangle
+  // first unless it is clear.
+  void TextRect(const TRect& rect, int x, int y, const String& text);
   int TextWidth(const String& text);
   int TextHeight(const String& text);
   // The graphic with its top-left corner at (x, y), unscaled.
