@@ -151,6 +151,11 @@ String strGetPacketTypeName(std::uint32_t u32Index) {
                                                   : String();
 }
 
+String strGetPacketTypeDescription(std::uint32_t u32Index) {
+  return u32Index < std::size(VEXON_PACKET_TYPES) ? String(VEXON_PACKET_TYPES[u32Index].acDescription)
+                                                  : String();
+}
+
 String strGetSlaveTypeName(std::int8_t i8Type) {
   return strRowText(SLAVE_TYPE_NAMES, i8Type, SLAVE_TYPE_NAMES[0]);
 }

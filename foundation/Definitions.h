@@ -343,6 +343,8 @@ struct TModeValue {
 // Index lookups. Outside its table each gives the empty text, except
 // strGetSlaveTypeName, which gives "None".
 String strGetPacketTypeName(std::uint32_t u32Index);
+// The device command's display name ("Set Safe-Mode Settings").
+String strGetPacketTypeDescription(std::uint32_t u32Index);
 String strGetSlaveTypeName(std::int8_t i8Type);
 String strGetSafeModeName(std::int8_t i8Mode);
 String strGetCommAlarmText(std::uint16_t u16Alarm);
