@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -70,7 +72,7 @@ void TListView::SetColumnWidth(int index, int width) {
   if (pTree != nullptr && index >= 0 && index < pTree->columnCount()) pTree->setColumnWidth(index, width);
 }
 
-void TListView::AddItem(const String& caption, const std::vector<String>& subItems) {
+void TListView::AddItem(const String& caption, const std::vector<String>& subItems, int imageIndex) {
   QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr) return;
   auto* pItem = new QTreeWidgetItem(pTree);
@@ -78,6 +80,42 @@ void TListView::AddItem(const String& caption, const std::vector<String>& subIte
   for (std::size_t i = 0; i < subItems.size(); ++i) {
     pItem->setText(static_cast<int>(i) + 1, qsFromString(subItems[i]));
   }
+  SetItemImageIndex(pTree->topLevelItemCount() - 1, imageIndex);
+}
+
+namespace {
+
+// Where a row keeps its image index.
+constexpr int kImageIndexRole = Qt::UserRole;
+
+}  // namespace
+
+void TListView::SetSmallImages(TImageList* pImages) {
+  m_pSmallImages = pImages;
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
+  if (pTree == nullptr) return;
+  if (pImages != nullptr) pTree->setIconSize(QSize(pImages->Width(), pImages->Height()));
+  for (int row = 0; row < ItemCount(); ++row) vShowImage(row);
+}
+
+int TListView::ItemImageIndex(int row) const {
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
+  if (pTree == nullptr || row < 0 || row >= pTree->topLevelItemCount()) return -1;
+  return pTree->topLevelItem(row)->data(0, kImageIndexRole).toInt();
+}
+
+void TListView::SetItemImageIndex(int row, int imageIndex) {
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
+  if (pTree == nullptr || row < 0 || row >= pTree->topLevelItemCount()) return;
+  pTree->topLevelItem(row)->setData(0, kImageIndexRole, std::max(imageIndex, -1));
+  vShowImage(row);
+}
+
+void TListView::vShowImage(int row) {
+  QTreeWidgetItem* pItem = pWidgetOf<QTreeWidget>(this)->topLevelItem(row);
+  const TBitmap* pImage =
+      m_pSmallImages != nullptr ? m_pSmallImages->pGetImage(ItemImageIndex(row)) : nullptr;
+  pItem->setIcon(0, pImage != nullptr ? QIcon(QPixmap::fromImage(pImage->pGetSurface()->image)) : QIcon());
 }
 
 int TListView::ItemCount() const {

@@ -16,6 +16,7 @@
 #include "platform/CustomControls.h"
 
 #include "platform/Graphics.h"
+#include "platform/ImgList.h"
 
 class TPopupMenu;
 
@@ -30,9 +31,19 @@ class TListView : public TWinControl {
   int ColumnWidth(int index) const;
   void SetColumnWidth(int index, int width);
 
-  // Appends a row: the caption in the first column, the texts after it.
-  void AddItem(const String& caption, const std::vector<String>& subItems);
+  // The images shown at the start of each row's first column (not owned; set
+  // it to null before the image list goes). An image list set, or changed,
+  // after the rows were added shows once SetSmallImages is called again.
+  TImageList* SmallImages() const { return m_pSmallImages; }
+  void SetSmallImages(TImageList* pImages);
+
+  // Appends a row: the caption in the first column, the texts after it, and
+  // the image of SmallImages at imageIndex (-1 for none).
+  void AddItem(const String& caption, const std::vector<String>& subItems, int imageIndex = -1);
   int ItemCount() const;
+  // -1 outside the rows; setting outside the rows is ignored.
+  int ItemImageIndex(int row) const;
+  void SetItemImageIndex(int row, int imageIndex);
   // The text of a cell; "" outside the rows or columns.
   String ItemText(int row, int column) const;
   void ClearItems();
@@ -45,6 +56,11 @@ class TListView : public TWinControl {
 
   TNotifyEvent OnClick;
   TPopupMenu* PopupMenu = nullptr;
+
+ private:
+  void vShowImage(int row);
+
+  TImageList* m_pSmallImages = nullptr;
 };
 
 // A bar the operator drags sideways to resize the control on its right:

@@ -78,6 +78,29 @@ TEST(Splitter, DraggingResizesTheControlOnItsRight) {
 
 namespace {
 
+TEST(ListView, RowsCarryTheirImageIndex) {
+  TImageList images(nullptr);
+  TBitmap icon;
+  icon.SetSize(16, 16);
+  images.AddMasked(&icon, clWhite);
+  images.Add(&icon);
+  TListView list(nullptr);
+  list.AddColumn("", 20);
+  list.AddColumn("Channel", 150);
+  list.AddItem("", {"Channel 1"}, 1);
+  list.SetSmallImages(&images);
+  list.AddItem("", {"Channel 2"});
+  EXPECT_EQ(list.SmallImages(), &images);
+  EXPECT_EQ(list.ItemImageIndex(0), 1);
+  EXPECT_EQ(list.ItemImageIndex(1), -1);
+  list.SetItemImageIndex(1, 0);
+  EXPECT_EQ(list.ItemImageIndex(1), 0);
+  list.SetItemImageIndex(5, 0);  // no such row
+  EXPECT_EQ(list.ItemImageIndex(5), -1);
+  list.SetSmallImages(nullptr);  // the rows keep their indexes without images
+  EXPECT_EQ(list.ItemImageIndex(0), 1);
+}
+
 // Which pages show, as a text: "+" for the shown page, "-" for the others.
 String strShown(const TPageControl& pages) {
   String shown;
