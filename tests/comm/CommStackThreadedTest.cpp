@@ -573,6 +573,48 @@ TEST_F(SessionTest, UnauthenticatedMessagesAreDroppedAndLogged) {
   ASSERT_TRUE(bPumpUntil([&] { return a.bGot("SlaveRemoteGet"); }));
 }
 
+TEST_F(SessionTest, ForwardsWhatItDoesNotConsumeAndAcknowledgesAllButSerialMessages) {
+  TRawPeer peer(a.net().iGetListenerPort());
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
+  for (const char* pszType : {"ServerAck", "ServerAuthenticationGranted", "ServerGetServerInfo",
+                              "ServerGetSlaveList", "ServerGetServerList"}) {
+    ASSERT_EQ(peer.strReadType(), pszType);
+  }
+  struct TCase {
+    const char* pszType;
+    const char* pszForwardedAs;  // null: consumed by the stack
+    bool bAcknowledged;
+  } cases[] = {
+      {"ServerSlaveUpdate", "ServerSlaveUpdate", true},
+      {"ServerGetSlaveList", "ServerGetSlaveList", true},
+      {"ServerSlaveClose", "ServerSlaveClose", true},
+      {"SlaveRemoteGet", "SlaveRemoteGet", true},
+      {"CommEmptyPacket", "CommEmptyPacket", true},
+      {"NoSuchType", "Error", true},
+      {"SET", "SET", false},
+      {"RST", "RST", false},
+      {"ServerPing", nullptr, true},
+  };
+  for (const TCase& c : cases) {
+    const std::size_t szBefore = a.messages.size();
+    peer.vSendMessage(c.pszType, "M001", "");
+    if (c.bAcknowledged) {
+      ASSERT_EQ(peer.strReadType(), "ServerAck") << c.pszType;
+      EXPECT_EQ(peer.LastMessage().strData, "M001") << c.pszType;
+    } else {
+      EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(50))) << c.pszType;
+    }
+    if (c.pszForwardedAs != nullptr) {
+      ASSERT_TRUE(bPumpUntil([&] { return a.messages.size() == szBefore + 1; })) << c.pszType;
+      EXPECT_EQ(a.messages.back(), c.pszForwardedAs);
+    } else {
+      vPumpFor(std::chrono::milliseconds(20));
+      EXPECT_EQ(a.messages.size(), szBefore) << c.pszType;
+    }
+  }
+}
+
 TEST_F(SessionTest, ABroadcastReceivedPacketLeavesTheListByIdentity) {
   a.stack.pGetTimer()->SetEnabled(false);
   TRawPeer peer(a.net().iGetListenerPort());
