@@ -6,6 +6,7 @@
 #include "components/DrawpanelThread.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
+#include "platform/Accessibility.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int iKeptInside(int v, int iSide, int r) { return std::max(std::min(v, iSide - r
 TDrawPanel::TDrawPanel(TComponent* AOwner)
     : TCustomControl(AOwner), pBackPlane_(std::make_unique<TBitmap>()) {
   pBackPlane_->SetSize(kMaxBackPlaneSide, kMaxBackPlaneSide);
+  vSetAccessibleRole(this, arGraphic);
   pVertBar_ = new TScrollBar(this);
   pVertBar_->SetKind(sbVertical);
   pHorzBar_ = new TScrollBar(this);
@@ -889,8 +891,30 @@ void TDrawPanel::Paint() {
     vLayoutScrollBars();
     vDraw();
     Canvas()->CopyRect(ClientRect(), pBackPlane_->Canvas(), VisibleArea());
+    vReportAccessible();
   } catch (const std::exception&) {
     NorvaBase::vShowErrorMessage("Exception error in TDrawPanel::Paint!");
   }
   bInPaint_ = false;
+}
+
+void TDrawPanel::vReportAccessible() {
+  // An icon is known by its label, or by its name when it has none.
+  auto strIconText = [this](const String& strName) {
+    const TDPIconObject* pIcon = GetIconObject(strName);
+    return pIcon != nullptr && !pIcon->strLabel.empty() ? pIcon->strLabel : strName;
+  };
+  String strIcons;
+  for (std::uint32_t i = 0; i < u32GetIconCount(); ++i) {
+    if (!strIcons.empty()) strIcons += ", ";
+    strIcons += strIconText(GetIconObjectByIndex(i)->strName);
+  }
+  String strLinks;
+  for (std::uint32_t i = 0; i < u32GetLinkCount(); ++i) {
+    const TDPLinkObject* pLink = GetLinkObjectByIndex(i);
+    if (!strLinks.empty()) strLinks += "; ";
+    strLinks += strIconText(pLink->strSourceName) + " -> " + strIconText(pLink->strTargetName);
+    if (!pLink->strLabel.empty()) strLinks += " (" + pLink->strLabel + ")";
+  }
+  vSetAccessibleText(this, "Diagram", strIcons, strLinks);
 }

@@ -311,6 +311,10 @@ class TDrawPanel : public TCustomControl {
 
   // Drawing
   void vDraw();
+  // Tells assistive technology the diagram's icons (value) and links
+  // (description); icons and links change behind the panel's back, so this
+  // runs with every paint.
+  void vReportAccessible();
   void vClearBackPlane();
   void vDefaultIconPicture();
   void vClearBitmap(TBitmap* pBitmap) const;

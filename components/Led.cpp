@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/NorvaBase.h"
+#include "platform/Accessibility.h"
 
 TLed::TLed(TComponent* AOwner)
     : TCustomControl(AOwner),
@@ -13,6 +14,8 @@ TLed::TLed(TComponent* AOwner)
       ledTextFontStyle_(Font.Style()),
       iLedTextFontSize_(Font.Size()) {
   SetBounds(Left(), Top(), 50, 50);
+  vSetAccessibleRole(this, arIndicator);
+  vReportAccessible();
 }
 
 TLed::TLed(TComponent* AOwner, const String& strCaption, _LedShape shape) : TLed(AOwner) {
@@ -20,6 +23,7 @@ TLed::TLed(TComponent* AOwner, const String& strCaption, _LedShape shape) : TLed
   shape_ = shape;
   bLedTextEnabled_ = true;
   iBorderSize_ = 0;
+  vReportAccessible();
 }
 
 TLed::~TLed() = default;
@@ -27,6 +31,7 @@ TLed::~TLed() = default;
 void TLed::vSetLedState(bool bState) {
   const bool bPrevious = bLedState_;
   bLedState_ = bState;
+  vReportAccessible();
   Repaint();
   if (bPrevious != bLedState_ && OnStateChange) OnStateChange(this, bState);
 }
@@ -64,7 +69,16 @@ void TLed::vSetLedTextFontOffColor(TColor tdColor) { tdLedTextFontOffColor_ = td
 void TLed::vSetLedTextFontStyle(TFontStyles style) { ledTextFontStyle_ = style; Repaint(); }
 void TLed::vSetLedTextFontSize(int iSize) { iLedTextFontSize_ = iSize; Repaint(); }
 void TLed::vSetLedShape(_LedShape shape) { shape_ = shape; Repaint(); }
-void TLed::vSetLedText(const String& strText) { strLedText_ = strText; Repaint(); }
+void TLed::vSetLedText(const String& strText) {
+  strLedText_ = strText;
+  vReportAccessible();
+  Repaint();
+}
+
+void TLed::vReportAccessible() {
+  vSetAccessibleText(this, strLedText_, bLedState_ ? "on" : "off");
+  vSetAccessibleChecked(this, bLedState_);
+}
 void TLed::vSetAutoSize(bool bAutoSize) { bAutoSize_ = bAutoSize; Repaint(); }
 void TLed::vSetLedTextEnabled(bool bEnabled) { bLedTextEnabled_ = bEnabled; Repaint(); }
 

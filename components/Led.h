@@ -73,6 +73,8 @@ class TLed : public TCustomControl {
 
  private:
   void vDraw();
+  // Tells assistive technology the LED's text and state.
+  void vReportAccessible();
 
   std::unique_ptr<TBitmap> pBitmap_;
   TColor tdONColor_ = clLime;

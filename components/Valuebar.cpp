@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/NorvaBase.h"
+#include "platform/Accessibility.h"
 
 TValueBar::TValueBar(TComponent* AOwner)
     : TGraphicControl(AOwner),
@@ -11,6 +12,8 @@ TValueBar::TValueBar(TComponent* AOwner)
       textFontStyle_(Canvas()->Font.Style()),
       i32TextFontSize_(Canvas()->Font.Size()) {
   SetBounds(Left(), Top(), 100, 20);
+  vSetAccessibleRole(this, arProgressBar);
+  vReportAccessible();
 }
 
 TValueBar::~TValueBar() = default;
@@ -21,6 +24,7 @@ void TValueBar::vSetValue(std::int32_t i32Value) {
   // The range setters keep Min below Max, as the clamp needs.
   i32Value_ = std::clamp(i32Value, i32Min_, i32Max_);
   if (i32Before == i32Value_) return;
+  vReportAccessible();
   Repaint();
   if (OnChanged) OnChanged(this);
 }
@@ -69,7 +73,13 @@ void TValueBar::vSetHighPoint(std::int32_t i32HighPoint) {
   Repaint();
 }
 
-void TValueBar::vSetText(const String& strText) { strText_ = strText; Repaint(); }
+void TValueBar::vSetText(const String& strText) {
+  strText_ = strText;
+  vReportAccessible();
+  Repaint();
+}
+
+void TValueBar::vReportAccessible() { vSetAccessibleText(this, strText_, IntToStr(i32Value_)); }
 void TValueBar::vSetTextFontSize(std::int32_t i32Size) { i32TextFontSize_ = i32Size; Repaint(); }
 void TValueBar::vSetTextFontStyle(TFontStyles style) { textFontStyle_ = style; Repaint(); }
 void TValueBar::vSetTextFontColor(TColor tdColor) { tdTextFontColor_ = tdColor; Repaint(); }

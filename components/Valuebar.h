@@ -66,6 +66,8 @@ class TValueBar : public TGraphicControl {
 
  private:
   void vDraw();
+  // Tells assistive technology the bar's text and value.
+  void vReportAccessible();
   // Double arithmetic truncated toward zero, as positions on the face are.
   std::int32_t i32Scaled(std::int32_t i32Amount, std::int32_t i32Width) const;
 

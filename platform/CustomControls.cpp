@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/AccessibilityInternal.h"
 #include "platform/EventDispatch.h"
 #include "platform/GraphicsInternal.h"
 #include "platform/InputFilter.h"
@@ -129,6 +130,7 @@ TControlFace::TControlFace()
   widget_ = new TFaceWidget(this);
   host_ = std::make_unique<TControlHost>(widget_);
   Font.OnChange = [this] { Invalidate(); };
+  vMarkPaintedForAccessibility(widget_);
 }
 
 TControlFace::~TControlFace() = default;

@@ -13,7 +13,9 @@
 // also with no button held. While a button is held, the control that took
 // the press gets every move and the release (capture). Every handler is
 // called through the event dispatch: an escaping exception shows the error
-// box and the program goes on.
+// box and the program goes on. What a painted control reports to assistive
+// technology (role, name, value, check state) its class sets through
+// platform/Accessibility.h, in step with its state.
 //
 // GUI thread only. The owner or parent deletes the control.
 #pragma once

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "platform/Accessibility.h"
 #include "platform/EventDispatch.h"
 #include "platform/QtHost.h"
 
@@ -48,6 +49,7 @@ TDrawGrid::TDrawGrid(TComponent* AOwner)
     : TCustomControl(AOwner), m_ColWidths(5, 64), m_RowHeights(5, 24) {
   m_pScroller = std::make_unique<TScroller>(*this, pWidgetOf<QWidget>(this));
   SetColor(clWindow);
+  vSetAccessibleRole(this, arTable);
   SetBounds(0, 0, 320, 120);
 }
 

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <map>
 
+#include "platform/Accessibility.h"
 #include "platform/EventDispatch.h"
 #include "platform/Forms.h"
 #include "platform/GraphicsInternal.h"
@@ -37,6 +38,7 @@ TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   // The face is always see-through: a label that fills its background
   // paints it itself, one that shows its parent leaves it alone.
   vSetTransparentFace(true);
+  vSetAccessibleRole(this, arStaticText);
   Font.OnChange = [this] { vChanged(); };
   vFitSize();
 }
@@ -45,7 +47,7 @@ TLabel::~TLabel() { Font.OnChange = nullptr; }
 
 void TLabel::SetCaption(const String& caption) {
   m_strCaption = caption;
-  if (QWidget* pWidget = pWidgetOf<QWidget>(this)) pWidget->setAccessibleName(qsFromString(caption));
+  vSetAccessibleText(this, caption, String());
   vChanged();
 }
 
