@@ -2,12 +2,19 @@
 
 #include <QLabel>
 #include <QResizeEvent>
+#include <QToolButton>
 
+#include "platform/EventDispatch.h"
+#include "platform/GraphicsInternal.h"
+#include "platform/ImgList.h"
 #include "platform/QtHost.h"
 
 namespace {
 
 constexpr int kStatusBarHeight = 19;
+
+// Every status bar alive, for the application's hint.
+std::vector<TStatusBar*> g_StatusBars;
 
 // Places the fields whenever the bar changes size.
 class TStatusBarWidget : public QWidget {
@@ -60,9 +67,11 @@ TStatusBar::TStatusBar(TComponent* AOwner)
   SetHeight(kStatusBarHeight);
   SetAlign(alBottom);
   vRefresh();
+  g_StatusBars.push_back(this);
 }
 
 TStatusBar::~TStatusBar() {
+  std::erase(g_StatusBars, this);
   if (auto* pWidget = pWidgetOf<TStatusBarWidget>(this)) pWidget->onResize = nullptr;
 }
 
@@ -102,6 +111,155 @@ void TStatusBar::vRefresh() {
     fields[i]->setText(qsFromString(strText));
     fields[i]->setAccessibleName(qsFromString(strText));
     fields[i]->setGeometry(x, 0, w, pWidget->height());
+    x += w;
+  }
+}
+
+void vShowHintInStatusBars(const String& hint) {
+  for (TStatusBar* pBar : g_StatusBars) {
+    if (!pBar->AutoHint()) continue;
+    if (pBar->SimplePanel() || pBar->Panels()->Count() == 0) {
+      pBar->SetSimpleText(hint);
+    } else {
+      pBar->Panels()->Items(0)->SetText(hint);
+    }
+  }
+}
+
+namespace {
+
+constexpr int kSeparatorWidth = 8;
+
+// A caption as read aloud: without the '&' that marks its access key ("&&"
+// stands for one '&').
+QString qsWithoutAccessKey(const String& caption) {
+  String strText;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    strText += caption[i];
+  }
+  return qsFromString(strText);
+}
+
+}  // namespace
+
+TToolButton::TToolButton(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TControlHost>(new QToolButton), true) {
+  auto* pButton = pWidgetOf<QToolButton>(this);
+  pButton->setAutoRaise(true);
+  pButton->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(pButton, &QToolButton::clicked, pButton, [this] {
+    // The operator's click already toggled a check button.
+    vFireEvent(OnClick, this);
+  });
+  SetBounds(0, 0, 23, 22);
+}
+
+void TToolButton::SetCaption(const String& caption) {
+  m_strCaption = caption;
+  vRefresh();
+}
+
+void TToolButton::SetImageIndex(int index) {
+  m_iImageIndex = index;
+  vRefresh();
+}
+
+void TToolButton::SetStyle(TToolButtonStyle style) {
+  m_Style = style;
+  if (auto* pButton = pWidgetOf<QToolButton>(this)) {
+    pButton->setCheckable(style == tbsCheck);
+    pButton->setEnabled(style != tbsSeparator && Enabled());
+  }
+  vRefresh();
+  if (style == tbsSeparator) SetWidth(kSeparatorWidth);
+}
+
+bool TToolButton::Down() const {
+  const auto* pButton = pWidgetOf<QToolButton>(this);
+  return pButton != nullptr && (pButton->isChecked() || pButton->isDown());
+}
+
+void TToolButton::SetDown(bool down) {
+  auto* pButton = pWidgetOf<QToolButton>(this);
+  if (pButton == nullptr) return;
+  // A plain button shows pressed in only while it is checkable.
+  pButton->setCheckable(down || m_Style == tbsCheck);
+  pButton->setChecked(down);
+}
+
+void TToolButton::Click() {
+  if (!Enabled() || m_Style == tbsSeparator) return;
+  if (m_Style == tbsCheck) SetDown(!Down());
+  vFireEvent(OnClick, this);
+}
+
+void TToolButton::vRefresh() {
+  auto* pButton = pWidgetOf<QToolButton>(this);
+  if (pButton == nullptr) return;
+  auto* pBar = dynamic_cast<TToolBar*>(Parent());
+  const TImageList* pImages = pBar != nullptr ? pBar->Images() : nullptr;
+  QIcon icon;
+  if (pImages != nullptr && m_iImageIndex >= 0 && m_iImageIndex < pImages->Count()) {
+    TBitmap image;
+    image.SetSize(pImages->Width(), pImages->Height());
+    pImages->Draw(image.Canvas(), 0, 0, m_iImageIndex);
+    icon = QIcon(QPixmap::fromImage(image.pGetSurface()->image));
+    pButton->setIconSize(QSize(pImages->Width(), pImages->Height()));
+  }
+  const bool bSeparator = m_Style == tbsSeparator;
+  if (bSeparator) icon = QIcon();
+  const bool bShowCaption = !bSeparator && (icon.isNull() || (pBar != nullptr && pBar->ShowCaptions()));
+  Qt::ToolButtonStyle style = Qt::ToolButtonTextOnly;
+  if (!icon.isNull()) style = bShowCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+  pButton->setIcon(icon);
+  pButton->setText(bShowCaption ? qsFromString(m_strCaption) : QString());
+  pButton->setToolButtonStyle(style);
+  // A button showing only its image is still known by its caption.
+  pButton->setAccessibleName(qsWithoutAccessKey(m_strCaption.empty() ? Hint() : m_strCaption));
+}
+
+TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
+  SetHeight(29);
+  SetAlign(alTop);
+}
+
+void TToolBar::SetImages(TImageList* images) {
+  m_pImages = images;
+  Realign();
+}
+
+void TToolBar::SetShowCaptions(bool show) {
+  m_bShowCaptions = show;
+  Realign();
+}
+
+void TToolBar::SetButtonWidth(int width) {
+  m_iButtonWidth = std::max(width, 0);
+  Realign();
+}
+
+void TToolBar::SetButtonHeight(int height) {
+  m_iButtonHeight = std::max(height, 0);
+  Realign();
+}
+
+void TToolBar::vPlaceClientArea(const TRect& area) {
+  int x = area.left + 2;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* pControl = Controls(i);
+    QWidget* pWidget = pControl->pGetHost()->pWidget;
+    if (!pControl->Visible() || pControl->Align() != alNone || pWidget == nullptr) continue;
+    int w = pWidget->width();
+    int h = std::min(pWidget->height(), m_iButtonHeight);
+    if (auto* pButton = dynamic_cast<TToolButton*>(pControl)) {
+      // The bar's images and captions setting reach the button here.
+      pButton->vRefresh();
+      const bool bSeparator = pButton->Style() == tbsSeparator;
+      w = bSeparator ? kSeparatorWidth : std::max(m_iButtonWidth, pWidget->sizeHint().width());
+      h = m_iButtonHeight;
+    }
+    pWidget->setGeometry(x, area.top + 2, w, h);
     x += w;
   }
 }

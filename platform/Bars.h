@@ -1,5 +1,5 @@
-// The class library's bars along a window's edge: the status bar (and the
-// tool bar with its buttons).
+// The class library's bars along a window's edge: the status bar and the
+// tool bar with its buttons.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include "platform/Controls.h"
 
 class TStatusBar;
+class TImageList;
 
 // One field of a status bar; the bar owns it.
 class TStatusPanel {
@@ -44,8 +45,10 @@ class TStatusPanels {
 // A bar of text fields, at the bottom of its parent by default (alBottom,
 // 19 pixels high). Each panel is as wide as its Width, the last one takes
 // the rest of the bar. With SimplePanel on (or with no panels) the bar
-// shows SimpleText across its whole width instead. GUI thread; the owner or
-// parent deletes it.
+// shows SimpleText across its whole width instead. With AutoHint on, the
+// application's hint goes to the first panel, or to SimpleText when the bar
+// shows that (while the application's OnHint is unbound). GUI thread; the
+// owner or parent deletes it.
 class TStatusBar : public TWinControl {
  public:
   explicit TStatusBar(TComponent* AOwner);
@@ -56,6 +59,8 @@ class TStatusBar : public TWinControl {
   void SetSimplePanel(bool simple);
   String SimpleText() const { return m_strSimpleText; }
   void SetSimpleText(const String& text);
+  bool AutoHint() const { return m_bAutoHint; }
+  void SetAutoHint(bool autoHint) { m_bAutoHint = autoHint; }
 
  private:
   friend class TStatusPanel;
@@ -67,4 +72,70 @@ class TStatusBar : public TWinControl {
   TStatusPanels m_Panels{this};
   bool m_bSimplePanel = false;
   String m_strSimpleText;
+  bool m_bAutoHint = false;
+};
+
+// For the application object: shows hint in every status bar with AutoHint.
+void vShowHintInStatusBars(const String& hint);
+
+enum TToolButtonStyle { tbsButton, tbsCheck, tbsSeparator };
+
+// A button of a tool bar (its Parent). tbsCheck stays down after a click
+// until clicked again; tbsSeparator is an 8 pixels wide gap. A click (by the
+// operator, or Click from code) of an enabled button fires OnClick. Its Hint
+// shows as a tool tip while ShowHint is on. GUI thread; the owner or parent
+// deletes it.
+class TToolButton : public TControl {
+ public:
+  explicit TToolButton(TComponent* AOwner);
+  String Caption() const { return m_strCaption; }
+  void SetCaption(const String& caption);
+  // The image of the tool bar's Images to show; -1 for none.
+  int ImageIndex() const { return m_iImageIndex; }
+  void SetImageIndex(int index);
+  TToolButtonStyle Style() const { return m_Style; }
+  void SetStyle(TToolButtonStyle style);
+  // Pressed in (a tbsCheck button that is on).
+  bool Down() const;
+  void SetDown(bool down);
+  TNotifyEvent OnClick;
+  void Click();
+
+  // For the tool bar: shows caption and image as the bar says.
+  void vRefresh();
+
+ private:
+  String m_strCaption;
+  int m_iImageIndex = -1;
+  TToolButtonStyle m_Style = tbsButton;
+};
+
+// A row of tool buttons and other controls, left to right in the order they
+// got the bar as parent, at the top of its parent by default (alTop). Each
+// button is ButtonWidth wide (wider when its caption needs it), other
+// controls keep their size; all are ButtonHeight high at most. Hide it with
+// SetVisible(false). GUI thread; the owner or parent deletes it.
+class TToolBar : public TWinControl {
+ public:
+  explicit TToolBar(TComponent* AOwner);
+  // The images of the buttons; the list stays the caller's and must outlive
+  // its use here, or be unset.
+  TImageList* Images() const { return m_pImages; }
+  void SetImages(TImageList* images);
+  bool ShowCaptions() const { return m_bShowCaptions; }
+  void SetShowCaptions(bool show);
+  int ButtonWidth() const { return m_iButtonWidth; }
+  void SetButtonWidth(int width);
+  int ButtonHeight() const { return m_iButtonHeight; }
+  void SetButtonHeight(int height);
+
+ protected:
+  void vPlaceClientArea(const TRect& area) override;
+  bool bArrangesChildren() const override { return true; }
+
+ private:
+  TImageList* m_pImages = nullptr;
+  bool m_bShowCaptions = false;
+  int m_iButtonWidth = 23;
+  int m_iButtonHeight = 22;
 };

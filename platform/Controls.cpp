@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <algorithm>
 
+#include "platform/EventDispatch.h"
+#include "platform/Forms.h"
+#include "platform/MenuScopes.h"
 #include "platform/QtHost.h"
 
 TControl::TControl(TComponent* AOwner)
@@ -81,7 +84,7 @@ void TControl::SetAlign(TAlign align) {
 }
 
 void TControl::vRealignParent() {
-  if (m_Align != alNone && m_pParent != nullptr) m_pParent->Realign();
+  if (m_pParent != nullptr && (m_Align != alNone || m_pParent->bArrangesChildren())) m_pParent->Realign();
 }
 
 void TControl::SetHint(const String& hint) {
@@ -94,8 +97,64 @@ void TControl::SetShowHint(bool show) {
   vApplyHint();
 }
 
+namespace {
+
+// Gives the application a control's hint while the mouse is over it.
+class THintWatch : public QObject {
+ public:
+  String strHint;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (Application == nullptr || strHint.empty()) return false;
+    if (event->type() == QEvent::Enter) Application->SetHint(strHint);
+    if (event->type() == QEvent::Leave) Application->SetHint("");
+    return false;
+  }
+};
+
+}  // namespace
+
 void TControl::vApplyHint() {
-  if (QWidget* pWidget = m_pHost->pWidget) pWidget->setToolTip(m_bShowHint ? qsFromString(m_strHint) : QString());
+  QWidget* pWidget = m_pHost->pWidget;
+  if (pWidget == nullptr) return;
+  pWidget->setToolTip(m_bShowHint ? qsFromString(m_strHint) : QString());
+  // A screen reader tells the hint as the control's description.
+  pWidget->setAccessibleDescription(qsFromString(m_strHint));
+  // Found by its name: THintWatch has no meta-object of its own, so a typed
+  // findChild would take any child (a child widget) for it.
+  static const QString qsWatchName = QStringLiteral("norva_hint_watch");
+  auto* pWatch = dynamic_cast<THintWatch*>(
+      pWidget->findChild<QObject*>(qsWatchName, Qt::FindDirectChildrenOnly));
+  if (pWatch == nullptr) {
+    pWatch = new THintWatch;
+    pWatch->setObjectName(qsWatchName);
+    pWatch->setParent(pWidget);
+    pWidget->installEventFilter(pWatch);
+  }
+  pWatch->strHint = m_strHint;
+}
+
+TPopupMenu* TControl::PopupMenu() const {
+  QWidget* pWidget = m_pHost->pWidget;
+  return pWidget != nullptr ? static_cast<TPopupMenu*>(pGetMenuOfScope(pWidget)) : nullptr;
+}
+
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+  QWidget* pWidget = m_pHost->pWidget;
+  if (pWidget == nullptr) return;
+  vSetMenuScope(pWidget, menu);
+  // The request asks the scope, so a deleted menu is never shown.
+  if (!pWidget->property("popupMenuHooked").toBool()) {
+    pWidget->setProperty("popupMenuHooked", true);
+    pWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(pWidget, &QWidget::customContextMenuRequested, pWidget, [pWidget](const QPoint& point) {
+      auto* pMenu = static_cast<TPopupMenu*>(pGetMenuOfScope(pWidget));
+      if (pMenu == nullptr) return;
+      const QPoint global = pWidget->mapToGlobal(point);
+      vDispatchEvent([pMenu, global] { pMenu->Popup(global.x(), global.y()); });
+    });
+  }
 }
 
 // Realigns the children whenever the control's widget changes size.

@@ -25,6 +25,7 @@ constexpr int mrNo = 7;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TWinControl;
+class TPopupMenu;
 struct TControlHost;  // the platform layer's own widget holder
 
 // A visible control. Its Owner deletes it (TComponent), and so does its
@@ -66,6 +67,12 @@ class TControl : public TComponent {
   void SetHint(const String& hint);
   bool ShowHint() const { return m_bShowHint; }
   void SetShowHint(bool show);
+
+  // Opens on a right click in the control; its shortcuts work while the
+  // focus is inside the control. Null removes it. The menu leaves the control
+  // when it is deleted.
+  TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* menu);
 
   // For the platform layer's own code only.
   TControlHost* pGetHost() const { return m_pHost.get(); }
@@ -110,9 +117,12 @@ class TWinControl : public TControl {
 
  protected:
   TWinControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool visible);
-  // Given the area the aligned children left free (the MDI client area of a
-  // multiple-document form lives there).
+  // Given the area the aligned children left free, for what lives there (an
+  // MDI form's client area, a tool bar's row of controls).
   virtual void vPlaceClientArea(const TRect& area) { (void)area; }
+  // True for a control that places all its children itself: any change of a
+  // child's place, size or visibility then realigns it.
+  virtual bool bArrangesChildren() const { return false; }
 
  private:
   friend class TControl;

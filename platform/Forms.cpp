@@ -2,10 +2,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QStyle>
+#include <vector>
 
+#include "platform/Bars.h"
 #include "platform/EventDispatch.h"
+#include "platform/MenuScopes.h"
 #include "platform/HandOverQueue.h"
 #include "platform/QtHost.h"
 #include "platform/Screen.h"
@@ -14,104 +20,416 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// The window of a form: its close button asks the form, which decides.
-class TFormWidget : public QWidget {
+// MDI forms alive, oldest first: where a new MDI child goes when the main
+// form is none.
+std::vector<TForm*> g_MDIForms;
+
+// The top-level window of a form (inside a sub-window for an MDI child): the
+// menu bar above the client area. Its close button asks the form.
+class TFormWindow : public QWidget {
  public:
-  explicit TFormWidget(TForm* form) : m_pForm(form) {}
+  explicit TFormWindow(TForm* form) : pForm(form) {}
+  TForm* pForm;
+  std::function<void()> onLayout;
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    m_pForm->Close();
+    if (pForm != nullptr) pForm->Close();
   }
-
-  void resizeEvent(QResizeEvent*) override { vFireEvent(m_pForm->OnResize, m_pForm); }
-
- private:
-  TForm* m_pForm;
+  void resizeEvent(QResizeEvent*) override {
+    if (onLayout) onLayout();
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate && isWindow() && pForm != nullptr) {
+      vFireEvent(pForm->OnActivate, pForm);
+    }
+    return QWidget::event(event);
+  }
 };
+
+// The client area of a form, where its controls sit.
+class TFormClient : public QWidget {
+ public:
+  explicit TFormClient(TForm* form) : pForm(form) {}
+  TForm* pForm;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (pForm != nullptr) vFireEvent(pForm->OnResize, pForm);
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (pForm != nullptr) vFireEvent(pForm->OnPaint, pForm);
+  }
+};
+
+// The frame of an MDI child in its parent's client area. The form's window
+// is a plain child placed inside the frame, not the sub-window's managed
+// widget: the sub-window's own layout would adjust sizes later, while
+// the form's sizes must be right at once.
+class TMDISubWindow : public QMdiSubWindow {
+ public:
+  TMDISubWindow(TForm* form, QWidget* window) : pForm(form), pWindow(window) {}
+  TForm* pForm;
+  QPointer<QWidget> pWindow;
+  std::function<void()> onLayout;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (pForm != nullptr) pForm->Close();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QMdiSubWindow::resizeEvent(event);
+    if (onLayout) onLayout();
+  }
+};
+
+TForm* pFormOf(QMdiSubWindow* pSub) {
+  auto* pChild = dynamic_cast<TMDISubWindow*>(pSub);
+  return pChild != nullptr ? pChild->pForm : nullptr;
+}
 
 }  // namespace
 
-struct TForm::TModalState {
-  QEventLoop loop;
+struct TForm::TImpl {
+  QPointer<TFormWindow> pWindow;
+  QPointer<TMDISubWindow> pSub;       // of an MDI child
+  QPointer<QMdiArea> pMDIArea;        // of an MDI form
+  QPointer<QWidget> pMenuBar;         // the bar of the Menu, the menu's own
+  TForm* pMDIParent = nullptr;        // of an MDI child
+  std::unique_ptr<QEventLoop> pModalLoop;
+  bool bShowing = false;  // between the window's showing and OnShow
+
+  // The outer widget: the sub-window of an MDI child, else the window. The
+  // title bar and border that the window manager puts around a top-level
+  // window are its own, of a size known only once shown; they do not count.
+  QWidget* pFrame() const {
+    if (pSub) return pSub.data();
+    return pWindow.data();
+  }
 };
 
 TForm::TForm(TComponent* AOwner)
-    : TWinControl(AOwner, std::make_unique<TControlHost>(new TFormWidget(this)), false) {}
-
-TForm::~TForm() = default;
-
-String TForm::Caption() const {
-  QWidget* pWidget = pGetHost()->pWidget;
-  return pWidget != nullptr ? strFromQString(pWidget->windowTitle()) : String();
+    : TWinControl(AOwner, std::make_unique<TControlHost>(new TFormClient(this)), false),
+      m_pImpl(std::make_unique<TImpl>()) {
+  m_pImpl->pWindow = new TFormWindow(this);
+  m_pImpl->pWindow->onLayout = [this] { vLayoutWindow(); };
+  QWidget* pClient = pGetHost()->pWidget;
+  pClient->setParent(m_pImpl->pWindow);
+  pClient->setAutoFillBackground(true);
+  m_Constraints.m_OnChange = [this] { vApplySizeLimits(false); };
+  vApplyWindowFlags();
 }
 
+TForm::~TForm() {
+  vFireEvent(OnDestroy, this);
+  // An MDI form's children cannot outlive its client area.
+  std::vector<TForm*> children;
+  for (int i = 0; i < MDIChildCount(); ++i) children.push_back(MDIChildren(i));
+  for (TForm* pChild : children) delete pChild;
+  std::erase(g_MDIForms, this);
+  if (m_pImpl->pSub) {
+    m_pImpl->pSub->pForm = nullptr;
+    m_pImpl->pSub->onLayout = nullptr;
+  }
+  if (m_pImpl->pWindow) {
+    m_pImpl->pWindow->pForm = nullptr;
+    m_pImpl->pWindow->onLayout = nullptr;
+  }
+  // The client widget stays for the controls, which go after this; the
+  // window and the sub-window go now.
+  if (auto* pClient = static_cast<TFormClient*>(pGetHost()->pWidget.data())) {
+    pClient->pForm = nullptr;
+    pClient->setParent(nullptr);
+  }
+  delete m_pImpl->pMDIArea.data();
+  delete m_pImpl->pSub.data();
+  delete m_pImpl->pWindow.data();
+}
+
+String TForm::Caption() const { return strFromQString(m_pImpl->pWindow->windowTitle()); }
+
 void TForm::SetCaption(const String& caption) {
-  if (QWidget* pWidget = pGetHost()->pWidget) pWidget->setWindowTitle(qsFromString(caption));
+  const QString qsCaption = qsFromString(caption);
+  m_pImpl->pWindow->setWindowTitle(qsCaption);
+  // Screen readers name the window, and its client area, by the caption.
+  m_pImpl->pWindow->setAccessibleName(qsCaption);
+  pGetHost()->pWidget->setAccessibleName(qsCaption);
+  if (m_pImpl->pSub) {
+    m_pImpl->pSub->setWindowTitle(qsCaption);
+    m_pImpl->pSub->setAccessibleName(qsCaption);
+  }
+}
+
+TRect TForm::rectGetBounds() const {
+  // A window's position is where move() put it, the manager's frame included.
+  const QWidget* pFrame = m_pImpl->pFrame();
+  const QPoint origin = pFrame->pos();
+  return TRect(origin.x(), origin.y(), origin.x() + pFrame->width(), origin.y() + pFrame->height());
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  QWidget* pFrame = m_pImpl->pFrame();
+  pFrame->move(left, top);
+  // A shown dialog keeps its size; a single-bordered window is fixed for the
+  // operator only.
+  if (m_BorderStyle == bsDialog && Visible()) return;
+  vApplySizeLimits(false);
+  pFrame->resize(std::max(width, 0), std::max(height, 0));
+  vLayoutWindow();
+  vApplySizeLimits(true);
+}
+
+int TForm::ClientWidth() const { return pGetHost()->pWidget->width(); }
+int TForm::ClientHeight() const { return pGetHost()->pWidget->height(); }
+void TForm::SetClientWidth(int width) { SetWidth(Width() + width - ClientWidth()); }
+void TForm::SetClientHeight(int height) { SetHeight(Height() + height - ClientHeight()); }
+
+void TForm::vLayoutWindow() {
+  TFormWindow* pWindow = m_pImpl->pWindow;
+  if (m_pImpl->pSub) pWindow->setGeometry(m_pImpl->pSub->contentsRect());
+  int iMenuHeight = 0;
+  if (QWidget* pBar = m_pImpl->pMenuBar) {
+    iMenuHeight = pBar->sizeHint().height();
+    pBar->setGeometry(0, 0, pWindow->width(), iMenuHeight);
+  }
+  QWidget* pClient = pGetHost()->pWidget;
+  pClient->setGeometry(0, iMenuHeight, pWindow->width(), std::max(pWindow->height() - iMenuHeight, 0));
+  Realign();
+}
+
+void TForm::vPlaceClientArea(const TRect& area) {
+  if (m_pImpl->pMDIArea) m_pImpl->pMDIArea->setGeometry(area.left, area.top, area.Width(), area.Height());
 }
 
 void TForm::SetVisible(bool visible) {
   const bool bWasVisible = Visible();
   // A hidden dialog may be resized by code again.
-  if (!visible) vReleaseSize();
+  if (!visible) vApplySizeLimits(false);
   TWinControl::SetVisible(visible);
+  // Showing activates an MDI child; the class library's order is OnShow first.
+  m_pImpl->bShowing = visible && !bWasVisible;
+  m_pImpl->pFrame()->setVisible(visible);
+  m_pImpl->bShowing = false;
   if (!visible || bWasVisible) return;
+  vLayoutWindow();
   vFireEvent(OnShow, this);
   vApplyShownLayout();
+  if (m_pImpl->pSub && Visible()) {
+    QMdiArea* pArea = m_pImpl->pMDIParent->m_pImpl->pMDIArea;
+    if (pArea->currentSubWindow() == m_pImpl->pSub) {
+      vFireEvent(OnActivate, this);
+    } else {
+      pArea->setActiveSubWindow(m_pImpl->pSub);
+    }
+  }
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
-  vReleaseSize();
+  vApplySizeLimits(false);
   m_BorderStyle = style;
+  vApplyWindowFlags();
+  vApplySizeLimits(true);
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+  m_BorderIcons = icons;
   vApplyWindowFlags();
 }
 
-void TForm::vReleaseSize() {
-  QWidget* pWidget = pGetHost()->pWidget;
-  if (pWidget == nullptr || m_BorderStyle != bsDialog) return;
-  pWidget->setMinimumSize(0, 0);
-  pWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+void TForm::vApplySizeLimits(bool bFixSize) {
+  QWidget* pFrame = m_pImpl->pFrame();
+  const auto limit = [](int value, int none) { return value > 0 ? value : none; };
+  QSize minimum(limit(m_Constraints.MinWidth(), 0), limit(m_Constraints.MinHeight(), 0));
+  QSize maximum(limit(m_Constraints.MaxWidth(), QWIDGETSIZE_MAX), limit(m_Constraints.MaxHeight(), QWIDGETSIZE_MAX));
+  const bool bFixed = m_BorderStyle == bsDialog || m_BorderStyle == bsSingle;
+  if (bFixSize && bFixed && Visible()) minimum = maximum = pFrame->size();
+  pFrame->setMinimumSize(minimum);
+  pFrame->setMaximumSize(maximum);
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
+  if (style == m_FormStyle) return;
+  if (m_FormStyle == fsMDIChild || m_FormStyle == fsMDIForm) {
+    throw Exception("A form cannot leave its multiple-document style");
+  }
   m_FormStyle = style;
+  if (style == fsMDIChild) vBecomeMDIChild();
+  if (style == fsMDIForm) {
+    auto* pArea = new QMdiArea(pGetHost()->pWidget);
+    pArea->setBackground(QApplication::palette().dark());
+    QObject::connect(pArea, &QMdiArea::subWindowActivated, pArea, [](QMdiSubWindow* pSub) {
+      TForm* pChild = pFormOf(pSub);
+      if (pChild != nullptr && !pChild->m_pImpl->bShowing) vFireEvent(pChild->OnActivate, pChild);
+    });
+    pArea->show();
+    m_pImpl->pMDIArea = pArea;
+    g_MDIForms.push_back(this);
+    vLayoutWindow();
+  }
   vApplyWindowFlags();
 }
 
+void TForm::vBecomeMDIChild() {
+  TForm* pParent = nullptr;
+  TForm* pMain = Application != nullptr ? Application->MainForm() : nullptr;
+  if (pMain != nullptr && pMain->m_FormStyle == fsMDIForm) {
+    pParent = pMain;
+  } else if (!g_MDIForms.empty()) {
+    pParent = g_MDIForms.back();
+  }
+  if (pParent == nullptr) {
+    m_FormStyle = fsNormal;
+    throw Exception("Cannot create form. No MDI forms are currently active");
+  }
+  const QSize size = m_pImpl->pWindow->size();
+  auto* pSub = new TMDISubWindow(this, m_pImpl->pWindow);
+  pSub->setAttribute(Qt::WA_DeleteOnClose, false);
+  m_pImpl->pWindow->setParent(pSub);
+  m_pImpl->pWindow->show();
+  pSub->onLayout = [this] { vLayoutWindow(); };
+  pSub->setWindowTitle(m_pImpl->pWindow->windowTitle());
+  pSub->setAccessibleName(m_pImpl->pWindow->windowTitle());
+  pParent->m_pImpl->pMDIArea->addSubWindow(pSub);
+  pSub->hide();
+  m_pImpl->pSub = pSub;
+  m_pImpl->pMDIParent = pParent;
+  const QMargins frame = pSub->contentsMargins();
+  pSub->resize(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
+  vLayoutWindow();
+}
+
 void TForm::vApplyWindowFlags() {
-  QWidget* pWidget = pGetHost()->pWidget;
-  if (pWidget == nullptr) return;
-  Qt::WindowFlags flags = pWidget->windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowStaysOnTopHint);
-  flags |= m_BorderStyle == bsDialog ? Qt::Dialog : Qt::Window;
+  QWidget* pFrame = m_pImpl->pFrame();
+  Qt::WindowFlags flags = m_pImpl->pSub ? Qt::SubWindow : (m_BorderStyle == bsDialog ? Qt::Dialog : Qt::Window);
+  if (m_BorderStyle == bsNone) {
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (m_BorderIcons.Contains(biSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (m_BorderIcons.Contains(biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+    if (m_BorderIcons.Contains(biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
+  }
   if (m_FormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (flags == pFrame->windowFlags()) return;
   // Qt hides a window whose flags change; a shown form stays shown.
-  const bool bShown = pWidget->isVisible();
-  pWidget->setWindowFlags(flags);
-  if (bShown) pWidget->show();
+  const bool bShown = pFrame->isVisible();
+  pFrame->setWindowFlags(flags);
+  if (bShown) pFrame->show();
 }
 
 void TForm::vApplyShownLayout() {
-  QWidget* pWidget = pGetHost()->pWidget;
-  if (pWidget == nullptr || !Visible()) return;
-  if (m_Position != poDesigned) {
+  if (!Visible()) return;
+  if (m_Position == poScreenCenter || m_Position == poMainFormCenter) {
     const TForm* pMain = Application != nullptr ? Application->MainForm() : nullptr;
     TPoint origin;
-    if (m_Position == poMainFormCenter && pMain != nullptr && pMain != this && pMain->Visible()) {
+    if (m_pImpl->pSub) {
+      const QSize area = m_pImpl->pMDIParent->m_pImpl->pMDIArea->viewport()->size();
+      origin = TPoint((area.width() - Width()) / 2, (area.height() - Height()) / 2);
+    } else if (m_Position == poMainFormCenter && pMain != nullptr && pMain != this && pMain->Visible()) {
       origin = TPoint(pMain->Left() + (pMain->Width() - Width()) / 2, pMain->Top() + (pMain->Height() - Height()) / 2);
     } else {
       origin = ScreenCentredOrigin(Width(), Height());
     }
     SetBounds(origin.x, origin.y, Width(), Height());
   }
-  if (m_BorderStyle == bsDialog) pWidget->setFixedSize(pWidget->size());
+  vApplySizeLimits(true);
+}
+
+TWindowState TForm::WindowState() const {
+  const Qt::WindowStates states = m_pImpl->pFrame()->windowState();
+  if (states & Qt::WindowMinimized) return wsMinimized;
+  if (states & Qt::WindowMaximized) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  static const Qt::WindowState kStates[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+  QWidget* pFrame = m_pImpl->pFrame();
+  // A maximised window ignores the fixed size it had.
+  if (state != wsNormal) vApplySizeLimits(false);
+  pFrame->setWindowState(kStates[state]);
+  if (state == wsNormal) vApplySizeLimits(true);
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  if (m_pImpl->pMenuBar) {
+    m_pImpl->pMenuBar->hide();
+    m_pImpl->pMenuBar->setParent(nullptr);
+  }
+  m_pMenu = menu;
+  m_pImpl->pMenuBar = menu != nullptr ? menu->Items()->pGetImpl()->pContainer.data() : nullptr;
+  vSetMenuScope(m_pImpl->pWindow, menu);
+  if (m_pImpl->pMenuBar) {
+    m_pImpl->pMenuBar->setParent(m_pImpl->pWindow);
+    m_pImpl->pMenuBar->show();
+  }
+  vLayoutWindow();
+}
+
+int TForm::MDIChildCount() const {
+  return m_pImpl->pMDIArea ? static_cast<int>(m_pImpl->pMDIArea->subWindowList().size()) : 0;
+}
+
+TForm* TForm::MDIChildren(int index) const {
+  if (index < 0 || index >= MDIChildCount()) return nullptr;
+  const QList<QMdiSubWindow*> subs = m_pImpl->pMDIArea->subWindowList(QMdiArea::StackingOrder);
+  return pFormOf(subs[subs.size() - 1 - index]);
+}
+
+TForm* TForm::ActiveMDIChild() const {
+  return m_pImpl->pMDIArea ? pFormOf(m_pImpl->pMDIArea->currentSubWindow()) : nullptr;
+}
+
+namespace {
+
+// The shown, not minimised children of an MDI area, the bottom one first.
+std::vector<TForm*> ArrangedChildren(const QMdiArea& area) {
+  std::vector<TForm*> children;
+  for (QMdiSubWindow* pSub : area.subWindowList(QMdiArea::StackingOrder)) {
+    TForm* pChild = pFormOf(pSub);
+    if (pChild != nullptr && pChild->Visible() && !pSub->isMinimized()) children.push_back(pChild);
+  }
+  return children;
+}
+
+}  // namespace
+
+void TForm::Cascade() {
+  if (!m_pImpl->pMDIArea) return;
+  const int iStep = m_pImpl->pMDIArea->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  int iOffset = 0;
+  for (TForm* pChild : ArrangedChildren(*m_pImpl->pMDIArea)) {
+    pChild->SetWindowState(wsNormal);
+    pChild->SetBounds(iOffset, iOffset, pChild->Width(), pChild->Height());
+    iOffset += iStep;
+  }
+}
+
+void TForm::Tile() {
+  if (!m_pImpl->pMDIArea) return;
+  const std::vector<TForm*> children = ArrangedChildren(*m_pImpl->pMDIArea);
+  if (children.empty()) return;
+  const QSize area = m_pImpl->pMDIArea->viewport()->size();
+  const int n = static_cast<int>(children.size());
+  for (int i = 0; i < n; ++i) {
+    TForm* pChild = children[static_cast<std::size_t>(i)];
+    pChild->SetWindowState(wsNormal);
+    if (m_TileMode == tbHorizontal) {
+      pChild->SetBounds(0, area.height() * i / n, area.width(), area.height() * (i + 1) / n - area.height() * i / n);
+    } else {
+      pChild->SetBounds(area.width() * i / n, 0, area.width() * (i + 1) / n - area.width() * i / n, area.height());
+    }
+  }
 }
 
 void TForm::Close() {
   TCloseAction action = caHide;
+  if (m_pImpl->pSub) action = m_BorderIcons.Contains(biMinimize) ? caMinimize : caNone;
   vFireEvent(OnClose, this, action);
   if (action == caNone) return;
-  if (m_pModal != nullptr) {
+  if (m_pImpl->pModalLoop != nullptr) {
     if (m_iModalResult == mrNone) SetModalResult(mrCancel);
     return;
   }
@@ -120,18 +438,15 @@ void TForm::Close() {
     Application->Terminate();
     return;
   }
-  QWidget* pWidget = pGetHost()->pWidget;
   switch (action) {
     case caMinimize:
-      if (pWidget != nullptr) pWidget->showMinimized();
+      m_pImpl->pFrame()->showMinimized();
       break;
     case caFree:
       Hide();
-      // Deleted once the handler that closed it has returned; the widget as
-      // context drops the call should the form be deleted before.
-      if (pWidget != nullptr) {
-        QMetaObject::invokeMethod(pWidget, [this] { delete this; }, Qt::QueuedConnection);
-      }
+      // Deleted once the handler that closed it has returned; the client
+      // widget as context drops the call should the form be deleted before.
+      QMetaObject::invokeMethod(pGetHost()->pWidget, [this] { delete this; }, Qt::QueuedConnection);
       break;
     default:
       Hide();
@@ -140,24 +455,24 @@ void TForm::Close() {
 }
 
 int TForm::ShowModal() {
-  if (m_pModal != nullptr) throw Exception("The form is already shown modally");
-  QWidget* pWidget = pGetHost()->pWidget;
+  if (m_pImpl->pModalLoop != nullptr) throw Exception("The form is already shown modally");
+  QWidget* pFrame = m_pImpl->pFrame();
   m_iModalResult = mrNone;
-  m_pModal = std::make_unique<TModalState>();
-  if (pWidget != nullptr) pWidget->setWindowModality(Qt::ApplicationModal);
+  m_pImpl->pModalLoop = std::make_unique<QEventLoop>();
+  pFrame->setWindowModality(Qt::ApplicationModal);
   Show();
   while (m_iModalResult == mrNone && !(Application != nullptr && Application->Terminated())) {
-    m_pModal->loop.exec();
+    m_pImpl->pModalLoop->exec();
   }
   Hide();
-  if (pWidget != nullptr) pWidget->setWindowModality(Qt::NonModal);
-  m_pModal.reset();
+  pFrame->setWindowModality(Qt::NonModal);
+  m_pImpl->pModalLoop.reset();
   return m_iModalResult;
 }
 
 void TForm::SetModalResult(int result) {
   m_iModalResult = result;
-  if (result != mrNone && m_pModal != nullptr) m_pModal->loop.quit();
+  if (result != mrNone && m_pImpl->pModalLoop != nullptr) m_pImpl->pModalLoop->quit();
 }
 
 struct TApplication::TImpl {
@@ -186,6 +501,16 @@ TApplication::~TApplication() {
 String TApplication::Title() const { return m_pImpl->strTitle; }
 
 void TApplication::SetTitle(const String& title) { m_pImpl->strTitle = title; }
+
+void TApplication::SetHint(const String& hint) {
+  if (hint == m_strHint) return;
+  m_strHint = hint;
+  if (OnHint) {
+    vFireEvent(OnHint, this);
+  } else {
+    vShowHintInStatusBars(hint);
+  }
+}
 
 void TApplication::Run() {
   if (m_pMainForm != nullptr) m_pMainForm->Show();

@@ -1,51 +1,326 @@
 #include "platform/Menus.h"
 
-#include <QMenu>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPointer>
+#include <algorithm>
+#include <cctype>
 
 #include "platform/EventDispatch.h"
+#include "platform/Forms.h"
+#include "platform/InputEvents.h"
+#include "platform/MenuScopes.h"
 #include "platform/QtHost.h"
 
-void TMenuItem::Click() {
-  if (Enabled && OnClick) OnClick(this);
+namespace {
+
+// Key names beyond letters and digits, as the class library writes them.
+const struct {
+  const char* name;
+  std::uint16_t key;
+} kKeyNames[] = {{"BkSp", VK_BACK}, {"Tab", VK_TAB}, {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE},
+                 {"Space", VK_SPACE}, {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT}, {"End", VK_END},
+                 {"Home", VK_HOME}, {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT},
+                 {"Down", VK_DOWN}, {"Ins", VK_INSERT}, {"Del", VK_DELETE}};
+constexpr std::uint16_t kVkF1 = 0x70;
+
+std::uint16_t u16KeyFromName(const String& name) {
+  const String strUpper = UpperCase(name);
+  if (strUpper.size() == 1 && std::isalnum(static_cast<unsigned char>(strUpper[0]))) {
+    return static_cast<std::uint16_t>(strUpper[0]);
+  }
+  for (const auto& entry : kKeyNames) {
+    if (UpperCase(entry.name) == strUpper) return entry.key;
+  }
+  if (strUpper.size() >= 2 && strUpper[0] == 'F') {
+    const int iNumber = StrToIntDef(strUpper.substr(1), 0);
+    if (iNumber >= 1 && iNumber <= 12) return static_cast<std::uint16_t>(kVkF1 + iNumber - 1);
+  }
+  return 0;
 }
 
-struct TPopupMenu::TImpl {
-  QMenu menu;
+String strKeyName(std::uint16_t key) {
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return String(1, static_cast<char>(key));
+  if (key >= kVkF1 && key < kVkF1 + 12) return "F" + IntToStr(key - kVkF1 + 1);
+  for (const auto& entry : kKeyNames) {
+    if (entry.key == key) return entry.name;
+  }
+  return String();
+}
+
+// The shortcut of a key press; 0 for keys no shortcut names.
+TShortCut ShortCutOfKeyEvent(const QKeyEvent& event) {
+  const int qkey = event.key();
+  std::uint16_t key = 0;
+  if ((qkey >= Qt::Key_0 && qkey <= Qt::Key_9) || (qkey >= Qt::Key_A && qkey <= Qt::Key_Z)) {
+    key = static_cast<std::uint16_t>(qkey);
+  } else if (qkey >= Qt::Key_F1 && qkey <= Qt::Key_F12) {
+    key = static_cast<std::uint16_t>(kVkF1 + qkey - Qt::Key_F1);
+  } else {
+    static const struct {
+      int qkey;
+      std::uint16_t key;
+    } kQtKeys[] = {{Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB}, {Qt::Key_Return, VK_RETURN},
+                   {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
+                   {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
+                   {Qt::Key_Home, VK_HOME}, {Qt::Key_Left, VK_LEFT}, {Qt::Key_Up, VK_UP},
+                   {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Down, VK_DOWN}, {Qt::Key_Insert, VK_INSERT},
+                   {Qt::Key_Delete, VK_DELETE}};
+    for (const auto& entry : kQtKeys) {
+      if (entry.qkey == qkey) key = entry.key;
+    }
+  }
+  if (key == 0) return 0;
+  TShortCut shortCut = key;
+  if (event.modifiers() & Qt::ShiftModifier) shortCut |= scShift;
+  if (event.modifiers() & Qt::ControlModifier) shortCut |= scCtrl;
+  if (event.modifiers() & Qt::AltModifier) shortCut |= scAlt;
+  return shortCut;
+}
+
+struct TScope {
+  QPointer<QWidget> pWidget;
+  TMenu* pMenu;
+};
+std::vector<TScope> g_Scopes;
+
+// Sees every key press of the application first: a press inside a scope
+// whose menu has the shortcut chooses that item instead.
+class TShortCutFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const TShortCut shortCut = ShortCutOfKeyEvent(*static_cast<QKeyEvent*>(event));
+    if (shortCut == 0) return false;
+    for (const QWidget* pWidget = static_cast<QWidget*>(watched); pWidget != nullptr;
+         pWidget = pWidget->parentWidget()) {
+      const TMenu* pMenu = pGetMenuOfScope(pWidget);
+      TMenuItem* pItem = pMenu != nullptr ? pMenu->pFindShortCut(shortCut) : nullptr;
+      if (pItem == nullptr) continue;
+      vDispatchEvent([pItem] { pItem->Click(); });
+      return true;
+    }
+    return false;
+  }
 };
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), m_pImpl(std::make_unique<TImpl>()) {}
-
-TPopupMenu::~TPopupMenu() {
-  // The items go with the owned components; the menu's actions refer to them.
-  m_pImpl->menu.clear();
+void vWatchShortCuts() {
+  static TShortCutFilter* pFilter = nullptr;
+  if (pFilter != nullptr || qApp == nullptr) return;
+  pFilter = new TShortCutFilter;
+  pFilter->setParent(qApp);
+  qApp->installEventFilter(pFilter);
 }
 
-TMenuItem* TPopupMenu::pAddItem(const String& caption, TNotifyEvent onClick) {
-  auto* pItem = new TMenuItem(this);
-  pItem->Caption = caption;
+}  // namespace
+
+TShortCut TextToShortCut(const String& text) {
+  TShortCut modifiers = 0;
+  String strRest = text;
+  static const struct {
+    const char* prefix;
+    TShortCut bit;
+  } kModifiers[] = {{"SHIFT+", scShift}, {"CTRL+", scCtrl}, {"ALT+", scAlt}};
+  for (bool bFound = true; bFound;) {
+    bFound = false;
+    for (const auto& modifier : kModifiers) {
+      const String strPrefix = modifier.prefix;
+      if (strRest.size() > strPrefix.size() && UpperCase(strRest.substr(0, strPrefix.size())) == strPrefix) {
+        modifiers |= modifier.bit;
+        strRest = strRest.substr(strPrefix.size());
+        bFound = true;
+      }
+    }
+  }
+  const std::uint16_t key = u16KeyFromName(strRest);
+  return key != 0 ? static_cast<TShortCut>(key | modifiers) : 0;
+}
+
+String ShortCutToText(TShortCut shortCut) {
+  const String strKey = strKeyName(shortCut & 0x0FFF);
+  if (strKey.empty()) return String();
+  String strText;
+  if (shortCut & scShift) strText += "Shift+";
+  if (shortCut & scCtrl) strText += "Ctrl+";
+  if (shortCut & scAlt) strText += "Alt+";
+  return strText + strKey;
+}
+
+void vSetMenuScope(QWidget* scope, TMenu* menu) {
+  std::erase_if(g_Scopes, [scope](const TScope& entry) { return entry.pWidget == scope || !entry.pWidget; });
+  if (menu == nullptr || scope == nullptr) return;
+  g_Scopes.push_back(TScope{scope, menu});
+  vWatchShortCuts();
+}
+
+TMenu* pGetMenuOfScope(const QWidget* scope) {
+  for (const TScope& entry : g_Scopes) {
+    if (entry.pWidget == scope) return entry.pMenu;
+  }
+  return nullptr;
+}
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), m_pImpl(std::make_unique<TImpl>()) {
+  QObject::connect(&m_pImpl->action, &QAction::triggered, [this] {
+    // Qt toggles a checkable action itself; here only code checks items.
+    m_pImpl->action.setChecked(m_bChecked);
+    vDispatchEvent([this] { Click(); });
+  });
+  QObject::connect(&m_pImpl->action, &QAction::hovered, [this] {
+    if (Application != nullptr) Application->SetHint(m_strHint);
+  });
+}
+
+TMenuItem::~TMenuItem() {
+  while (!m_Items.empty()) delete m_Items.back();
+  if (m_pParent != nullptr) m_pParent->vRemove(this);
+}
+
+void TMenuItem::vRemove(TMenuItem* item) {
+  std::erase(m_Items, item);
+  item->m_pParent = nullptr;
+  if (m_pImpl->pContainer) m_pImpl->pContainer->removeAction(&item->m_pImpl->action);
+}
+
+void TMenuItem::vApplyAction() {
+  QAction& action = m_pImpl->action;
+  action.setSeparator(m_strCaption == "-");
+  const String strShortCut = ShortCutToText(m_ShortCut);
+  action.setText(qsFromString(strShortCut.empty() ? m_strCaption : m_strCaption + "\t" + strShortCut));
+  action.setEnabled(m_bEnabled);
+  action.setVisible(m_bVisible);
+  action.setCheckable(m_bChecked || m_bRadioItem);
+  action.setChecked(m_bChecked);
+}
+
+void TMenuItem::SetCaption(const String& caption) {
+  m_strCaption = caption;
+  vApplyAction();
+}
+
+void TMenuItem::SetEnabled(bool enabled) {
+  m_bEnabled = enabled;
+  vApplyAction();
+}
+
+void TMenuItem::SetVisible(bool visible) {
+  m_bVisible = visible;
+  vApplyAction();
+}
+
+void TMenuItem::SetChecked(bool checked) {
+  m_bChecked = checked;
+  vApplyAction();
+  if (!checked || !m_bRadioItem || m_pParent == nullptr) return;
+  for (TMenuItem* pSibling : m_pParent->m_Items) {
+    if (pSibling != this && pSibling->m_bRadioItem && pSibling->m_u8GroupIndex == m_u8GroupIndex &&
+        pSibling->m_bChecked) {
+      pSibling->m_bChecked = false;
+      pSibling->vApplyAction();
+    }
+  }
+}
+
+void TMenuItem::SetRadioItem(bool radio) {
+  m_bRadioItem = radio;
+  vApplyAction();
+}
+
+void TMenuItem::SetGroupIndex(std::uint8_t index) { m_u8GroupIndex = index; }
+
+void TMenuItem::SetShortCut(TShortCut shortCut) {
+  m_ShortCut = shortCut;
+  vApplyAction();
+}
+
+void TMenuItem::SetHint(const String& hint) { m_strHint = hint; }
+
+void TMenuItem::Add(TMenuItem* item) {
+  if (item == nullptr || item == this) return;
+  if (item->m_pParent != nullptr) item->m_pParent->vRemove(item);
+  if (!m_pImpl->pContainer) {
+    m_pImpl->pSubMenu = std::make_unique<QMenu>();
+    // Leaving a menu ends the hint its items gave.
+    QObject::connect(m_pImpl->pSubMenu.get(), &QMenu::aboutToHide, [] {
+      if (Application != nullptr) Application->SetHint("");
+    });
+    m_pImpl->pContainer = m_pImpl->pSubMenu.get();
+    m_pImpl->action.setMenu(m_pImpl->pSubMenu.get());
+  }
+  item->m_pParent = this;
+  m_Items.push_back(item);
+  m_pImpl->pContainer->addAction(&item->m_pImpl->action);
+}
+
+TMenuItem* TMenuItem::pAddItem(const String& caption, TNotifyEvent onClick) {
+  auto* pItem = new TMenuItem(Owner());
+  pItem->SetCaption(caption);
   pItem->OnClick = std::move(onClick);
-  m_Items.push_back(pItem);
+  Add(pItem);
   return pItem;
 }
 
-TMenuItem* TPopupMenu::Items(int index) const {
-  if (index < 0 || index >= ItemCount()) return nullptr;
+TMenuItem* TMenuItem::Items(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
   return m_Items[static_cast<std::size_t>(index)];
+}
+
+void TMenuItem::Click() {
+  if (m_bEnabled && OnClick) OnClick(this);
+}
+
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), m_pRoot(std::make_unique<TMenuItem>(nullptr)) {}
+
+TMenu::~TMenu() {
+  std::erase_if(g_Scopes, [this](const TScope& entry) { return entry.pMenu == this; });
+}
+
+TMenuItem* TMenu::pAddItem(const String& caption, TNotifyEvent onClick) {
+  auto* pItem = new TMenuItem(this);
+  pItem->SetCaption(caption);
+  pItem->OnClick = std::move(onClick);
+  m_pRoot->Add(pItem);
+  return pItem;
+}
+
+namespace {
+
+TMenuItem* pFindShortCutIn(const TMenuItem& parent, TShortCut shortCut) {
+  for (int i = 0; i < parent.Count(); ++i) {
+    TMenuItem* pItem = parent.Items(i);
+    if (!pItem->Enabled() || !pItem->Visible()) continue;
+    if (pItem->ShortCut() == shortCut) return pItem;
+    if (TMenuItem* pFound = pFindShortCutIn(*pItem, shortCut)) return pFound;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TMenuItem* TMenu::pFindShortCut(TShortCut shortCut) const {
+  return shortCut != 0 ? pFindShortCutIn(*m_pRoot, shortCut) : nullptr;
+}
+
+TMainMenu::TMainMenu(TComponent* AOwner) : TMenu(AOwner) {
+  auto* pBar = new QMenuBar;
+  pBar->setAccessibleName("Menu");
+  Items()->pGetImpl()->pContainer = pBar;
+}
+
+TMainMenu::~TMainMenu() {
+  // The bar may sit in a form's window, which then deletes it first.
+  delete Items()->pGetImpl()->pContainer.data();
+}
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {
+  TMenuItem::TImpl* pRoot = Items()->pGetImpl();
+  pRoot->pSubMenu = std::make_unique<QMenu>();
+  pRoot->pContainer = pRoot->pSubMenu.get();
 }
 
 void TPopupMenu::Popup(int X, int Y) {
   m_PopupPoint = TPoint(X, Y);
   if (OnPopup) OnPopup(this);
-  QMenu& menu = m_pImpl->menu;
-  menu.clear();
-  for (TMenuItem* pItem : m_Items) {
-    if (pItem->Caption == "-") {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* pAction = menu.addAction(qsFromString(pItem->Caption));
-    pAction->setEnabled(pItem->Enabled);
-    QObject::connect(pAction, &QAction::triggered, [pItem] { vDispatchEvent([pItem] { pItem->Click(); }); });
-  }
-  menu.popup(QPoint(X, Y));
+  Items()->pGetImpl()->pSubMenu->popup(QPoint(X, Y));
 }

@@ -27,7 +27,7 @@ class GenericProtocolEditorTest : public ::testing::Test {
   void vPacketCommand(const String& strCaption) {
     for (int i = 0; i < editor->PacketListPopupMenu->ItemCount(); ++i) {
       TMenuItem* pItem = editor->PacketListPopupMenu->Items(i);
-      if (pItem->Caption == strCaption) return pItem->Click();
+      if (pItem->Caption() == strCaption) return pItem->Click();
     }
     FAIL() << "no menu item " << strCaption;
   }

@@ -2,7 +2,10 @@
 // out, and follow it when it changes.
 #include <gtest/gtest.h>
 
+#include "platform/Accessibility.h"
+#include "platform/Bars.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 #include "platform/Frames.h"
 #include "platform/InputSimulation.h"
 
@@ -90,6 +93,32 @@ TEST(ExtCtrls, FrameFindsItsControlsByName) {
   pLed->SetParent(&frame);
   EXPECT_EQ(frame.FindComponent("comport1connectionled"), pLed);
   EXPECT_EQ(frame.FindComponent("ComPort2ConnectionLed"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen reader (or a test driver over the accessibility bus) reads.
+TEST(WindowKitAccessibility, CaptionsAndTextsAreTheAccessibleNames) {
+  TForm form(nullptr);
+  form.SetCaption("Vexon 100 5");
+  auto* pPanel = new TPanel(&form);
+  pPanel->SetParent(&form);
+  pPanel->SetCaption("Comm Port 1");
+  pPanel->SetHint("Port 1 state");
+  auto* pBar = new TToolBar(&form);
+  pBar->SetParent(&form);
+  auto* pButton = new TToolButton(&form);
+  pButton->SetParent(pBar);
+  pButton->SetCaption("&New");
+  auto* pStatus = new TStatusBar(&form);
+  pStatus->SetParent(&form);
+  form.Show();
+  EXPECT_EQ(strAccessibleName(&form), "Vexon 100 5");
+  EXPECT_EQ(strAccessibleName(pPanel), "Comm Port 1");
+  EXPECT_EQ(strAccessibleDescription(pPanel), "Port 1 state");
+  EXPECT_EQ(strAccessibleName(pButton), "New");
 }
 
 }  // namespace
