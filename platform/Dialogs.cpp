@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <atomic>
@@ -11,6 +12,7 @@
 namespace {
 
 std::atomic<TMessageBoxSeam*> g_pSeam{nullptr};
+TFileDialogSeam* g_pFileDialogSeam = nullptr;
 
 String strBoxTitle() { return Application != nullptr ? Application->Title() : String(); }
 
@@ -84,4 +86,50 @@ bool InputQuery(const String& caption, const String& prompt, String& value) {
 String InputBox(const String& caption, const String& prompt, const String& defaultValue) {
   String strValue = defaultValue;
   return InputQuery(caption, prompt, strValue) ? strValue : defaultValue;
+}
+
+void vInstallFileDialogSeam(TFileDialogSeam* seam) { g_pFileDialogSeam = seam; }
+
+TFileDialogSeam* pGetFileDialogSeam() { return g_pFileDialogSeam; }
+
+namespace {
+
+QString qsFromPath(const String& path) { return QString::fromLocal8Bit(path.c_str()); }
+
+// "Text [*.txt]|*.txt|All|*.*" in Qt's form "Text [*.txt] (*.txt);;All (*.*)".
+QString qsQtFilter(const String& filter) {
+  QStringList entries;
+  const QStringList parts = qsFromString(filter).split('|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    entries << parts[i] + " (" + patterns.simplified() + ")";
+  }
+  return entries.join(";;");
+}
+
+bool bShowRealFileDialog(const TFileDialogRequest& request, String& fileName) {
+  const QString qsTitle = qsFromString(request.Title.empty() ? (request.bSave ? "Save As" : "Open") : request.Title);
+  QFileDialog dialog(nullptr, qsTitle, qsFromPath(request.InitialDir), qsQtFilter(request.Filter));
+  dialog.setAcceptMode(request.bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (!request.FileName.empty()) dialog.selectFile(qsFromPath(request.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  fileName = dialog.selectedFiles().front().toLocal8Bit().toStdString();
+  return true;
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute() {
+  const TFileDialogRequest request{bIsSaveDialog(), Title, Filter, DefaultExt, InitialDir, FileName};
+  String strChosen;
+  const bool bConfirmed = g_pFileDialogSeam != nullptr ? g_pFileDialogSeam->bChooseFile(request, strChosen)
+                                                        : bShowRealFileDialog(request, strChosen);
+  if (!bConfirmed || strChosen.empty()) return false;
+  const String strExtension = !DefaultExt.empty() && DefaultExt[0] == '.' ? DefaultExt.substr(1) : DefaultExt;
+  if (!strExtension.empty() && ExtractFileExt(strChosen).empty()) strChosen += "." + strExtension;
+  FileName = strChosen;
+  return true;
 }

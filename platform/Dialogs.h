@@ -1,5 +1,6 @@
 // The class library's message and input boxes, all through one seam so that a
-// test (or any other host) can answer them instead of the operator.
+// test (or any other host) can answer them instead of the operator; and its
+// file open and save dialogs, through a seam of their own.
 #pragma once
 
 #include "platform/Controls.h"
@@ -47,3 +48,58 @@ int MessageDlg(const String& text, TMsgDlgType type, TMsgDlgButtons buttons);
 bool InputQuery(const String& caption, const String& prompt, String& value);
 // As InputQuery; gives the entered text, or defaultValue when cancelled.
 String InputBox(const String& caption, const String& prompt, const String& defaultValue);
+
+// What a file dialog asks: Save for a save dialog, else an open dialog; the
+// other fields as the dialog component holds them when it runs.
+struct TFileDialogRequest {
+  bool bSave = false;
+  String Title;
+  String Filter;
+  String DefaultExt;
+  String InitialDir;
+  String FileName;
+};
+
+// Receives every file dialog in place of the screen: true and the chosen
+// path in fileName when confirmed, false when cancelled. GUI thread.
+class TFileDialogSeam {
+ public:
+  virtual ~TFileDialogSeam() = default;
+  virtual bool bChooseFile(const TFileDialogRequest& request, String& fileName) = 0;
+};
+
+// Installs the seam for the whole process (null restores the real dialogs).
+// The caller keeps ownership and keeps it alive while installed.
+void vInstallFileDialogSeam(TFileDialogSeam* seam);
+TFileDialogSeam* pGetFileDialogSeam();
+
+// The class library's file dialogs. Filter holds pairs of a description and
+// its patterns, all separated by '|' ("Text [*.txt]|*.txt|All|*.*"; several
+// patterns of one pair separated by ';'). Execute runs the dialog modally
+// starting in InitialDir with FileName preselected; when the operator
+// confirms, FileName becomes the chosen path, given DefaultExt (with or
+// without its leading '.') when the chosen name has no extension, and
+// Execute gives true; cancelled, FileName stays and Execute gives false.
+// The save dialog asks before replacing an existing file. GUI thread.
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  bool Execute();
+
+  String Title;
+  String Filter;
+  String DefaultExt;
+  String InitialDir;
+  String FileName;
+
+ protected:
+  virtual bool bIsSaveDialog() const { return false; }
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+
+ protected:
+  bool bIsSaveDialog() const override { return true; }
+};

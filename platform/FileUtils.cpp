@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "platform/SysUtils.h"
 
 bool FileExists(const String& fileName) {
@@ -49,4 +51,24 @@ String ParamStr0() {
   return length > 0 ? String(buffer, static_cast<std::size_t>(length)) : String();
 }
 
-String strExecutableDir() { return ExtractFilePath(ParamStr0()); }
+namespace {
+
+// Read by any thread (a serial port resolves its device in the program's
+// folder), set by a test or host.
+std::mutex g_ExecutableDirMutex;
+String g_strExecutableDir;
+
+}  // namespace
+
+String strExecutableDir() {
+  {
+    std::lock_guard lock(g_ExecutableDirMutex);
+    if (!g_strExecutableDir.empty()) return g_strExecutableDir;
+  }
+  return ExtractFilePath(ParamStr0());
+}
+
+void vSetExecutableDir(const String& directory) {
+  std::lock_guard lock(g_ExecutableDirMutex);
+  g_strExecutableDir = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+}

@@ -53,8 +53,15 @@ String ExtractFileExt(const String& fileName);
 String ChangeFileExt(const String& fileName, const String& extension);
 String GetCurrentDir();  // without a trailing '/'
 bool SetCurrentDir(const String& directory);
-String ParamStr0();         // full path of the running program
-String strExecutableDir();  // its directory, with a trailing '/'
+String ParamStr0();  // full path of the running program
+// The program's own folder, where it keeps its files: the running program's
+// directory, or the one vSetExecutableDir gave; with a trailing '/'. Any
+// thread.
+String strExecutableDir();
+// Points strExecutableDir at directory (a trailing '/' is added when
+// missing); "" restores the running program's directory. For tests and
+// hosts that keep the program's files elsewhere.
+void vSetExecutableDir(const String& directory);
 
 // ---- Integers ---------------------------------------------------------------
 

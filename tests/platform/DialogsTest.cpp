@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/EventDispatch.h"
+#include "platform/FileDialogRecorder.h"
 #include "platform/MessageBoxRecorder.h"
 
 namespace {
@@ -63,6 +64,47 @@ TEST_F(DialogsTest, DispatchShowsAnEscapingExceptionAndReturns) {
   EXPECT_TRUE(bAfter);
   EXPECT_EQ(recorder.GetTexts(), (std::vector<String>{"Exception Error => Bad => [TX::vY]", "index"}));
   EXPECT_EQ(recorder.GetRecords()[0].Box.Type, mtError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileDialogs, AskThroughTheSeamAndTakeTheChosenPathWithTheDefaultExtension) {
+  TFileDialogRecorder& files = *TFileDialogRecorder::pGetInstalled();
+  TSaveDialog save(nullptr);
+  save.Title = "Save workspace";
+  save.Filter = "Vexon PC Workspace [*.vwp]|*.vwp";
+  save.DefaultExt = ".VWP";
+  save.InitialDir = "/tmp/program";
+  save.FileName = "old.vwp";
+  TOpenDialog open(nullptr);
+  open.DefaultExt = "vwp";
+
+  files.vQueueFile("/tmp/program/plant");
+  files.vQueueCancel();
+  files.vQueueFile("/tmp/program/plant.txt");
+  files.vQueueFile("/tmp/program/b.vwp");
+  EXPECT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName, "/tmp/program/plant.VWP");
+  EXPECT_FALSE(save.Execute());  // cancelled: the name stays
+  EXPECT_EQ(save.FileName, "/tmp/program/plant.VWP");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName, "/tmp/program/plant.txt");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName, "/tmp/program/b.vwp");
+  EXPECT_FALSE(open.Execute());  // unscripted: cancelled
+
+  const std::vector<TFileDialogRequest>& requests = files.GetRequests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_TRUE(requests[0].bSave);
+  EXPECT_EQ(requests[0].Title, "Save workspace");
+  EXPECT_EQ(requests[0].Filter, "Vexon PC Workspace [*.vwp]|*.vwp");
+  EXPECT_EQ(requests[0].DefaultExt, ".VWP");
+  EXPECT_EQ(requests[0].InitialDir, "/tmp/program");
+  EXPECT_EQ(requests[0].FileName, "old.vwp");
+  EXPECT_EQ(requests[1].FileName, "/tmp/program/plant.VWP");
+  EXPECT_FALSE(requests[2].bSave);
 }
 
 }  // namespace

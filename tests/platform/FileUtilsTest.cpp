@@ -54,4 +54,12 @@ TEST(Files, ExecutablePathNamesThisProgram) {
   EXPECT_TRUE(FileExists(strPath));
   EXPECT_EQ(strExecutableDir(), ExtractFilePath(strPath));
   EXPECT_EQ(strExecutableDir().back(), '/');
+
+  // A test or host may keep the program's files in a folder of its own.
+  vSetExecutableDir("/tmp/norva-program");
+  EXPECT_EQ(strExecutableDir(), "/tmp/norva-program/");
+  vSetExecutableDir("/tmp/other/");
+  EXPECT_EQ(strExecutableDir(), "/tmp/other/");
+  vSetExecutableDir("");
+  EXPECT_EQ(strExecutableDir(), ExtractFilePath(strPath));
 }
