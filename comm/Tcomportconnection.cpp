@@ -138,7 +138,7 @@ std::uint32_t TComPortConnection::u32GetQueueCount() const {
 
 TCommStackPacket* TComPortConnection::pTakeNextPacket() {
   std::lock_guard<std::mutex> lock(m_QueueMutex);
-  if (m_Queue.empty()) return nullptr;
+  if (m_Queue.empty() || m_bHeld) return nullptr;
   m_pCurrent = m_Queue.front();
   m_Queue.pop_front();
   m_bCurrentDropped = false;
@@ -150,6 +150,21 @@ bool TComPortConnection::bWithCurrent(TCommStackPacket* pPacket, F f) {
   std::lock_guard<std::mutex> lock(m_QueueMutex);
   if (m_pCurrent != pPacket) return false;
   return f(*pPacket);
+}
+
+void TComPortConnection::vSetHeld(bool bHeld) {
+  {
+    // Under the queue lock, so the thread cannot miss the wake between its
+    // look at the flag and its wait.
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    m_bHeld = bHeld;
+  }
+  m_WakeCv.notify_all();
+}
+
+bool TComPortConnection::bGetIdle() const {
+  std::lock_guard<std::mutex> lock(m_QueueMutex);
+  return m_pCurrent == nullptr;
 }
 
 // ---- The port ----
@@ -189,7 +204,7 @@ void TComPortConnection::Execute() {
       continue;
     }
     std::unique_lock<std::mutex> lock(m_QueueMutex);
-    m_WakeCv.wait(lock, [this] { return Terminated() || m_bCloseRequested || !m_Queue.empty(); });
+    m_WakeCv.wait(lock, [this] { return Terminated() || m_bCloseRequested || (!m_Queue.empty() && !m_bHeld); });
   }
   m_pCommPort->Close();
 }

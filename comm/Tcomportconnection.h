@@ -61,6 +61,12 @@ class TComPortConnection : public TThread {
   // completes as timed out. Never lost.
   void vRequestClose();
 
+  // While held the thread takes no packet from its queue, so that the
+  // channel selector alone talks on the port; queued packets wait. Releasing
+  // wakes the thread. bGetIdle: no packet is being sent.
+  void vSetHeld(bool bHeld);
+  bool bGetIdle() const;
+
   // PORT and BAUD_RATE of the serial port component (CONNECTED is the caller's).
   void vSaveData(TXMLNode* pNode) const;
   void vLoadData(TXMLNode* pNode);
@@ -123,6 +129,7 @@ class TComPortConnection : public TThread {
   // Set with m_pCurrent cleared by a removal; read by the answer wait.
   std::atomic<bool> m_bCurrentDropped{false};
   std::atomic<bool> m_bCloseRequested{false};
+  std::atomic<bool> m_bHeld{false};
 
   mutable std::mutex m_TextMutex;  // the last written text (thread writes, GUI reads)
   String m_strLastWritten;

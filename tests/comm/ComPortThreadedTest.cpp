@@ -112,6 +112,21 @@ TEST_F(ComPortTest, ReadIsAcknowledgedThenAnsweredWithItsData) {
   EXPECT_EQ(pConnection()->strGetLastWritten(), "\x02" + GET_5 + "\x03");
 }
 
+TEST_F(ComPortTest, AHeldSlotSendsNothingUntilReleased) {
+  TComPortConnection* pSlot = pConnection();
+  pSlot->vSetHeld(true);
+  EXPECT_TRUE(pSlot->bGetIdle());
+  TRequest request(GET_5, true);
+  m_ComPort.vQueuePacket(&request.packet);
+  vPumpFor(300ms);
+  EXPECT_EQ(request.iSent, 0);
+  EXPECT_EQ(pSlot->u32GetQueueCount(), 1u);
+  pSlot->vSetHeld(false);
+  ASSERT_TRUE(bPumpUntil([&] { return request.iAnswers > 0; }));
+  EXPECT_EQ(request.packet.u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+  EXPECT_TRUE(pSlot->bGetIdle());
+}
+
 TEST_F(ComPortTest, WritesAreAcknowledgedAndRefusalsReported) {
   TRequest write(SET_5, false, "K001");
   vRun(write);
