@@ -258,6 +258,14 @@ void TEdit::SetPasswordChar(char passwordChar) {
   pEdit->setStyle(passwordChar != 0 ? pPasswordStyle(passwordChar) : nullptr);
 }
 
+void TEdit::SetAlignment(TAlignment alignment) {
+  m_Alignment = alignment;
+  const Qt::Alignment horizontal = alignment == taRightJustify ? Qt::AlignRight
+                                   : alignment == taCenter     ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft;
+  if (QLineEdit* pEdit = pWidgetOf<QLineEdit>(this)) pEdit->setAlignment(horizontal | Qt::AlignVCenter);
+}
+
 // ---- TMemo ----
 
 namespace {

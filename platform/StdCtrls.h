@@ -3,8 +3,9 @@
 //
 // Every handler is called through the event dispatch (an escaping exception
 // shows the error box). As in the class library, setting a check box from
-// code fires its OnClick; a combo box's OnChange fires only for the
-// operator's choice; an edit's OnChange fires for every change of its text.
+// code fires its OnClick; a combo box's OnClick and OnChange fire only for
+// what the operator does; an edit's or memo's OnChange fires for every change
+// of its text.
 // GUI thread only. The owner or parent deletes the control.
 #pragma once
 
@@ -102,6 +103,9 @@ class TEdit : public TWinControl {
   // technology alike.
   char PasswordChar() const { return m_cPasswordChar; }
   void SetPasswordChar(char passwordChar);
+  // Where the text sits in the edit (taRightJustify for numbers).
+  TAlignment Alignment() const { return m_Alignment; }
+  void SetAlignment(TAlignment alignment);
   TFont Font;
   TNotifyEvent OnChange;
   TNotifyEvent OnEnter;
@@ -112,6 +116,7 @@ class TEdit : public TWinControl {
  private:
   int m_iMaxLength = 0;
   char m_cPasswordChar = 0;
+  TAlignment m_Alignment = taLeftJustify;
   std::unique_ptr<TInputFilter> m_pInput;
 };
 

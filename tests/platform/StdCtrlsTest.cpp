@@ -145,6 +145,12 @@ TEST(StdCtrlsTest, EditLimitsReadOnlyAndExit) {
   edit.SetText("abcdefg");
   EXPECT_EQ(edit.Text(), "abcdefg");
 
+  edit.SetAlignment(taRightJustify);  // numbers sit at the right; typing still appends
+  vSimulateTyping(&edit, "h");
+  EXPECT_EQ(edit.Text(), "abcdefgh");
+  EXPECT_EQ(edit.Alignment(), taRightJustify);
+  edit.SetText("abcdefg");
+
   edit.SetReadOnly(true);
   vSimulateTyping(&edit, "z");
   EXPECT_EQ(edit.Text(), "abcdefg");
