@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QIcon>
+#include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
@@ -286,6 +288,10 @@ void TForm::vBecomeMDIChild() {
   const QSize size = m_pImpl->pWindow->size();
   auto* pSub = new TMDISubWindow(this, m_pImpl->pWindow);
   pSub->setAttribute(Qt::WA_DeleteOnClose, false);
+  // No toolkit logo in the child's title bar.
+  QPixmap blank(16, 16);
+  blank.fill(Qt::transparent);
+  pSub->setWindowIcon(QIcon(blank));
   m_pImpl->pWindow->setParent(pSub);
   m_pImpl->pWindow->show();
   pSub->onLayout = [this] { vLayoutWindow(); };
