@@ -1,6 +1,7 @@
 #include "platform/InputSimulation.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -76,6 +77,16 @@ void vSimulateClick(TControl* pControl, TMouseButton button, int x, int y) {
   if (!pTarget) return;
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, qbutton, heldButtons, Qt::NoModifier);
   QCoreApplication::sendEvent(pTarget, &release);
+}
+
+void vSimulateContextMenu(TControl* pControl, int x, int y) {
+  QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr;
+  if (pWidget == nullptr) return;
+  QWidget* pTarget = pWidget->childAt(x, y);
+  if (pTarget == nullptr) pTarget = pWidget;
+  const QPoint local = pTarget->mapFrom(pWidget, QPoint(x, y));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, local, pWidget->mapToGlobal(QPoint(x, y)));
+  QCoreApplication::sendEvent(pTarget, &event);
 }
 
 void vSimulateKey(TControl* pControl, std::uint16_t virtualKey, char c, TShiftState keys) {

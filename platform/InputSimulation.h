@@ -21,6 +21,10 @@ void vSimulateMouse(TControl* pControl, TSimulatedMouse kind, TMouseButton butto
 // a grid's cell area). GUI thread only.
 void vSimulateClick(TControl* pControl, TMouseButton button, int x, int y);
 
+// The window system's request for a context menu at (x, y) of the control,
+// as a right click makes it, given to the innermost widget there.
+void vSimulateContextMenu(TControl* pControl, int x, int y);
+
 // A key pressed and released on the control: virtualKey (VK_*, a digit or
 // upper-case letter, or 0 for a key without a code) typing character c (0
 // for none), with the modifier keys in keys. GUI thread only.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/InputSimulation.h"
+#include "platform/Menus.h"
 
 namespace {
 
@@ -128,6 +129,22 @@ TEST(GridsTest, SelectionAsksOnSelectCellThenClicks) {
   EXPECT_EQ(events, (std::vector<String>{"select 1,3", "click 3", "select 1,2", "down 2", "click 2", "double",
                                          "down 2", "right 2", "select 1,3", "click 3", "select 1,4",
                                          "down 3", "click 3"}));
+}
+
+TEST(GridsTest, RightClickOpensThePopupMenuWithoutMovingTheSelection) {
+  TDrawGrid grid(nullptr);
+  vShape(grid);
+  TPopupMenu menu(nullptr);
+  int iPopups = 0;
+  menu.OnPopup = [&](TObject*) { ++iPopups; };
+  grid.SetPopupMenu(&menu);
+  const TRect cell = grid.CellRect(1, 3);
+  vSimulateMouse(&grid, smPress, mbRight, TShiftState(), cell.left + 2, cell.top + 2);
+  vSimulateContextMenu(&grid, cell.left + 2, cell.top + 2);
+  vSimulateMouse(&grid, smRelease, mbRight, TShiftState(), cell.left + 2, cell.top + 2);
+  EXPECT_EQ(iPopups, 1);
+  EXPECT_EQ(grid.Row(), 1);
+  EXPECT_EQ(menu.PopupPoint(), grid.ClientToScreen(TPoint(cell.left + 2, cell.top + 2)));
 }
 
 TEST(GridsTest, StringGridKeepsAndPaintsItsTexts) {
