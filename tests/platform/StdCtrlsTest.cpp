@@ -8,6 +8,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Forms.h"
 #include "platform/InputSimulation.h"
+#include "platform/Menus.h"
 #include "platform/MessageBoxRecorder.h"
 #include "tests/components/PinnedFont.h"
 
@@ -280,6 +281,14 @@ TEST(StdCtrlsTest, MemoInsertsAtTheCaretAndPassesInputToItsHandlers) {
   vSimulateMouse(&memo, smPress, mbRight, TShiftState(), 10, 20);
   vSimulateMouse(&memo, smRelease, mbRight, TShiftState(), 10, 20);
   EXPECT_EQ(presses, std::vector<String>{"right 10,20"});
+
+  // The memo's own edit menu gives way to the popup menu given to it.
+  TPopupMenu menu(nullptr);
+  int iPopups = 0;
+  menu.OnPopup = [&](TObject*) { ++iPopups; };
+  memo.SetPopupMenu(&menu);
+  vSimulateContextMenu(&memo, 10, 20);
+  EXPECT_EQ(iPopups, 1);
 }
 
 TEST(StdCtrlsTest, ComboBoxClickAndDropDownComeFromTheOperatorOnly) {
