@@ -4,11 +4,11 @@ TDataTracker* DataTracker = nullptr;
 
 namespace {
 
-TCheckBox* pNewCheck(TDataTracker* pForm, TPanel* pBar, const String& strCaption, int iLeft, int iWidth) {
+TCheckBox* pNewCheck(TDataTracker* pForm, TToolBar* pBar, const String& strCaption, int iWidth) {
   auto* pCheck = new TCheckBox(pForm);
   pCheck->SetParent(pBar);
   pCheck->SetCaption(strCaption);
-  pCheck->SetBounds(iLeft, 3, iWidth, 20);
+  pCheck->SetWidth(iWidth);
   pCheck->SetChecked(true);
   return pCheck;
 }
@@ -19,21 +19,18 @@ TDataTracker::TDataTracker(TComponent* owner) : TForm(owner) {
   SetCaption("DataTracker");
   SetFormStyle(fsStayOnTop);
   SetPosition(poMainFormCenter);
-  SetWidth(428);
-  SetHeight(268);
+  SetClientWidth(428);
+  SetClientHeight(268);
 
-  ToolBar = new TPanel(this);
+  ToolBar = new TToolBar(this);
   ToolBar->SetParent(this);
-  ToolBar->SetAlign(alTop);
-  ToolBar->SetHeight(26);
-  ToolBar->SetBevelOuter(bvNone);
-  LogRx = pNewCheck(this, ToolBar, "Log received", 4, 100);
-  LogTx = pNewCheck(this, ToolBar, "Log sent", 108, 80);
-  LogErr = pNewCheck(this, ToolBar, "Log errors", 192, 90);
+  LogRx = pNewCheck(this, ToolBar, "Log received", 100);
+  LogTx = pNewCheck(this, ToolBar, "Log sent", 80);
+  LogErr = pNewCheck(this, ToolBar, "Log errors", 90);
   ClearLogButton = new TButton(this);
   ClearLogButton->SetParent(ToolBar);
   ClearLogButton->SetCaption("Clear");
-  ClearLogButton->SetBounds(290, 2, 60, 22);
+  ClearLogButton->SetWidth(60);
   ClearLogButton->OnClick = [this](TObject* sender) { ClearLogButtonClick(sender); };
 
   Memo = new TMemo(this);

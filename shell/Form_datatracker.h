@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ExtCtrls.h"
+#include "platform/Bars.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
@@ -26,7 +26,7 @@ class TDataTracker : public TForm {
   void vAddLine(const String& strText, std::uint8_t u8Kind);
 
   TMemo* Memo;
-  TPanel* ToolBar;
+  TToolBar* ToolBar;
   TCheckBox* LogRx;
   TCheckBox* LogTx;
   TCheckBox* LogErr;

@@ -4,11 +4,11 @@ TVisualDelay* VisualDelay = nullptr;
 
 TVisualDelay::TVisualDelay(TComponent* owner)
     : TForm(owner), ValueBar(new TValueBar(this)), DelayTimer(new TTimer(this)) {
-  SetBorderStyle(bsDialog);
+  SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
   SetPosition(poMainFormCenter);
-  SetWidth(421);
-  SetHeight(46);
+  SetClientWidth(421);
+  SetClientHeight(46);
 
   ValueBar->SetParent(this);
   ValueBar->SetAlign(alClient);
