@@ -11,6 +11,7 @@
 #include "comm/Tcommstackpacket.h"
 #include "comm/Tcomport.h"
 #include "foundation/Crc16ccitt.h"
+#include "platform/ExtCtrls.h"
 #include "tests/platform/EventPump.h"
 #include "tests/shell/ModemRig.h"
 
@@ -104,6 +105,31 @@ TEST_F(ChannelSelectorTest, CheckCurrentChannel) {
   EXPECT_EQ(m_Rig.Boxes(), std::vector<String>{"Check current channel error (No response from modem)!"});
   // A reading once made stays.
   EXPECT_EQ(strStatusText(), "Current Channel 1 (869.4125 MHz)");
+}
+
+TEST_F(ChannelSelectorTest, NoCommandStartsInsideAnotherAndNoCloseMeanwhile) {
+  vShow();
+  ASSERT_TRUE(m_Rig.Sim.bSet("modem-silent", "1"));
+  // The operator clicks and closes while the check waits for the modem.
+  TTimer operatorClicks(nullptr);
+  operatorClicks.SetInterval(500);
+  bool bClicked = false;
+  operatorClicks.OnTimer = [&](TObject*) {
+    operatorClicks.SetEnabled(false);
+    EXPECT_TRUE(m_pForm->bGetBusy());
+    m_pForm->FastScanAllButton->SetEnabled(true);
+    m_pForm->FastScanAllButton->Click();
+    m_pForm->CheckChannelButton->Click();
+    m_pForm->Close();
+    bClicked = true;
+  };
+  operatorClicks.SetEnabled(true);
+  m_pForm->CheckChannelButton->Click();
+  EXPECT_TRUE(bClicked);
+  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), std::vector<String>{"(SL&F?)"});
+  EXPECT_EQ(m_Rig.Boxes(), std::vector<String>{"Check current channel error (No response from modem)!"});
+  EXPECT_TRUE(m_pForm->Visible());
+  EXPECT_FALSE(m_Rig.Port.bGetEventsEnabled());
 }
 
 TEST_F(ChannelSelectorTest, ChangeTheMasterAlone) {
