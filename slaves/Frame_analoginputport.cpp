@@ -1,0 +1,101 @@
+#include "slaves/Frame_analoginputport.h"
+
+#include "platform/EventDispatch.h"
+
+namespace {
+
+constexpr int kRawMin = 660;
+constexpr int kRawMax = 3300;
+constexpr int kFullScale = 4095;
+
+}  // namespace
+
+TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner) : TTAnalogPortFrame(AOwner) {
+  SetBounds(0, 0, 154, 58);
+  vPlaceLabel(2, 2, 149);
+  ValueBar = pAddControl<TValueBar>("ValueBar", this, 2, 18, 104, 20);
+  ValueBar->vSetBGColor(clWhite);
+  ValueBar->vSetLowColor(clYellow);
+  ValueBar->vSetMainColor(clTeal);
+  ValueBar->vSetHighColor(clRed);
+  ValueBar->vSetTextFontStyle({fsBold});
+  ValueBar->vSetTextFontSize(8);
+  ValueBar->vSetNeedleEnabled(true);
+  ValueBar->vSetTextEnabled(true);
+  ValueBar->vSetMax(kFullScale);
+  ValueBar->vSetMin(0);
+  ValueBar->vSetHighPoint(kRawMax);
+  ValueBar->vSetLowPoint(kRawMin);
+  ValueBar->OnChanged = [this](TObject* Sender) { ValueBarChanged(Sender); };
+  ADLed = pAddControl<TLed>("ADLed", this, 2, 18, 21, 21);
+  ADLed->SetVisible(false);
+  ADLed->vSetLedTextEnabled(true);
+  Edit = pAddControl<TEdit>("Edit", this, 108, 18, 41, 21);
+  Edit->SetReadOnly(true);
+  Edit->SetMaxLength(5);
+
+  TVexonPort* pPort = pGetPort();
+  pPort->vSetLabel("Analog Input Port");
+  pPort->u8Direction = TVexonPort::DIRECTION_INPUT;
+  pPort->u32RawMin = kRawMin;
+  pPort->u32RawMax = kRawMax;
+  pPort->u32FullScaleRaw = kFullScale;
+  pPort->OnValueChanged = [this](TVexonPort* pChanged) {
+    ValueBar->vSetValue(static_cast<std::int32_t>(pChanged->u32GetPortValue()));
+  };
+  pPort->OnScalingChanged = [this](TVexonPort*) { vShowValueText(); };
+  pPort->OnAlarmStateChanged = [this](TVexonPort*) { vShowAlarmState(); };
+  pPort->OnAutomatedChanged = [this](TVexonPort*) { vShowMode(); };
+  pPort->OnRoutedChanged = [this](TVexonPort*) { vShowMode(); };
+  pPort->OnRouteTextChanged = [this](TVexonPort*) { vShowMode(); };
+  pPort->OnAdActiveChanged = [this](TVexonPort*) { vShowMode(); };
+  vShowValueText();
+}
+
+void TAnalogInputPortFrame::ValueBarChanged(TObject*) {
+  vShowValueText();
+  vFireEvent(OnValueChanged, this);
+}
+
+void TAnalogInputPortFrame::vShowValueText() {
+  const TVexonPort* pPort = pGetPort();
+  ADLed->vSetLedState(pPort->u8GetAdState() != 0);
+  const std::int32_t i32Value = ValueBar->i32GetValue();
+  if (i32Value < ValueBar->i32GetLowPoint()) {
+    Edit->SetText("Low");
+  } else if (i32Value > ValueBar->i32GetHighPoint()) {
+    Edit->SetText("High");
+  } else {
+    Edit->SetText(strShortValueText(pPort->dGetConvertedValue()));
+  }
+}
+
+void TAnalogInputPortFrame::vShowAlarmState() {
+  switch (pGetPort()->u8GetAlarmState()) {
+    case TVexonPort::ALARM_CRITICALLY_HIGH:
+    case TVexonPort::ALARM_CRITICALLY_LOW:
+    case TVexonPort::ALARM_HIGH:
+      ValueBar->vSetMainColor(clRed);
+      break;
+    case TVexonPort::ALARM_LOW:
+      ValueBar->vSetMainColor(clYellow);
+      break;
+    default:
+      ValueBar->vSetMainColor(clTeal);
+  }
+}
+
+void TAnalogInputPortFrame::vShowMode() {
+  const TVexonPort* pPort = pGetPort();
+  const bool bAd = pPort->bGetAdActive();
+  ValueBar->vSetText(pPort->bGetAutomated() ? "Automated"
+                     : bAd                  ? "A/D"
+                     : pPort->bGetRouted()  ? "Routed"
+                                            : "");
+  ADLed->SetVisible(bAd);
+  // The LED takes the bar's left end while it shows.
+  ValueBar->SetBounds(bAd ? 26 : 2, ValueBar->Top(), bAd ? 78 : 104, ValueBar->Height());
+  ADLed->vSetLedText(pPort->bGetRouted() && bAd ? "R" : "");
+  ValueBar->SetHint(pPort->strGetRouteText());
+  ADLed->SetHint(pPort->strGetRouteText());
+}

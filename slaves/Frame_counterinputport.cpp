@@ -1,0 +1,40 @@
+#include "slaves/Frame_counterinputport.h"
+
+#include "foundation/NorvaBase.h"
+#include "platform/EventDispatch.h"
+
+TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner) : TTCounterPortFrame(AOwner) {
+  SetBounds(0, 0, 154, 62);
+  vPlaceLabel(2, 2, 147);
+  ValueLabel = pAddControl<TLabel>("ValueLabel", this, 55, 22, 90, 20);
+  ValueLabel->SetAutoSize(false);
+  ValueLabel->SetAlignment(taRightJustify);
+  ValueLabel->Font.SetHeight(-16);
+  RouteLabel = pAddControl<TLabel>("RouteLabel", this, 2, 34, 10, 13);
+  RouteLabel->Font.SetStyle({fsBold});
+  RouteLabel->SetCaption("R");
+  ClearValueButton = pAddControl<TButton>("ClearValueButton", this, 2, 18, 15, 15);
+  ClearValueButton->SetCaption("C");
+  ClearValueButton->Font.SetStyle({fsBold});
+  ClearValueButton->OnClick = [this](TObject* Sender) { ClearValueButtonClick(Sender); };
+
+  TVexonPort* pPort = pGetPort();
+  pPort->u8Direction = TVexonPort::DIRECTION_INPUT;
+  pPort->OnValueChanged = [this](TVexonPort*) { vShowValue(); };
+  pPort->OnValueReset = [this](TVexonPort*) { vShowValue(); };
+  auto showRouted = [this](TVexonPort* pChanged) { RouteLabel->SetVisible(pChanged->bGetRouted()); };
+  pPort->OnRoutedChanged = showRouted;
+  pPort->OnReadOnlyChanged = showRouted;
+  RouteLabel->SetVisible(pPort->bGetRouted());
+  ValueLabel->SetCaption(NorvaBase::strIntToText(pPort->u32GetPortValue()));
+}
+
+void TCounterInputPortFrame::ClearValueButtonClick(TObject*) { vFireEvent(OnClearValue, this); }
+
+void TCounterInputPortFrame::vShowValue() {
+  const TVexonPort* pPort = pGetPort();
+  ValueLabel->SetCaption(pPort->dGetUnitCountValue() == 1.0
+                             ? NorvaBase::strIntToText(pPort->u32GetPortValue())
+                             : NorvaBase::strFloatToText(pPort->dGetConvertedValue(), 2));
+  vFireEvent(OnValueChanged, this);
+}

@@ -1,0 +1,92 @@
+#include "slaves/Frame_port.h"
+
+#include "foundation/NorvaBase.h"
+#include "foundation/Txmllines.h"
+#include "platform/Dialogs.h"
+#include "platform/EventDispatch.h"
+
+namespace {
+
+constexpr int kLabelFontHeight = 11;
+
+// The longest prefix of the text not wider than the room. Widths grow with
+// the prefix, so a binary search finds it; a long label costs a few
+// measurements, not one per character.
+std::size_t szFittingLength(TCanvas* pCanvas, const String& strText, int iRoom) {
+  std::size_t szFits = 0;
+  std::size_t szTooLong = strText.size() + 1;
+  while (szTooLong - szFits > 1) {
+    const std::size_t szMiddle = szFits + (szTooLong - szFits) / 2;
+    if (pCanvas->TextWidth(strText.substr(0, szMiddle)) <= iRoom) {
+      szFits = szMiddle;
+    } else {
+      szTooLong = szMiddle;
+    }
+  }
+  return szFits;
+}
+
+}  // namespace
+
+TPortFrame::TPortFrame(TComponent* AOwner) : TFrame(AOwner), m_pPort(std::make_unique<TVexonPort>()) {
+  SetBounds(0, 0, 209, 47);
+  Label = pAddControl<TLabel>("Label", this, 2, 2, 121, kLabelFontHeight + 2);
+  Label->SetAutoSize(false);
+  Label->Font.SetHeight(-kLabelFontHeight);
+  Label->Font.SetStyle({fsBold});
+  Label->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    LabelClicked(Sender, Button, Shift, X, Y);
+  };
+
+  TVexonPort* pPort = m_pPort.get();
+  pPort->vSetLabel("Port");
+  pPort->OnLabelChanged = [this](TVexonPort*) { vUpdateLabel(); };
+  pPort->OnUnitSet = [this](TVexonPort*) { vUpdateLabel(); };
+  pPort->OnEnabledSet = [this](TVexonPort* pChanged) { SetVisible(pChanged->bGetEnabled()); };
+  pPort->OnValueSet = [this](TVexonPort*) { vFireEvent(OnValueSet, this); };
+  SetVisible(pPort->bGetEnabled());
+  vUpdateLabel();
+}
+
+TPortFrame::~TPortFrame() = default;
+
+void TPortFrame::vPlaceLabel(int iLeft, int iTop, int iWidth) {
+  Label->SetBounds(iLeft, iTop, iWidth, Label->Height());
+  vUpdateLabel();
+}
+
+void TPortFrame::vUpdateLabel() {
+  const TVexonPort* pPort = m_pPort.get();
+  const String strUnit = " [" + pPort->strGetUnit() + "]";
+  String strText = pPort->strGetLabel();
+  // The unit's room is kept for every kind, also where it is not shown.
+  TCanvas* pCanvas = Label->Canvas();
+  const int iRoom = Label->Width() - pCanvas->TextWidth(strUnit);
+  // Most labels fit whole: one measurement settles it.
+  const std::size_t szFits =
+      pCanvas->TextWidth(strText) <= iRoom ? strText.size() : szFittingLength(pCanvas, strText, iRoom);
+  if (szFits < strText.size()) {
+    strText.resize(szFits);
+    // Too little room for even two characters still shows that it was cut.
+    strText = strText.size() < 2 ? ".." : strText.substr(0, strText.size() - 2) + "..";
+  }
+  if (pPort->u8Kind == TVexonPort::KIND_ANALOG || pPort->u8Kind == TVexonPort::KIND_COUNTER) {
+    strText += strUnit;
+  }
+  Label->SetCaption(strText);
+  vFireEvent(OnLabelChanged, this);
+}
+
+void TPortFrame::LabelClicked(TObject*, TMouseButton Button, TShiftState, int, int) {
+  if (Button != mbLeft || m_pPort->bGetReadOnly()) return;
+  String strLabel = m_pPort->strGetLabel();
+  if (!InputQuery("Change label", "Insert new label", strLabel)) return;
+  // The tree files would store a changed text (or none): refused like a blank.
+  if (strLabel.empty() || strLabel == " " ||
+      strWritableXMLText(strLabel, xtrValue) != strLabel) {
+    NorvaBase::vShowErrorMessage(
+        "Port name length must be atleast 1 character which cannot be white space!");
+    return;
+  }
+  m_pPort->vSetLabel(strLabel);
+}

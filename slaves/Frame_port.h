@@ -1,0 +1,64 @@
+// TPortFrame: the panel of one port of a slave module, and the base of the
+// six panel kinds. Each panel creates and owns its TVexonPort and draws itself
+// only from the port's events: code that changes a port never redraws a
+// panel.
+#pragma once
+
+#include <memory>
+
+#include "comm/Tvexonport.h"
+#include "platform/Frames.h"
+#include "platform/InputEvents.h"
+#include "platform/StdCtrls.h"
+
+// Ownership: the owner component frees the panel; the panel frees its port
+// (whose events point at the panel, so the port never outlives it) and its
+// controls. GUI thread only. Every event passes the panel as Sender; an
+// unset event is skipped.
+class TPortFrame : public TFrame {
+ public:
+  explicit TPortFrame(TComponent* AOwner);
+  ~TPortFrame() override;
+
+  // The port's name, with its unit for analog and counter ports; a left
+  // click renames the port (LabelClicked).
+  TLabel* Label;
+
+  TVexonPort* pGetPort() const { return m_pPort.get(); }
+
+  // After the label text was redrawn.
+  TNotifyEvent OnLabelChanged;
+  // Input panels: the displayed value changed.
+  TNotifyEvent OnValueChanged;
+  // Digital outputs: the LED was clicked (the panel itself changes nothing).
+  TNotifyEvent OnOutputClicked;
+  // Each value stored into the port, changed or not.
+  TNotifyEvent OnValueSet;
+  // Counter inputs: the clear button was pressed.
+  TNotifyEvent OnClearValue;
+
+  // Asks for a new label; refuses an empty text, a single blank and a text
+  // that the tree files cannot hold unchanged. Read-only ports ignore it.
+  void LabelClicked(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+ protected:
+  // A child control of the panel (or of one of its controls), named for
+  // look-ups by name.
+  template <class TControlClass>
+  TControlClass* pAddControl(const char* pszName, TWinControl* pParent, int iLeft, int iTop,
+                             int iWidth, int iHeight) {
+    auto* pControl = new TControlClass(this);
+    pControl->Name = pszName;
+    pControl->SetParent(pParent);
+    pControl->SetBounds(iLeft, iTop, iWidth, iHeight);
+    return pControl;
+  }
+  // Places the label and redraws its text for the new width.
+  void vPlaceLabel(int iLeft, int iTop, int iWidth);
+
+ private:
+  // Fits LABEL into the label's width, leaving room for " [UNIT]".
+  void vUpdateLabel();
+
+  std::unique_ptr<TVexonPort> m_pPort;
+};

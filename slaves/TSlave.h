@@ -1,0 +1,200 @@
+// TMDIChild: the window of one slave, a child of the multiple-document main
+// window. It holds the slave's state (name, address, IDs, connection, remote
+// and read-only marks), shows the base unit and up to three extension
+// modules as the module frames Ext0..Ext3, and lays itself out by the
+// slave's EXTENSIONS text and layout style.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "comm/Tvexonport.h"
+#include "components/Led.h"
+#include "foundation/TimeOfDay.h"
+#include "platform/Bars.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "slaves/Slaveevents.h"
+#include "slaves/Tslaveframe.h"
+
+class TComPort;
+class TComPortConnection;
+class TCommStack;
+class TRouteListInterface;
+class TSIDList;
+class TStrings;
+class TXMLFile;
+
+// Ownership: the window owns its controls and module frames (and through
+// them every port); the comm stack, COM-port layer, route list, used-address
+// list, settings tree and ID list are the main window's, lent until the
+// window is gone. GUI thread only.
+// Lifecycle: visible from construction (FormShow runs in the constructor);
+// closing asks first unless the main window marked the close as its own, and
+// frees the window.
+// Bad input: vSetExtensions refuses a text that is not three hex digits with
+// "Invalid HexString" before anything changes; port look-ups of IDs that no
+// module holds give null or 0.
+class TMDIChild : public TForm {
+ public:
+  TMDIChild(TComponent* AOwner, int iLeft, int iTop, std::uint8_t u8LayoutStyle);
+  ~TMDIChild() override;
+
+  TLed* OperationLed;
+  TLabel* Led0Label;
+  TSlaveFrame* Ext0;
+  TSlaveFrame* Ext1;
+  TSlaveFrame* Ext2;
+  TSlaveFrame* Ext3;
+  TButton* ManualUpdateButton;
+  TButton* SendAnalogDataButton;
+  TStatusBar* StatusBar;
+  TTimer* UpdateTimer;
+
+  // ---- What the main window hands over (unset closures are skipped)
+  TSlaveWindowEvent OnSlaveClosed;
+  TSlaveWindowEvent OnSlaveChanged;
+  TSlaveWindowEvent OnExtensionsChanged;
+  TSlavePortEvent OnPortEvent;
+  TDataTrackerLineEvent OnDataTrackerLine;
+  void vSetCommStack(TCommStack* pCommStack) { m_pCommStack = pCommStack; }
+  TCommStack* pGetCommStack() const { return m_pCommStack; }
+  void vSetRouteList(TRouteListInterface* pRouteList) { m_pRouteList = pRouteList; }
+  void vSetUsedAddressList(TSIDList* pUsedAddresses) { m_pUsedAddresses = pUsedAddresses; }
+  void vSetSettings(TXMLFile* pSettings) { m_pSettings = pSettings; }
+  void vSetMasterAddress(std::uint32_t u32Address) { m_u32MasterAddress = u32Address; }
+  std::uint32_t u32GetMasterAddress() const { return m_u32MasterAddress; }
+  // Stores the shared list of SLAVE_IDs and port IDs here and in the modules.
+  void vSetIdList(TStrings* pIdList);
+  // The main window closes the window itself: no question, no refusal.
+  void vSetClosedByMainWindow(std::uint8_t u8Closed) { m_u8ClosedByMainWindow = u8Closed; }
+
+  // ---- Form events
+  void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormActivate(TObject* Sender);
+
+  // ---- Identity and layout
+  String strGetName() const { return m_strName; }
+  void vSetName(const String& strName);
+  std::uint32_t u32GetAddress() const { return m_u32Address; }
+  // A local slave's address 0 takes the first free one from the used list.
+  void vSetAddress(std::uint32_t u32Address);
+  String strGetSlaveId() const { return m_strSlaveId; }
+  void vSetSlaveId(const String& strSlaveId) { m_strSlaveId = strSlaveId; }
+  String strGetHostProgramId() const { return m_strHostProgramId; }
+  void vSetHostProgramId(const String& strProgramId);
+  String strGetHostAddress() const { return m_strHostAddress; }
+  void vSetHostAddress(const String& strAddress) { m_strHostAddress = strAddress; }
+  std::uint8_t u8GetUpdateMode() const { return m_u8UpdateMode; }
+  TTimeOfDay GetUpdateTime() const { return m_UpdateTime; }
+  // The packed EXTENSIONS text (present modules first) and the text as given.
+  String strGetExtensions() const { return m_strExtensions; }
+  String strGetPortTypeText() const { return m_strPortTypeText; }
+  std::uint32_t u32GetModuleCount() const { return m_u32ModuleCount; }
+  void vSetExtensions(const String& strExtensions);
+  std::uint8_t u8GetLayoutStyle() const { return m_u8LayoutStyle; }
+  void vLayoutFrames(std::uint8_t u8LayoutStyle);
+  // Ext0..Ext3 by index.
+  TSlaveFrame* pGetModule(std::uint32_t u32Index) const { return m_Modules[u32Index]; }
+  // Every port of the four modules (not owning), filled when shown.
+  TVexonPortList* pGetAllPorts() { return &m_AllPorts; }
+  bool bGetShown() const { return m_bShown; }
+
+  // ---- Ports by unique ID, over the four modules
+  TVexonPort* pGetPortById(const String& strId) const;
+  bool bHasPortId(const String& strId) const { return pGetPortById(strId) != nullptr; }
+  void vSetPortValueById(const String& strId, std::uint32_t u32Value);
+  std::uint32_t u32GetPortValueById(const String& strId) const;
+  bool bSetPortRouted(const String& strId, bool bRouted, const String& strRouteText);
+  // The port's label, after "Extension n->" for a port of an extension.
+  String strGetPortDescription(const String& strId) const;
+  void vLatchAnalogOutputs();
+  void vRestoreOutputs();
+  void vOnModuleChanged();
+  void vOnPortEvent(TSlaveFrame* pModule, TVexonPort* pPort);
+
+  // ---- Status
+  void vUpdateCaption();
+  void vUpdateStatusBar();
+  bool bIsConnected() const;
+  TComPortConnection* pGetCommPortConnection() const;
+  std::uint8_t u8GetConnectionType() const { return m_u8ConnectionType; }
+  String strGetConnectionName() const { return m_strConnectionName; }
+  void vSetConnectionType(std::uint8_t u8Index);
+  void vSetComPort(TComPort* pComPort);
+  std::uint8_t u8GetRemoteConnected() const { return m_u8RemoteConnected; }
+  void vSetRemoteConnected(std::uint8_t u8Connected);
+  void vUpdateConnectionState();
+  std::uint8_t u8GetRemote() const { return m_u8Remote; }
+  void vSetRemote(std::uint8_t u8Remote);
+  std::uint8_t u8GetReadOnly() const { return m_u8ReadOnly; }
+  void vSetReadOnly(std::uint8_t u8ReadOnly);
+  std::uint8_t u8GetErrorState() const { return m_u8ErrorState; }
+  // The ALARM section of the settings tree: lost-connection settings.
+  void vReadAlarmSettings();
+  std::uint8_t u8GetLostConnectionEnabled() const { return m_u8LostConnectionEnabled; }
+  std::uint32_t u32GetLostConnectionLimit() const { return m_u32LostConnectionLimit; }
+  std::uint32_t u32GetLostConnectionTime() const { return m_u32LostConnectionTime; }
+  std::uint32_t u32GetRoutedInputCount() const;
+  void vGenerateIds();
+  void vReleaseIds();
+  void vUpdateAnalogAlarmStates();
+
+  // ---- Collectors: the base module and each present extension; with
+  // u8LocalOnly 1 a remote slave adds nothing.
+  void vCollectPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+  void vCollectOutputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+  void vCollectInputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+  void vCollectFreeInputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+  void vCollectRoutedInputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+  void vCollectDigitalPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+  void vCollectDigitalOutputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+  void vCollectDigitalInputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+  void vCollectAnalogInputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
+
+ private:
+  // The modules that count as present: Ext0 and each extension whose
+  // character of the packed EXTENSIONS text is not "F".
+  template <typename F>
+  void vForPresentModules(F f) const;
+  template <typename F>
+  void vCollect(TVexonPortList* pList, std::uint8_t u8LocalOnly, F collect) const;
+
+  std::array<TSlaveFrame*, 4> m_Modules{};
+  TVexonPortList m_AllPorts{"AllPorts"};
+  String m_strName;
+  String m_strSlaveId;
+  String m_strHostProgramId;
+  String m_strHostAddress;
+  String m_strConnectionName = "ComPort1";
+  String m_strPortTypeText = "FFF";
+  String m_strExtensions = "FFF";
+  TTimeOfDay m_UpdateTime;
+  TCommStack* m_pCommStack = nullptr;
+  TComPort* m_pComPort = nullptr;
+  TRouteListInterface* m_pRouteList = nullptr;
+  TSIDList* m_pUsedAddresses = nullptr;
+  TXMLFile* m_pSettings = nullptr;
+  TStrings* m_pIdList = nullptr;
+  std::uint32_t m_u32Address = 0;
+  std::uint32_t m_u32MasterAddress = 0;
+  std::uint32_t m_u32ModuleCount = 0;
+  std::uint32_t m_u32LostConnectionLimit = 0;
+  std::uint32_t m_u32LostConnectionTime = 0;
+  std::uint32_t m_u32LostConnectionCounter = 0;
+  int m_iLeft;
+  int m_iTop;
+  std::uint8_t m_u8UpdateMode = 1;
+  std::uint8_t m_u8LayoutStyle;
+  std::uint8_t m_u8ConnectionType = 0;
+  std::uint8_t m_u8Remote = 0;
+  std::uint8_t m_u8ReadOnly = 0;
+  std::uint8_t m_u8RemoteConnected = 0;
+  std::uint8_t m_u8ErrorState = 0;
+  std::uint8_t m_u8LostConnectionEnabled = 0;
+  std::uint8_t m_u8LostConnectionMode = 0;
+  std::uint8_t m_u8ClosedByMainWindow = 0;
+  bool m_bShown = false;
+};

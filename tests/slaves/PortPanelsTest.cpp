@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/MessageBoxRecorder.h"
+#include "slaves/Frame_analoginputport.h"
+#include "slaves/Frame_analogoutputport.h"
+#include "slaves/Frame_counterinputport.h"
+#include "slaves/Frame_counteroutputport.h"
+#include "slaves/Frame_digitalinputport.h"
+#include "slaves/Frame_digitaloutputport.h"
+#include "tests/components/PinnedFont.h"
+
+namespace {
+
+constexpr const char* kRenameRefused =
+    "Port name length must be atleast 1 character which cannot be white space!";
+
+class PortPanelsTest : public ::testing::Test {
+ protected:
+  PortPanelsTest() : recorder(*TMessageBoxRecorder::pGetInstalled()) { vPinTestFont(); }
+
+  // The label's left click, as the operator gives it.
+  static void vClickLabel(TPortFrame& panel, TMouseButton button = mbLeft) {
+    panel.Label->OnMouseDown(panel.Label, button, {}, 5, 5);
+  }
+
+  TMessageBoxRecorder& recorder;
+};
+
+// ---- Labels
+
+TEST_F(PortPanelsTest, LongLabelsEndInTwoStopsAndLeaveRoomForTheUnit) {
+  TAnalogInputPortFrame analog(nullptr);
+  TDigitalInputPortFrame digital(nullptr);
+  const String strLong = "Water level of the eastern reservoir tank";
+  for (TPortFrame* pPanel : std::vector<TPortFrame*>{&analog, &digital}) {
+    pPanel->pGetPort()->vSetUnit("%");
+    pPanel->pGetPort()->vSetLabel(strLong);
+    String strShown = pPanel->Label->Caption();
+    if (pPanel == &analog) {
+      ASSERT_EQ(strShown.substr(strShown.size() - 4), " [%]");
+      strShown.resize(strShown.size() - 4);
+    }
+    ASSERT_EQ(strShown.substr(strShown.size() - 2), "..");
+    // Measured with the label's own canvas: the kept text fits beside the
+    // unit, one character more would not.
+    TCanvas* pCanvas = pPanel->Label->Canvas();
+    const int iRoom = pPanel->Label->Width() - pCanvas->TextWidth(" [%]");
+    const std::size_t szKept = strShown.size();
+    EXPECT_LE(pCanvas->TextWidth(strLong.substr(0, szKept)), iRoom);
+    EXPECT_GT(pCanvas->TextWidth(strLong.substr(0, szKept + 1)), iRoom);
+  }
+  // A digital label is cut as if it showed the unit, but never shows it.
+  digital.pGetPort()->vSetUnit(String(40, 'W'));
+  digital.pGetPort()->vSetLabel("Door");
+  EXPECT_EQ(digital.Label->Caption(), "..");
+  analog.pGetPort()->vSetLabel("Flow");
+  EXPECT_EQ(analog.Label->Caption(), "Flow [%]");
+  analog.pGetPort()->vSetUnit(String(40, 'W'));
+  EXPECT_EQ(analog.Label->Caption(), ".. [" + String(40, 'W') + "]");
+}
+
+TEST_F(PortPanelsTest, RenameRefusesBlankAndUnstorableLabels) {
+  TCounterInputPortFrame panel(nullptr);
+  int iRedraws = 0;
+  panel.OnLabelChanged = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &panel);
+    ++iRedraws;
+  };
+  struct TCase {
+    String strAnswer;
+    bool bTaken;
+  };
+  const std::vector<TCase> cases = {
+      {" ", false}, {"", false}, {"a<b", false}, {"two\nlines", false}, {"  ", true}, {"Meter 7", true}};
+  for (const TCase& testCase : cases) {
+    const String strBefore = panel.pGetPort()->strGetLabel();
+    recorder.vReset();
+    recorder.vQueueInput(testCase.strAnswer);
+    vClickLabel(panel);
+    const auto records = recorder.GetRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].Input.Caption, "Change label");
+    EXPECT_EQ(records[0].Input.Prompt, "Insert new label");
+    EXPECT_EQ(records[0].Input.Value, strBefore);
+    EXPECT_EQ(panel.pGetPort()->strGetLabel(), testCase.bTaken ? testCase.strAnswer : strBefore);
+    EXPECT_EQ(recorder.GetTexts(),
+              testCase.bTaken ? std::vector<String>{} : std::vector<String>{kRenameRefused});
+  }
+  EXPECT_EQ(iRedraws, 2);
+  EXPECT_EQ(panel.Label->Caption(), "Meter 7 [Tick]");
+
+  // Cancel, a right click and a read-only port change nothing and ask nothing more.
+  recorder.vReset();
+  recorder.vQueueInputCancel();
+  vClickLabel(panel);
+  EXPECT_EQ(panel.pGetPort()->strGetLabel(), "Meter 7");
+  vClickLabel(panel, mbRight);
+  panel.pGetPort()->vSetReadOnly(true);
+  vClickLabel(panel);
+  EXPECT_EQ(recorder.GetRecords().size(), 1u);
+}
+
+TEST_F(PortPanelsTest, PanelsShowWhileTheirPortIsEnabledAndReportEveryValueSet) {
+  TDigitalInputPortFrame panel(nullptr);
+  EXPECT_FALSE(panel.Visible());
+  panel.pGetPort()->vSetEnabled(true);
+  EXPECT_TRUE(panel.Visible());
+  int iSets = 0;
+  panel.OnValueSet = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &panel);
+    ++iSets;
+  };
+  panel.pGetPort()->vSetValue(0);
+  panel.pGetPort()->vSetValue(0);
+  EXPECT_EQ(iSets, 2);
+  panel.pGetPort()->vSetEnabled(false);
+  EXPECT_FALSE(panel.Visible());
+}
+
+// ---- Digital panels
+
+TEST_F(PortPanelsTest, DigitalInputLedFollowsValueRouteAndAutomation) {
+  TDigitalInputPortFrame panel(nullptr);
+  TVexonPort* pPort = panel.pGetPort();
+  EXPECT_EQ(pPort->u8Kind, TVexonPort::KIND_DIGITAL);
+  EXPECT_EQ(pPort->u8Direction, TVexonPort::DIRECTION_INPUT);
+  int iChanges = 0;
+  panel.OnValueChanged = [&](TObject*) { ++iChanges; };
+  pPort->vSetValue(1);
+  EXPECT_TRUE(panel.Led->bGetLedState());
+  EXPECT_EQ(iChanges, 1);
+  pPort->vSetAutomated(true);
+  EXPECT_EQ(panel.Led->strGetLedText(), "A");
+  pPort->vSetRouted(true, "Slave A->Input 1");
+  EXPECT_EQ(panel.Led->strGetLedText(), "R");
+  EXPECT_EQ(panel.Led->Hint(), "Slave A->Input 1");
+  pPort->vSetRouted(false);
+  pPort->vSetAutomated(false);
+  EXPECT_EQ(panel.Led->strGetLedText(), "");
+  pPort->vSetValue(0);
+  EXPECT_FALSE(panel.Led->bGetLedState());
+  EXPECT_EQ(iChanges, 2);
+}
+
+TEST_F(PortPanelsTest, UnconfirmedDigitalOutputIsDrawnYellow) {
+  TDigitalOutputPortFrame panel(nullptr);
+  TVexonPort* pPort = panel.pGetPort();
+  auto tdCentre = [&] {
+    panel.Led->Repaint();
+    return panel.Led->Canvas()->Pixels(10, 10);
+  };
+  int iClicks = 0;
+  panel.OnOutputClicked = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &panel);
+    ++iClicks;
+  };
+  panel.Led->OnLedClick(panel.Led);
+  EXPECT_EQ(iClicks, 1);
+  EXPECT_EQ(pPort->u32GetPortValue(), 0u);  // the panel itself changes nothing
+  pPort->vSetValue(1);
+  pPort->vSetConfirmed(false);
+  EXPECT_EQ(tdCentre(), clYellow);
+  pPort->vSetConfirmed(true);
+  EXPECT_EQ(tdCentre(), clLime);
+  pPort->vSetValue(0);
+  EXPECT_EQ(tdCentre(), clGray);
+}
+
+// ---- Analog panels
+
+TEST_F(PortPanelsTest, AnalogInputShowsLowHighOrTheShortConvertedValue) {
+  TAnalogInputPortFrame panel(nullptr);
+  TVexonPort* pPort = panel.pGetPort();
+  EXPECT_EQ(pPort->strGetUnit(), "%");
+  EXPECT_EQ(pPort->u32RawMin, 660u);
+  EXPECT_EQ(pPort->u32FullScaleRaw, 4095u);
+  struct TCase {
+    double dMin, dMax;
+    std::uint32_t u32Raw;
+    String strShown;
+  };
+  const std::vector<TCase> cases = {
+      {0, 100, 659, "Low"},       {0, 100, 3301, "High"},     {0, 100, 990, "12.5"},
+      {100, 126.4, 3005, "123.4"}, {1000, 1264, 3005, "1234"}, {0, 100, 3300, "100"},
+      {0, 100, 660, "0"}};
+  for (const TCase& testCase : cases) {
+    pPort->vSetMinValue(testCase.dMin);
+    pPort->vSetMaxValue(testCase.dMax);
+    pPort->vSetValue(testCase.u32Raw);
+    EXPECT_EQ(panel.Edit->Text(), testCase.strShown) << testCase.u32Raw;
+    EXPECT_EQ(panel.ValueBar->i32GetValue(), static_cast<std::int32_t>(testCase.u32Raw));
+  }
+  // A scaling change redraws at once.
+  pPort->vSetValue(3300);
+  pPort->vSetMaxValue(200);
+  EXPECT_EQ(panel.Edit->Text(), "200");
+}
+
+TEST_F(PortPanelsTest, AnalogInputModesAndAlarmColours) {
+  TAnalogInputPortFrame panel(nullptr);
+  TVexonPort* pPort = panel.pGetPort();
+  pPort->vSetLowAlarmValue(50);
+  pPort->vSetHighAlarmValue(80);
+  pPort->vSetAdActive(true);
+  pPort->vSetValue(900);
+  EXPECT_EQ(panel.ValueBar->strGetText(), "A/D");
+  EXPECT_TRUE(panel.ADLed->Visible());
+  EXPECT_EQ(panel.ValueBar->Left(), 26);
+  EXPECT_EQ(panel.ValueBar->Width(), 78);
+  EXPECT_EQ(panel.Edit->Text(), "Low");
+  EXPECT_FALSE(panel.ADLed->bGetLedState());
+  pPort->vSetValue(3000);
+  EXPECT_TRUE(panel.ADLed->bGetLedState());
+  pPort->vSetRouted(true, "route");
+  EXPECT_EQ(panel.ADLed->strGetLedText(), "R");
+  pPort->vSetAutomated(true);
+  EXPECT_EQ(panel.ValueBar->strGetText(), "Automated");
+  pPort->vSetAutomated(false);
+  pPort->vSetAdActive(false);
+  EXPECT_EQ(panel.ValueBar->strGetText(), "Routed");
+  EXPECT_FALSE(panel.ADLed->Visible());
+  EXPECT_EQ(panel.ValueBar->Left(), 2);
+  EXPECT_EQ(panel.ValueBar->Width(), 104);
+
+  const std::vector<std::pair<std::uint8_t, TColor>> colours = {
+      {1, clRed}, {2, clRed}, {3, clRed}, {4, clYellow}, {0, clTeal}};
+  for (const auto& [u8State, tdColour] : colours) {
+    pPort->vSetAlarmState(u8State);
+    EXPECT_EQ(panel.ValueBar->tdGetMainColor(), tdColour) << int(u8State);
+  }
+}
+
+TEST_F(PortPanelsTest, AnalogOutputPortAlwaysHoldsTheBarPosition) {
+  TAnalogOutputPortFrame panel(nullptr);
+  TVexonPort* pPort = panel.pGetPort();
+  EXPECT_EQ(pPort->u32GetPortValue(), 660u);
+  EXPECT_EQ(panel.TrackBar->Position(), 660);
+  EXPECT_EQ(panel.Edit->Text(), "0");  // MIN_VALUE at the bottom
+  pPort->vSetValue(100);  // the bar already stands at 660
+  EXPECT_EQ(pPort->u32GetPortValue(), 660u);
+  pPort->vSetValue(5000);
+  EXPECT_EQ(panel.TrackBar->Position(), 3300);
+  EXPECT_EQ(pPort->u32GetPortValue(), 3300u);
+  EXPECT_EQ(panel.Edit->Text(), "100");  // MAX_VALUE at the top
+  pPort->vSetValue(1980);
+  EXPECT_EQ(panel.Edit->Text(), "50");
+  EXPECT_EQ(panel.UpDown->Position(), 1980);
+  EXPECT_EQ(panel.ValueBar->i32GetValue(), 1320);
+  pPort->vClearValue();
+  EXPECT_EQ(pPort->u32GetPortValue(), 660u);
+  // The operator's bar and arrows store into the port.
+  panel.TrackBar->SetPosition(2000);
+  EXPECT_EQ(pPort->u32GetPortValue(), 2000u);
+  panel.UpDown->SetPosition(2500);
+  panel.UpDownClicked(panel.UpDown, btNext);
+  EXPECT_EQ(pPort->u32GetPortValue(), 2500u);
+  // Routed: the bar shows in place of the controls.
+  EXPECT_FALSE(panel.ValueBar->Visible());
+  pPort->vSetRouted(true, "from AI1");
+  EXPECT_TRUE(panel.ValueBar->Visible());
+  EXPECT_FALSE(panel.TrackBar->Visible());
+  EXPECT_FALSE(panel.UpDown->Visible());
+  EXPECT_EQ(panel.ValueBar->Hint(), "from AI1");
+}
+
+// ---- Counter panels
+
+TEST_F(PortPanelsTest, CounterInputShowsWholeOrConvertedCounts) {
+  TCounterInputPortFrame panel(nullptr);
+  TVexonPort* pPort = panel.pGetPort();
+  EXPECT_EQ(panel.ValueLabel->Caption(), "0");
+  EXPECT_EQ(panel.Label->Caption(), "Counter Port [Tick]");
+  pPort->vSetValue(21);
+  EXPECT_EQ(panel.ValueLabel->Caption(), "21");
+  pPort->vSetUnitCountValue(0.5);
+  pPort->vResetValue(21);
+  EXPECT_EQ(panel.ValueLabel->Caption(), "10.50");
+  int iClears = 0;
+  panel.OnClearValue = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &panel);
+    ++iClears;
+  };
+  panel.ClearValueButton->Click();
+  EXPECT_EQ(iClears, 1);
+  EXPECT_FALSE(panel.RouteLabel->Visible());
+  pPort->vSetRouted(true, "route");
+  EXPECT_TRUE(panel.RouteLabel->Visible());
+}
+
+TEST_F(PortPanelsTest, CounterOutputIsACounterOutputPort) {
+  TCounterOutputPortFrame panel(nullptr);
+  EXPECT_EQ(panel.pGetPort()->u8Kind, TVexonPort::KIND_COUNTER);
+  EXPECT_EQ(panel.pGetPort()->u8Direction, TVexonPort::DIRECTION_OUTPUT);
+  EXPECT_EQ(panel.pGetPort()->dGetUnitCountValue(), 1.0);
+}
+
+}  // namespace
