@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "platform/FileDialogRecorder.h"
 #include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
-#include "ProgramDir.h"
 
 namespace {
 
@@ -52,6 +53,28 @@ const TSections FIRST_RUN = {
       {"OPEN_SLAVES_TO_REMOTE_POSITION", "0"}}},
     {"ROUTE", {{"FORCE_SEND_ROUTE_DATA", "0"}}},
     {"SECURITY", {{"SETTINGS_PASSWORD", ""}, {"ALLOW_READ_ONLY_SETTINGS", "0"}}},
+};
+
+// A fresh temporary folder as the program directory while it lives; the
+// current directory is restored afterwards.
+class TProgramFolder {
+ public:
+  TProgramFolder() {
+    char szTemplate[] = "/tmp/parvolane-settings-XXXXXX";
+    m_strPath = String(mkdtemp(szTemplate)) + "/";
+    vSetExecutableDir(m_strPath);
+  }
+  ~TProgramFolder() {
+    vSetExecutableDir(String());
+    SetCurrentDir(m_strPrevious);
+    std::error_code error;
+    std::filesystem::remove_all(m_strPath, error);
+  }
+  const String& strPath() const { return m_strPath; }
+
+ private:
+  String m_strPrevious = GetCurrentDir();
+  String m_strPath;
 };
 
 class SettingsFormTest : public ::testing::Test {
@@ -113,7 +136,7 @@ class SettingsFormTest : public ::testing::Test {
     return "";
   }
 
-  TTestProgramDir dir;
+  TProgramFolder dir;
   TXMLFile tree;
   TProtector loader{nullptr};
   TOpenDialog dialog{nullptr};
