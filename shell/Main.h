@@ -1,0 +1,139 @@
+// TMainForm: the main window, the multiple-document parent of every slave
+// window and the owner of the objects the windows share (comm stack, settings
+// tree, slave window list, route list, used addresses and IDs).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/DynamicList.h"
+#include "platform/Forms.h"
+#include "platform/Types.h"
+
+class TBasicLogCollection;
+class TCommStack;
+class TComPort;
+class TComPortConnection;
+class THelpFileHandler;
+class TMainMenu;
+class TMDIChild;
+class TMenuItem;
+class TNetPort;
+class TNetPortConnection;
+class TSIDList;
+class TStatusBar;
+class TStringList;
+class TToolBar;
+class TToolButton;
+class TVexonRouteObjectList;
+class TXMLFile;
+
+// The open slave windows, local and remote, keyed by SLAVE_ID; the windows
+// are not owned (the application owns them).
+using TSlaveList = TDynamicList<TMDIChild>;
+
+// Ownership: owns the shared objects for its lifetime and lends them to the
+// other windows; the slave windows belong to the application.
+// Threads: GUI thread only; the comm stack's workers reach the handlers
+// through synchronous hand-overs.
+class TMainForm : public TForm {
+ public:
+  explicit TMainForm(TComponent* owner);
+  // Frees the comm stack first (its threads joined, its events detached), so
+  // nothing it still does reaches an object already gone.
+  ~TMainForm() override;
+
+  void FormShow(TObject* Sender);
+  // Closes every serial port and every slave window, without asking.
+  void FormClose(TObject* Sender, TCloseAction& Action);
+
+  // A 4-character ID: the caption, the status bar and the comm stack take it.
+  void vSetProgramId(const String& strId);
+  String strGetProgramId() const { return m_strProgramId; }
+  void vSetMasterAddress(std::uint32_t u32Address);
+  std::uint32_t u32GetMasterAddress() const { return m_u32MasterAddress; }
+  void vUpdateStatusBar();
+  // Loads the help texts when the help file is in the current directory.
+  void vLoadHelpFile();
+
+  // Closes the remote slave windows hosted behind the closed connection.
+  void vCloseRemoteSlavesOfServer(TNetPortConnection* pConnection);
+  // Closes every remote slave window.
+  void vCloseRemoteSlaves();
+  // The close hook of every slave window: forgets the window and its IDs.
+  void vUnregisterSlave(TMDIChild* pWindow);
+  // A new local slave window of the slave type (1..5) at the first free
+  // position, with new IDs and the first free address, wired and listed.
+  void vCreateSlaveWindow(std::uint8_t u8SlaveType);
+  // (k, k) for the first k = 0, 20, 40, ... whose 20-pixel square holds no
+  // slave window's top-left corner; (0, 0) when every one is taken.
+  TPoint ptGetFreeWindowPosition() const;
+  bool bIsWindowPositionUsed(const TRect& square) const;
+  // Hands a slave window the shared objects and the close hook.
+  void vWireSlaveWindow(TMDIChild* pWindow);
+  // Every local window on the port refreshes its connection state; while
+  // shutting down nothing is touched.
+  void vOnComPortClosed(TComPortConnection* pConnection);
+
+  bool bGetShuttingDown() const { return m_bShuttingDown; }
+  TSlaveList* pGetSlaveList() const { return m_pSlaveList.get(); }
+  TCommStack* pGetCommStack() const { return m_pCommStack.get(); }
+  TComPort* pGetComPort() const { return m_pComPort; }
+  TNetPort* pGetNetPort() const { return m_pNetPort; }
+  TXMLFile* pGetSettingsTree() const { return m_pSettingsTree.get(); }
+  TSIDList* pGetUsedAddresses() const { return m_pUsedAddresses.get(); }
+  TStringList* pGetIdList() const { return m_pIdList.get(); }
+  TVexonRouteObjectList* pGetRouteList() const { return m_pRouteList.get(); }
+  THelpFileHandler* pGetHelpFileHandler() const { return m_pHelpFileHandler.get(); }
+
+  TStatusBar* StatusBar;
+  TToolBar* MainToolBar;
+  TToolButton* NewButton;
+  TToolButton* CascadeButton;
+  TToolButton* TileHorizontallyButton;
+  TToolButton* TileVerticallyButton;
+  TMainMenu* MainMenu;
+  TMenuItem* MenuItem12;  // File, Exit
+  TMenuItem* WindowCascadeItem;
+  TMenuItem* WindowTileItem;   // tile horizontally
+  TMenuItem* WindowTileItem2;  // tile vertically
+
+ private:
+  void vBuildWindow();
+  TToolButton* pAddToolButton(const String& strCaption, const String& strHint);
+  // Asks first when slave windows are open.
+  void vExit();
+  // Over the slave window list from (0, 0): one below the other, each at
+  // its own height times its place in the list.
+  void vTileHorizontally();
+  // Each window right of the one before, a new row below it when the window
+  // would reach the main window's width.
+  void vTileVertically();
+  // Closes every serial port with its events off.
+  void vCloseAllPorts();
+
+  // Marks each window the test picks as closed by this window and closes
+  // it. Walks a copy: a window whose close fails stays listed, and the walk
+  // still ends.
+  template <class Pick>
+  void vCloseSlaves(Pick bPick);
+
+  std::unique_ptr<TStringList> m_pIdList;
+  std::unique_ptr<TSlaveList> m_pSlaveList;
+  std::unique_ptr<TVexonRouteObjectList> m_pRouteList;
+  std::unique_ptr<TSIDList> m_pUsedAddresses;
+  std::unique_ptr<TXMLFile> m_pSettingsTree;
+  std::unique_ptr<THelpFileHandler> m_pHelpFileHandler;
+  std::unique_ptr<TBasicLogCollection> m_pLogs;
+  std::unique_ptr<TCommStack> m_pCommStack;
+  TComPort* m_pComPort = nullptr;
+  TNetPort* m_pNetPort = nullptr;
+
+  String m_strCaptionText;
+  String m_strProgramId;
+  std::uint32_t m_u32MasterAddress = 0;
+  bool m_bShuttingDown = false;
+};
+
+// The one instance, created first at start-up.
+extern TMainForm* MainForm;
