@@ -148,6 +148,7 @@ TSettingsForm::TSettingsForm(TComponent* owner) : TForm(owner) {
   PageControl->SetActivePage(AutoBootPage);
 
   OnShow = [this](TObject* sender) { FormShow(sender); };
+  OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
   vUpdateControls();
 }
 
@@ -463,6 +464,12 @@ bool TSettingsForm::bCheckFields() {
   return true;
 }
 
+// The edits stay as they are, and the next save of any kind writes them: a
+// field that could not be written keeps the window open.
+void TSettingsForm::FormClose(TObject*, TCloseAction& Action) {
+  if (!m_bReadOnly && !bCheckFields()) Action = caNone;
+}
+
 void TSettingsForm::SaveSettingsButtonClick(TObject*) {
   if (!bCheckFields()) return;
   if (m_OnSave) m_OnSave();
@@ -470,7 +477,6 @@ void TSettingsForm::SaveSettingsButtonClick(TObject*) {
   Close();
 }
 
-// The edits stay as they are: the next save of any kind writes them.
 void TSettingsForm::CloseSettingsButtonClick(TObject*) { Close(); }
 
 void TSettingsForm::BrowseWPFileButtonClick(TObject*) {

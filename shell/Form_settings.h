@@ -26,7 +26,8 @@ class TXMLNode;
 // REPEATER_COUNT outside 0..3 reads as 0. "Save and Close" refuses, with one
 // error box naming the field and without saving, a text the tree cannot
 // hold, a Network Port outside 1..65535 and a lost connection update time
-// outside 1..4294967 s.
+// outside 1..4294967 s; closing refuses them too, since the kept edits are
+// what the next save of any kind writes.
 class TSettingsForm : public TForm {
  public:
   explicit TSettingsForm(TComponent* owner);
@@ -52,6 +53,7 @@ class TSettingsForm : public TForm {
   bool bGetReadOnly() const { return m_bReadOnly; }
 
   void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
   void SaveSettingsButtonClick(TObject* Sender);
   void CloseSettingsButtonClick(TObject* Sender);
   void BrowseWPFileButtonClick(TObject* Sender);

@@ -341,6 +341,17 @@ TEST_F(SettingsFormTest, CloseKeepsTheEditsForTheNextSave) {
   form.CloseSettingsButton->Click();
   EXPECT_FALSE(form.Visible());
   EXPECT_EQ(strWritten("EMAIL", "USER_ID"), "changed");
+
+  // What the next save could not write keeps the window open.
+  form.Show();
+  form.UserIdEdit->SetText("a<b");
+  form.CloseSettingsButton->Click();
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(boxes()->GetTexts(),
+            std::vector<String>{"\"User ID\" cannot hold line breaks, NUL characters, \"<\" or \">\"!"});
+  form.UserIdEdit->SetText("ab");
+  form.CloseSettingsButton->Click();
+  EXPECT_FALSE(form.Visible());
 }
 
 TEST_F(SettingsFormTest, SaveAndCloseSavesThenAppliesThenCloses) {
