@@ -86,6 +86,7 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
   ConnectionListGrid->OnResize = [this](TObject* sender) { FrameResize(sender); };
 
   LayoutUpdate->SetInterval(500);
+  LayoutUpdate->SetEnabled(false);
   LayoutUpdate->OnTimer = [this](TObject* sender) { LayoutUpdateTimer(sender); };
   vUpdateLayout();
 }
