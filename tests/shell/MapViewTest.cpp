@@ -225,6 +225,30 @@ TEST_F(MapViewTest, LoadSkipsUnknownAndRepeatedIconsAndBadNumbers) {
   EXPECT_EQ(iIndexOf(ports[0]), -1);
 }
 
+TEST_F(MapViewTest, ABitmapBackgroundIsDrawnUnderTheIcons) {
+  const std::filesystem::path picture = std::filesystem::temp_directory_path() / "mapview_probe.bmp";
+  {
+    TBitmap plan;
+    plan.SetSize(200, 100);
+    plan.Canvas()->Brush.SetColor(clRed);
+    plan.Canvas()->FillRect(TRect(0, 0, 100, 100));
+    plan.Canvas()->Brush.SetColor(clBlue);
+    plan.Canvas()->FillRect(TRect(100, 0, 200, 100));
+    plan.SaveToFile(picture.string());
+  }
+  map.vSetBackgroundImage(picture.string());
+  ASSERT_TRUE(map.MapView->bGetUseBackgroundImage());
+  map.MapView->ReDrawPlane();
+  TCanvas* pPlane = map.MapView->pGetBackPlane()->Canvas();
+  EXPECT_EQ(pPlane->Pixels(50, 50), clRed);
+  EXPECT_EQ(pPlane->Pixels(150, 50), clBlue);
+  EXPECT_EQ(pPlane->Pixels(250, 50), clWhite);
+  map.ClearBackgroundImageButtonClick(nullptr);
+  EXPECT_EQ(map.strGetBackgroundImage(), "");
+  EXPECT_FALSE(map.MapView->bGetUseBackgroundImage());
+  std::filesystem::remove(picture);
+}
+
 TEST_F(MapViewTest, ABackgroundThatCannotBeReadIsReportedAndForgotten) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mapview_bad";
   std::filesystem::create_directories(dir);
