@@ -227,10 +227,10 @@ TProNetworkView::TProNetworkView(TComponent* owner) : TForm(owner) {
   ClearClosedButton->SetVisible(false);
   PingButton = pAddToolButton("Ping Servers", "");
   PingButton->OnClick = [this](TObject* sender) { PingButtonClick(sender); };
-  HelpLed = new TLed(this);
+  HelpLed = new TLed(this, "?", lsCircle);
   HelpLed->SetParent(ToolBar);
   HelpLed->SetBounds(0, 0, 22, 22);
-  HelpLed->vSetLedText("?");
+  HelpLed->vSetLedTextFontColor(clWhite);
   HelpLed->vSetONColor(clLime);
   HelpLed->vSetOFFColor(clPurple);
   HelpLed->OnLedClick = [this](TObject* sender) { HelpLedLedClick(sender); };

@@ -324,6 +324,22 @@ TEST_F(ProNetworkViewTest, RowsAreActiveAfterTrafficAndIdleThreeStepsLater) {
   a.net().vOpenNewConnection("127.0.0.3", IntToStr(port));
   EXPECT_EQ(grid().RowCount(), 3);
   EXPECT_EQ(frame.tdGetRowColor(*a.net().pGetConnection(1)), frame.ClosedLed->tdGetOFFColor());
+  // The hidden "Clear Closed" drops it (unless its failed connect did first).
+  view.ClearClosedButton->Click();
+  EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
+  ASSERT_TRUE(bPumpUntil([&] { return grid().RowCount() == 2; }));
+}
+
+TEST_F(ProNetworkViewTest, AServerThatCannotListenFailsTheConnectWithABox) {
+  // Another program holds this PC's address and port.
+  TPc squatter(ADDRESS_A, "CCCC", port);
+  squatter.net().vOpen();
+  vConnectTo(ADDRESS_B);
+  EXPECT_EQ(boxes().GetTexts(), std::vector<String>{"Failed to open connection to '127.0.0.1'!"});
+  EXPECT_TRUE(a.bLogHas("Failed to connect to 127.0.0.1:" + IntToStr(port)));
+  EXPECT_EQ(a.net().u8GetListenerFlag(), 0);
+  EXPECT_EQ(a.net().u32GetConnectionCount(), 0u);
+  EXPECT_EQ(view.strGetLastRemoteAddress(), ADDRESS_B);
 }
 
 TEST_F(ProNetworkViewTest, TheMapShowsAPeerOnlyOnceItsServerInfoArrived) {
