@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "comm/Tvexonport.h"
+#include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
 #include "platform/Process.h"
+#include "slaves/TSlave.h"
 
 namespace {
 
@@ -170,6 +173,23 @@ String strReplaceInShellText(const String& strText, const TPlaceholderValues& va
 }
 
 }  // namespace
+
+TPlaceholderValues GetPlaceholderValues(const TActionItem& action, TDateTime dtNow) {
+  TPlaceholderValues values;
+  values[PLACEHOLDER_DATE] = DateToStr(dtNow);
+  values[PLACEHOLDER_TIME] = TimeToStr(dtNow);
+  if (const TMDIChild* pSlave = action.pGetEventSlave()) {
+    values[PLACEHOLDER_SLAVE_NAME] = TActionItem::strGetSlaveName(pSlave);
+    values[PLACEHOLDER_SLAVE_ALARM_TYPE] = strGetCommAlarmText(pSlave->u8GetErrorState());
+  }
+  if (const TVexonPort* pPort = action.pGetEventPort()) {
+    values[PLACEHOLDER_PORT_NAME] = pPort->strGetLabel();
+    values[PLACEHOLDER_FULL_PORT_DESCRIPTION] = pPort->strGetFullPortDescription();
+    values[PLACEHOLDER_PORT_ALARM_TYPE] = strGetAnalogAlarmText(pPort->u8GetAlarmState());
+    values[PLACEHOLDER_PORT_VALUE] = NorvaBase::strIntToText(pPort->u32GetPortValue());
+  }
+  return values;
+}
 
 String strReplacePlaceholders(const String& strText, const TPlaceholderValues& values) {
   String strResult = strText;

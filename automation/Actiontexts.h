@@ -13,6 +13,11 @@
 // slave or port is not resolved has the value "".
 using TPlaceholderValues = std::array<String, Placeholders.size()>;
 
+// The values at the time dtNow: "$Date" and "$Time" as the system writes
+// them, the others from the action's event slave and event port, "" for
+// each whose link is not resolved.
+TPlaceholderValues GetPlaceholderValues(const TActionItem& action, TDateTime dtNow);
+
 // Takes the placeholders in table order; each replaces every occurrence of
 // its keyword (case-sensitive) in one pass, so a value holding its own
 // keyword is inserted once, while later keywords are still found in it.

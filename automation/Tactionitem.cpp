@@ -5,6 +5,7 @@
 #include "comm/Tvexonport.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
+#include "slaves/TSlave.h"
 
 namespace {
 
@@ -59,6 +60,16 @@ String TActionItem::strGetActionTimeTypeName() const { return strTableName(Actio
 String TActionItem::strGetActionTypeName() const { return strTableName(ActionTypeNames, u8ActionType); }
 
 String TActionItem::strGetTimeText() const { return ActionTime.strGetTime(); }
+
+void TActionItem::vSetEventSlave(TMDIChild* pSlave) {
+  m_pEventSlave = pSlave;
+  if (pSlave != nullptr) strEventSlaveId = pSlave->strGetSlaveId();
+}
+
+void TActionItem::vSetActionSlave(TMDIChild* pSlave) {
+  m_pActionSlave = pSlave;
+  if (pSlave != nullptr) strActionSlaveId = pSlave->strGetSlaveId();
+}
 
 void TActionItem::vSetEventPort(TVexonPort* pPort) {
   m_pEventPort = pPort;
@@ -132,4 +143,8 @@ void TActionItem::vCheckAssociation(const TActionItem* pSelected) {
       pSelected->strActionSlaveId == strActionSlaveId) {
     u8Associated = 1;
   }
+}
+
+String TActionItem::strGetSlaveName(const TMDIChild* pSlave) {
+  return pSlave != nullptr ? pSlave->strGetName() : String();
 }

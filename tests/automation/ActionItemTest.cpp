@@ -7,6 +7,7 @@
 #include "comm/Tvexonport.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "slaves/TSlave.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ TEST(ActionItemNames, TablesAndOutOfRangeValues) {
   EXPECT_EQ(action.strGetEventTriggerName(), "");
   EXPECT_EQ(action.strGetActionTimeTypeName(), "");
   EXPECT_EQ(action.strGetActionTypeName(), "");
+  EXPECT_EQ(TActionItem::strGetSlaveName(nullptr), "");
 }
 
 TEST(ActionItemLinks, PortsSetTheirIdsAndNullClearsOnlyThePortId) {
@@ -183,6 +185,27 @@ TEST(ActionItemLinks, PortsSetTheirIdsAndNullClearsOnlyThePortId) {
   action.vSetActionPort(nullptr);
   EXPECT_EQ(action.strActionPortId, "");
   EXPECT_EQ(action.strActionSlaveId, "1234ABCD");
+
+  // A slave gives its SLAVE_ID; a null slave keeps the ID.
+  TForm mainForm(nullptr);
+  mainForm.SetFormStyle(fsMDIForm);
+  TMDIChild& slave = *new TMDIChild(&mainForm, 0, 0, 1);  // the main form frees it
+  slave.vSetSlaveId("5678EF01");
+  action.vSetEventSlave(&slave);
+  action.vSetActionSlave(&slave);
+  EXPECT_EQ(action.pGetEventSlave(), &slave);
+  EXPECT_EQ(action.pGetActionSlave(), &slave);
+  EXPECT_EQ(action.strEventSlaveId, "5678EF01");
+  EXPECT_EQ(action.strActionSlaveId, "5678EF01");
+  EXPECT_EQ(TActionItem::strGetSlaveName(&slave), "");
+  slave.vSetName("Boiler");
+  EXPECT_EQ(TActionItem::strGetSlaveName(&slave), "Boiler");
+  action.vSetEventSlave(nullptr);
+  action.vSetActionSlave(nullptr);
+  EXPECT_EQ(action.pGetEventSlave(), nullptr);
+  EXPECT_EQ(action.pGetActionSlave(), nullptr);
+  EXPECT_EQ(action.strEventSlaveId, "5678EF01");
+  EXPECT_EQ(action.strActionSlaveId, "5678EF01");
 }
 
 TEST(ActionItemAssociation, SharedPortsAndSlaveIds) {

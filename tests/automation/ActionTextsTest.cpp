@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "automation/Actiontexts.h"
+#include "comm/Tvexonport.h"
+#include "slaves/TSlave.h"
 
 namespace {
 
@@ -44,6 +46,41 @@ TEST(PlaceholderText, EachKeywordOncePerRowInTableOrder) {
   for (const TCase& testCase : cases) {
     EXPECT_EQ(strReplacePlaceholders(testCase.pText, testCase.values), testCase.strExpected) << testCase.pText;
   }
+}
+
+TEST(PlaceholderValues, FromTheClockTheEventSlaveAndTheEventPort) {
+  const TDateTime dtNow = EncodeDate(2026, 2, 1) + EncodeTime(12, 0, 1, 0);
+  TActionItem action;
+  TPlaceholderValues values = GetPlaceholderValues(action, dtNow);
+  EXPECT_EQ(values[PLACEHOLDER_DATE], DateToStr(dtNow));
+  EXPECT_EQ(values[PLACEHOLDER_TIME], "12:00:01");
+  for (std::uint16_t u16Id : {PLACEHOLDER_SLAVE_NAME, PLACEHOLDER_PORT_NAME, PLACEHOLDER_FULL_PORT_DESCRIPTION,
+                              PLACEHOLDER_PORT_VALUE, PLACEHOLDER_SLAVE_ALARM_TYPE, PLACEHOLDER_PORT_ALARM_TYPE}) {
+    EXPECT_EQ(values[u16Id], "") << u16Id;  // nothing resolved
+  }
+
+  TVexonPort port;
+  port.u8Kind = TVexonPort::KIND_COUNTER;
+  port.strId = "ABCD12340001";
+  port.strSlaveName = "Pump 3";
+  port.strExtName = "Extension 1";
+  port.vSetLabel("CI1");
+  port.vSetValue(40);
+  port.vSetInitialValue(2);
+  port.vSetAlarmState(TVexonPort::ALARM_HIGH);
+  TForm mainForm(nullptr);
+  mainForm.SetFormStyle(fsMDIForm);
+  TMDIChild& slave = *new TMDIChild(&mainForm, 0, 0, 1);  // the main form frees it
+  slave.vSetName("Pump 3");
+  action.vSetEventPort(&port);
+  action.vSetEventSlave(&slave);
+  values = GetPlaceholderValues(action, dtNow);
+  EXPECT_EQ(values[PLACEHOLDER_SLAVE_NAME], "Pump 3");
+  EXPECT_EQ(values[PLACEHOLDER_SLAVE_ALARM_TYPE], "No alarm!");
+  EXPECT_EQ(values[PLACEHOLDER_PORT_NAME], "CI1");
+  EXPECT_EQ(values[PLACEHOLDER_FULL_PORT_DESCRIPTION], "Pump 3->Extension 1->CI1");
+  EXPECT_EQ(values[PLACEHOLDER_PORT_ALARM_TYPE], "High value (User defined high alarm)!");
+  EXPECT_EQ(values[PLACEHOLDER_PORT_VALUE], "42");
 }
 
 TEST(PlaceholderText, ShellQuoteAndCommandLineShape) {
