@@ -43,7 +43,7 @@ class TChannelSelector : public TForm {
   void vSetConnection(TComPortConnection* pConnection);
   // The serial port component alone, without a slot to hold.
   void vSetCommPort(TCommPort* pCommPort) { m_Modem.vSetCommPort(pCommPort); }
-  void vSetDataTracker(TTrackerLineEvent onLine) { m_Modem.OnTrackerLine = std::move(onLine); }
+  void vSetDataTracker(TDataTrackerLineEvent onLine) { m_Modem.OnTrackerLine = std::move(onLine); }
   // The local slaves on the master modem's port, as they are at the call.
   std::function<std::vector<TChannelSlave>()>& GetSlaves() { return m_Slaves.GetSlaves; }
   // The master address in force at the call.

@@ -64,7 +64,7 @@ void TRadioModem::vTrack(const String& strText, std::uint8_t u8Kind) const {
 String TRadioModem::strTakePacket() {
   if (m_pCommPort == nullptr || m_pCommPort->u32GetPacketCount() == 0) return "";
   const String strPacket = m_pCommPort->GetPacket(0, true);
-  vTrack(strTrackedText(strPacket), TRACKER_RX);
+  vTrack(strTrackedText(strPacket), DATA_TRACKER_RX);
   return strPacket;
 }
 
@@ -83,7 +83,7 @@ String TRadioModem::strSendModemCommand(const String& strCommand, bool bShowProg
     m_pCommPort->WriteString(strCommand + "\r\n");
     m_pCommPort->vSetPacketSentData(true);
   }
-  vTrack(strTrackedText(strCommand), TRACKER_TX);
+  vTrack(strTrackedText(strCommand), DATA_TRACKER_TX);
   if (bShowProgress) m_Progress.vSetValue(m_Progress.i32GetMax());
   for (std::uint32_t u32Poll = 0; u32Poll < MODEM_POLLS; ++u32Poll) {
     if (bShowProgress) m_Progress.vAddValue(-m_Progress.i32GetMax() / static_cast<std::int32_t>(MODEM_POLLS));

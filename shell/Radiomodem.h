@@ -7,13 +7,9 @@
 #include <functional>
 
 #include "platform/SysUtils.h"
+#include "slaves/Slaveevents.h"
 
 class TCommPort;
-
-// Writes one line to the data tracker: the text and its kind (0 received,
-// 1 sent, 2 error).
-using TTrackerLineEvent = std::function<void(const String& strText, std::uint8_t u8Kind)>;
-enum : std::uint8_t { TRACKER_RX = 0, TRACKER_TX = 1, TRACKER_ERR = 2 };
 
 // The progress of a blocking channel command, as the window's progress bar
 // shows it: a text, a value limited to 0..maximum, and the maximum (also the
@@ -102,7 +98,7 @@ class TRadioModem {
 
   TChannelProgress& Progress() { return m_Progress; }
 
-  TTrackerLineEvent OnTrackerLine;
+  TDataTrackerLineEvent OnTrackerLine;
   // After every check of the current channel, successful or not.
   std::function<void()> OnCurrentChannelChecked;
   // The pause between polls; serves events by default (tests may shorten it).

@@ -89,7 +89,7 @@ TVexonProtocolDataPacket TSlaveChannels::vSendSlavePacket(std::uint16_t u16Polls
     pPort->vSetPacketSentData(true);
     pPort->WriteString(strText);
   }
-  m_Modem.vTrack(strGetPacketTypeName(u8Type) + " " + strTrackedText(strText), TRACKER_TX);
+  m_Modem.vTrack(strGetPacketTypeName(u8Type) + " " + strTrackedText(strText), DATA_TRACKER_TX);
   TVexonProtocolDataPacket answer = vAwaitAnswer(u16Polls, bShowProgress, u32Slave);
   if (u8Type == vptCHC) m_Modem.Pause(CHANGE_SETTLE_MS);
   return answer;

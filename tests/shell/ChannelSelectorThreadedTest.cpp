@@ -126,7 +126,7 @@ TEST_F(ChannelSelectorTest, NoCommandStartsInsideAnotherAndNoCloseMeanwhile) {
   operatorClicks.SetEnabled(true);
   m_pForm->CheckChannelButton->Click();
   EXPECT_TRUE(bClicked);
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), std::vector<String>{"(SL&F?)"});
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), std::vector<String>{"(SL&F?)"});
   EXPECT_EQ(m_Rig.Boxes(), std::vector<String>{"Check current channel error (No response from modem)!"});
   EXPECT_TRUE(m_pForm->Visible());
   EXPECT_FALSE(m_Rig.Port.bGetEventsEnabled());
@@ -138,7 +138,7 @@ TEST_F(ChannelSelectorTest, ChangeTheMasterAlone) {
   vSelectRow(2);
   m_Rig.Lines.clear();
   m_pForm->ChangeMasterChannelButton->Click();
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), (std::vector<String>{"(SL&F=869.4625)", "(SL**>)", "(SL&F?)"}));
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), (std::vector<String>{"(SL&F=869.4625)", "(SL**>)", "(SL&F?)"}));
   EXPECT_EQ(m_Rig.Boxes(), std::vector<String>{"Master successfully changed to channel 3 (869.4625 MHz)!"});
   EXPECT_EQ(strStatusText(), "Current Channel 3 (869.4625 MHz)");
   EXPECT_EQ(m_Rig.strStatus(), "master=869462500/869462500 5=869412500/869412500");
@@ -152,7 +152,7 @@ TEST_F(ChannelSelectorTest, ChangeMasterAndSlavesToAChannel) {
   m_Rig.Lines.clear();
   TModemRig::vAnswerBoxes({mrYes});
   m_pForm->ChangeToChannelButton->Click();
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX),
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX),
             (std::vector<String>{"(SL&F?)", "(SL&F=869.4125)", "PNG (050003PNG06F9)", "(SL&F=869.4125)",
                                  "(SL&F=869.4125)", "CHC (0500FFF06CHC6031F22)", "(SL&F=869.4625)",
                                  "SLC (0500FFF08SLC05SL**>001580)", "(SL&F=869.4125)", "(SL&F=869.4625)", "(SL**>)",

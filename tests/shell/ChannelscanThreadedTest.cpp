@@ -47,7 +47,7 @@ TEST_F(ChannelscanTest, ListsShowOneSubBandAndKeepResults) {
 TEST_F(ChannelscanTest, FastScanAllMovesTheMasterOverTheSubBandAndBack) {
   m_Scanner.vFillChannelList(4);
   m_Scanner.vFastScanAll();
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX),
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX),
             (std::vector<String>{"(SL&F?)", "(SL&F=869.2625)", "(SL@F?)", "(SL@F?)", "(SL&F=869.2875)", "(SL@F?)",
                                  "(SL@F?)", "(SL&F=869.4625)"}));
   EXPECT_EQ(pShown(0)->u32Rssi, 100u);
@@ -68,13 +68,13 @@ TEST_F(ChannelscanTest, ScanAllStopsEarlyAndStillMovesTheMasterBack) {
                                                 "Fast scan aborted!"}));
   EXPECT_EQ(pShown(0)->u8ResultClass, CHANNEL_USABLE);
   EXPECT_EQ(pShown(1)->strLastScanTime, "Not scanned");
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX).back(), "(SL&F=869.4625)");
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX).back(), "(SL&F=869.4625)");
   EXPECT_EQ(m_Rig.strStatus(), "master=869462500/869462500 5=869462500/869462500");
 
   // Sub band 5 has no channel: the check and the move back only.
   m_Scanner.vFillChannelList(5);
   m_Scanner.vFastScanAll();
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), (std::vector<String>{"(SL&F?)", "(SL&F=869.4625)"}));
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), (std::vector<String>{"(SL&F?)", "(SL&F=869.4625)"}));
 }
 
 TEST_F(ChannelscanTest, ScanAllNeedsThePortAndTheCurrentChannel) {
@@ -83,14 +83,14 @@ TEST_F(ChannelscanTest, ScanAllNeedsThePortAndTheCurrentChannel) {
   m_Scanner.vDeepScanAll();
   EXPECT_EQ(m_Rig.Boxes(), (std::vector<String>{"Check current channel error (No response from modem)!",
                                                 "Fast scan aborted (Failed to Check current channel)!"}));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), std::vector<String>{"(SL&F?)"});
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), std::vector<String>{"(SL&F?)"});
   TMessageBoxRecorder::pGetInstalled()->vReset();
   m_Rig.Port.Close();
   m_Scanner.vFastScanAll();
   m_Scanner.vDeepScanAll();
   EXPECT_EQ(m_Rig.Boxes(), (std::vector<String>{"Fast scan aborted (Port 1 must be connected)!",
                                                 "Deep scan aborted (Port 1 must be connected)!"}));
-  EXPECT_TRUE(m_Rig.TakeLines(TRACKER_TX).empty());
+  EXPECT_TRUE(m_Rig.TakeLines(DATA_TRACKER_TX).empty());
 }
 
 TEST_F(ChannelscanTest, SingleChannelScanStopsAtItsFirstFailedStep) {
@@ -109,15 +109,15 @@ TEST_F(ChannelscanTest, SingleChannelScanStopsAtItsFirstFailedStep) {
                                  "Fast scan aborted (Cannot store master's channel)!",
                                  "Change Master Channel Error (Unexpected response from modem)! [SL:ERROR]",
                                  "Fast scan aborted (Cannot change master's channel)!"}));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), (std::vector<String>{"(SL&F?)", "(SL&F?)", "(SL&F=869.2625)"}));
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), (std::vector<String>{"(SL&F?)", "(SL&F?)", "(SL&F=869.2625)"}));
 
   m_Scanner.vFastScanSingleChannel(pItem);
   EXPECT_EQ(pItem->u32Rssi, 100u);
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX),
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX),
             (std::vector<String>{"(SL&F?)", "(SL&F=869.2625)", "(SL@F?)", "(SL@F?)", "(SL&F=869.4625)"}));
   m_Scanner.vDeepScanSingleChannel(pShown(1));
   EXPECT_EQ(pShown(1)->u32Rssi, 120u);
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX).size(), 23u);  // check, move, 20 samples, back
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX).size(), 23u);  // check, move, 20 samples, back
   EXPECT_EQ(m_Rig.strStatus(), "master=869462500/869462500 5=869462500/869462500");
 }
 

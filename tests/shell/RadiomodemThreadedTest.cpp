@@ -66,7 +66,7 @@ TEST_F(RadiomodemTest, CheckReadsTheMasterWithABareCommand) {
   EXPECT_TRUE(m_Rig.Port.bGetPacketSentData());
   // The exact bytes on the line: no framing, CR LF.
   EXPECT_EQ(m_Rig.Sim.strWaitLine("CMD "), strHex("SL&F?\r\n"));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), std::vector<String>{"(SL&F?)"});
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), std::vector<String>{"(SL&F?)"});
   EXPECT_EQ(m_Rig.Progress.strGetText(), "Check current channel finished...");
   EXPECT_TRUE(m_Rig.Boxes().empty());
 }
@@ -78,7 +78,7 @@ TEST_F(RadiomodemTest, OnlyAFramedSlReplyCounts) {
   EXPECT_EQ(m_Modem.strSendModemCommand("SL&F?", false), "SL:869.4625 MHz");
   std::vector<String> received;
   for (const auto& [text, kind] : m_Rig.Lines) {
-    if (kind == TRACKER_RX) received.push_back(text);
+    if (kind == DATA_TRACKER_RX) received.push_back(text);
   }
   EXPECT_EQ(received, (std::vector<String>{"(00076)", "(SL:869.4625 MHz)"}));
   // An unframed reply is never cut as a packet: no reply, after 30 polls.
@@ -114,7 +114,7 @@ TEST_F(RadiomodemTest, SetMasterChannelAndStore) {
   ASSERT_TRUE(m_Modem.bSetMasterChannel(869412500, false));
   EXPECT_EQ(m_Rig.strStatus(), "master=869412500/869462500 5=869462500/869462500");
   ASSERT_TRUE(m_Modem.bSetMasterChannel(869512500, true));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), (std::vector<String>{"(SL&F=869.4125)", "(SL&F=869.5125)", "(SL**>)"}));
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), (std::vector<String>{"(SL&F=869.4125)", "(SL&F=869.5125)", "(SL**>)"}));
   EXPECT_EQ(m_Rig.strStatus(), "master=869512500/869512500 5=869462500/869462500");
   // The current frequency is only ever read from the modem.
   EXPECT_EQ(m_Modem.u32GetCurrentFrequency(), 0u);
@@ -122,7 +122,7 @@ TEST_F(RadiomodemTest, SetMasterChannelAndStore) {
   // Refused: no store follows.
   ASSERT_TRUE(m_Rig.bControl("reply SL&F= 1 SL:ERROR"));
   EXPECT_FALSE(m_Modem.bSetMasterChannel(869462500, true));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), std::vector<String>{"(SL&F=869.4625)"});
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), std::vector<String>{"(SL&F=869.4625)"});
   // The store refused is reported apart.
   ASSERT_TRUE(m_Rig.bControl("reply SL**> 1 SL:ERROR"));
   EXPECT_FALSE(m_Modem.bSetMasterChannel(869462500, true));
@@ -137,7 +137,7 @@ TEST_F(RadiomodemTest, ScanAveragesReadingsAndStopsAtAFailure) {
   ASSERT_TRUE(m_Rig.bControl("reply SL@F? 2 SL:OK"));
   EXPECT_EQ(m_Modem.u32ScanChannel(869462500, 5), 0u);
   EXPECT_EQ(m_Rig.Progress.strGetText(), "Scanning Channel 3 (869.4625 MHz)...");
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX).size(), 4u);  // 2, then the failed scan stopped at its second
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX).size(), 4u);  // 2, then the failed scan stopped at its second
   ASSERT_TRUE(m_Rig.Sim.bSet("modem-silent", "1"));
   EXPECT_EQ(m_Modem.u32ScanChannel(869462500, 5), 0u);
   EXPECT_EQ(m_Rig.Boxes(), (std::vector<String>{"Channel Scan Error 'Unexpected response from modem!' [SL:OK]",

@@ -47,7 +47,7 @@ TEST_F(SlavechannelsTest, PingAndChangeRequests) {
   m_SlaveList = {SLAVE_5};
   EXPECT_TRUE(m_Slaves.bPingAllSlaves(false, true));
   EXPECT_TRUE(m_Slaves.bChangeSlaveChannel(SLAVE_5, 868587500, true));  // sub band 1, channel 24
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX),
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX),
             (std::vector<String>{"PNG (050003PNG06F9)", "(SL@R?)", "CHC (0500FFF06CHC118342C)"}));
   EXPECT_TRUE(m_Rig.Boxes().empty());
   // Gone from the master's channel: no answer now.
@@ -58,16 +58,16 @@ TEST_F(SlavechannelsTest, PingAndChangeRequests) {
 TEST_F(SlavechannelsTest, ChangeAndStoreTexts) {
   m_Slaves.bChangeSlaveChannel(SLAVE_5, 869462500, true);
   m_Slaves.bStoreSlaveChannel(SLAVE_5);  // not heard: the slave has gone to 869.4625
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), (std::vector<String>{"CHC (0500FFF06CHC6031F22)", "SLC (0500FFF08SLC05SL**>001580)"}));
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), (std::vector<String>{"CHC (0500FFF06CHC6031F22)", "SLC (0500FFF08SLC05SL**>001580)"}));
   EXPECT_EQ(m_Rig.strStatus(), "master=869412500/869412500 5=869462500/869412500 7=869437500/869437500");
 }
 
 TEST_F(SlavechannelsTest, StoreNeedsAnAcknowledgeAndAnOkReport) {
   EXPECT_TRUE(m_Slaves.bStoreSlaveChannel(SLAVE_5));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_RX), (std::vector<String>{"(00056)", "(0005FFF00SLR02OKDDBC)"}));
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_RX), (std::vector<String>{"(00056)", "(0005FFF00SLR02OKDDBC)"}));
   ASSERT_TRUE(m_Rig.Sim.bSet("store-fail", "5"));
   EXPECT_FALSE(m_Slaves.bStoreSlaveChannel(SLAVE_5));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_RX), (std::vector<String>{"(00056)", "(0005FFF00SLR05ERROREEB7)"}));
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_RX), (std::vector<String>{"(00056)", "(0005FFF00SLR05ERROREEB7)"}));
   ASSERT_TRUE(m_Rig.Sim.bSet("refuse", "5"));
   EXPECT_FALSE(m_Slaves.bStoreSlaveChannel(SLAVE_5));
   EXPECT_TRUE(m_Rig.Boxes().empty());  // a failed store has no box of its own
@@ -98,7 +98,7 @@ TEST_F(SlavechannelsTest, AnswersCountOnlyFromTheAddressedSlave) {
 
 TEST_F(SlavechannelsTest, PingAllListsEverySlave) {
   EXPECT_TRUE(m_Slaves.bPingAllSlaves(true, false));  // no slaves: nothing sent
-  EXPECT_TRUE(m_Rig.TakeLines(TRACKER_TX).empty());
+  EXPECT_TRUE(m_Rig.TakeLines(DATA_TRACKER_TX).empty());
   TMessageBoxRecorder::pGetInstalled()->vReset();
   m_SlaveList = {SLAVE_5, SLAVE_9};
   EXPECT_FALSE(m_Slaves.bPingAllSlaves(true, false));
@@ -123,7 +123,7 @@ TEST_F(SlavechannelsTest, FindAndGatherSlavesOnTheCurrentChannel) {
   TMessageBoxRecorder::pGetInstalled()->vReset();
   TModemRig::vAnswerBoxes({mrNo});  // no ping afterwards
   m_Slaves.vMoveAllSlaves(entries, false, false);
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX),
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX),
             (std::vector<String>{"(SL&F=869.4375)", "CHC (0700FFF06CHC601C1E4)", "(SL&F=869.4125)",
                                  "SLC (0700FFF08SLC05SL**>00A33D)"}));
   EXPECT_EQ(m_Rig.Boxes(), (std::vector<String>{"1 slaves were successfully moved to current channel!",
@@ -147,7 +147,7 @@ TEST_F(SlavechannelsTest, FindReportsSlavesNotFound) {
 TEST_F(SlavechannelsTest, MoveAllSlavesToANewChannelAndStore) {
   m_SlaveList = {SLAVE_5};
   ASSERT_TRUE(m_Slaves.bMoveSlavesToChannel(869462500));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX),
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX),
             (std::vector<String>{"CHC (0500FFF06CHC6031F22)", "(SL&F=869.4625)", "SLC (0500FFF08SLC05SL**>001580)",
                                  "(SL&F=869.4125)"}));
   ASSERT_TRUE(m_Rig.bControl("power-cycle"));
@@ -159,12 +159,12 @@ TEST_F(SlavechannelsTest, MoveAllSlavesToANewChannelAndStore) {
   ASSERT_TRUE(m_Rig.Sim.bSet("refuse", "5"));
   m_Rig.Lines.clear();
   EXPECT_FALSE(m_Slaves.bMoveSlavesToChannel(869412500));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), std::vector<String>{"CHC (0500FFF06CHC6013C30)"});
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), std::vector<String>{"CHC (0500FFF06CHC6013C30)"});
   EXPECT_EQ(m_Rig.Boxes(), std::vector<String>{"Unexpected response from slave 'Vexon 100 5'!"});
 
   m_SlaveList.clear();
   EXPECT_TRUE(m_Slaves.bMoveSlavesToChannel(869412500));
-  EXPECT_EQ(m_Rig.TakeLines(TRACKER_TX), (std::vector<String>{"(SL&F=869.4125)", "(SL&F=869.4625)"}));
+  EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), (std::vector<String>{"(SL&F=869.4125)", "(SL&F=869.4625)"}));
 }
 
 }  // namespace
