@@ -11,6 +11,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmllines.h"
 #include "foundation/Txmlnode.h"
+#include "platform/Accessibility.h"
 #include "platform/StdCtrls.h"
 #include "shell/Form_commstackview.h"
 
@@ -79,6 +80,7 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
   ConnectionListGrid->SetTopRow(0);
   ConnectionListGrid->SetDefaultRowHeight(18);
   ConnectionListGrid->SetOptions(TGridOptions{goVertLine, goHorzLine});
+  vSetAccessibleRole(ConnectionListGrid, arTable);
   ConnectionListGrid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect,
                                           TGridDrawState state) {
     ConnectionListGridDrawCell(sender, col, row, rect, state);
@@ -151,6 +153,8 @@ void TProNetworkConnectionListView::vUpdateLayout() {
   ConnectionListGrid->SetColWidths(0, std::max(iWidth - (COLUMN_COUNT - 1) * iColumnWidth - 4, 0));
   const std::uint32_t u32Count = m_pConnections != nullptr ? m_pConnections->u32GetCount() : 0;
   ConnectionListGrid->SetRowCount(u32Count == 0 ? 2 : static_cast<int>(u32Count) + 1);
+  // The painted rows say nothing to a screen reader: the count does.
+  vSetAccessibleText(ConnectionListGrid, "Connections", IntToStr(static_cast<std::int64_t>(u32Count)));
   ConnectionListGrid->Invalidate();
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/Thelpfilehandler.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "platform/Accessibility.h"
 #include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
 #include "tests/comm/NetTestPeer.h"
@@ -270,6 +271,8 @@ TEST_F(ProNetworkViewTest, ConnectToOpensTheServerFirstAndRefusesASecondConnecti
   // The new connection brought the window up.
   EXPECT_TRUE(view.Visible());
   EXPECT_EQ(grid().RowCount(), 2);
+  EXPECT_EQ(strAccessibleName(&grid()), "Connections");
+  EXPECT_EQ(strAccessibleValue(&grid()), "1");
   EXPECT_EQ(TProNetworkConnectionListView::strGetCellText(*a.net().pGetConnection(0), 1), ADDRESS_B);
   EXPECT_EQ(TProNetworkConnectionListView::strGetCellText(*a.net().pGetConnection(0), 3), strPort);
 
