@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "comm/Commport.h"
+#include "comm/Tcommstack.h"
 #include "comm/Tcomport.h"
+#include "comm/Tcomportconnection.h"
+#include "comm/Vexonprotocol.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Tsidlist.h"
@@ -22,6 +26,10 @@ constexpr std::array<int, 3> kNarrowLefts = {168, 332, 496};
 constexpr std::array<int, 3> kNormalLefts = {332, 660, 988};
 constexpr int kShownWidth = 337;
 constexpr const char* kUpdateModeNames[] = {"Auto", "Manual", "Time"};
+constexpr std::uint32_t kAutoInterval = 250;
+constexpr std::uint32_t kMinimumInterval = 1000;
+constexpr std::uint32_t kMinimumWriteSeconds = 3;
+enum : std::uint8_t { MODE_AUTO = 0, MODE_MANUAL = 1, MODE_TIME = 2 };
 
 }  // namespace
 
@@ -87,6 +95,13 @@ TMDIChild::TMDIChild(TComponent* AOwner, int iLeft, int iTop, std::uint8_t u8Lay
   UpdateTimer->Name = "UpdateTimer";
   UpdateTimer->SetEnabled(false);
   UpdateTimer->SetInterval(0);
+  UpdateTimer->OnTimer = [this](TObject* Sender) { UpdateTimerTimer(Sender); };
+  ManualUpdateButton->OnClick = [this](TObject* Sender) { ManualUpdateButtonClick(Sender); };
+  SendAnalogDataButton->OnClick = [this](TObject* Sender) { SendAnalogDataButtonClick(Sender); };
+  VexonProt = new TVexonProtocol(this);
+  m_pAlive = std::make_shared<TMDIChild*>(this);
+  m_ChangedPorts.vSetOwnsObjects(false);
+  m_ChangedRoutedPorts.vSetOwnsObjects(false);
 
   Ext0->OnDeviceTypeChanged = [this] { vLayoutFrames(m_u8LayoutStyle); };
   Ext0->vSetDeviceType(1);
@@ -102,6 +117,7 @@ TMDIChild::TMDIChild(TComponent* AOwner, int iLeft, int iTop, std::uint8_t u8Lay
 }
 
 TMDIChild::~TMDIChild() {
+  m_pAlive.reset();
   if (UnitConversion != nullptr && UnitConversion->pGetSlave() == this) UnitConversion->vSetExtensions(nullptr);
 }
 
@@ -123,6 +139,9 @@ void TMDIChild::FormShow(TObject*) {
     pModule->vSetExtName(apszExtNames[i]);
     pModule->OnPortValueChanged = [this](TSlaveFrame* pFrame, TVexonPort* pPort) { vOnPortEvent(pFrame, pPort); };
     pModule->OnPortRefresh = [this](TObject*) { vOnModuleChanged(); };
+    pModule->OnInputChanged = [this](TSlaveFrame* pFrame, TVexonPort* pPort) { vOnPortValueChanged(pFrame, pPort); };
+    pModule->OnDigitalOutputClick = [this](TSlaveFrame* pFrame, TVexonPort* pPort) { vOnOutputPortClick(pFrame, pPort); };
+    pModule->OnCounterClearRequest = [this](TSlaveFrame* pFrame, TVexonPort* pPort) { vOnCounterClear(pFrame, pPort); };
   }
   vLayoutFrames(m_u8LayoutStyle);
   SetWidth(kShownWidth);
@@ -451,4 +470,528 @@ void TMDIChild::vCollectDigitalInputPorts(TVexonPortList* pList, std::uint8_t u8
 }
 void TMDIChild::vCollectAnalogInputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const {
   vCollect(pList, u8LocalOnly, &TSlaveFrame::vCollectAnalogInputPorts);
+}
+
+// ---- Poll cycle and requests -------------------------------------------------
+
+std::uint32_t TMDIChild::u32PollInterval() const {
+  const std::uint32_t u32Seconds = m_u8LostConnectionMode != 0 ? m_u32LostConnectionTime : m_UpdateTime.u32GetSeconds();
+  // An interval of 0 would stop the timer for good.
+  return std::max(u32Seconds * 1000, kMinimumInterval);
+}
+
+void TMDIChild::vSetUpdateTime(const TTimeOfDay& time) {
+  m_UpdateTime = time;
+  vUpdateStatusBar();
+}
+
+void TMDIChild::vSetUpdateMode(std::uint8_t u8Mode) {
+  m_u8UpdateMode = u8Mode;
+  switch (u8Mode) {
+    case MODE_AUTO:
+      UpdateTimer->SetInterval(kAutoInterval);
+      SendAnalogDataButton->SetEnabled(false);
+      UpdateTimer->SetEnabled(true);
+      break;
+    case MODE_MANUAL:
+      UpdateTimer->SetInterval(u32PollInterval());
+      if (m_u8Sending == 0) SendAnalogDataButton->SetEnabled(true);
+      ManualUpdateButton->SetEnabled(m_u8Busy != 0 ? SendAnalogDataButton->Enabled() : true);
+      UpdateTimer->SetEnabled(false);
+      break;
+    case MODE_TIME: {
+      UpdateTimer->SetInterval(u32PollInterval());
+      if (m_u8Sending == 0 && m_u8Busy == 0) {
+        const bool bEnabled = m_UpdateTime.u32GetSeconds() >= kMinimumWriteSeconds;
+        SendAnalogDataButton->SetEnabled(bEnabled);
+        ManualUpdateButton->SetEnabled(bEnabled);
+      }
+      UpdateTimer->SetEnabled(true);
+      break;
+    }
+    default:
+      break;
+  }
+  vUpdateStatusBar();
+}
+
+void TMDIChild::vLatchAllOutputs() {
+  for (TSlaveFrame* pModule : m_Modules) pModule->vLatchOutputs();
+}
+
+void TMDIChild::vSetBusy(std::uint8_t u8Busy) {
+  m_u8Busy = u8Busy;
+  if (m_u8Remote != 0) return;
+  if (u8Busy != 0) {
+    SendAnalogDataButton->SetEnabled(false);
+    if (m_u8Sending == 0) vLatchAllOutputs();
+    UpdateTimer->SetEnabled(false);
+    vUpdateButtons();
+    return;
+  }
+  if (m_u8UpdateMode == MODE_AUTO || m_u8UpdateMode == MODE_TIME) {
+    const bool bSlow = m_u8LostConnectionMode != 0 || m_u8UpdateMode == MODE_TIME;
+    UpdateTimer->SetInterval(bSlow ? u32PollInterval() : kAutoInterval);
+    UpdateTimer->SetEnabled(true);
+  }
+  vUpdateButtons();
+  // A write that a read overtook goes out again now.
+  if (m_u8Sending != 0) {
+    vSendRequest(REQUEST_WRITE);
+  } else {
+    SendAnalogDataButton->SetEnabled(true);
+  }
+}
+
+void TMDIChild::vSetSending(std::uint8_t u8Sending) {
+  m_u8Sending = u8Sending;
+  if (m_u8Remote == 0) vUpdateButtons();
+}
+
+void TMDIChild::vUpdateButtons() {
+  bool bEnabled = false;
+  if (m_u8Busy == 0 && m_u8Sending == 0) {
+    if (m_u8UpdateMode == MODE_MANUAL) bEnabled = true;
+    if (m_u8UpdateMode == MODE_TIME) bEnabled = m_UpdateTime.u32GetSeconds() >= kMinimumWriteSeconds;
+  }
+  SendAnalogDataButton->SetEnabled(bEnabled);
+  ManualUpdateButton->SetEnabled(bEnabled);
+}
+
+void TMDIChild::vApplyTimerInterval() {
+  vUpdateStatusBar();
+  UpdateTimer->SetInterval(u32PollInterval());
+}
+
+void TMDIChild::vSetOperationActive(std::uint8_t u8Active) {
+  m_u8OperationActive = u8Active;
+  if (u8Active != 0) {
+    OperationLed->vSetEnabled(false);
+    if (m_u8UpdateMode == MODE_TIME && m_u8LastRequest == REQUEST_READ) UpdateTimer->SetEnabled(false);
+    return;
+  }
+  OperationLed->vSetEnabled(true);
+  // Only the write's own answer confirms the port it changed.
+  if (m_pPendingPort != nullptr && m_u8AnsweredRequest == REQUEST_WRITE) {
+    m_pPendingPort->vSetConfirmed(true);
+    m_pPendingPort = nullptr;
+  }
+  if (Ext0->u8GetDeviceType() == 4 && m_u8AnsweredRequest == REQUEST_WRITE) Ext0->vRememberWrittenCounterOutputs();
+  vUpdateButtons();
+  if (m_u8UpdateMode == MODE_TIME) UpdateTimer->SetEnabled(true);
+}
+
+String TMDIChild::strBuildSetData() const {
+  String strData;
+  vForPresentModules([&](const TSlaveFrame* pModule) {
+    if (pModule->u8GetDeviceType() != 0) strData += pModule->strGetOutputBits();
+  });
+  return strData;
+}
+
+bool TMDIChild::bIsPortConnected() {
+  if (m_u8Remote != 0) return true;
+  TComPortConnection* pConnection = pGetCommPortConnection();
+  if (pConnection != nullptr && pConnection->bGetConnected()) return true;
+  NorvaBase::vShowErrorMessage(m_strConnectionName + " is not connected!");
+  if (pConnection == nullptr) return false;
+  return pConnection->pGetCommPort()->OpenDialog();
+}
+
+void TMDIChild::vLine(const String& strText, std::uint8_t u8Kind) { vFireEvent(OnDataTrackerLine, strText, u8Kind); }
+
+void TMDIChild::vSendRequest(std::uint8_t u8Request) {
+  if (m_pCommStack == nullptr) return;
+  TCommStackPacket* pPacket = m_pCommStack->pNewPacket();
+  TVexonProtocolDataPacket record;
+  const std::weak_ptr<TMDIChild*> alive = m_pAlive;
+  pPacket->OnSent = [alive](TCommStackPacket*) {
+    if (auto pWindow = alive.lock()) (*pWindow)->vOnPacketSent();
+  };
+  const bool bRemote = m_u8Remote != 0;
+  pPacket->OnAnswer = [alive, u8Request, bRemote](TCommStackPacket* p) {
+    auto pWindow = alive.lock();
+    if (!pWindow) return;
+    if (bRemote) {
+      (*pWindow)->vOnRemoteAnswer(p, u8Request);
+    } else {
+      (*pWindow)->vOnAnswer(p, u8Request);
+    }
+  };
+  if (!bIsPortConnected()) {
+    // Left in the stack, the packet would end an hour later as out of time
+    // and upset whatever exchange is running then.
+    m_pCommStack->bDeletePacketByKey(pPacket->strKey);
+    if (m_u8UpdateMode != MODE_MANUAL) vSetUpdateMode(MODE_MANUAL);
+    vSetSending(0);
+    vSetBusy(0);
+    m_u8RequestSent = 0;
+    return;
+  }
+  const std::uint8_t u8BaseType = Ext0->u8GetDeviceType();
+  auto byBaseType = [u8BaseType](std::uint8_t u8Plain, std::uint8_t u8Counter, std::uint8_t u8Multi) {
+    return u8BaseType == 4 ? u8Counter : u8BaseType == 5 ? u8Multi : u8Plain;
+  };
+  auto setAddresses = [&] {
+    record.vSetSlaveAddress(m_u32Address);
+    record.vSetMasterAddress(m_u32MasterAddress);
+  };
+  switch (u8Request) {
+    case REQUEST_WRITE:
+      pPacket->vSetExpectsData(false);
+      record.vSetPacketType(byBaseType(vptSET, vptSCD, vptSMD));
+      setAddresses();
+      record.vSetPortTypesFromText(m_strPortTypeText);
+      // An absent module keeps its device type but has no place in a write.
+      for (std::uint32_t n = 0; n < m_Modules.size(); ++n) {
+        const bool bPresent = n == 0 || m_strExtensions[n - 1] != 'F';
+        record.vSetPortType(n, bPresent ? m_Modules[n]->u8GetDeviceType() : 0);
+      }
+      record.vParsePortValues(strBuildSetData());
+      m_u8LastRequest = REQUEST_WRITE;
+      vSetOperationActive(1);
+      vSetSending(1);
+      break;
+    case REQUEST_READ:
+      pPacket->vSetExpectsData(true);
+      record.vSetPacketType(byBaseType(vptGET, vptGCD, vptGMD));
+      setAddresses();
+      record.vSetPortTypesFromText(m_strPortTypeText);
+      m_u8LastRequest = REQUEST_READ;
+      break;
+    case REQUEST_CONFIG:
+    case REQUEST_VERSION:
+      record.vSetPacketType(u8Request);
+      pPacket->vSetExpectsData(true);
+      setAddresses();
+      m_u8LastRequest = u8Request;
+      vSetBusy(1);
+      vSetOperationActive(1);
+      break;
+    case REQUEST_RESET:
+      record.vSetPacketType(vptRST);
+      setAddresses();
+      // A write still waiting for its acknowledgement keeps the last request.
+      if (m_u8Sending == 0) m_u8LastRequest = REQUEST_RESET;
+      break;
+    default:
+      m_pCommStack->bDeletePacketByKey(pPacket->strKey);
+      return;
+  }
+  if (m_u8OperationActive == 0) vSetOperationActive(1);
+  vFireEvent(OnRequestSent);
+  pPacket->strDestination = m_strConnectionName;
+  pPacket->strTypeName = strGetPacketTypeName(record.u8GetPacketType());
+  pPacket->strDescription = pPacket->strTypeName + " message to " + record.strGetSlaveAddressHex();
+  pPacket->strData = record.strBuildPacketText();
+  vSendPacket(pPacket);
+}
+
+void TMDIChild::vSendPacket(TCommStackPacket* pPacket) {
+  OperationLed->vSetLedText("Waiting Delivery");
+  pPacket->vSend();
+  m_u8RequestSent = 1;
+}
+
+void TMDIChild::vOnPacketSent() {
+  OperationLed->vSetLedText("Packet Sent");
+  m_u8PacketSent = 1;
+}
+
+void TMDIChild::UpdateTimerTimer(TObject*) {
+  if (m_u8Remote != 0) return;
+  UpdateTimer->SetEnabled(false);
+  if (m_u8Busy != 0) return;
+  vLatchAllOutputs();
+  vSetBusy(1);
+  vSendRequest(REQUEST_READ);
+}
+
+void TMDIChild::ManualUpdateButtonClick(TObject*) {
+  if (m_u8Remote != 0) {
+    // Remote reads travel through the host; that road is not this window's.
+    if (m_u8ReadOnly != 0) NorvaBase::vShowErrorMessage("Slave is set to be read-only!");
+    else if (!bIsConnected()) NorvaBase::vShowErrorMessage("Remote slave is not connected!");
+    return;
+  }
+  if (!bIsPortConnected() || m_u8Busy != 0) return;
+  vSetBusy(1);
+  vUpdateButtons();
+  m_u8ErrorState = 0;
+  vSendRequest(REQUEST_READ);
+}
+
+void TMDIChild::SendAnalogDataButtonClick(TObject*) {
+  if (m_u8Remote != 0) {
+    if (m_u8ReadOnly != 0) NorvaBase::vShowErrorMessage("Slave is set to be read-only!");
+    else if (!bIsConnected()) NorvaBase::vShowErrorMessage("Remote slave is not connected!");
+    return;
+  }
+  if (!bIsPortConnected() || m_u8Sending != 0) return;
+  vLatchAllOutputs();
+  vSendRequest(REQUEST_WRITE);
+}
+
+void TMDIChild::vOnOutputPortClick(TSlaveFrame* pModule, TVexonPort* pPort) {
+  const char* pszRefusal = nullptr;
+  if (pPort->bGetRouted()) {
+    pszRefusal = "Routed ports cannot be changed!";
+  } else if (pPort->bGetAutomated()) {
+    pszRefusal = "Automated ports cannot be changed!";
+  } else if (m_u8Remote != 0 && !bIsConnected()) {
+    pszRefusal = "Remote slave is not connected!";
+  } else if (m_u8Remote != 0 && m_u8ReadOnly != 0) {
+    pszRefusal = "Slave is set to be read-only!";
+  } else if (m_u8UpdateMode == MODE_AUTO) {
+    pszRefusal = "Output ports cannot be changed when slave update mode is set to AUTO!";
+  } else if (m_u8UpdateMode == MODE_TIME && m_UpdateTime.u32GetSeconds() < kMinimumWriteSeconds) {
+    pszRefusal = "Output ports cannot be changed when slave update mode time is less than 3 seconds!";
+  }
+  if (pszRefusal != nullptr) {
+    NorvaBase::vShowErrorMessage(pszRefusal);
+    return;
+  }
+  // A change still on its way, or an exchange running: the click waits for nothing.
+  if (!pPort->bGetConfirmed() || m_u8Sending != 0 || m_u8Busy != 0) return;
+  pModule->vLatchDigitalOutputs();
+  if (m_u8Remote != 0) return;  // remote writes travel through the host
+  if (!bIsPortConnected() || m_u8Sending != 0) return;
+  pPort->vSetValue(pPort->u32GetPortValue() == 0 ? 1 : 0);
+  pPort->vSetConfirmed(false);
+  m_pPendingPort = pPort;
+  vSendRequest(REQUEST_WRITE);
+}
+
+void TMDIChild::vOnCounterClear(TSlaveFrame*, TVexonPort* pPort) {
+  if (!NorvaBase::bAskQuestion("Are you sure you want clear value?")) return;
+  if (!bIsPortConnected()) return;
+  pPort->vResetValue(0);
+  pPort->vSetValue(0);
+  vSendRequest(REQUEST_RESET);
+  Ext0->pGetPort("CI2")->vSetValue(0);
+}
+
+// ---- Answer processing -------------------------------------------------------
+
+void TMDIChild::vOnAnswer(TCommStackPacket* pPacket, std::uint8_t u8Request) {
+  const std::uint8_t u8Status = pPacket->u8GetStatus();
+  m_u8AnsweredRequest = u8Request;
+  try {
+    if (m_u8PacketSent != 0 || u8Status == TCommStackPacket::STATUS_TTL_OVER) {
+      OperationLed->vSetLedText("Operation");
+      m_u8PacketSent = 0;
+      auto failed = [this](std::uint8_t u8Kind) {
+        vReportRequestError(u8Kind);
+        m_u8RequestSent = 0;
+        vSetOperationActive(0);
+      };
+      switch (u8Status) {
+        case TCommStackPacket::STATUS_DELIVERED:
+          m_u8LostConnectionMode = 0;
+          m_u32LostConnectionCounter = 0;
+          VexonProt->ParseData(pPacket->strGetAnswer());
+          vProcessAnswer(VexonProt->pGetPacket());
+          break;
+        case TCommStackPacket::STATUS_TIMEOUT:
+        case 5:
+        case TCommStackPacket::STATUS_TTL_OVER:
+          if (u8Request == REQUEST_VERSION && u8Status != TCommStackPacket::STATUS_TTL_OVER) {
+            NorvaBase::vShowInfoMessage("Slave doesn't support this feature!");
+          } else if (m_u8LostConnectionEnabled != 0 && m_u8UpdateMode != MODE_MANUAL) {
+            if (m_u32LostConnectionCounter < m_u32LostConnectionLimit) ++m_u32LostConnectionCounter;
+            if (m_u32LostConnectionCounter >= m_u32LostConnectionLimit) {
+              m_u8LostConnectionMode = 1;
+              m_u32LostConnectionCounter = 0;
+            }
+          }
+          failed(1);
+          vSetSending(0);
+          vSetBusy(0);
+          break;
+        case TCommStackPacket::STATUS_REFUSED:
+          m_u32LostConnectionCounter = 0;
+          failed(2);
+          vSetSending(0);
+          vSetBusy(0);
+          m_u8LostConnectionMode = 0;
+          break;
+        case 4:
+          m_u32LostConnectionCounter = 0;
+          failed(3);
+          m_u8LostConnectionMode = 0;
+          break;
+        default:
+          break;
+      }
+    }
+  } catch (const std::exception&) {
+    // A bad answer must not stop the window; it ends as an error below.
+  }
+  m_u8AnsweredRequest = 0;
+  pPacket->vSetHandled(true);
+}
+
+void TMDIChild::vOnRemoteAnswer(TCommStackPacket* pPacket, std::uint8_t u8Request) {
+  m_u8AnsweredRequest = u8Request;
+  try {
+    if (m_u8PacketSent != 0) {
+      OperationLed->vSetLedText("Operation");
+      m_u8PacketSent = 0;
+      switch (pPacket->u8GetStatus()) {
+        case TCommStackPacket::STATUS_DELIVERED:
+          vReportRequestError(0);
+          VexonProt->ParseData(pPacket->strGetAnswer());
+          vProcessAnswer(VexonProt->pGetPacket());
+          break;
+        case TCommStackPacket::STATUS_TIMEOUT:
+        case 5:
+          vReportRequestError(1);
+          break;
+        case TCommStackPacket::STATUS_REFUSED:
+          vReportRequestError(2);
+          break;
+        case 4:
+          vReportRequestError(3);
+          break;
+        default:
+          break;
+      }
+      m_u8RequestSent = 0;
+      vSetOperationActive(0);
+      if (m_u8LastRequest == REQUEST_WRITE) vSetSending(0);
+      else if (m_u8LastRequest == REQUEST_READ) vSetBusy(0);
+    }
+  } catch (const std::exception&) {
+  }
+  m_u8AnsweredRequest = 0;
+  pPacket->vSetHandled(true);
+}
+
+void TMDIChild::vProcessAnswer(TVexonProtocolDataPacket* pRecord) {
+  const std::uint8_t u8Type = pRecord->u8GetPacketType();
+  vLine(strGetPacketTypeName(u8Type) + " from " + pRecord->strGetMasterAddressHex() + " (" + pRecord->strGetRawText() +
+            ")",
+        DATA_TRACKER_RX);
+  auto refreshExtensions = [&] {
+    const String strTypes = pRecord->strGetPortTypeChars();
+    if (strTypes != m_strPortTypeText) vSetExtensions(strTypes);
+  };
+  // The values and their hand-over to the routes; a text that does not
+  // decode ends the exchange as an error of its own.
+  auto distribute = [&](bool bCollect, bool bCheckTypes) {
+    try {
+      m_bProcessingAnswer = bCollect;
+      m_ChangedPorts.vClear();
+      m_ChangedRoutedPorts.vClear();
+      if (bCheckTypes) refreshExtensions();
+      vDistributeAnswerData(pRecord);
+      if (bCollect) vHandOverRoutes();
+    } catch (const std::exception&) {
+      m_bProcessingAnswer = false;
+      m_ChangedPorts.vClear();
+      m_ChangedRoutedPorts.vClear();
+      m_u8RequestSent = 0;
+      vReportRequestError(3);
+      return false;
+    }
+    m_bProcessingAnswer = false;
+    m_ChangedPorts.vClear();
+    m_ChangedRoutedPorts.vClear();
+    m_u8RequestSent = 0;
+    vReportRequestError(0);
+    return true;
+  };
+  switch (u8Type) {
+    case vptACK:
+      vSetOperationActive(0);
+      if (m_u8AnsweredRequest == REQUEST_WRITE) {
+        vSetSending(0);
+        m_u8RequestSent = 0;
+      }
+      vReportRequestError(0);
+      break;
+    case vptNACK:
+      vSetSending(0);
+      vSetBusy(0);
+      vSetOperationActive(0);
+      vReportRequestError(2);
+      m_u8RequestSent = 0;
+      break;
+    case vptSET:
+      // Busy goes first, so that a pending write leaves before routes fire.
+      vSetBusy(0);
+      vSetOperationActive(0);
+      if (distribute(true, true)) vUpdateAnalogAlarmStates();
+      break;
+    case vptSCD:
+      vSetBusy(0);
+      vSetOperationActive(0);
+      if (distribute(false, true)) vSendRequest(REQUEST_RESET);
+      break;
+    case vptSMD:
+      vSetBusy(0);
+      vSetOperationActive(0);
+      if (distribute(true, false)) vSendRequest(REQUEST_RESET);
+      break;
+    case vptSLR:
+      vReportRequestError(0);
+      break;
+    case vptCFS:
+      vSetBusy(0);
+      vSetOperationActive(0);
+      m_strCfsText = strGetModeValueText(pRecord->ModeValue);
+      m_u8RequestSent = 0;
+      vReportRequestError(0);
+      break;
+    case vptVRS:
+      vSetBusy(0);
+      vSetOperationActive(0);
+      m_u8RequestSent = 0;
+      vReportRequestError(0);
+      NorvaBase::vShowInfoMessage("Slave version is v" + pRecord->strGetVersion().substr(1));
+      break;
+    default:
+      vFireEvent(OnUnexpectedAnswer);
+      vReportRequestError(3);
+      break;
+  }
+}
+
+void TMDIChild::vDistributeAnswerData(TVexonProtocolDataPacket* pRecord) {
+  std::uint32_t u32Module = 0;
+  for (std::uint32_t u32Position = 0; u32Position < m_Modules.size(); ++u32Position) {
+    if (!pRecord->bHasPortValue(u32Position)) continue;
+    m_Modules[u32Module++]->vDecodePortData(pRecord->strGetPortValueText(u32Position));
+  }
+}
+
+void TMDIChild::vHandOverRoutes() {
+  if (m_pRouteList == nullptr) return;
+  if (m_pRouteList->bGetForceSendRouteData()) {
+    vCollectRoutedInputPorts(&m_ChangedRoutedPorts, 1);
+    if (m_ChangedRoutedPorts.u32GetCount() > 0) m_pRouteList->vForwardPorts(&m_ChangedRoutedPorts);
+  } else if (m_ChangedRoutedPorts.u32GetCount() > 0) {
+    m_pRouteList->vForwardPorts(&m_ChangedPorts);
+  }
+}
+
+void TMDIChild::vOnPortValueChanged(TSlaveFrame*, TVexonPort* pPort) {
+  if (!m_bProcessingAnswer) return;
+  m_ChangedPorts.vAddPort(pPort, pPort->strId);
+  if (pPort->bGetRouted()) m_ChangedRoutedPorts.vAddPort(pPort, pPort->strId);
+}
+
+void TMDIChild::vReportRequestError(std::uint8_t u8Kind) {
+  m_u8ErrorState = u8Kind;
+  OperationLed->vSetLedState(u8Kind != 0);
+  OperationLed->vSetOFFColor(RGB(0, 255, 0));
+  if (m_u8UpdateMode == MODE_MANUAL) vUpdateButtons();
+  const String strAddress = NorvaBase::strIntToText(m_u32Address);
+  if (u8Kind == 1) {
+    vRestoreOutputs();
+    vLine("Error: Slave " + strAddress + " failed response!", DATA_TRACKER_ERR);
+  } else if (u8Kind == 2) {
+    vRestoreOutputs();
+    vLine("Error: NACK response from Slave " + strAddress + "!", DATA_TRACKER_ERR);
+  }
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "comm/Tvexonport.h"
 #include "components/Led.h"
@@ -21,6 +22,9 @@
 class TComPort;
 class TComPortConnection;
 class TCommStack;
+class TCommStackPacket;
+class TVexonProtocol;
+class TVexonProtocolDataPacket;
 class TRouteListInterface;
 class TSIDList;
 class TStrings;
@@ -36,6 +40,9 @@ class TXMLFile;
 // Bad input: vSetExtensions refuses a text that is not three hex digits with
 // "Invalid HexString" before anything changes; port look-ups of IDs that no
 // module holds give null or 0.
+// Polling: each request is one comm stack packet; its callbacks come on the
+// GUI thread and are cut when the window goes, so a packet that outlives
+// the window never calls back into it.
 class TMDIChild : public TForm {
  public:
   TMDIChild(TComponent* AOwner, int iLeft, int iTop, std::uint8_t u8LayoutStyle);
@@ -58,6 +65,9 @@ class TMDIChild : public TForm {
   TSlaveWindowEvent OnExtensionsChanged;
   TSlavePortEvent OnPortEvent;
   TDataTrackerLineEvent OnDataTrackerLine;
+  // The data tracker's counts: a request sent, an answer of no expected type.
+  std::function<void()> OnRequestSent;
+  std::function<void()> OnUnexpectedAnswer;
   void vSetCommStack(TCommStack* pCommStack) { m_pCommStack = pCommStack; }
   TCommStack* pGetCommStack() const { return m_pCommStack; }
   void vSetRouteList(TRouteListInterface* pRouteList) { m_pRouteList = pRouteList; }
@@ -134,6 +144,7 @@ class TMDIChild : public TForm {
   std::uint8_t u8GetErrorState() const { return m_u8ErrorState; }
   // The ALARM section of the settings tree: lost-connection settings.
   void vReadAlarmSettings();
+  std::uint8_t u8GetLostConnectionMode() const { return m_u8LostConnectionMode; }
   std::uint8_t u8GetLostConnectionEnabled() const { return m_u8LostConnectionEnabled; }
   std::uint32_t u32GetLostConnectionLimit() const { return m_u32LostConnectionLimit; }
   std::uint32_t u32GetLostConnectionTime() const { return m_u32LostConnectionTime; }
@@ -154,7 +165,59 @@ class TMDIChild : public TForm {
   void vCollectDigitalInputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
   void vCollectAnalogInputPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
 
+  // ---- Poll cycle and requests. Requests are rows of the Vexon packet type
+  // table: REQUEST_WRITE, REQUEST_READ, REQUEST_CONFIG, REQUEST_VERSION,
+  // REQUEST_RESET; any other value sends nothing.
+  enum : std::uint8_t {
+    REQUEST_WRITE = 5,
+    REQUEST_READ = 6,
+    REQUEST_CONFIG = 11,
+    REQUEST_VERSION = 12,
+    REQUEST_RESET = 25
+  };
+  // 0 Auto (250 ms after the last exchange), 1 Manual (no poll), 2 Time.
+  void vSetUpdateMode(std::uint8_t u8Mode);
+  void vSetUpdateTime(const TTimeOfDay& time);
+  std::uint8_t u8GetBusy() const { return m_u8Busy; }
+  void vSetBusy(std::uint8_t u8Busy);
+  std::uint8_t u8GetSending() const { return m_u8Sending; }
+  void vSetSending(std::uint8_t u8Sending);
+  std::uint8_t u8GetOperationActive() const { return m_u8OperationActive; }
+  void vSetOperationActive(std::uint8_t u8Active);
+  std::uint8_t u8GetLastRequest() const { return m_u8LastRequest; }
+  void vUpdateButtons();
+  void vApplyTimerInterval();
+  void vSendRequest(std::uint8_t u8Request);
+  // A remote slave, or the COM slot open; else the error box and the port's
+  // setup dialog, which may open it.
+  bool bIsPortConnected();
+  String strBuildSetData() const;
+  void UpdateTimerTimer(TObject* Sender);
+  void ManualUpdateButtonClick(TObject* Sender);
+  void SendAnalogDataButtonClick(TObject* Sender);
+  // The output change guard: refusals in their order, then silent ignores.
+  void vOnOutputPortClick(TSlaveFrame* pModule, TVexonPort* pPort);
+  void vOnCounterClear(TSlaveFrame* pModule, TVexonPort* pPort);
+
+  // ---- Answer processing
+  // u8Request: the request the packet carried.
+  void vOnAnswer(TCommStackPacket* pPacket, std::uint8_t u8Request);
+  void vOnRemoteAnswer(TCommStackPacket* pPacket, std::uint8_t u8Request);
+  void vProcessAnswer(TVexonProtocolDataPacket* pRecord);
+  void vDistributeAnswerData(TVexonProtocolDataPacket* pRecord);
+  // 0 none, 1 failed response, 2 refused, 3 other.
+  void vReportRequestError(std::uint8_t u8Kind);
+  void vOnPortValueChanged(TSlaveFrame* pModule, TVexonPort* pPort);
+  String strGetCfsText() const { return m_strCfsText; }
+
  private:
+  void vSendPacket(TCommStackPacket* pPacket);
+  void vOnPacketSent();
+  void vLatchAllOutputs();
+  void vHandOverRoutes();
+  void vLine(const String& strText, std::uint8_t u8Kind);
+  // Poll interval in ms of the update time or the lost-connection time; never 0.
+  std::uint32_t u32PollInterval() const;
   // The modules that count as present: Ext0 and each extension whose
   // character of the packed EXTENSIONS text is not "F".
   template <typename F>
@@ -163,6 +226,24 @@ class TMDIChild : public TForm {
   void vCollect(TVexonPortList* pList, std::uint8_t u8LocalOnly, F collect) const;
 
   std::array<TSlaveFrame*, 4> m_Modules{};
+  // Held by the window alone; its packets' callbacks hold weak references
+  // and do nothing once it is gone.
+  std::shared_ptr<TMDIChild*> m_pAlive;
+  TVexonProtocol* VexonProt;
+  TVexonPortList m_ChangedPorts{"ChangedPorts"};
+  TVexonPortList m_ChangedRoutedPorts{"ChangedRoutedPorts"};
+  String m_strCfsText;
+  TVexonPort* m_pPendingPort = nullptr;
+  std::uint8_t m_u8Busy = 0;
+  std::uint8_t m_u8Sending = 0;
+  std::uint8_t m_u8OperationActive = 0;
+  std::uint8_t m_u8RequestSent = 0;
+  std::uint8_t m_u8PacketSent = 0;
+  std::uint8_t m_u8LastRequest = 0;
+  // The request of the answer being processed (0 outside vOnAnswer): only
+  // a write's own answer completes the write.
+  std::uint8_t m_u8AnsweredRequest = 0;
+  bool m_bProcessingAnswer = false;
   TVexonPortList m_AllPorts{"AllPorts"};
   String m_strName;
   String m_strSlaveId;

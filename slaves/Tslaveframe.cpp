@@ -440,6 +440,14 @@ void TSlaveFrame::vLatchCounterOutputs() {
   m_strCounterText = strGetCounterOutputText();
 }
 
+void TSlaveFrame::vRememberWrittenCounterOutputs() {
+  m_strCounterText.clear();
+  for (const char* pszIdentifier : {"CO1", "CO2"}) {
+    const TVexonPort* pPort = pGetPort(pszIdentifier);
+    m_strCounterText += pPort->bGetAutoMode() ? strHex(pPort->u32GetPortValue(), 8) : String("00000000");
+  }
+}
+
 void TSlaveFrame::vLatchOutputs() {
   if (m_u8DeviceType < 1 || m_u8DeviceType > kMaxDeviceType) return;
   vLatchDigitalOutputs();

@@ -131,6 +131,9 @@ class TSlaveFrame : public TFrame {
   void vLatchAnalogOutputs();
   void vLatchCounterOutputs();
   void vLatchOutputs();
+  // After a written counter module is acknowledged: what the device now
+  // counts towards, its value in frequency mode and 0 otherwise.
+  void vRememberWrittenCounterOutputs();
   // The module's part of a write: the digital mask from the ports, the
   // analog and counter parts as latched.
   String strGetOutputBits() const;
