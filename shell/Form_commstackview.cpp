@@ -1,5 +1,7 @@
 #include "shell/Form_commstackview.h"
 
+#include <algorithm>
+
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
 
