@@ -31,7 +31,7 @@ TButton* pNewButton(TForm* pForm, TToolBar* pBar, const String& strCaption, TNot
   auto* pButton = new TButton(pForm);
   pButton->SetParent(pBar);
   pButton->SetCaption(strCaption);
-  pButton->SetWidth(80);
+  pButton->SetWidth(90);
   pButton->OnClick = std::move(onClick);
   return pButton;
 }
