@@ -11,6 +11,7 @@
 #include "comm/Tcommstack.h"
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
+#include "foundation/Crc16ccitt.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/InputSimulation.h"
@@ -48,7 +49,8 @@ class TRecordingRouteList : public TRouteListInterface {
 
 class SlavePollTest : public ::testing::Test {
  protected:
-  SlavePollTest() : sim(COM_NUMBER, {"--slave", "1"}), recorder(*TMessageBoxRecorder::pGetInstalled()) {
+  explicit SlavePollTest(const std::vector<std::string>& args = {"--slave", "1"})
+      : sim(COM_NUMBER, args), recorder(*TMessageBoxRecorder::pGetInstalled()) {
     vPinTestFont();
     mainForm.SetFormStyle(fsMDIForm);
     mainForm.SetBounds(0, 0, 1600, 900);
@@ -319,6 +321,43 @@ TEST_F(SlavePollTest, AWindowClosedWithARequestOutstandingIsNotCalledBack) {
   // The time-out comes after the window has gone.
   vPumpFor(600ms);
   EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(SlavePollTest, AnswerPortTypesSetUpTheExtensionsBeforeTheValues) {
+  ASSERT_TRUE(sim.bControl("inputs 1 9294CE407BC293 1FF"));
+  pSlave->vSetUpdateMode(1);
+  vClick(pSlave->ManualUpdateButton);
+  ASSERT_TRUE(bPumpUntil([&] { return pSlave->Ext1->Visible(); }));
+  EXPECT_EQ(pSlave->strGetPortTypeText(), "1FF");
+  ASSERT_TRUE(bPumpUntil([&] { return pSlave->Ext1->AnalogInputPortFrames[0]->Edit->Text() == "50"; }));
+  EXPECT_EQ(strAnalogIn(2), "100");
+  vWaitIdle();
+  // A write carries both modules now.
+  vClick(pSlave->SendAnalogDataButton);
+  vWaitIdle();
+  EXPECT_EQ(pSlave->u8GetErrorState(), 0);
+}
+
+class CounterSlavePollTest : public SlavePollTest {
+ protected:
+  CounterSlavePollTest() : SlavePollTest({"--slave", "1:5"}) {}
+};
+
+TEST_F(CounterSlavePollTest, ReadsResetAfterTheAnswerAndAnOverlappingWriteCompletes) {
+  pSlave->Ext0->vSetDeviceType(5);
+  pSlave->vSetUpdateMode(1);
+  vClick(pSlave->ManualUpdateButton);
+  // A route or an action writes while the read is out.
+  pSlave->vSendRequest(TMDIChild::REQUEST_WRITE);
+  EXPECT_TRUE(bModemReceived("010003GMD" + strCountCRC16("010003GMD")));
+  EXPECT_TRUE(bModemReceived("010003RSTA26C"));
+  // Each write ends on its own acknowledgement, not held by the reset.
+  ASSERT_TRUE(bPumpUntil([&] {
+    return pSlave->u8GetSending() == 0 && pSlave->u8GetBusy() == 0 && pSlave->u8GetOperationActive() == 0;
+  }));
+  vPumpFor(500ms);
+  EXPECT_EQ(pSlave->u8GetSending(), 0);
+  EXPECT_EQ(pSlave->u8GetErrorState(), 0);
 }
 
 }  // namespace
