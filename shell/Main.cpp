@@ -13,11 +13,25 @@
 #include "foundation/Thelpfilehandler.h"
 #include "foundation/Tsidlist.h"
 #include "foundation/Txmlfile.h"
+#include "automation/Form_actionlog.h"
+#include "comm/Commporttools.h"
+#include "components/Led.h"
 #include "platform/Bars.h"
 #include "platform/Dialogs.h"
 #include "platform/Menus.h"
+#include "platform/StdCtrls.h"
 #include "platform/StringList.h"
+#include "platform/SysUtils.h"
 #include "platform/Thread.h"
+#include "shell/Form_channelselector.h"
+#include "shell/Form_commportdatalog.h"
+#include "shell/Form_commstackview.h"
+#include "shell/Form_datatracker.h"
+#include "shell/Form_mapview.h"
+#include "shell/Form_pronetworkview.h"
+#include "shell/Form_settings.h"
+#include "shell/Form_visualdelay.h"
+#include "shell/about.h"
 #include "slaves/TSlave.h"
 
 TMainForm* MainForm = nullptr;
@@ -25,7 +39,15 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 const String COMM_STACK_LOG = "CommStackLog";
+// The channel selector's master modem sits on this slot.
+const String MODEM_CONNECTION = "ComPort1";
+// How long the visual delay shows after a COM port has opened.
+constexpr std::int32_t PORT_OPEN_DELAY_MS = 2000;
+// Lets a request on its way finish before its port closes.
+constexpr std::uint32_t PORT_CLOSE_PAUSE_MS = 500;
 constexpr int MIN_WIDTH = 786;
+constexpr int PORT_GROUP_WIDTH = 90;
+constexpr int PORT_GROUP_HEIGHT = 50;
 // Free window positions are searched in steps of this many pixels.
 constexpr int POSITION_STEP = 20;
 
@@ -50,7 +72,9 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     vCloseRemoteSlavesOfServer(pConnection);
   };
   m_pNetPort->OnListenerClosed = [this] { vCloseRemoteSlaves(); };
+  m_pComPort->OnConnectionOpened = [this](TComPortConnection* pConnection) { vOnComPortOpened(pConnection); };
   m_pComPort->OnConnectionClosed = [this](TComPortConnection* pConnection) { vOnComPortClosed(pConnection); };
+  m_pComPort->OnDataWritten = [this](TComPortConnection* pConnection) { vOnComPortData(pConnection); };
 
   m_strCaptionText = PRODUCT_TITLE + " " + VERSION_TEXT;
   Randomize();
@@ -66,7 +90,9 @@ TMainForm::~TMainForm() {
   // and it goes before the settings tree and the log it uses.
   m_pCommStack->OnConnectionClosed = nullptr;
   m_pNetPort->OnListenerClosed = nullptr;
+  m_pComPort->OnConnectionOpened = nullptr;
   m_pComPort->OnConnectionClosed = nullptr;
+  m_pComPort->OnDataWritten = nullptr;
   m_pCommStack.reset();
   m_pIdList.reset();
   m_pRouteList.reset();
@@ -81,18 +107,51 @@ void TMainForm::FormShow(TObject*) {
   vSetMasterAddress(0);
   Constraints()->SetMinWidth(MIN_WIDTH);
   vSetProgramId(NorvaBase::strRandomHex(4));
+  SettingsForm->vSetSettingsTree(m_pSettingsTree.get());
   m_pCommStack->vSetSettingsTree(m_pSettingsTree.get());
+  ProNetworkView->vSetSettingsTree(m_pSettingsTree.get());
   SetCurrentDir(strExecutableDir());
-  m_pRouteList->vSetSettingsTree(m_pSettingsTree.get());
-  m_pRouteList->vReadSettings();
+  vWireToolWindows();
   SetCaption(m_strCaptionText);
   Application->SetTitle(m_strCaptionText);
   vLoadHelpFile();
+  vUpdatePortMenus();
+  ProNetworkView->vStartUpdate();
+  CommStackView->vStartUpdate();
 }
+
+void TMainForm::vWireToolWindows() {
+  ChannelSelector->vSetConnection(m_pComPort->pGetConnection(MODEM_CONNECTION));
+  ChannelSelector->vSetDataTracker(
+      [](const String& strText, std::uint8_t u8Kind) { DataTracker->vAddLine(strText, u8Kind); });
+  ChannelSelector->GetSlaves() = [this] {
+    std::vector<TChannelSlave> slaves;
+    for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
+      const TMDIChild* pWindow = m_pSlaveList->pGetItem(i);
+      if (pWindow->u8GetRemote() != 0 || pWindow->strGetConnectionName() != MODEM_CONNECTION) continue;
+      slaves.push_back({pWindow->Caption(), pWindow->u32GetAddress(), pWindow->strGetExtensions()});
+    }
+    return slaves;
+  };
+  ChannelSelector->GetMasterAddress() = [this] { return m_u32MasterAddress; };
+  m_pRouteList->vSetSettingsTree(m_pSettingsTree.get());
+  m_pRouteList->vReadSettings();
+  m_pSlaveList->OnChange = [this] { vOnSlaveListChanged(); };
+  MapViewForm->vSetSlaveList(m_pSlaveList.get());
+  ProNetworkView->vSetNetPort(m_pNetPort);
+  ProNetworkView->vSetCommStack(m_pCommStack.get(), m_pLogs->pGetLog(COMM_STACK_LOG));
+  ProNetworkView->vSetHelpFileHandler(m_pHelpFileHandler.get());
+  CommStackView->vSetCommStack(m_pCommStack.get());
+  CommPortDataLogForm->vSetPorts(m_pComPort);
+}
+
+void TMainForm::vOnSlaveListChanged() { MapViewForm->vUpdatePortList(); }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
   m_bShuttingDown = true;
   CheckSynchronize();
+  ProNetworkView->vStopUpdate();
+  CommStackView->vStopUpdate();
   vCloseAllPorts();
   // Closing the windows must not refresh the tool windows one by one.
   m_pSlaveList->OnChange = nullptr;
@@ -146,17 +205,89 @@ void TMainForm::vBuildWindow() {
   TileVerticallyButton = pAddToolButton("Tile &Vertically", "");
   TileVerticallyButton->OnClick = [this](TObject*) { vTileVertically(); };
 
+  NewButton->OnClick = [this](TObject* Sender) { NewButtonPressed(Sender); };
+  vBuildPortToolBar();
+  vBuildMenu();
+}
+
+void TMainForm::vBuildPortToolBar() {
+  PortToolBar = new TToolBar(this);
+  PortToolBar->Name = "PortToolBar";
+  PortToolBar->SetParent(this);
+  PortToolBar->SetButtonHeight(PORT_GROUP_HEIGHT);
+  for (int iPort = 1; iPort <= PORT_COUNT; ++iPort) {
+    const String strPort = "ComPort" + IntToStr(iPort);
+    auto* pGroup = new TGroupBox(this);
+    pGroup->SetParent(PortToolBar);
+    pGroup->SetCaption("Comm Port " + IntToStr(iPort));
+    pGroup->SetBounds(0, 0, PORT_GROUP_WIDTH, PORT_GROUP_HEIGHT);
+    auto* pComLabel = new TLabel(this);
+    pComLabel->Name = strPort + "ComLabel";
+    pComLabel->SetParent(pGroup);
+    pComLabel->SetBounds(6, 18, 40, 16);
+    auto* pBaudRateLabel = new TLabel(this);
+    pBaudRateLabel->Name = strPort + "BaudRateLabel";
+    pBaudRateLabel->SetParent(pGroup);
+    pBaudRateLabel->SetBounds(6, 32, 50, 16);
+    auto* pLed = new TLed(this);
+    pLed->Name = strPort + "ConnectionLed";
+    pLed->SetParent(pGroup);
+    pLed->SetBounds(PORT_GROUP_WIDTH - 26, 20, 20, 20);
+    pLed->vSetONColor(clLime);
+    pLed->vSetOFFColor(clMaroon);
+    pLed->OnLedClick = [this](TObject* Sender) { ComPortConnectionLedClicked(Sender); };
+  }
+}
+
+TMenuItem* TMainForm::pAddCommandItem(TMenuItem* pMenu, const String& strCaption, int iNumber) {
+  TMenuItem* pItem = pMenu->pAddItem(strCaption, [this](TObject* Sender) { MenuItemClicked(Sender); });
+  pItem->Name = "MenuItem" + IntToStr(iNumber);
+  return pItem;
+}
+
+void TMainForm::vBuildMenu() {
   MainMenu = new TMainMenu(this);
   TMenuItem* pFile = MainMenu->pAddItem("&File", nullptr);
-  MenuItem12 = pFile->pAddItem("E&xit", [this](TObject*) { vExit(); });
-  MenuItem12->Name = "MenuItem12";
+  MenuItem15 = pAddCommandItem(pFile, "&New Slave", 15);
+  MenuItem15->SetShortCut(TextToShortCut("Ctrl+N"));
+  MenuItem13 = pAddCommandItem(pFile, "&Close All Slaves", 13);
+  MenuItem12 = pAddCommandItem(pFile, "E&xit", 12);
   MenuItem12->SetShortCut(TextToShortCut("Ctrl+X"));
+
+  TMenuItem* pMasterConfig = MainMenu->pAddItem("Master Config", nullptr);
+  for (int iPort = 1; iPort <= PORT_COUNT; ++iPort) {
+    TMenuItem* pPort = pMasterConfig->pAddItem("Port " + IntToStr(iPort), nullptr);
+    const char* const captions[] = {"Open", "Close", "Setup"};
+    for (int iCommand = 1; iCommand <= 3; ++iCommand) {
+      TMenuItem* pItem = pAddCommandItem(pPort, captions[iCommand - 1], 200 + iPort * 10 + iCommand);
+      pItem->SetEnabled(iCommand == 1);
+      PortMenuItems[iPort - 1][iCommand - 1] = pItem;
+    }
+  }
+  ProNetworkMenuItem = pMasterConfig->pAddItem("Vod Odavovi", [](TObject*) { ProNetworkView->Show(); });
+  ProNetworkMenuItem->Name = "ProNetworkMenuItem";
+  MenuItem23 = pAddCommandItem(pMasterConfig, "Set &master address", 23);
+  MenuItem23->SetShortCut(TextToShortCut("Ctrl+M"));
+
   TMenuItem* pWindow = MainMenu->pAddItem("&Window", nullptr);
+  MenuItem31 = pAddCommandItem(pWindow, "Show Action Log", 31);
+  MenuItem35 = pAddCommandItem(pWindow, "Show Map View", 35);
   WindowCascadeItem = pWindow->pAddItem("&Cascade", [this](TObject*) { Cascade(); });
   WindowTileItem = pWindow->pAddItem("Tile &Horizontally", [this](TObject*) { vTileHorizontally(); });
   WindowTileItem->Name = "WindowTileItem";
   WindowTileItem2 = pWindow->pAddItem("Tile &Vertically", [this](TObject*) { vTileVertically(); });
   WindowTileItem2->Name = "WindowTileItem2";
+
+  TMenuItem* pHelp = MainMenu->pAddItem("&Help", nullptr);
+  ShowDataTrackerItem = pHelp->pAddItem("Show DataTracker", [](TObject*) { DataTracker->Show(); });
+  ShowCommPortDataLogItem =
+      pHelp->pAddItem("Show CommPort Data Log", [](TObject*) { CommPortDataLogForm->Show(); });
+  ShowCommStackViewItem = pHelp->pAddItem("Show CommStackView", [](TObject*) { CommStackView->Show(); });
+  ShowProtocolWinItem = pHelp->pAddItem("Show ProtocolWin", nullptr);
+  ChangeProgramIdMenuItem =
+      pHelp->pAddItem("Change Program ID", [this](TObject* Sender) { ChangeProgramIdMenuItemClick(Sender); });
+  HelpAbout1 = pHelp->pAddItem("&About...", [this](TObject* Sender) { HelpAbout1Execute(Sender); });
+  vUpdateFactoryMenus();
   SetMenu(MainMenu);
 }
 
@@ -237,6 +368,7 @@ void TMainForm::vCloseRemoteSlaves() {
 }
 
 void TMainForm::vUnregisterSlave(TMDIChild* pWindow) {
+  MapViewForm->vRemoveMissingPorts(pWindow->strGetSlaveId());
   // By the window itself: two windows may share a SLAVE_ID.
   for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
     if (m_pSlaveList->pGetItem(i) == pWindow) {
@@ -270,6 +402,9 @@ void TMainForm::vWireSlaveWindow(TMDIChild* pWindow) {
   pWindow->vSetSettings(m_pSettingsTree.get());
   pWindow->vSetIdList(m_pIdList.get());
   pWindow->OnSlaveClosed = [this](TMDIChild* pClosed) { vUnregisterSlave(pClosed); };
+  pWindow->OnDataTrackerLine = [](const String& strText, std::uint8_t u8Kind) {
+    DataTracker->vAddLine(strText, u8Kind);
+  };
 }
 
 TPoint TMainForm::ptGetFreeWindowPosition() const {
@@ -291,12 +426,209 @@ bool TMainForm::bIsWindowPositionUsed(const TRect& square) const {
   return false;
 }
 
+void TMainForm::vOnComPortOpened(TComPortConnection* pConnection) {
+  VisualDelay->vSetDelay(PORT_OPEN_DELAY_MS);
+  VisualDelay->vExecute();
+  vUpdatePortMenus();
+  vUpdateSlaveConnections(pConnection);
+}
+
 void TMainForm::vOnComPortClosed(TComPortConnection* pConnection) {
   if (m_bShuttingDown) return;
+  vUpdatePortMenus();
+  vUpdateSlaveConnections(pConnection);
+}
+
+void TMainForm::vUpdateSlaveConnections(TComPortConnection* pConnection) {
   for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
     TMDIChild* pWindow = m_pSlaveList->pGetItem(i);
     if (pWindow->u8GetRemote() == 0 && pWindow->strGetConnectionName() == pConnection->strGetName()) {
       pWindow->vUpdateConnectionState();
     }
   }
+}
+
+void TMainForm::vOnComPortData(TComPortConnection* pConnection) {
+  DataTracker->vAddLine(NorvaBase::strEscapeText(pConnection->strGetLastWritten(), 1), DT_TX);
+}
+
+// ---- Commands ----------------------------------------------------------------
+
+void TMainForm::MenuItemClicked(TObject* Sender) {
+  const auto* pItem = dynamic_cast<const TMenuItem*>(Sender);
+  if (pItem == nullptr) return;
+  const int iNumber = StrToIntDef(pItem->Name.substr(String("MenuItem").size()), 0);
+  if (iNumber / 100 == 2) {
+    const int iPort = iNumber / 10 % 10;
+    switch (iNumber % 10) {
+      case 1: vOpenPort(iPort); break;
+      case 2: vClosePort(iPort); break;
+      case 3: vSetUpPort(iPort); break;
+    }
+    return;
+  }
+  switch (iNumber) {
+    case 12: vExit(); break;
+    case 13: vAskCloseAllSlaves(); break;
+    case 15: NewButtonPressed(Sender); break;
+    case 23: vAskMasterAddress(); break;
+    case 31: ActionLogForm->Show(); break;
+    case 35: MapViewForm->Show(); break;
+  }
+}
+
+void TMainForm::NewButtonPressed(TObject*) {
+  if (MDIChildCount() >= MAX_SLAVES) {
+    NorvaBase::vShowErrorMessage("Maximum number of slaves exceeded!");
+    return;
+  }
+  vCreateSlaveWindow(1);
+}
+
+void TMainForm::vAskCloseAllSlaves() {
+  bool bLocalOpen = false;
+  for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
+    bLocalOpen = bLocalOpen || m_pSlaveList->pGetItem(i)->u8GetRemote() == 0;
+  }
+  if (!bLocalOpen) {
+    NorvaBase::vShowInfoMessage("There are currently no slaves open!");
+    return;
+  }
+  if (NorvaBase::bAskQuestion("Are you sure you want to close all slaves?")) vCloseAllSlaves();
+}
+
+void TMainForm::vCloseAllSlaves() {
+  vCloseSlaves([](TMDIChild* pWindow) { return pWindow->u8GetRemote() == 0; });
+  vUpdatePortMenus();
+}
+
+void TMainForm::vOpenPort(int iPort) {
+  const String strName = "ComPort" + IntToStr(iPort);
+  if (m_pComPort->pGetConnection(strName)->pGetCommPort()->OpenSetupDialog()) {
+    try {
+      m_pComPort->vOpenConnection(strName);
+    } catch (const Exception&) {
+      NorvaBase::vShowErrorMessage("Cannot open port!");
+    }
+  }
+  vUpdatePortMenus();
+}
+
+void TMainForm::vClosePort(int iPort) {
+  const std::uint8_t u8Slot = static_cast<std::uint8_t>(iPort - 1);
+  for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
+    TMDIChild* pWindow = m_pSlaveList->pGetItem(i);
+    // A remote window's slot is its host's, not ours.
+    if (pWindow->u8GetRemote() != 0 || pWindow->u8GetUpdateMode() == 1 || pWindow->u8GetConnectionType() != u8Slot) {
+      continue;
+    }
+    pWindow->vSetUpdateMode(1);
+    pWindow->vSetSending(0);
+    pWindow->vSetBusy(0);
+  }
+  Sleep(PORT_CLOSE_PAUSE_MS);
+  m_pComPort->vCloseConnection("ComPort" + IntToStr(iPort));
+  vUpdatePortMenus();
+}
+
+void TMainForm::vSetUpPort(int iPort) {
+  m_pComPort->pGetConnection("ComPort" + IntToStr(iPort))->pGetCommPort()->OpenSetupDialog();
+  vUpdatePortToolBar();
+}
+
+void TMainForm::vUpdatePortMenus() {
+  for (std::uint32_t i = 0; i < m_pComPort->u32GetConnectionCount(); ++i) {
+    const TComPortConnection* pConnection = m_pComPort->pGetConnectionAt(i);
+    const int iPort = pConnection->strGetName().back() - '0';
+    if (iPort < 1 || iPort > PORT_COUNT) continue;
+    const bool bOpen = pConnection->bGetConnected();
+    PortMenuItems[iPort - 1][0]->SetEnabled(!bOpen);
+    PortMenuItems[iPort - 1][1]->SetEnabled(bOpen);
+    PortMenuItems[iPort - 1][2]->SetEnabled(bOpen);
+  }
+  vUpdatePortToolBar();
+}
+
+void TMainForm::vUpdatePortToolBar() {
+  for (std::uint32_t i = 0; i < m_pComPort->u32GetConnectionCount(); ++i) {
+    const TComPortConnection* pConnection = m_pComPort->pGetConnectionAt(i);
+    const String strName = pConnection->strGetName();
+    auto* pComLabel = dynamic_cast<TLabel*>(FindComponent(strName + "ComLabel"));
+    auto* pBaudRateLabel = dynamic_cast<TLabel*>(FindComponent(strName + "BaudRateLabel"));
+    auto* pLed = dynamic_cast<TLed*>(FindComponent(strName + "ConnectionLed"));
+    if (pComLabel == nullptr || pBaudRateLabel == nullptr || pLed == nullptr) continue;
+    const TCommPort* pPort = pConnection->pGetCommPort();
+    pComLabel->SetCaption("COM" + IntToStr(static_cast<int>(pPort->tdGetComPort()) + 1));
+    pBaudRateLabel->SetCaption(strGetBaudRateText(pPort->tdGetBaudRate()));
+    pLed->vSetLedState(pConnection->bGetConnected());
+  }
+}
+
+void TMainForm::ComPortConnectionLedClicked(TObject* Sender) {
+  const auto* pLed = dynamic_cast<const TLed*>(Sender);
+  if (pLed == nullptr) return;
+  TComPortConnection* pConnection = m_pComPort->pGetConnection(pLed->Name.substr(0, String("ComPort1").size()));
+  if (pConnection == nullptr) return;
+  TCommPort* pPort = pConnection->pGetCommPort();
+  if (pPort->bGetConnected()) {
+    pPort->OpenSetupDialog();
+  } else {
+    pPort->OpenDialog();
+  }
+  vUpdatePortToolBar();
+}
+
+void TMainForm::vAskMasterAddress() {
+  String strValue = IntToStr(m_u32MasterAddress);
+  if (!InputQuery("Set master address", "Insert new address", strValue)) return;
+  const int iAddress = StrToInt(strValue);
+  if (iAddress >= 0 && m_pUsedAddresses->bContainsSID(static_cast<std::uint32_t>(iAddress)) &&
+      static_cast<std::uint32_t>(iAddress) != m_u32MasterAddress) {
+    if (!NorvaBase::bAskQuestion("Address " + IntToStr(iAddress) +
+                                 " is already in use!\n\nAutomatically get next free address?")) {
+      return;
+    }
+    const std::uint32_t u32Free = m_pUsedAddresses->u32AddFreeSID();
+    m_pUsedAddresses->vRemoveSID(m_u32MasterAddress);
+    vChangeMasterAddress(u32Free);
+    NorvaBase::vShowInfoMessage("Address is set to " + IntToStr(static_cast<int>(u32Free)) + ".");
+  } else if (iAddress >= 0 && iAddress <= static_cast<int>(TSIDList::MAX_FREE_SID)) {
+    if (static_cast<std::uint32_t>(iAddress) == m_u32MasterAddress) return;
+    m_pUsedAddresses->vRemoveSID(m_u32MasterAddress);
+    vChangeMasterAddress(static_cast<std::uint32_t>(iAddress));
+    m_pUsedAddresses->vAddSID(m_u32MasterAddress);
+  } else {
+    NorvaBase::vShowErrorMessage("Address must be 0 - 127!");
+  }
+}
+
+void TMainForm::vChangeMasterAddress(std::uint32_t u32Address) {
+  vSetMasterAddress(u32Address);
+  for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
+    m_pSlaveList->pGetItem(i)->vSetMasterAddress(u32Address);
+  }
+}
+
+void TMainForm::ChangeProgramIdMenuItemClick(TObject*) {
+  String strId = m_strProgramId;
+  if (!InputQuery("Input", "Insert new Program ID", strId)) return;
+  if (strId.size() != 4) {
+    NorvaBase::vShowErrorMessage("Invalid Program ID!");
+    return;
+  }
+  NorvaBase::vShowInfoMessage("Changing Program ID to " + strId);
+  vSetProgramId(strId);
+}
+
+void TMainForm::HelpAbout1Execute(TObject*) {
+  AboutBox->ProductName->SetCaption(Caption());
+  AboutBox->vSetFactoryModeFlag(&m_bFactoryMode);
+  AboutBox->ShowModal();
+  vUpdateFactoryMenus();
+}
+
+void TMainForm::vUpdateFactoryMenus() {
+  ShowCommStackViewItem->SetVisible(m_bFactoryMode);
+  ShowProtocolWinItem->SetVisible(m_bFactoryMode);
+  ChangeProgramIdMenuItem->SetVisible(m_bFactoryMode);
 }

@@ -3,6 +3,7 @@
 // tree, slave window list, route list, used addresses and IDs).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -12,6 +13,7 @@
 
 class TBasicLogCollection;
 class TCommStack;
+class TLed;
 class TComPort;
 class TComPortConnection;
 class THelpFileHandler;
@@ -71,9 +73,41 @@ class TMainForm : public TForm {
   bool bIsWindowPositionUsed(const TRect& square) const;
   // Hands a slave window the shared objects and the close hook.
   void vWireSlaveWindow(TMDIChild* pWindow);
-  // Every local window on the port refreshes its connection state; while
-  // shutting down nothing is touched.
+  // The COM-port layer's events. Opened: the visual delay for 2000 ms, then
+  // every local window on the port refreshes its connection state. Closed:
+  // the same without the delay, and nothing while shutting down. Data: one
+  // TX line to the data tracker with the written text escaped.
+  void vOnComPortOpened(TComPortConnection* pConnection);
   void vOnComPortClosed(TComPortConnection* pConnection);
+  void vOnComPortData(TComPortConnection* pConnection);
+  // The slave window list changed: the tool windows that list ports refresh.
+  void vOnSlaveListChanged();
+
+  // ---- Commands
+  // Child windows, local and remote, that New Slave allows.
+  static constexpr int MAX_SLAVES = 126;
+  static constexpr int PORT_COUNT = 8;
+  // The common handler of the MenuItem<n> items: n, the name without
+  // "MenuItem", picks the command; 2N1, 2N2 and 2N3 open, close and set up
+  // port N.
+  void MenuItemClicked(TObject* Sender);
+  // A new Vexon 100 slave window, refused at MAX_SLAVES child windows.
+  void NewButtonPressed(TObject* Sender);
+  // Closes every local slave window without asking; remote ones stay.
+  void vCloseAllSlaves();
+  // Port N's tool bar group: its COM port, baud rate and open state.
+  void vUpdatePortToolBar();
+  // Open enabled while the port is closed, Close and Setup while it is open;
+  // then the port tool bar.
+  void vUpdatePortMenus();
+  // A closed port runs its setup dialog and opens on OK; an open one its
+  // setup dialog alone.
+  void ComPortConnectionLedClicked(TObject* Sender);
+  void ChangeProgramIdMenuItemClick(TObject* Sender);
+  void HelpAbout1Execute(TObject* Sender);
+  // The factory items are visible exactly while factory mode is on.
+  void vUpdateFactoryMenus();
+  bool bGetFactoryMode() const { return m_bFactoryMode; }
 
   bool bGetShuttingDown() const { return m_bShuttingDown; }
   TSlaveList* pGetSlaveList() const { return m_pSlaveList.get(); }
@@ -93,7 +127,22 @@ class TMainForm : public TForm {
   TToolButton* TileHorizontallyButton;
   TToolButton* TileVerticallyButton;
   TMainMenu* MainMenu;
+  TToolBar* PortToolBar;
+  TMenuItem* MenuItem15;  // File, New Slave
+  TMenuItem* MenuItem13;  // File, Close All Slaves
   TMenuItem* MenuItem12;  // File, Exit
+  // Master Config, Port N: Open, Close, Setup (MenuItem2N1..MenuItem2N3).
+  std::array<std::array<TMenuItem*, 3>, PORT_COUNT> PortMenuItems;
+  TMenuItem* ProNetworkMenuItem;
+  TMenuItem* MenuItem23;  // Set master address
+  TMenuItem* MenuItem31;  // Show Action Log
+  TMenuItem* MenuItem35;  // Show Map View
+  TMenuItem* ShowDataTrackerItem;
+  TMenuItem* ShowCommPortDataLogItem;
+  TMenuItem* ShowCommStackViewItem;
+  TMenuItem* ShowProtocolWinItem;
+  TMenuItem* ChangeProgramIdMenuItem;
+  TMenuItem* HelpAbout1;
   TMenuItem* WindowCascadeItem;
   TMenuItem* WindowTileItem;   // tile horizontally
   TMenuItem* WindowTileItem2;  // tile vertically
@@ -101,6 +150,16 @@ class TMainForm : public TForm {
  private:
   void vBuildWindow();
   TToolButton* pAddToolButton(const String& strCaption, const String& strHint);
+  void vBuildMenu();
+  void vBuildPortToolBar();
+  TMenuItem* pAddCommandItem(TMenuItem* pMenu, const String& strCaption, int iNumber);
+  void vAskCloseAllSlaves();
+  void vOpenPort(int iPort);
+  void vClosePort(int iPort);
+  void vSetUpPort(int iPort);
+  void vAskMasterAddress();
+  // The new master address to every slave window and the status bar.
+  void vChangeMasterAddress(std::uint32_t u32Address);
   // Asks first when slave windows are open.
   void vExit();
   // Over the slave window list from (0, 0): one below the other, each at
@@ -111,6 +170,11 @@ class TMainForm : public TForm {
   void vTileVertically();
   // Closes every serial port with its events off.
   void vCloseAllPorts();
+  // Hands the tool windows the shared objects and each other's sinks; they
+  // are the application's single instances, all created before the first
+  // showing.
+  void vWireToolWindows();
+  void vUpdateSlaveConnections(TComPortConnection* pConnection);
 
   // Marks each window the test picks as closed by this window and closes
   // it. Walks a copy: a window whose close fails stays listed, and the walk
@@ -133,6 +197,8 @@ class TMainForm : public TForm {
   String m_strProgramId;
   std::uint32_t m_u32MasterAddress = 0;
   bool m_bShuttingDown = false;
+  // Switched by the about box; lasts until the program ends.
+  bool m_bFactoryMode = false;
 };
 
 // The one instance, created first at start-up.

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <regex>
 
 #include "comm/Tcommstack.h"
+#include "comm/Tcomport.h"
+#include "foundation/Crc16ccitt.h"
 #include "foundation/Tsidlist.h"
 #include "platform/Bars.h"
 #include "platform/Menus.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/StringList.h"
 #include "slaves/TSlave.h"
+#include "tests/comm/SerialPeers.h"
+#include "tests/platform/EventPump.h"
 #include "tests/shell/ProgramDir.h"
+#include "tests/shell/ToolWindows.h"
 
 namespace {
 
@@ -19,16 +26,37 @@ class MainFormTest : public ::testing::Test {
  protected:
   MainFormTest() {
     pForm = new TMainForm(Application);
+    pTools = std::make_unique<TToolWindows>();
     pForm->Show();
   }
-  ~MainFormTest() override { delete pForm; }
+  ~MainFormTest() override {
+    // As at the program's end: the slave windows closed, the tool windows
+    // gone before the main window.
+    if (!pForm->bGetShuttingDown()) pForm->Close();
+    pTools.reset();
+    delete pForm;
+  }
 
   String strPanel(int iIndex) const { return pForm->StatusBar->Panels()->Items(iIndex)->Text(); }
   TMDIChild* pWindow(std::uint32_t u32Index) const { return pForm->pGetSlaveList()->pGetItem(u32Index); }
   std::vector<String> Boxes() const { return TMessageBoxRecorder::pGetInstalled()->GetTexts(); }
 
+  std::vector<String> TrackerLines() const {
+    std::vector<String> lines;
+    TStrings* pLines = DataTracker->Memo->Lines();
+    for (int i = 0; i < pLines->Count(); ++i) lines.push_back(pLines->Strings(i));
+    return lines;
+  }
+  bool bTrackerHas(const std::regex& line) const {
+    for (const String& strLine : TrackerLines()) {
+      if (std::regex_match(strLine, line)) return true;
+    }
+    return false;
+  }
+
   TTestProgramDir programDir;
   TMainForm* pForm;
+  std::unique_ptr<TToolWindows> pTools;
 };
 
 TEST_F(MainFormTest, StartsMaximisedWithCaptionMasterAddressAndProgramId) {
@@ -177,6 +205,54 @@ TEST_F(MainFormTest, ExitWithoutSlaveWindowsClosesAtOnce) {
   pForm->MenuItem12->Click();
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(pForm->bGetShuttingDown());
+}
+
+TEST_F(MainFormTest, ToolWindowsGetTheSharedObjectsAtTheFirstShowing) {
+  pForm->vCreateSlaveWindow(1);
+  pForm->vCreateSlaveWindow(1);
+  pWindow(1)->vSetConnectionType(1);  // ComPort2: not behind the modem
+  pForm->vSetMasterAddress(17);
+  EXPECT_EQ(ChannelSelector->GetMasterAddress()(), 17u);
+  const std::vector<TChannelSlave> slaves = ChannelSelector->GetSlaves()();
+  ASSERT_EQ(slaves.size(), 1u);
+  EXPECT_EQ(slaves[0].u32Address, 1u);
+  EXPECT_EQ(slaves[0].strCaption, pWindow(0)->Caption());
+  EXPECT_EQ(CommPortDataLogForm->PageControl->PageCount(), 8);
+
+  // Every slave window writes its lines into the data tracker.
+  pWindow(0)->OnDataTrackerLine("Error: Slave 1 failed response!", DT_ERR);
+  EXPECT_TRUE(bTrackerHas(std::regex(R"(\[\d\d:\d\d:\d\d\] ERR: Error: Slave 1 failed response!)")));
+}
+
+TEST_F(MainFormTest, AnOpenedPortShowsTheDelayThenItsWindowsConnectedAndItsTrafficInTheTracker) {
+  TSimModem modem{1, {"--slave", "5"}};
+  ASSERT_TRUE(modem.bStarted());
+  pForm->vCreateSlaveWindow(1);
+  EXPECT_EQ(pWindow(0)->StatusBar->Panels()->Items(4)->Text(), "Disconnected");
+
+  const auto start = std::chrono::steady_clock::now();
+  pForm->pGetComPort()->vOpenConnection("ComPort1");
+  // The opened event waits out the visual delay with its bar full.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_EQ(VisualDelay->ValueBar->i32GetValue(), 2000);
+  EXPECT_FALSE(VisualDelay->Visible());
+  EXPECT_EQ(pWindow(0)->StatusBar->Panels()->Items(4)->Text(), "Connected");
+
+  TCommStackPacket* pRequest = pForm->pGetCommStack()->pNewPacket();
+  pRequest->strTypeName = "GET";
+  pRequest->strDestination = "ComPort1";
+  pRequest->strData = "050003GET" + strCountCRC16("050003GET");
+  pRequest->vSend();
+  // Framed: the control bytes come out escaped.
+  EXPECT_TRUE(bPumpUntil([&] {
+    return bTrackerHas(std::regex(R"(\[\d\d:\d\d:\d\d\] TX: .*050003GET[0-9A-F]{4}.*)"));
+  })) << ::testing::PrintToString(TrackerLines());
+  for (const String& strLine : TrackerLines()) {
+    for (char c : strLine) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << strLine;
+  }
+
+  pForm->pGetComPort()->vCloseConnection("ComPort1");
+  EXPECT_TRUE(bPumpUntil([&] { return pWindow(0)->StatusBar->Panels()->Items(4)->Text() == "Disconnected"; }));
 }
 
 }  // namespace

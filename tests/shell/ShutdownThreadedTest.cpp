@@ -15,6 +15,7 @@
 #include "tests/comm/SerialPeers.h"
 #include "tests/platform/EventPump.h"
 #include "tests/shell/ProgramDir.h"
+#include "tests/shell/ToolWindows.h"
 
 namespace {
 
@@ -41,9 +42,17 @@ class ShutdownTest : public ::testing::Test {
  protected:
   ShutdownTest() {
     pForm = new TMainForm(Application);
+    pTools = std::make_unique<TToolWindows>();
     pForm->Show();
   }
-  ~ShutdownTest() override { delete pForm; }
+  // The tool windows go before the main window, as at the program's end.
+  ~ShutdownTest() override { vDeleteForm(); }
+
+  void vDeleteForm() {
+    pTools.reset();
+    delete pForm;
+    pForm = nullptr;
+  }
 
   // Opens ComPort1 on the modem and sends it a read that is still waiting
   // for its answer when the test goes on.
@@ -94,6 +103,7 @@ class ShutdownTest : public ::testing::Test {
   TTestProgramDir programDir;
   TSimModem modem{1, {"--slave", "5"}};
   TMainForm* pForm;
+  std::unique_ptr<TToolWindows> pTools;
   std::unique_ptr<TOtherPc> pOther;
 };
 
@@ -110,8 +120,7 @@ TEST_F(ShutdownTest, ClosesPortsConnectionsAndEveryWindowWithoutAQuestion) {
   EXPECT_EQ(pForm->pGetSlaveList()->u32GetCount(), 0u);
   EXPECT_FALSE(pForm->pGetComPort()->pGetConnection("ComPort1")->bGetConnected());
 
-  delete pForm;
-  pForm = nullptr;
+  vDeleteForm();
   EXPECT_TRUE(bPumpUntil([&] { return pOther->u32Connections() == 0; }));
 }
 
@@ -120,8 +129,7 @@ TEST_F(ShutdownTest, DestroyedWhileConnectedWithoutClosingFirst) {
   vConnectOtherPc();
   pForm->vCreateSlaveWindow(1);
   pAddRemoteWindow("127.0.0.1", "BBBB0001");
-  delete pForm;
-  pForm = nullptr;
+  vDeleteForm();
   EXPECT_TRUE(bPumpUntil([&] { return pOther->u32Connections() == 0; }));
 }
 

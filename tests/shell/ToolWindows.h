@@ -1,0 +1,56 @@
+// Test helper: the single-instance tool windows the main window wires at its
+// first showing, created as the program does and freed before the main
+// window, as the application frees them.
+#pragma once
+
+#include "platform/Forms.h"
+#include "shell/Form_channelselector.h"
+#include "shell/Form_commportdatalog.h"
+#include "shell/Form_commstackview.h"
+#include "shell/Form_datatracker.h"
+#include "shell/Form_mapview.h"
+#include "shell/Form_pronetworkview.h"
+#include "shell/Form_settings.h"
+#include "shell/Form_visualdelay.h"
+#include "shell/about.h"
+
+class TToolWindows {
+ public:
+  TToolWindows() {
+    vCreate(SettingsForm);
+    vCreate(DataTracker);
+    vCreate(AboutBox);
+    vCreate(VisualDelay);
+    vCreate(ChannelSelector);
+    vCreate(ProNetworkView);
+    vCreate(CommStackView);
+    vCreate(CommPortDataLogForm);
+    vCreate(MapViewForm);
+  }
+  // The Vod Odavovi view first: it closes the server still attached, which
+  // closes the remote slave windows through the other tool windows.
+  ~TToolWindows() {
+    vFree(ProNetworkView);
+    vFree(MapViewForm);
+    vFree(CommPortDataLogForm);
+    vFree(CommStackView);
+    vFree(ChannelSelector);
+    vFree(VisualDelay);
+    vFree(AboutBox);
+    vFree(DataTracker);
+    vFree(SettingsForm);
+  }
+  TToolWindows(const TToolWindows&) = delete;
+  TToolWindows& operator=(const TToolWindows&) = delete;
+
+ private:
+  template <class T>
+  static void vCreate(T*& pInstance) {
+    pInstance = new T(Application);
+  }
+  template <class T>
+  static void vFree(T*& pInstance) {
+    delete pInstance;
+    pInstance = nullptr;
+  }
+};
