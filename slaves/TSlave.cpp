@@ -594,8 +594,9 @@ bool TMDIChild::bIsPortConnected() {
   TComPortConnection* pConnection = pGetCommPortConnection();
   if (pConnection != nullptr && pConnection->bGetConnected()) return true;
   NorvaBase::vShowErrorMessage(m_strConnectionName + " is not connected!");
-  if (pConnection == nullptr) return false;
-  return pConnection->pGetCommPort()->OpenDialog();
+  if (pConnection == nullptr || !pConnection->pGetCommPort()->OpenSetupDialog()) return false;
+  pConnection->vOpen();
+  return pConnection->bGetConnected();
 }
 
 void TMDIChild::vLine(const String& strText, std::uint8_t u8Kind) { vFireEvent(OnDataTrackerLine, strText, u8Kind); }

@@ -277,6 +277,33 @@ TEST_F(SlavePollTest, AVersionTimeOutIsReportedAndNotCounted) {
   EXPECT_EQ(pSlave->UpdateTimer->Interval(), 1000u);
 }
 
+TEST_F(SlavePollTest, UpdateModesSetTheTimerAndTheButtons) {
+  struct TCase {
+    std::uint8_t u8Mode;
+    std::uint32_t u32Seconds;
+    bool bTimer;
+    std::uint32_t u32Interval;
+    bool bButtons;
+  } const cases[] = {
+      {1, 4, false, 4000, true}, {2, 2, true, 2000, false}, {2, 5, true, 5000, true},
+      {2, 0, true, 1000, false},  // never 0, which would stop polling for good
+      {0, 5, true, 250, false},
+  };
+  const char* const kModeNames[] = {"Auto", "Manual", "Time"};
+  for (const TCase& c : cases) {
+    TTimeOfDay time;
+    time.vSetFromSeconds(c.u32Seconds);
+    pSlave->vSetUpdateTime(time);
+    pSlave->vSetUpdateMode(c.u8Mode);
+    const String strCase = IntToStr(c.u8Mode) + "/" + IntToStr(c.u32Seconds);
+    EXPECT_EQ(pSlave->UpdateTimer->Enabled(), c.bTimer) << strCase;
+    EXPECT_EQ(pSlave->UpdateTimer->Interval(), c.u32Interval) << strCase;
+    EXPECT_EQ(pSlave->SendAnalogDataButton->Enabled(), c.bButtons) << strCase;
+    EXPECT_EQ(pSlave->StatusBar->Panels()->Items(0)->Text(), kModeNames[c.u8Mode]) << strCase;
+    pSlave->UpdateTimer->SetEnabled(false);
+  }
+}
+
 TEST_F(SlavePollTest, TheMasterAddressGoesIntoTheRequest) {
   pSlave->vSetMasterAddress(5);
   pSlave->vSetUpdateMode(1);
