@@ -215,6 +215,7 @@ void TMainForm::vBuildPortToolBar() {
   PortToolBar->Name = "PortToolBar";
   PortToolBar->SetParent(this);
   PortToolBar->SetButtonHeight(PORT_GROUP_HEIGHT);
+  PortToolBar->SetHeight(PORT_GROUP_HEIGHT + 4);
   for (int iPort = 1; iPort <= PORT_COUNT; ++iPort) {
     const String strPort = "ComPort" + IntToStr(iPort);
     auto* pGroup = new TGroupBox(this);
@@ -224,15 +225,15 @@ void TMainForm::vBuildPortToolBar() {
     auto* pComLabel = new TLabel(this);
     pComLabel->Name = strPort + "ComLabel";
     pComLabel->SetParent(pGroup);
-    pComLabel->SetBounds(6, 18, 40, 16);
+    pComLabel->SetBounds(6, 16, 50, 14);
     auto* pBaudRateLabel = new TLabel(this);
     pBaudRateLabel->Name = strPort + "BaudRateLabel";
     pBaudRateLabel->SetParent(pGroup);
-    pBaudRateLabel->SetBounds(6, 32, 50, 16);
+    pBaudRateLabel->SetBounds(6, 30, 50, 14);
     auto* pLed = new TLed(this);
     pLed->Name = strPort + "ConnectionLed";
     pLed->SetParent(pGroup);
-    pLed->SetBounds(PORT_GROUP_WIDTH - 26, 20, 20, 20);
+    pLed->SetBounds(PORT_GROUP_WIDTH - 26, 18, 20, 20);
     pLed->vSetONColor(clLime);
     pLed->vSetOFFColor(clMaroon);
     pLed->OnLedClick = [this](TObject* Sender) { ComPortConnectionLedClicked(Sender); };
