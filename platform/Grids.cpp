@@ -82,7 +82,10 @@ void TDrawGrid::SetFixedCols(int count) {
 }
 
 void TDrawGrid::SetFixedRows(int count) {
-  m_iFixedRows = std::clamp(count, 0, RowCount() - 1);
+  count = std::clamp(count, 0, RowCount() - 1);
+  // The top row keeps its distance below the fixed rows, so the first scrolling row stays in view.
+  m_iTopRow += count - m_iFixedRows;
+  m_iFixedRows = count;
   m_iRow = std::max(m_iRow, m_iFixedRows);
   vChanged();
 }
@@ -265,7 +268,8 @@ void TDrawGrid::Paint() {
   pCanvas->FillRect(ClientRect());
   const bool bRowSelect = m_Options.Contains(goRowSelect);
   // The fixed rows, then the scrolling rows from TopRow down while they show.
-  for (int row = 0; row < RowCount(); row = row + 1 == m_iFixedRows ? m_iTopRow : row + 1) {
+  for (int row = m_iFixedRows > 0 ? 0 : m_iTopRow; row < RowCount();
+       row = row + 1 == m_iFixedRows ? m_iTopRow : row + 1) {
     if (iRowTop(row) < 0) break;
     for (int col = 0; col < ColCount(); ++col) {
       if (iColLeft(col) < 0) break;

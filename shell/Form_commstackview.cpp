@@ -80,8 +80,6 @@ TCommStackViewFrame::TCommStackViewFrame(TComponent* owner)
   PacketListGrid->SetAlign(alClient);
   PacketListGrid->SetFixedCols(0);
   PacketListGrid->SetFixedRows(0);
-  // Without fixed rows the header is row 0, which must show from the start.
-  PacketListGrid->SetTopRow(0);
   PacketListGrid->SetDefaultRowHeight(18);
   PacketListGrid->SetColCount(COLUMN_COUNT);
   PacketListGrid->SetRowCount(2);

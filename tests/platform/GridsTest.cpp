@@ -96,6 +96,35 @@ TEST(GridsTest, OnDrawCellPaintsEachCellInItsRectOnTheCanvas) {
   EXPECT_EQ(pCanvas->Pixels(selected.left + 1, selected.top + 1), clWhite);
 }
 
+TEST(GridsTest, TopRowFollowsTheFixedRows) {
+  TDrawGrid grid(nullptr);
+  vShape(grid);
+  std::vector<int> drawnRows;
+  grid.OnDrawCell = [&](TObject*, int col, int row, const TRect&, TGridDrawState) {
+    if (col == 0) drawnRows.push_back(row);
+  };
+  // Without fixed rows row 0 scrolls and shows from the start.
+  grid.SetFixedRows(0);
+  EXPECT_EQ(grid.TopRow(), 0);
+  EXPECT_EQ(grid.CellRect(0, 0), TRect(0, 0, 40, 18));
+  grid.Repaint();
+  ASSERT_FALSE(drawnRows.empty());
+  EXPECT_EQ(drawnRows.front(), 0);
+  // Scrolled, painting starts at the top row.
+  grid.SetTopRow(2);
+  drawnRows.clear();
+  grid.Repaint();
+  ASSERT_FALSE(drawnRows.empty());
+  EXPECT_EQ(drawnRows.front(), 2);
+  // More fixed rows push the top row down, keeping its distance; it is never above them.
+  grid.SetFixedRows(2);
+  EXPECT_EQ(grid.TopRow(), 4);
+  grid.SetTopRow(0);
+  EXPECT_EQ(grid.TopRow(), 2);
+  grid.SetFixedRows(1);
+  EXPECT_EQ(grid.TopRow(), 1);
+}
+
 TEST(GridsTest, SelectionAsksOnSelectCellThenClicks) {
   TStringGrid grid(nullptr);
   vShape(grid);
