@@ -863,6 +863,7 @@ void TMDIChild::vOnRemoteAnswer(TCommStackPacket* pPacket, std::uint8_t u8Reques
       else if (m_u8LastRequest == REQUEST_READ) vSetBusy(0);
     }
   } catch (const std::exception&) {
+    // As on the local road: a bad answer must not stop the window.
   }
   m_u8AnsweredRequest = 0;
   pPacket->vSetHandled(true);
