@@ -138,6 +138,7 @@ void TMainForm::vWireToolWindows() {
   m_pRouteList->vReadSettings();
   m_pSlaveList->OnChange = [this] { vOnSlaveListChanged(); };
   MapViewForm->vSetSlaveList(m_pSlaveList.get());
+  ActionLogForm->vSetSlaveList(m_pSlaveList.get());
   ProNetworkView->vSetNetPort(m_pNetPort);
   ProNetworkView->vSetCommStack(m_pCommStack.get(), m_pLogs->pGetLog(COMM_STACK_LOG));
   ProNetworkView->vSetHelpFileHandler(m_pHelpFileHandler.get());
@@ -145,7 +146,12 @@ void TMainForm::vWireToolWindows() {
   CommPortDataLogForm->vSetPorts(m_pComPort);
 }
 
-void TMainForm::vOnSlaveListChanged() { MapViewForm->vUpdatePortList(); }
+void TMainForm::vOnSlaveListChanged() {
+  ActionLogForm->vUpdateSlaveList();
+  MapViewForm->vUpdatePortList();
+}
+
+void TMainForm::vOnSlaveChanged(TMDIChild*) { ActionLogForm->vUpdateSlaveList(); }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
   m_bShuttingDown = true;
@@ -272,6 +278,7 @@ void TMainForm::vBuildMenu() {
 
   TMenuItem* pWindow = MainMenu->pAddItem("&Window", nullptr);
   MenuItem31 = pAddCommandItem(pWindow, "Show Action Log", 31);
+  MenuItem34 = pAddCommandItem(pWindow, "Show Channel Selector", 34);
   MenuItem35 = pAddCommandItem(pWindow, "Show Map View", 35);
   WindowCascadeItem = pWindow->pAddItem("&Cascade", [this](TObject*) { Cascade(); });
   WindowTileItem = pWindow->pAddItem("Tile &Horizontally", [this](TObject*) { vTileHorizontally(); });
@@ -369,6 +376,11 @@ void TMainForm::vCloseRemoteSlaves() {
 }
 
 void TMainForm::vUnregisterSlave(TMDIChild* pWindow) {
+  TStringList portIds;
+  for (std::uint32_t u32Module = 0; u32Module < 4; ++u32Module) {
+    pWindow->pGetModule(u32Module)->vGetPortIds(&portIds, 0);
+  }
+  m_pRouteList->vRemoveRoutesOfPorts(&portIds);
   MapViewForm->vRemoveMissingPorts(pWindow->strGetSlaveId());
   // By the window itself: two windows may share a SLAVE_ID.
   for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
@@ -403,6 +415,9 @@ void TMainForm::vWireSlaveWindow(TMDIChild* pWindow) {
   pWindow->vSetSettings(m_pSettingsTree.get());
   pWindow->vSetIdList(m_pIdList.get());
   pWindow->OnSlaveClosed = [this](TMDIChild* pClosed) { vUnregisterSlave(pClosed); };
+  pWindow->OnSlaveChanged = [this](TMDIChild* pChanged) { vOnSlaveChanged(pChanged); };
+  pWindow->OnExtensionsChanged = [this](TMDIChild* pChanged) { vOnSlaveChanged(pChanged); };
+  pWindow->OnPortEvent = [](TMDIChild* pSlave, TVexonPort* pPort) { ActionLogForm->vAddLogEntry(pSlave, pPort); };
   pWindow->OnDataTrackerLine = [](const String& strText, std::uint8_t u8Kind) {
     DataTracker->vAddLine(strText, u8Kind);
   };
@@ -474,8 +489,25 @@ void TMainForm::MenuItemClicked(TObject* Sender) {
     case 15: NewButtonPressed(Sender); break;
     case 23: vAskMasterAddress(); break;
     case 31: ActionLogForm->Show(); break;
+    case 34: vShowChannelSelector(); break;
     case 35: MapViewForm->Show(); break;
   }
+}
+
+void TMainForm::vShowChannelSelector() {
+  bool bPolling = false;
+  for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
+    bPolling = bPolling || m_pSlaveList->pGetItem(i)->u8GetUpdateMode() != 1;
+  }
+  if (bPolling) {
+    if (!NorvaBase::bAskQuestion("All slaves must be in manual update mode when channel selector is being used!"
+                                 "\r\n\r\nDo you want change all updates modes automatically now?")) {
+      return;
+    }
+    for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) m_pSlaveList->pGetItem(i)->vSetUpdateMode(1);
+  }
+  ChannelSelector->ShowModal();
+  vUpdatePortMenus();
 }
 
 void TMainForm::NewButtonPressed(TObject*) {

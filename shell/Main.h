@@ -62,7 +62,8 @@ class TMainForm : public TForm {
   void vCloseRemoteSlavesOfServer(TNetPortConnection* pConnection);
   // Closes every remote slave window.
   void vCloseRemoteSlaves();
-  // The close hook of every slave window: forgets the window and its IDs.
+  // The close hook of every slave window: forgets the window, its routes,
+  // its map icons and its IDs.
   void vUnregisterSlave(TMDIChild* pWindow);
   // A new local slave window of the slave type (1..5) at the first free
   // position, with new IDs and the first free address, wired and listed.
@@ -82,6 +83,9 @@ class TMainForm : public TForm {
   void vOnComPortData(TComPortConnection* pConnection);
   // The slave window list changed: the tool windows that list ports refresh.
   void vOnSlaveListChanged();
+  // A slave window's name, address or modules changed: the lists of slaves
+  // refresh.
+  void vOnSlaveChanged(TMDIChild* pWindow);
 
   // ---- Commands
   // Child windows, local and remote, that New Slave allows.
@@ -136,6 +140,7 @@ class TMainForm : public TForm {
   TMenuItem* ProNetworkMenuItem;
   TMenuItem* MenuItem23;  // Set master address
   TMenuItem* MenuItem31;  // Show Action Log
+  TMenuItem* MenuItem34;  // Show Channel Selector
   TMenuItem* MenuItem35;  // Show Map View
   TMenuItem* ShowDataTrackerItem;
   TMenuItem* ShowCommPortDataLogItem;
@@ -154,6 +159,8 @@ class TMainForm : public TForm {
   void vBuildPortToolBar();
   TMenuItem* pAddCommandItem(TMenuItem* pMenu, const String& strCaption, int iNumber);
   void vAskCloseAllSlaves();
+  // Modal, with every slave window in manual update (after asking).
+  void vShowChannelSelector();
   void vOpenPort(int iPort);
   void vClosePort(int iPort);
   void vSetUpPort(int iPort);

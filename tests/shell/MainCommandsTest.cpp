@@ -3,9 +3,11 @@
 // COM1 of the program's folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "comm/Commportsetupdialog.h"
+#include "automation/Tvexonrouteobjectlist.h"
 #include "comm/Tcomport.h"
 #include "components/Led.h"
 #include "foundation/Tsidlist.h"
@@ -302,6 +304,74 @@ TEST_F(MainCommandsTest, ShowCommandsShowTheirToolWindows) {
     EXPECT_TRUE(pWindowShown->Visible());
     pWindowShown->Hide();
   }
+}
+
+TEST_F(MainCommandsTest, TheChannelSelectorWantsEverySlaveInManualUpdate) {
+  pForm->MenuItem15->Click();
+  pForm->MenuItem15->Click();
+  pWindow(1)->vSetUpdateMode(0);
+  const String strQuestion =
+      "All slaves must be in manual update mode when channel selector is being used!\r\n\r\n"
+      "Do you want change all updates modes automatically now?";
+  pBoxes()->vQueueAnswer(mrNo);
+  pForm->MenuItem34->Click();
+  EXPECT_EQ(Boxes(), std::vector<String>{strQuestion});
+  EXPECT_EQ(pWindow(1)->u8GetUpdateMode(), 0);
+
+  bool bShown = false;
+  TModalDriver driver([] { return ChannelSelector->Visible(); }, [&] {
+    bShown = true;
+    ChannelSelector->Close();
+  });
+  pBoxes()->vQueueAnswer(mrYes);
+  pForm->MenuItem34->Click();
+  EXPECT_TRUE(bShown);
+  EXPECT_EQ(pWindow(1)->u8GetUpdateMode(), 1);
+  EXPECT_FALSE(ChannelSelector->Visible());
+}
+
+TEST_F(MainCommandsTest, TheActionLogListsTheSlavesAsTheyComeChangeAndGo) {
+  pForm->MenuItem15->Click();
+  pForm->MenuItem15->Click();
+  auto captions = [] {
+    std::vector<String> items;
+    for (int i = 0; i < ActionLogForm->SlaveListCombo->Items()->Count(); ++i) {
+      items.push_back(ActionLogForm->SlaveListCombo->Items()->Strings(i));
+    }
+    return items;
+  };
+  auto contains = [&](const String& strCaption) {
+    const std::vector<String> items = captions();
+    return std::find(items.begin(), items.end(), strCaption) != items.end();
+  };
+  EXPECT_TRUE(contains(pWindow(0)->Caption())) << ::testing::PrintToString(captions());
+  EXPECT_TRUE(contains(pWindow(1)->Caption()));
+  pWindow(1)->vSetName("Pump house");
+  EXPECT_TRUE(contains(pWindow(1)->Caption())) << ::testing::PrintToString(captions());
+  const String strFirst = pWindow(0)->Caption();
+  pWindow(0)->vSetClosedByMainWindow(1);
+  pWindow(0)->Close();
+  EXPECT_FALSE(contains(strFirst));
+}
+
+TEST_F(MainCommandsTest, AClosedSlaveTakesItsRoutesAlong) {
+  pForm->MenuItem15->Click();
+  pForm->MenuItem15->Click();
+  pForm->MenuItem15->Click();
+  TVexonRouteObjectList* pRoutes = pForm->pGetRouteList();
+  TVexonPort* pFirstInput = pWindow(0)->Ext0->pGetPort("DI1");
+  TVexonPort* pSecondOutput = pWindow(1)->Ext0->pGetPort("DO1");
+  TVexonPort* pThirdOutput = pWindow(2)->Ext0->pGetPort("DO1");
+  TVexonPort* pThirdInput = pWindow(2)->Ext0->pGetPort("DI2");
+  ASSERT_TRUE(pFirstInput && pSecondOutput && pThirdOutput && pThirdInput);
+  pRoutes->vAddRoute(pFirstInput, pSecondOutput);
+  pRoutes->vAddRoute(pThirdInput, pSecondOutput);
+  pRoutes->vAddRoute(pFirstInput, pThirdOutput);
+  ASSERT_EQ(pRoutes->u32GetRouteCount(), 3u);
+
+  pWindow(0)->vSetClosedByMainWindow(1);
+  pWindow(0)->Close();
+  ASSERT_EQ(pRoutes->u32GetRouteCount(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // window, as the application frees them.
 #pragma once
 
+#include "automation/Form_actionlog.h"
 #include "platform/Forms.h"
 #include "shell/Form_channelselector.h"
 #include "shell/Form_commportdatalog.h"
@@ -21,6 +22,7 @@ class TToolWindows {
     vCreate(DataTracker);
     vCreate(AboutBox);
     vCreate(VisualDelay);
+    vCreate(ActionLogForm);
     vCreate(ChannelSelector);
     vCreate(ProNetworkView);
     vCreate(CommStackView);
@@ -35,6 +37,7 @@ class TToolWindows {
     vFree(CommPortDataLogForm);
     vFree(CommStackView);
     vFree(ChannelSelector);
+    vFree(ActionLogForm);
     vFree(VisualDelay);
     vFree(AboutBox);
     vFree(DataTracker);
