@@ -143,7 +143,7 @@ void TGenericProtocolEditorForm::vBuildControls() {
   PacketList->SetParent(PacketListBox);
   PacketList->AddColumn("No", 30);
   PacketList->AddColumn("Name", -1);
-  PacketList->PopupMenu = PacketListPopupMenu;
+  PacketList->SetPopupMenu(PacketListPopupMenu);
   PacketList->OnClick = [this](TObject* Sender) { PacketListClick(Sender); };
 
   PacketSettingsBox = group("Packet Settings", true);

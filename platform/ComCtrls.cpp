@@ -11,7 +11,6 @@
 
 #include "platform/EventDispatch.h"
 #include "platform/GraphicsInternal.h"
-#include "platform/Menus.h"
 #include "platform/QtHost.h"
 
 namespace {
@@ -22,7 +21,6 @@ std::unique_ptr<TControlHost> pMakeTreeHost() {
   pTree->setRootIsDecorated(false);
   pTree->setSelectionMode(QAbstractItemView::SingleSelection);
   pTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pTree->setContextMenuPolicy(Qt::CustomContextMenu);
   pTree->setColumnCount(0);
   return std::make_unique<TControlHost>(pTree);
 }
@@ -32,13 +30,6 @@ std::unique_ptr<TControlHost> pMakeTreeHost() {
 TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, pMakeTreeHost(), true) {
   QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   QObject::connect(pTree, &QTreeWidget::itemClicked, [this] { Click(); });
-  QObject::connect(pTree, &QTreeWidget::customContextMenuRequested, [this](const QPoint& point) {
-    if (PopupMenu == nullptr) return;
-    QTreeWidget* pWidget = pWidgetOf<QTreeWidget>(this);
-    const QPoint global = pWidget->viewport()->mapToGlobal(point);
-    TPopupMenu* pMenu = PopupMenu;
-    vDispatchEvent([pMenu, global] { pMenu->Popup(global.x(), global.y()); });
-  });
 }
 
 TListView::~TListView() = default;

@@ -5,8 +5,8 @@
 // Every handler is called through the event dispatch (an escaping exception
 // shows the error box). OnClick fires for the operator's click on a row,
 // after the selection has followed the click;
-// selecting from code fires nothing. A right-button click opens PopupMenu at
-// the mouse. GUI thread only. The owner or parent deletes the control.
+// selecting from code fires nothing. A right-button click opens the control's
+// PopupMenu() at the mouse. GUI thread only. The owner or parent deletes the control.
 #pragma once
 
 #include <memory>
@@ -17,8 +17,6 @@
 
 #include "platform/Graphics.h"
 #include "platform/ImgList.h"
-
-class TPopupMenu;
 
 class TListView : public TWinControl {
  public:
@@ -55,7 +53,6 @@ class TListView : public TWinControl {
   void Click();
 
   TNotifyEvent OnClick;
-  TPopupMenu* PopupMenu = nullptr;
 
  private:
   void vShowImage(int row);

@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <algorithm>
 
@@ -151,7 +152,9 @@ void TControl::SetPopupMenu(TPopupMenu* menu) {
     QObject::connect(pWidget, &QWidget::customContextMenuRequested, pWidget, [pWidget](const QPoint& point) {
       auto* pMenu = static_cast<TPopupMenu*>(pGetMenuOfScope(pWidget));
       if (pMenu == nullptr) return;
-      const QPoint global = pWidget->mapToGlobal(point);
+      // Scroll areas (list views, memos) report the point in their viewport, below any header.
+      auto* pArea = qobject_cast<QAbstractScrollArea*>(pWidget);
+      const QPoint global = (pArea != nullptr ? pArea->viewport() : pWidget)->mapToGlobal(point);
       vDispatchEvent([pMenu, global] { pMenu->Popup(global.x(), global.y()); });
     });
   }

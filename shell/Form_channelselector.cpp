@@ -95,7 +95,7 @@ TChannelSelector::TChannelSelector(TComponent* AOwner) : TForm(AOwner) {
   ChannelListView->AddColumn("RSSI", 80);
   ChannelListView->AddColumn("", FORM_WIDTH - 20 - 150 - 120 - 80 - 30);
   ChannelListView->SetSmallImages(ResultImageList);
-  ChannelListView->PopupMenu = ChannelListMenu;
+  ChannelListView->SetPopupMenu(ChannelListMenu);
 
   WizardTimer = new TTimer(this);
   WizardTimer->SetEnabled(false);

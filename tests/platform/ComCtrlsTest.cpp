@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/InputSimulation.h"
+#include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 
 namespace {
@@ -99,6 +100,26 @@ TEST(ListView, RowsCarryTheirImageIndex) {
   EXPECT_EQ(list.ItemImageIndex(5), -1);
   list.SetSmallImages(nullptr);  // the rows keep their indexes without images
   EXPECT_EQ(list.ItemImageIndex(0), 1);
+}
+
+TEST(ListView, PopupMenuOpensWhereTheOperatorClicked) {
+  // A list view with its header row and a memo, both scroll areas with an inner viewport.
+  TListView list(nullptr);
+  list.AddColumn("Channel", 150);
+  list.AddItem("", {"Channel 1"});
+  TMemo memo(nullptr);
+  for (TWinControl* pControl : std::initializer_list<TWinControl*>{&list, &memo}) {
+    TPopupMenu menu(nullptr);
+    int iPopups = 0;
+    menu.OnPopup = [&](TObject*) { ++iPopups; };
+    pControl->SetBounds(0, 0, 200, 100);
+    pControl->SetPopupMenu(&menu);
+    EXPECT_EQ(pControl->PopupMenu(), &menu);
+    vSimulateContextMenu(pControl, 10, 40);
+    EXPECT_EQ(iPopups, 1);
+    EXPECT_EQ(menu.PopupPoint(), TPoint(10, 40));
+    pControl->SetPopupMenu(nullptr);
+  }
 }
 
 // Which pages show, as a text: "+" for the shown page, "-" for the others.
