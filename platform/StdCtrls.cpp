@@ -95,6 +95,7 @@ void TLabel::Paint() {
     pCanvas->FillRect(ClientRect());
   }
   pCanvas->Brush.SetStyle(bsClear);
+  if (!Enabled()) pCanvas->Font.SetColor(clGrayText);
   const int iSpare = ClientWidth() - pCanvas->TextWidth(m_strCaption);
   int x = 0;
   if (m_Alignment == taRightJustify) x = iSpare;

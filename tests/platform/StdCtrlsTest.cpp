@@ -94,6 +94,22 @@ TEST(StdCtrlsTest, LabelAlignsItsTextWithinAFixedWidth) {
   EXPECT_EQ(label.Canvas()->Pixels(119, 15), clWhite);
 }
 
+TEST(StdCtrlsTest, DisabledLabelPaintsItsTextGreyed) {
+  TLabel label(nullptr);
+  vDressLabel(label);
+  label.SetCaption("Baud rate");
+  const TColor grey = ColorToRGB(clGrayText);
+  label.SetEnabled(false);
+  label.Repaint();
+  EXPECT_EQ(InkColumns(label.Canvas(), label.Width(), label.Height(), clBlack).first, -1);
+  EXPECT_GE(InkColumns(label.Canvas(), label.Width(), label.Height(), grey).first, 0);
+  EXPECT_EQ(label.Font.Color(), clBlack);  // the font keeps its colour for when it is enabled again
+  label.SetEnabled(true);
+  label.Repaint();
+  EXPECT_GE(InkColumns(label.Canvas(), label.Width(), label.Height(), clBlack).first, 0);
+  EXPECT_EQ(InkColumns(label.Canvas(), label.Width(), label.Height(), grey).first, -1);
+}
+
 TEST(StdCtrlsTest, LabelReportsMouseDownAndDoubleClick) {
   TLabel label(nullptr);
   label.SetAutoSize(false);
