@@ -69,6 +69,8 @@ TTrackBar::TTrackBar(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TControlHost>(new QSlider(Qt::Horizontal)), true) {
   QSlider* pSlider = pWidgetOf<QSlider>(this);
   pSlider->setRange(m_iMin, m_iMax);
+  pSlider->setTickPosition(QSlider::TicksBelow);
+  pSlider->setTickInterval(m_iFrequency);
   QObject::connect(pSlider, &QSlider::valueChanged,
                    [this](int value) { vDispatchEvent([this, value] { SetPosition(value); }); });
   SetBounds(0, 0, 150, 45);
@@ -101,4 +103,9 @@ void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
     // The class library's vertical bar has its minimum at the top.
     pSlider->setInvertedAppearance(orientation == trVertical);
   }
+}
+
+void TTrackBar::SetFrequency(int frequency) {
+  m_iFrequency = std::max(frequency, 1);
+  if (QSlider* pSlider = pWidgetOf<QSlider>(this)) pSlider->setTickInterval(m_iFrequency);
 }

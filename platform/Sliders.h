@@ -67,6 +67,9 @@ class TTrackBar : public TWinControl {
   // Kept within Min..Max.
   void SetPosition(int position);
   void SetOrientation(TTrackBarOrientation orientation);
+  // A tick mark every Frequency positions, below (right of) the bar; below 1 counts as 1.
+  int Frequency() const { return m_iFrequency; }
+  void SetFrequency(int frequency);
   // A number the owner keeps with the control.
   int Tag = 0;
 
@@ -76,4 +79,5 @@ class TTrackBar : public TWinControl {
   int m_iMin = 0;
   int m_iMax = 10;
   int m_iPosition = 0;
+  int m_iFrequency = 1;
 };

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSlider>
+
 #include <vector>
 
+#include "platform/QtHost.h"
 #include "platform/StdCtrls.h"
 
 namespace {
@@ -57,6 +60,24 @@ TEST(SlidersTest, TrackBarPullsPositionsIntoRangeAndFiresOnlyOnMoves) {
   bar.SetPosition(5000);
   EXPECT_EQ(bar.Position(), 3300);
   EXPECT_EQ(iChanges, 1);
+}
+
+TEST(SlidersTest, TrackBarDrawsATickEveryFrequencyPositions) {
+  TTrackBar bar(nullptr);
+  bar.SetRange(0, 100);
+  QSlider* pSlider = pWidgetOf<QSlider>(&bar);
+  ASSERT_NE(pSlider, nullptr);
+  EXPECT_NE(pSlider->tickPosition(), QSlider::NoTicks);
+  EXPECT_EQ(bar.Frequency(), 1);
+  EXPECT_EQ(pSlider->tickInterval(), 1);
+  const struct {
+    int given, kept;
+  } cases[] = {{10, 10}, {0, 1}, {-5, 1}, {25, 25}};
+  for (const auto& c : cases) {
+    bar.SetFrequency(c.given);
+    EXPECT_EQ(bar.Frequency(), c.kept) << c.given;
+    EXPECT_EQ(pSlider->tickInterval(), c.kept) << c.given;
+  }
 }
 
 }  // namespace
