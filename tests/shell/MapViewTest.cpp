@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
@@ -225,54 +231,153 @@ TEST_F(MapViewTest, LoadSkipsUnknownAndRepeatedIconsAndBadNumbers) {
   EXPECT_EQ(iIndexOf(ports[0]), -1);
 }
 
-TEST_F(MapViewTest, ABitmapBackgroundIsDrawnUnderTheIcons) {
-  const std::filesystem::path picture = std::filesystem::temp_directory_path() / "mapview_probe.bmp";
-  {
-    TBitmap plan;
-    plan.SetSize(200, 100);
-    plan.Canvas()->Brush.SetColor(clRed);
-    plan.Canvas()->FillRect(TRect(0, 0, 100, 100));
-    plan.Canvas()->Brush.SetColor(clBlue);
-    plan.Canvas()->FillRect(TRect(100, 0, 200, 100));
-    plan.SaveToFile(picture.string());
+// The site plan used by the background cases: 200 x 100, left half red,
+// right half blue.
+constexpr int kPlanWidth = 200;
+constexpr int kPlanHeight = 100;
+
+void vWriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+  FILE* pFile = std::fopen(file.string().c_str(), "wb");
+  ASSERT_NE(pFile, nullptr) << file;
+  std::fwrite(bytes.data(), 1, bytes.size(), pFile);
+  std::fclose(pFile);
+}
+
+void vWritePlanBitmap(const std::filesystem::path& file) {
+  TBitmap plan;
+  plan.SetSize(kPlanWidth, kPlanHeight);
+  plan.Canvas()->Brush.SetColor(clRed);
+  plan.Canvas()->FillRect(TRect(0, 0, kPlanWidth / 2, kPlanHeight));
+  plan.Canvas()->Brush.SetColor(clBlue);
+  plan.Canvas()->FillRect(TRect(kPlanWidth / 2, 0, kPlanWidth, kPlanHeight));
+  plan.SaveToFile(file.string());
+}
+
+// The plan compressed by libjpeg itself.
+std::vector<std::uint8_t> planJpeg() {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* pBuffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &pBuffer, &size);
+  info.image_width = kPlanWidth;
+  info.image_height = kPlanHeight;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row(kPlanWidth * 3, 0);
+  for (int x = 0; x < kPlanWidth; ++x) row[x * 3 + (x < kPlanWidth / 2 ? 0 : 2)] = 255;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW pRow = row.data();
+    jpeg_write_scanlines(&info, &pRow, 1);
   }
-  map.vSetBackgroundImage(picture.string());
-  ASSERT_TRUE(map.MapView->bGetUseBackgroundImage());
-  map.MapView->ReDrawPlane();
-  TCanvas* pPlane = map.MapView->pGetBackPlane()->Canvas();
-  EXPECT_EQ(pPlane->Pixels(50, 50), clRed);
-  EXPECT_EQ(pPlane->Pixels(150, 50), clBlue);
-  EXPECT_EQ(pPlane->Pixels(250, 50), clWhite);
+  jpeg_finish_compress(&info);
+  std::vector<std::uint8_t> bytes(pBuffer, pBuffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(pBuffer);
+  return bytes;
+}
+
+// The plan whose frame header (SOF0) announces 20000 x 20000 pixels.
+std::vector<std::uint8_t> hugeJpeg() {
+  std::vector<std::uint8_t> bytes = planJpeg();
+  for (std::size_t i = 0; i + 9 < bytes.size(); ++i) {
+    if (bytes[i] != 0xFF || bytes[i + 1] != 0xC0) continue;
+    // FF C0, length (2), precision (1), height (2), width (2)
+    for (std::size_t at : {i + 5, i + 7}) {
+      bytes[at] = 20000 >> 8;
+      bytes[at + 1] = 20000 & 0xFF;
+    }
+    return bytes;
+  }
+  ADD_FAILURE() << "no SOF0 marker";
+  return bytes;
+}
+
+// JPEG is lossy: each channel within a margin.
+bool bNear(TColor actual, TColor expected) {
+  const auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+  return near(GetRValue(actual), GetRValue(expected)) && near(GetGValue(actual), GetGValue(expected)) &&
+         near(GetBValue(actual), GetBValue(expected));
+}
+
+struct BackgroundCase {
+  const char* szName;
+  const char* szFile;
+  std::function<void(const std::filesystem::path&)> write;  // none: the file is missing
+  bool bDrawn;
+  bool bBox;
+};
+
+// Each background goes through a workspace load: the MAP_VIEW node names it
+// and carries an icon after it; the next save keeps only a loaded name.
+TEST_F(MapViewTest, BackgroundsAreDrawnOrReportedAndForgotten) {
+  const BackgroundCase cases[] = {
+      {"bitmap", "plan.bmp", vWritePlanBitmap, true, false},
+      {"jpeg", "plan.jpg", [](const auto& file) { vWriteFile(file, planJpeg()); }, true, false},
+      {"jpeg cut to 100 bytes", "cut.jpg",
+       [](const auto& file) {
+         std::vector<std::uint8_t> bytes = planJpeg();
+         bytes.resize(100);
+         vWriteFile(file, bytes);
+       },
+       false, true},
+      {"jpeg announcing 20000 x 20000", "huge.jpg", [](const auto& file) { vWriteFile(file, hugeJpeg()); }, false,
+       true},
+      {"bitmap under a png name", "plan.png", vWritePlanBitmap, false, true},
+      {"missing file", "missing.bmp", nullptr, false, false},
+  };
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mapview_backgrounds";
+  std::filesystem::create_directories(dir);
+  const TVexonPort* pPort = digitalPorts()[0];
+  for (const BackgroundCase& test : cases) {
+    SCOPED_TRACE(test.szName);
+    const std::filesystem::path file = dir / test.szFile;
+    if (test.write) test.write(file);
+    TXMLFile workspace;
+    TXMLNode* pNode = workspace.AddNode("MAP_VIEW");
+    pNode->AddAttribute("BACKGROUND_IMAGE", file.string());
+    pNode->AddAttribute("LABEL_COLOR_GREEN", "1");
+    TXMLNode* pIcon = pNode->AddNode("ICON");
+    pIcon->AddAttribute("NAME", pPort->strId);
+    pIcon->AddAttribute("X_POS", "400");
+    pIcon->AddAttribute("Y_POS", "300");
+    boxes().vReset();
+    map.vLoadFromNode(pNode);
+
+    EXPECT_EQ(map.MapView->bGetUseBackgroundImage(), test.bDrawn);
+    EXPECT_EQ(map.strGetBackgroundImage(), test.bDrawn ? file.string() : "");
+    ASSERT_EQ(boxes().GetTexts().size(), test.bBox ? 1u : 0u);
+    if (test.bBox) {
+      const String strPrefix = "Cannot load background image '" + file.string() + "': ";
+      EXPECT_EQ(boxes().GetTexts()[0].rfind(strPrefix, 0), 0u) << boxes().GetTexts()[0];
+      EXPECT_GT(boxes().GetTexts()[0].size(), strPrefix.size());  // the reason follows
+    }
+    // What follows the background in the node is still loaded.
+    EXPECT_EQ(map.GetLabelColor().u8Green, 1);
+    EXPECT_TRUE(map.MapView->IconExists(pPort->strId));
+    EXPECT_EQ(map.pGetMapPorts()->u32GetCount(), 1u);
+
+    map.MapView->ReDrawPlane();
+    TCanvas* pPlane = map.MapView->pGetBackPlane()->Canvas();
+    EXPECT_TRUE(bNear(pPlane->Pixels(50, 50), test.bDrawn ? clRed : clWhite)) << pPlane->Pixels(50, 50);
+    EXPECT_TRUE(bNear(pPlane->Pixels(150, 50), test.bDrawn ? clBlue : clWhite)) << pPlane->Pixels(150, 50);
+    EXPECT_EQ(pPlane->Pixels(250, 50), clWhite);
+    EXPECT_EQ(pPlane->Pixels(50, 150), clWhite);
+
+    TXMLFile saved;
+    TXMLNode* pSaved = saved.AddNode("MAP_VIEW");
+    map.vSaveToNode(pSaved);
+    EXPECT_EQ(pSaved->strGetAttributeValue("BACKGROUND_IMAGE", "?"), test.bDrawn ? file.string() : "");
+    EXPECT_EQ(pSaved->u32GetNodeCount(), 1u);
+  }
   map.ClearBackgroundImageButtonClick(nullptr);
   EXPECT_EQ(map.strGetBackgroundImage(), "");
   EXPECT_FALSE(map.MapView->bGetUseBackgroundImage());
-  std::filesystem::remove(picture);
-}
-
-TEST_F(MapViewTest, ABackgroundThatCannotBeReadIsReportedAndForgotten) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mapview_bad";
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path cut = dir / "cut.jpg";
-  {
-    FILE* f = std::fopen(cut.string().c_str(), "wb");
-    const unsigned char header[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10};
-    std::fwrite(header, 1, sizeof(header), f);
-    std::fclose(f);
-  }
-  const std::filesystem::path png = dir / "plan.png";
-  std::filesystem::copy_file(cut, png, std::filesystem::copy_options::overwrite_existing);
-  for (const auto& file : {cut, png}) {
-    boxes().vReset();
-    map.vSetBackgroundImage(file.string());
-    EXPECT_EQ(map.strGetBackgroundImage(), "");
-    EXPECT_FALSE(map.MapView->bGetUseBackgroundImage());
-    ASSERT_EQ(boxes().GetTexts().size(), 1u) << file;
-    EXPECT_EQ(boxes().GetTexts()[0].rfind("Cannot load background image '" + file.string() + "': ", 0), 0u);
-  }
-  boxes().vReset();
-  map.vSetBackgroundImage((dir / "missing.bmp").string());
-  EXPECT_TRUE(boxes().GetTexts().empty());
-  EXPECT_EQ(map.strGetBackgroundImage(), "");
   std::filesystem::remove_all(dir);
 }
 
