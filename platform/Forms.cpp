@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QStyle>
 #include <vector>
 
@@ -86,6 +88,19 @@ class TMDISubWindow : public QMdiSubWindow {
     if (onLayout) onLayout();
   }
 };
+
+// Without a window manager (a bare X server) a request to maximise is ignored,
+// so a shown maximised top-level window takes the screen's work area itself.
+void vFillScreenIfMaximized(QWidget* pWindow) {
+  if (!pWindow->isWindow() || !pWindow->isVisible() || !(pWindow->windowState() & Qt::WindowMaximized)) return;
+  QScreen* pScreen = pWindow->screen();
+  if (pScreen == nullptr) return;
+  const QRect area = pScreen->availableGeometry();
+  // Through the native window: QWidget::setGeometry would end the maximised state.
+  QWindow* pNative = pWindow->windowHandle();
+  if (pNative == nullptr || pWindow->frameGeometry() == area) return;
+  pNative->setGeometry(area);
+}
 
 TForm* pFormOf(QMdiSubWindow* pSub) {
   auto* pChild = dynamic_cast<TMDISubWindow*>(pSub);
@@ -218,6 +233,7 @@ void TForm::SetVisible(bool visible) {
   vLayoutWindow();
   vFireEvent(OnShow, this);
   vApplyShownLayout();
+  vFillScreenIfMaximized(m_pImpl->pFrame());
   if (m_pImpl->pSub && Visible()) {
     QMdiArea* pArea = m_pImpl->pMDIParent->m_pImpl->pMDIArea;
     if (pArea->currentSubWindow() == m_pImpl->pSub) {
@@ -355,7 +371,14 @@ void TForm::SetWindowState(TWindowState state) {
   QWidget* pFrame = m_pImpl->pFrame();
   // A maximised window ignores the fixed size it had.
   if (state != wsNormal) vApplySizeLimits(false);
+  const QRect normal = pFrame->normalGeometry();
+  const bool bWasMaximized = pFrame->windowState() & Qt::WindowMaximized;
   pFrame->setWindowState(kStates[state]);
+  vFillScreenIfMaximized(pFrame);
+  // Restored without a window manager, the window takes its own size back itself.
+  if (bWasMaximized && state == wsNormal && pFrame->isWindow() && normal.isValid() && pFrame->geometry() != normal) {
+    pFrame->setGeometry(normal);
+  }
   if (state == wsNormal) vApplySizeLimits(true);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/QtHost.h"
+#include "platform/Screen.h"
 #include "tests/platform/EventPump.h"
 
 namespace {
@@ -182,6 +183,34 @@ TEST(Forms, ChildWindowStateAndBorderIconsChangeAtRunTime) {
   // With a minimise button an undecided close minimises the child.
   pChild->Close();
   EXPECT_EQ(pChild->WindowState(), wsMinimized);
+}
+
+TEST(Forms, MaximisedWindowFillsTheWorkAreaAndRestoresItsSize) {
+  const TRect area = ScreenWorkArea();
+  ASSERT_GT(area.Width(), 400);
+  // Maximised before showing, and while shown.
+  for (const bool bBeforeShow : {true, false}) {
+    TForm form(nullptr);
+    form.SetBounds(20, 30, 300, 200);
+    if (bBeforeShow) form.SetWindowState(wsMaximized);
+    form.Show();
+    if (!bBeforeShow) form.SetWindowState(wsMaximized);
+    QWidget* pWindow = pWidgetOf<QWidget>(&form)->window();
+    auto outer = [pWindow] {
+      const QRect frame = pWindow->frameGeometry();
+      return TRect(frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1);
+    };
+    // A window system answers in its own time.
+    bPumpUntil([&] { return outer() == area; }, std::chrono::seconds(2));
+    EXPECT_EQ(outer(), area) << bBeforeShow;
+    EXPECT_EQ(form.WindowState(), wsMaximized) << bBeforeShow;
+    // Restored, it takes its own size again.
+    form.SetWindowState(wsNormal);
+    bPumpUntil([&] { return form.Width() == 300; }, std::chrono::seconds(2));
+    EXPECT_EQ(form.Width(), 300) << bBeforeShow;
+    EXPECT_EQ(form.Height(), 200) << bBeforeShow;
+    form.Hide();
+  }
 }
 
 TEST(Forms, NoMDIChildWithoutAnMDIForm) {
