@@ -1,6 +1,7 @@
 #include "automation/Tactionitem.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "comm/Tvexonport.h"
 #include "foundation/NorvaBase.h"
@@ -13,9 +14,9 @@ namespace {
 // survive the line-based tree text.
 constexpr std::uint8_t ESCAPE_EVERY_BYTE = 4;
 
-template <std::size_t N>
-String strTableName(const std::array<const char*, N>& names, std::uint8_t u8Value) {
-  return u8Value < names.size() ? String(names[u8Value]) : String();
+template <std::size_t Rows, std::size_t Slot>
+String strTableName(const char (&names)[Rows][Slot], std::uint8_t u8Value) {
+  return u8Value < Rows ? String(names[u8Value]) : String();
 }
 
 // A hand-edited node must not bring in a type no table has: such a value,
@@ -53,11 +54,11 @@ void vReadTime(const TXMLNode* pNode, TTimeOfDay& time) {
 
 }  // namespace
 
-String TActionItem::strGetEventTriggerName() const { return strTableName(EventTriggerNames, u8EventTriggerType); }
+String TActionItem::strGetEventTriggerName() const { return strTableName(ACTION_TRIGGER_TYPE_NAMES, u8EventTriggerType); }
 
-String TActionItem::strGetActionTimeTypeName() const { return strTableName(ActionTimeTypeNames, u8ActionTimeType); }
+String TActionItem::strGetActionTimeTypeName() const { return strTableName(ACTION_TIME_TYPE_NAMES, u8ActionTimeType); }
 
-String TActionItem::strGetActionTypeName() const { return strTableName(ActionTypeNames, u8ActionType); }
+String TActionItem::strGetActionTypeName() const { return strTableName(ACTION_TYPE_NAMES, u8ActionType); }
 
 String TActionItem::strGetTimeText() const { return ActionTime.strGetTime(); }
 
@@ -115,10 +116,10 @@ void TActionItem::vWriteXml(TXMLNode* pNode) const {
 
 void TActionItem::vReadXml(TXMLNode* pNode) {
   strActionItemId = pNode->strGetAttributeValue("ACTION_ITEM_ID", "");
-  u8EventTriggerType = u8ReadType(pNode, "EVENT_TRIGGER_TYPE", EventTriggerNames.size(), TRIGGER_NONE);
-  u8ActionTimeType = u8ReadType(pNode, "ACTION_TIME_TYPE", ActionTimeTypeNames.size(), TIME_TYPE_NONE);
+  u8EventTriggerType = u8ReadType(pNode, "EVENT_TRIGGER_TYPE", std::size(ACTION_TRIGGER_TYPE_NAMES), TRIGGER_NONE);
+  u8ActionTimeType = u8ReadType(pNode, "ACTION_TIME_TYPE", std::size(ACTION_TIME_TYPE_NAMES), TIME_TYPE_NONE);
   vReadTime(pNode, ActionTime);
-  u8ActionType = u8ReadType(pNode, "ACTION_TYPE", ActionTypeNames.size(), ACTION_NONE);
+  u8ActionType = u8ReadType(pNode, "ACTION_TYPE", std::size(ACTION_TYPE_NAMES), ACTION_NONE);
   strEventSlaveId = pNode->strGetAttributeValue("EVENT_SLAVE_ID", "");
   strActionSlaveId = pNode->strGetAttributeValue("ACTION_SLAVE_ID", "");
   strEventPortId = pNode->strGetAttributeValue("EVENT_PORT_ID", "");
@@ -130,7 +131,7 @@ void TActionItem::vReadXml(TXMLNode* pNode) {
   strEmailReceiverAddress = pNode->strGetAttributeValue("EMAIL_RECEIVER_ADDRESS", "");
   u32PreviousPortValue = u32ReadUnsigned(pNode, "PREVIOUS_PORT_VALUE", u32PreviousPortValue);
   u32PortValue = u32ReadUnsigned(pNode, "PORT_VALUE", u32PortValue);
-  u8PopupMessageType = u8ReadType(pNode, "POPUP_MESSAGE_TYPE", PopupMessageTypeNames.size(), u8PopupMessageType);
+  u8PopupMessageType = u8ReadType(pNode, "POPUP_MESSAGE_TYPE", std::size(POPUP_TYPE_NAMES), u8PopupMessageType);
   strPopupMessageText = pNode->strGetAttributeValue("POPUP_MESSAGE_TEXT", strPopupMessageText);
 }
 

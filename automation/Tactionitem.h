@@ -1,12 +1,14 @@
 // One automation rule: an event (the clock, a slave's no-response alarm, a
 // digital input edge or an analog alarm) and an action (set a digital
 // output, run a program, send an e-mail, show a pop-up), with its name
-// tables, its links to slave windows and ports and its ACTION tree node.
+// links to slave windows and ports and its ACTION tree node; the name
+// tables are the foundation's.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "foundation/Definitions.h"
 #include "foundation/DynamicList.h"
 #include "foundation/TimeOfDay.h"
 #include "platform/SysUtils.h"
@@ -46,32 +48,6 @@ enum : std::uint8_t {
 };
 // Rows of the pop-up type table.
 enum : std::uint8_t { POPUP_INFORMATION = 0, POPUP_ERROR = 1, POPUP_WARNING = 2 };
-
-inline constexpr std::array<const char*, 14> EventTriggerNames = {
-    "None",
-    "Time",
-    "No response from slave alarm ON",
-    "No response from slave alarm OFF",
-    "Digital input port state changed to UP",
-    "Digital input port state changed to DOWN",
-    "Low analog value alarm ON",
-    "Low analog value alarm OFF",
-    "High analog value alarm ON",
-    "High analog value alarm OFF",
-    "Critically Low analog value alarm ON",
-    "Critically Low analog value alarm OFF",
-    "Critically High analog value alarm ON",
-    "Critically High analog value alarm OFF"};
-inline constexpr std::array<const char*, 3> ActionTimeTypeNames = {"None", "Once", "Daily"};
-inline constexpr std::array<const char*, 7> ActionTypeNames = {
-    "None",
-    "Change digital output port UP",
-    "Change digital output port DOWN",
-    "Change digital output port STATE",
-    "Execute external program",
-    "Send E-Mail",
-    "Show PopUp Message"};
-inline constexpr std::array<const char*, 3> PopupMessageTypeNames = {"Information", "Error", "Warning"};
 
 // Placeholders of the action texts, in the order substitution takes them.
 enum : std::uint16_t {
