@@ -4,6 +4,7 @@
 
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
+#include "shell/Toolwindowparts.h"
 
 TCommStackView* CommStackView = nullptr;
 
@@ -70,39 +71,22 @@ TCommStackViewFrame::TCommStackViewFrame(TComponent* owner)
       LegendBar(new TToolBar(this)) {
   LegendBar->SetParent(this);
   LegendBar->SetAlign(alBottom);
-  PendingLed = pNewLegend(" Pending        ", RGB(200, 200, 200));
-  SentLed = pNewLegend(" Sent        ", RGB(200, 200, 255));
-  DeliveredLed = pNewLegend(" Delivered        ", RGB(255, 255, 200));
-  HandledOkLed = pNewLegend(" Handled OK       ", RGB(200, 255, 200));
-  HandledErrorLed = pNewLegend(" Handled ERROR       ", RGB(255, 200, 200));
+  PendingLed = pNewLegendLed(this, LegendBar, " Pending        ", RGB(200, 200, 200));
+  SentLed = pNewLegendLed(this, LegendBar, " Sent        ", RGB(200, 200, 255));
+  DeliveredLed = pNewLegendLed(this, LegendBar, " Delivered        ", RGB(255, 255, 200));
+  HandledOkLed = pNewLegendLed(this, LegendBar, " Handled OK       ", RGB(200, 255, 200));
+  HandledErrorLed = pNewLegendLed(this, LegendBar, " Handled ERROR       ", RGB(255, 200, 200));
 
-  PacketListGrid->SetParent(this);
-  PacketListGrid->SetAlign(alClient);
-  PacketListGrid->SetFixedCols(0);
-  PacketListGrid->SetFixedRows(0);
-  PacketListGrid->SetDefaultRowHeight(18);
+  vSetUpListGrid(PacketListGrid, this);
   PacketListGrid->SetColCount(COLUMN_COUNT);
   PacketListGrid->SetRowCount(2);
   PacketListGrid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect,
                                       TGridDrawState state) { PacketListGridDrawCell(sender, col, row, rect, state); };
   PacketListGrid->OnResize = [this](TObject* sender) { FrameResize(sender); };
-  PacketListGrid->SetOptions(TGridOptions{goVertLine, goHorzLine});
 
   LayoutUpdate->SetInterval(1000);
   LayoutUpdate->OnTimer = [this](TObject* sender) { LayoutUpdateTimer(sender); };
   vLayout();
-}
-
-TLed* TCommStackViewFrame::pNewLegend(const String& strCaption, TColor tdColor) {
-  auto* pLed = new TLed(this);
-  pLed->SetParent(LegendBar);
-  pLed->SetBounds(0, 0, 16, 16);
-  pLed->vSetOFFColor(tdColor);
-  pLed->vSetLedState(false);
-  auto* pLabel = new TLabel(this);
-  pLabel->SetParent(LegendBar);
-  pLabel->SetCaption(strCaption);
-  return pLed;
 }
 
 TColor TCommStackViewFrame::tdGetProgressColor(TPacketProgress progress) const {

@@ -61,7 +61,6 @@ class TCommStackViewFrame : public TFrame {
 
  private:
   void vLayout();
-  TLed* pNewLegend(const String& strCaption, TColor tdColor);
 
   TCommStackEntryList* m_pPackets = nullptr;
 };

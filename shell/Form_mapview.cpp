@@ -2,6 +2,7 @@
 
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
+#include "shell/Toolwindowparts.h"
 #include "slaves/TSlave.h"
 
 TMapViewForm* MapViewForm = nullptr;
@@ -103,16 +104,7 @@ TMapViewForm::TMapViewForm(TComponent* owner) : TForm(owner) {
   MapViewPanel->SetAlign(alClient);
   MapView = new TDrawPanel(this);
   MapView->SetParent(MapViewPanel);
-  MapView->SetAlign(alClient);
-  MapView->vSetBackPlaneWidth(2000);
-  MapView->vSetBackPlaneHeight(2000);
-  MapView->vSetColor_Background(clWhite);
-  MapView->vSetColor_HiLite(clBlue);
-  MapView->vSetColor_Link(clGreen);
-  MapView->vSetColor_Path(clRed);
-  MapView->vSetColor_IconLabelBg(clYellow);
-  MapView->vSetColor_LinkLabelBg(clYellow);
-  MapView->vSetColor_LinkLabel(clRed);
+  vSetUpMapPanel(MapView);
   MapView->SetCursor(crCross);
   MapView->IconImageList = PortIconList;
 

@@ -14,6 +14,7 @@
 #include "platform/Accessibility.h"
 #include "platform/StdCtrls.h"
 #include "shell/Form_commstackview.h"
+#include "shell/Toolwindowparts.h"
 
 TProNetworkView* ProNetworkView = nullptr;
 
@@ -68,18 +69,13 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
       LegendBar(new TToolBar(this)) {
   LegendBar->SetParent(this);
   LegendBar->SetAlign(alBottom);
-  OpenIdleLed = pNewLegend(" Open - Idle        ", RGB(200, 255, 200));
-  OpenActiveLed = pNewLegend(" Open - Active        ", RGB(200, 180, 255));
-  ClosedLed = pNewLegend(" Closed        ", RGB(255, 200, 200));
+  OpenIdleLed = pNewLegendLed(this, LegendBar, " Open - Idle        ", RGB(200, 255, 200), lsRectangle);
+  OpenActiveLed = pNewLegendLed(this, LegendBar, " Open - Active        ", RGB(200, 180, 255), lsRectangle);
+  ClosedLed = pNewLegendLed(this, LegendBar, " Closed        ", RGB(255, 200, 200), lsRectangle);
 
-  ConnectionListGrid->SetParent(this);
-  ConnectionListGrid->SetAlign(alClient);
-  ConnectionListGrid->SetFixedCols(0);
-  ConnectionListGrid->SetFixedRows(0);
+  vSetUpListGrid(ConnectionListGrid, this);
   // Without fixed rows the header is row 0, which must show from the start.
   ConnectionListGrid->SetTopRow(0);
-  ConnectionListGrid->SetDefaultRowHeight(18);
-  ConnectionListGrid->SetOptions(TGridOptions{goVertLine, goHorzLine});
   vSetAccessibleRole(ConnectionListGrid, arTable);
   ConnectionListGrid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect,
                                           TGridDrawState state) {
@@ -91,19 +87,6 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
   LayoutUpdate->SetEnabled(false);
   LayoutUpdate->OnTimer = [this](TObject* sender) { LayoutUpdateTimer(sender); };
   vUpdateLayout();
-}
-
-TLed* TProNetworkConnectionListView::pNewLegend(const String& strCaption, TColor tdColor) {
-  auto* pLed = new TLed(this);
-  pLed->SetParent(LegendBar);
-  pLed->SetBounds(0, 0, 16, 16);
-  pLed->vSetLedShape(lsRectangle);
-  pLed->vSetOFFColor(tdColor);
-  pLed->vSetLedState(false);
-  auto* pLabel = new TLabel(this);
-  pLabel->SetParent(LegendBar);
-  pLabel->SetCaption(strCaption);
-  return pLed;
 }
 
 String TProNetworkConnectionListView::strFormatByteCount(std::uint32_t u32Count) {
@@ -286,16 +269,7 @@ TProNetworkView::TProNetworkView(TComponent* owner) : TForm(owner) {
   vAddComputerImage(MapIconList);
   MapView = new TDrawPanel(this);
   MapView->SetParent(NetworkMapSheet);
-  MapView->SetAlign(alClient);
-  MapView->vSetBackPlaneWidth(2000);
-  MapView->vSetBackPlaneHeight(2000);
-  MapView->vSetColor_Background(clWhite);
-  MapView->vSetColor_HiLite(clBlue);
-  MapView->vSetColor_Link(clGreen);
-  MapView->vSetColor_Path(clRed);
-  MapView->vSetColor_IconLabelBg(clYellow);
-  MapView->vSetColor_LinkLabelBg(clYellow);
-  MapView->vSetColor_LinkLabel(clRed);
+  vSetUpMapPanel(MapView);
   MapView->IconImageList = MapIconList;
 
   LayoutUpdate = new TTimer(this);

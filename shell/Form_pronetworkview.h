@@ -67,7 +67,6 @@ class TProNetworkConnectionListView : public TFrame {
   void LayoutUpdateTimer(TObject* Sender);
 
  private:
-  TLed* pNewLegend(const String& strCaption, TColor tdColor);
 
   TNetPortConnectionList* m_pConnections = nullptr;
 };

@@ -1,0 +1,21 @@
+// Pieces the shell's tool windows share, so their legends, list grids and
+// maps look alike. Everything made here is owned by pOwner (freed with it);
+// GUI thread only.
+#pragma once
+
+#include "components/Drawpanel.h"
+#include "components/Led.h"
+#include "platform/Bars.h"
+#include "platform/Grids.h"
+
+// An unlit LED of tdColor followed by its caption, appended to pBar.
+TLed* pNewLegendLed(TComponent* pOwner, TToolBar* pBar, const String& strCaption, TColor tdColor,
+                    _LedShape shape = lsCircle);
+
+// A list grid filling pParent: no fixed rows or columns, 18-pixel rows,
+// lines between cells.
+void vSetUpListGrid(TDrawGrid* pGrid, TWinControl* pParent);
+
+// A map filling its parent: a 2000 x 2000 back plane on white, blue
+// highlight, green links, red paths and link labels on yellow.
+void vSetUpMapPanel(TDrawPanel* pMap);
