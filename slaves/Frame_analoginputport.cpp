@@ -2,14 +2,6 @@
 
 #include "platform/EventDispatch.h"
 
-namespace {
-
-constexpr int kRawMin = 660;
-constexpr int kRawMax = 3300;
-constexpr int kFullScale = 4095;
-
-}  // namespace
-
 TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner) : TTAnalogPortFrame(AOwner) {
   SetBounds(0, 0, 154, 58);
   vPlaceLabel(2, 2, 149);
@@ -22,10 +14,10 @@ TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner) : TTAnalogPortF
   ValueBar->vSetTextFontSize(8);
   ValueBar->vSetNeedleEnabled(true);
   ValueBar->vSetTextEnabled(true);
-  ValueBar->vSetMax(kFullScale);
+  ValueBar->vSetMax(FULL_SCALE_RAW);
   ValueBar->vSetMin(0);
-  ValueBar->vSetHighPoint(kRawMax);
-  ValueBar->vSetLowPoint(kRawMin);
+  ValueBar->vSetHighPoint(RAW_MAX);
+  ValueBar->vSetLowPoint(RAW_MIN);
   ValueBar->OnChanged = [this](TObject* Sender) { ValueBarChanged(Sender); };
   ADLed = pAddControl<TLed>("ADLed", this, 2, 18, 21, 21);
   ADLed->SetVisible(false);
@@ -37,9 +29,6 @@ TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner) : TTAnalogPortF
   TVexonPort* pPort = pGetPort();
   pPort->vSetLabel("Analog Input Port");
   pPort->u8Direction = TVexonPort::DIRECTION_INPUT;
-  pPort->u32RawMin = kRawMin;
-  pPort->u32RawMax = kRawMax;
-  pPort->u32FullScaleRaw = kFullScale;
   pPort->OnValueChanged = [this](TVexonPort* pChanged) {
     ValueBar->vSetValue(static_cast<std::int32_t>(pChanged->u32GetPortValue()));
   };

@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kRawMin = 660;
-constexpr int kRawMax = 3300;
-constexpr int kFullScale = 4095;
-
-}  // namespace
-
 TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner) : TTAnalogPortFrame(AOwner) {
   SetBounds(0, 0, 154, 56);
   vPlaceLabel(4, 2, 149);
@@ -18,25 +10,22 @@ TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner) : TTAnalogPor
   Edit->SetMaxLength(5);
   Edit->SetText("0");
   UpDown = pAddControl<TUpDown>("UpDown", this, 42, 17, 12, 25);
-  UpDown->SetMin(kRawMin);
-  UpDown->SetMax(kRawMax);
+  UpDown->SetMin(RAW_MIN);
+  UpDown->SetMax(RAW_MAX);
   UpDown->SetIncrement(10);
   UpDown->OnClick = [this](TObject* Sender, TUDBtnType Button) { UpDownClicked(Sender, Button); };
   TrackBar = pAddControl<TTrackBar>("TrackBar", this, 54, 17, 95, 29);
-  TrackBar->SetRange(kRawMin, kRawMax);
-  TrackBar->SetPosition(kRawMin);
+  TrackBar->SetRange(RAW_MIN, RAW_MAX);
+  TrackBar->SetPosition(RAW_MIN);
   TrackBar->OnChange = [this](TObject* Sender) { TrackBarChange(Sender); };
   ValueBar = pAddControl<TValueBar>("ValueBar", this, 44, 22, 100, 20);
   ValueBar->vSetText("Routed");
   ValueBar->vSetTextEnabled(true);
-  ValueBar->vSetMax(kRawMax - kRawMin);
+  ValueBar->vSetMax(RAW_MAX - RAW_MIN);
 
   TVexonPort* pPort = pGetPort();
   pPort->vSetLabel("Analog Output Port");
   pPort->u8Direction = TVexonPort::DIRECTION_OUTPUT;
-  pPort->u32RawMin = kRawMin;
-  pPort->u32RawMax = kRawMax;
-  pPort->u32FullScaleRaw = kFullScale;
   pPort->OnValueChanged = [this](TVexonPort*) { vFollowPort(); };
   pPort->OnValueCleared = [this](TVexonPort*) { vFollowPort(); };
   pPort->OnScalingChanged = [this](TVexonPort*) { vRedraw(); };
@@ -51,7 +40,7 @@ void TAnalogOutputPortFrame::vFollowPort() {
   // The bar moves (and TrackBarChange stores its position) only when its
   // position changes; a port value that clamps to where the bar stands is
   // put right here.
-  TrackBar->SetPosition(static_cast<int>(std::min<std::uint32_t>(pPort->u32GetPortValue(), kRawMax)));
+  TrackBar->SetPosition(static_cast<int>(std::min<std::uint32_t>(pPort->u32GetPortValue(), RAW_MAX)));
   if (pPort->u32GetPortValue() != static_cast<std::uint32_t>(TrackBar->Position())) {
     pPort->vSetValue(static_cast<std::uint32_t>(TrackBar->Position()));
   }
@@ -69,11 +58,11 @@ void TAnalogOutputPortFrame::vRedraw() {
   const TVexonPort* pPort = pGetPort();
   const int iPosition = TrackBar->Position();
   UpDown->SetPosition(iPosition);
-  const double dShown = iPosition == kRawMin   ? pPort->dGetMinValue()
-                        : iPosition == kRawMax ? pPort->dGetMaxValue()
+  const double dShown = iPosition == RAW_MIN   ? pPort->dGetMinValue()
+                        : iPosition == RAW_MAX ? pPort->dGetMaxValue()
                                                : pPort->dGetConvertedValue();
   Edit->SetText(strShortValueText(dShown));
-  ValueBar->vSetValue(iPosition - kRawMin);
+  ValueBar->vSetValue(iPosition - RAW_MIN);
 }
 
 void TAnalogOutputPortFrame::vShowRouted() {

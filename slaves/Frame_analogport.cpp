@@ -18,6 +18,9 @@ TTAnalogPortFrame::TTAnalogPortFrame(TComponent* AOwner) : TPortFrame(AOwner) {
   pPort->vSetMinValue(0);
   pPort->vSetHighAlarmValue(100);
   pPort->vSetLowAlarmValue(0);
+  pPort->u32RawMin = RAW_MIN;
+  pPort->u32RawMax = RAW_MAX;
+  pPort->u32FullScaleRaw = FULL_SCALE_RAW;
 }
 
 String TTAnalogPortFrame::strShortValueText(double dValue) {

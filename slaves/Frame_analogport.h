@@ -1,5 +1,6 @@
 // TTAnalogPortFrame: what the analog input and output panels share: the
-// port's defaults and the short value text of their edits.
+// port's defaults (with the raw range of the 4-20 mA converter) and the
+// short value text of their edits.
 #pragma once
 
 #include "slaves/Frame_port.h"
@@ -9,6 +10,11 @@ class TTAnalogPortFrame : public TPortFrame {
   explicit TTAnalogPortFrame(TComponent* AOwner);
 
  protected:
+  // Raw counts of 4 mA and 20 mA, and of the converter's full scale.
+  static constexpr int RAW_MIN = 660;
+  static constexpr int RAW_MAX = 3300;
+  static constexpr int FULL_SCALE_RAW = 4095;
+
   // The value as general float text (up to 15 significant digits) cut to
   // the 5 characters the edits hold, without a separator left at its end.
   static String strShortValueText(double dValue);
