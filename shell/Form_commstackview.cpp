@@ -4,7 +4,6 @@
 
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
-#include "shell/Toolwindowparts.h"
 
 TCommStackView* CommStackView = nullptr;
 
@@ -52,14 +51,6 @@ String strGetPacketCellText(const TCommStackPacket& packet, int iColumn) {
     default:
       return "";
   }
-}
-
-String strFitCellText(const String& strText, int iCellWidth, const std::function<int(const String&)>& textWidth) {
-  if (textWidth(strText) <= iCellWidth - textWidth("XXXX")) return strText;
-  const int iRoom = iCellWidth - textWidth("....");
-  String strCut = strText;
-  while (!strCut.empty() && textWidth(strCut) > iRoom) strCut.pop_back();
-  return strCut + "...";
 }
 
 // ---- TCommStackViewFrame ----
@@ -129,9 +120,7 @@ void TCommStackViewFrame::PacketListGridDrawCell(TObject*, int ACol, int ARow, c
   TCanvas* pCanvas = PacketListGrid->Canvas();
   String strText;
   if (ARow == 0) {
-    pCanvas->Font.SetStyle(TFontStyles{fsBold});
-    pCanvas->Brush.SetColor(clBtnFace);
-    pCanvas->Pen.SetColor(clBtnFace);
+    vSetHeaderCellLook(pCanvas);
     if (ACol >= 0 && ACol < COLUMN_COUNT) strText = PACKET_COLUMN_TITLES[ACol];
   } else {
     pCanvas->Font.SetStyle(TFontStyles{});
@@ -147,11 +136,7 @@ void TCommStackViewFrame::PacketListGridDrawCell(TObject*, int ACol, int ARow, c
     pCanvas->Pen.SetColor(tdColor);
     strText = strGetPacketCellText(*pEntry->pPacket, ACol);
   }
-  pCanvas->Rectangle(Rect);
-  const auto textWidth = [pCanvas](const String& strPart) { return pCanvas->TextWidth(strPart); };
-  strText = strFitCellText(strText, Rect.right - Rect.left, textWidth);
-  const int iTop = Rect.top + (Rect.bottom - Rect.top - pCanvas->TextHeight("Test")) / 2;
-  pCanvas->TextOut(Rect.left + 3, iTop, strText);
+  vPaintListCell(pCanvas, Rect, strText);
 }
 
 // ---- TCommStackView ----

@@ -15,6 +15,7 @@
 #include "platform/Grids.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "shell/Toolwindowparts.h"
 
 // A packet's progress, which gives its row colour.
 enum TPacketProgress : std::uint8_t { ppPending, ppSent, ppDelivered, ppHandledOk, ppHandledError };
@@ -25,9 +26,6 @@ enum TPacketProgress : std::uint8_t { ppPending, ppSent, ppDelivered, ppHandledO
 TPacketProgress GetPacketProgress(const TCommStackPacket& packet);
 // The text of the packet's cell in column 0..7 of the grid; "" for others.
 String strGetPacketCellText(const TCommStackPacket& packet, int iColumn);
-// A text wider than the cell less the width of "XXXX" loses characters from
-// its end until it fits the cell less the width of "....", and gets "...".
-String strFitCellText(const String& strText, int iCellWidth, const std::function<int(const String&)>& textWidth);
 
 // The packet grid with its 1000 ms re-layout and a colour legend. GUI thread
 // only. The packet list is lent by the comm stack (null until bound); the

@@ -166,9 +166,7 @@ void TProNetworkConnectionListView::ConnectionListGridDrawCell(TObject*, int ACo
     TCanvas* pCanvas = ConnectionListGrid->Canvas();
     String strText;
     if (ARow == 0) {
-      pCanvas->Font.SetStyle(TFontStyles{fsBold});
-      pCanvas->Brush.SetColor(clBtnFace);
-      pCanvas->Pen.SetColor(clBtnFace);
+      vSetHeaderCellLook(pCanvas);
       if (ACol >= 0 && ACol < COLUMN_COUNT) strText = CONNECTION_COLUMN_TITLES[ACol];
     } else {
       pCanvas->Font.SetStyle(TFontStyles{});
@@ -180,11 +178,7 @@ void TProNetworkConnectionListView::ConnectionListGridDrawCell(TObject*, int ACo
       pCanvas->Pen.SetColor(tdColor);
       strText = strGetCellText(*pConnection, ACol);
     }
-    pCanvas->Rectangle(Rect);
-    const auto textWidth = [pCanvas](const String& strPart) { return pCanvas->TextWidth(strPart); };
-    strText = strFitCellText(strText, Rect.right - Rect.left, textWidth);
-    const int iTop = Rect.top + (Rect.bottom - Rect.top - pCanvas->TextHeight("Test")) / 2;
-    pCanvas->TextOut(Rect.left + 3, iTop, strText);
+    vPaintListCell(pCanvas, Rect, strText);
   } catch (...) {
     NorvaBase::vShowErrorMessage("Exception error in ProNetworkConnectionListView::ConnectionListGridDrawCell!");
   }

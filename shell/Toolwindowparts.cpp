@@ -25,6 +25,27 @@ void vSetUpListGrid(TDrawGrid* pGrid, TWinControl* pParent) {
   pGrid->SetOptions(TGridOptions{goVertLine, goHorzLine});
 }
 
+String strFitCellText(const String& strText, int iCellWidth, const std::function<int(const String&)>& textWidth) {
+  if (textWidth(strText) <= iCellWidth - textWidth("XXXX")) return strText;
+  const int iRoom = iCellWidth - textWidth("....");
+  String strCut = strText;
+  while (!strCut.empty() && textWidth(strCut) > iRoom) strCut.pop_back();
+  return strCut + "...";
+}
+
+void vSetHeaderCellLook(TCanvas* pCanvas) {
+  pCanvas->Font.SetStyle(TFontStyles{fsBold});
+  pCanvas->Brush.SetColor(clBtnFace);
+  pCanvas->Pen.SetColor(clBtnFace);
+}
+
+void vPaintListCell(TCanvas* pCanvas, const TRect& rect, const String& strText) {
+  pCanvas->Rectangle(rect);
+  const auto textWidth = [pCanvas](const String& strPart) { return pCanvas->TextWidth(strPart); };
+  const int iTop = rect.top + (rect.bottom - rect.top - pCanvas->TextHeight("Test")) / 2;
+  pCanvas->TextOut(rect.left + 3, iTop, strFitCellText(strText, rect.right - rect.left, textWidth));
+}
+
 void vSetUpMapPanel(TDrawPanel* pMap) {
   pMap->SetAlign(alClient);
   pMap->vSetBackPlaneWidth(2000);
