@@ -227,6 +227,14 @@ void TForm::SetVisible(bool visible) {
   TWinControl::SetVisible(visible);
   // Showing activates an MDI child; the class library's order is OnShow first.
   m_pImpl->bShowing = visible && !bWasVisible;
+  if (visible && m_pImpl->pSub && m_pImpl->pSub->mdiArea() == nullptr) {
+    // The frame gets its margins in the area; the client area keeps its size.
+    const QSize client = m_pImpl->pWindow->size();
+    m_pImpl->pMDIParent->m_pImpl->pMDIArea->addSubWindow(m_pImpl->pSub);
+    const QMargins frame = m_pImpl->pSub->contentsMargins();
+    m_pImpl->pSub->resize(client.width() + frame.left() + frame.right(),
+                          client.height() + frame.top() + frame.bottom());
+  }
   m_pImpl->pFrame()->setVisible(visible);
   m_pImpl->bShowing = false;
   if (!visible || bWasVisible) return;
@@ -313,12 +321,13 @@ void TForm::vBecomeMDIChild() {
   pSub->onLayout = [this] { vLayoutWindow(); };
   pSub->setWindowTitle(m_pImpl->pWindow->windowTitle());
   pSub->setAccessibleName(m_pImpl->pWindow->windowTitle());
-  pParent->m_pImpl->pMDIArea->addSubWindow(pSub);
+  // The sub-window joins the parent's client area when first shown: controls
+  // put on the form before then join only its own focus chain, not the whole
+  // main window's, which Qt walks on every reparent.
   pSub->hide();
   m_pImpl->pSub = pSub;
   m_pImpl->pMDIParent = pParent;
-  const QMargins frame = pSub->contentsMargins();
-  pSub->resize(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
+  pSub->resize(size);
   vLayoutWindow();
 }
 
