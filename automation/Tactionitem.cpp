@@ -14,11 +14,6 @@ namespace {
 // survive the line-based tree text.
 constexpr std::uint8_t ESCAPE_EVERY_BYTE = 4;
 
-template <std::size_t Rows, std::size_t Slot>
-String strTableName(const char (&names)[Rows][Slot], std::uint8_t u8Value) {
-  return u8Value < Rows ? String(names[u8Value]) : String();
-}
-
 // A hand-edited node must not bring in a type no table has: such a value,
 // or one that is no number, reads as the key's default.
 std::uint8_t u8ReadType(const TXMLNode* pNode, const String& strKey, std::size_t szRows, std::uint8_t u8Default) {
@@ -54,11 +49,11 @@ void vReadTime(const TXMLNode* pNode, TTimeOfDay& time) {
 
 }  // namespace
 
-String TActionItem::strGetEventTriggerName() const { return strTableName(ACTION_TRIGGER_TYPE_NAMES, u8EventTriggerType); }
+String TActionItem::strGetEventTriggerName() const { return ::strGetActionTriggerTypeName(u8EventTriggerType); }
 
-String TActionItem::strGetActionTimeTypeName() const { return strTableName(ACTION_TIME_TYPE_NAMES, u8ActionTimeType); }
+String TActionItem::strGetActionTimeTypeName() const { return ::strGetActionTimeTypeName(u8ActionTimeType); }
 
-String TActionItem::strGetActionTypeName() const { return strTableName(ACTION_TYPE_NAMES, u8ActionType); }
+String TActionItem::strGetActionTypeName() const { return ::strGetActionTypeName(u8ActionType); }
 
 String TActionItem::strGetTimeText() const { return ActionTime.strGetTime(); }
 

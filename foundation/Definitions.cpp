@@ -194,6 +194,16 @@ String strGetBlockDataLengthTypeName(std::uint16_t u16Type) {
   return strRowText(BLOCK_DATA_LENGTH_TYPE_NAMES, u16Type, "");
 }
 
+String strGetActionTriggerTypeName(std::uint8_t u8Type) {
+  return strRowText(ACTION_TRIGGER_TYPE_NAMES, u8Type, "");
+}
+
+String strGetActionTimeTypeName(std::uint8_t u8Type) {
+  return strRowText(ACTION_TIME_TYPE_NAMES, u8Type, "");
+}
+
+String strGetActionTypeName(std::uint8_t u8Type) { return strRowText(ACTION_TYPE_NAMES, u8Type, ""); }
+
 std::uint16_t u16GetPacketTypeIdByName(const String& strName) {
   const TTableEntry* pRow = pFindEntry(
       NET_PACKET_TYPES, [&](const TTableEntry& row) { return row.strGetTableEntryName() == strName; });

@@ -355,6 +355,9 @@ String strGetBlockTypeName(std::uint16_t u16Type);
 String strGetDataFormatName(std::uint16_t u16Format);
 String strGetLengthTypeName(std::uint16_t u16Type);
 String strGetBlockDataLengthTypeName(std::uint16_t u16Type);
+String strGetActionTriggerTypeName(std::uint8_t u8Type);
+String strGetActionTimeTypeName(std::uint8_t u8Type);
+String strGetActionTypeName(std::uint8_t u8Type);
 
 // The identifier of the first message type named exactly so; 0 when none is.
 std::uint16_t u16GetPacketTypeIdByName(const String& strName);

@@ -232,11 +232,11 @@ void TSlaveFrame::vUpdateAnalogAlarmStates() {
     const double dRaw = pPort->u32GetRawValue();
     const bool bAd = pPort->bGetAdActive();
     std::uint8_t u8State = TVexonPort::ALARM_NONE;
-    if (dRaw < 660) {
+    if (dRaw < TTAnalogPortFrame::RAW_MIN) {
       u8State = TVexonPort::ALARM_CRITICALLY_LOW;
     } else if (dRaw < pPort->dGetLowAlarmRaw() && !bAd) {
       u8State = TVexonPort::ALARM_LOW;
-    } else if (dRaw >= 3301) {
+    } else if (dRaw > TTAnalogPortFrame::RAW_MAX) {
       u8State = TVexonPort::ALARM_CRITICALLY_HIGH;
     } else if (dRaw > pPort->dGetHighAlarmRaw() && !bAd) {
       u8State = TVexonPort::ALARM_HIGH;
