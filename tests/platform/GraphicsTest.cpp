@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <vector>
 
-#include <jpeglib.h>
 
 #include "platform/Jpeg.h"
 #include "platform/Picture.h"
+#include "tests/platform/JpegWriter.h"
 
 namespace {
 
@@ -118,35 +118,13 @@ TEST_F(GraphicsTest, BitmapFileRoundTripAndPictureByExtension) {
 
 // A solid-colour JPEG made by libjpeg itself.
 std::vector<std::uint8_t> jpegOf(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* pBuffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &pBuffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
   for (int x = 0; x < width; ++x) {
     row[x * 3] = r;
     row[x * 3 + 1] = g;
     row[x * 3 + 2] = b;
   }
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW pRow = row.data();
-    jpeg_write_scanlines(&info, &pRow, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<std::uint8_t> bytes(pBuffer, pBuffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(pBuffer);
-  return bytes;
+  return jpegOfRows(width, height, row);
 }
 
 TEST_F(GraphicsTest, JpegDecodesAndBadFilesRaiseWithoutEndingTheProcess) {

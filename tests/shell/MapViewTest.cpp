@@ -9,13 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/StringList.h"
 #include "slaves/TSlave.h"
+#include "tests/platform/JpegWriter.h"
 
 namespace {
 
@@ -255,31 +254,9 @@ void vWritePlanBitmap(const std::filesystem::path& file) {
 
 // The plan compressed by libjpeg itself.
 std::vector<std::uint8_t> planJpeg() {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* pBuffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &pBuffer, &size);
-  info.image_width = kPlanWidth;
-  info.image_height = kPlanHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
   std::vector<std::uint8_t> row(kPlanWidth * 3, 0);
   for (int x = 0; x < kPlanWidth; ++x) row[x * 3 + (x < kPlanWidth / 2 ? 0 : 2)] = 255;
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW pRow = row.data();
-    jpeg_write_scanlines(&info, &pRow, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<std::uint8_t> bytes(pBuffer, pBuffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(pBuffer);
-  return bytes;
+  return jpegOfRows(kPlanWidth, kPlanHeight, row);
 }
 
 // The plan whose frame header (SOF0) announces 20000 x 20000 pixels.
