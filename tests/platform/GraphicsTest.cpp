@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-
 #include "platform/Jpeg.h"
 #include "platform/Picture.h"
 #include "tests/platform/JpegWriter.h"
