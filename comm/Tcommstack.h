@@ -76,6 +76,7 @@ class TCommStack {
   void vSetProgramId(const String& strId);
   String strGetProgramId() const { return m_pNetPort->strGetProgramId(); }
   void vSetLog(TBasicLog* pLog) { m_pLog = pLog; }
+  TBasicLog* pGetLog() const { return m_pLog; }
   void vAddLog(const String& strText);
 
   // The ageing pass, every 1000 ms.

@@ -295,9 +295,10 @@ TToolButton* TProNetworkView::pAddToolButton(const String& strCaption, const Str
   return pButton;
 }
 
-void TProNetworkView::vSetCommStack(TCommStack* pCommStack, TBasicLog* pLog) {
-  m_pCommStack = pCommStack;
-  m_pLog = pLog;
+void TProNetworkView::vSetCommStack(TCommStack* pCommStack) { m_pCommStack = pCommStack; }
+
+TBasicLog* TProNetworkView::pGetLog() const {
+  return m_pCommStack != nullptr ? m_pCommStack->pGetLog() : nullptr;
 }
 
 void TProNetworkView::vBindNetPort(bool bBind) {
@@ -497,15 +498,17 @@ void TProNetworkView::LayoutUpdateTimer(TObject*) {
     OpenServerButton->SetEnabled(m_pNetPort->u8GetListenerFlag() == 0);
     CloseServerButton->SetEnabled(m_pNetPort->u8GetListenerFlag() == 1);
   }
-  const std::uint32_t u32Lines = m_pLog != nullptr ? m_pLog->u32GetCount() : 0;
+  TBasicLog* pLog = pGetLog();
+  const std::uint32_t u32Lines = pLog != nullptr ? pLog->u32GetCount() : 0;
   NetworkLogGrid->SetRowCount(static_cast<int>(std::max<std::uint32_t>(u32Lines, 1)));
   NetworkLogGrid->Invalidate();
   vUpdateMapView();
 }
 
 void TProNetworkView::NetworkLogGridDrawCell(TObject*, int ACol, int ARow, const TRect& Rect, TGridDrawState) {
-  if (m_pLog == nullptr || ARow < 0) return;
-  const TBasicLogItem* pLine = m_pLog->pGetItem(static_cast<std::uint32_t>(ARow));
+  TBasicLog* pLog = pGetLog();
+  if (pLog == nullptr || ARow < 0) return;
+  const TBasicLogItem* pLine = pLog->pGetItem(static_cast<std::uint32_t>(ARow));
   if (pLine == nullptr) return;
   const String strText = ACol == 0 ? pLine->strDate + " " + pLine->strTime : pLine->strText;
   NetworkLogGrid->Canvas()->TextOut(Rect.left + 2, Rect.top + 2, strText);

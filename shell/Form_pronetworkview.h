@@ -85,9 +85,9 @@ class TProNetworkView : public TForm {
   ~TProNetworkView() override;
 
   void vSetSettingsTree(TXMLFile* pTree) { m_pSettingsTree = pTree; }
-  // The stack makes the pings and takes the log lines; the log is the one
-  // the stack writes to, shown on the "Connection Log" page.
-  void vSetCommStack(TCommStack* pCommStack, TBasicLog* pLog);
+  // The stack makes the pings and takes the log lines; the log it writes to
+  // is shown on the "Connection Log" page.
+  void vSetCommStack(TCommStack* pCommStack);
   void vSetHelpFileHandler(THelpFileHandler* pHandler) { m_pHelpFileHandler = pHandler; }
   void vSetNetPort(TNetPort* pNetPort);
 
@@ -147,6 +147,8 @@ class TProNetworkView : public TForm {
 
  private:
   TToolButton* pAddToolButton(const String& strCaption, const String& strHint);
+  // The comm stack's log; null without a stack.
+  TBasicLog* pGetLog() const;
   void vBindNetPort(bool bBind);
   void vAddLog(const String& strText);
   String strGetLocalLabel() const;
@@ -155,7 +157,6 @@ class TProNetworkView : public TForm {
   TNetPort* m_pNetPort = nullptr;
   TNetPortConnectionList* m_pConnections = nullptr;
   TCommStack* m_pCommStack = nullptr;
-  TBasicLog* m_pLog = nullptr;
   THelpFileHandler* m_pHelpFileHandler = nullptr;
   String m_strLastRemoteAddress;
   bool m_bAutoPopup = true;

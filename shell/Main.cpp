@@ -140,7 +140,7 @@ void TMainForm::vWireToolWindows() {
   MapViewForm->vSetSlaveList(m_pSlaveList.get());
   ActionLogForm->vSetSlaveList(m_pSlaveList.get());
   ProNetworkView->vSetNetPort(m_pNetPort);
-  ProNetworkView->vSetCommStack(m_pCommStack.get(), m_pLogs->pGetLog(COMM_STACK_LOG));
+  ProNetworkView->vSetCommStack(m_pCommStack.get());
   ProNetworkView->vSetHelpFileHandler(m_pHelpFileHandler.get());
   CommStackView->vSetCommStack(m_pCommStack.get());
   CommPortDataLogForm->vSetPorts(m_pComPort);

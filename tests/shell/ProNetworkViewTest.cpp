@@ -163,7 +163,7 @@ class ProNetworkViewTest : public ::testing::Test {
     b.bAnswerServerInfo = false;
     b.net().vOpen();
     view.vSetSettingsTree(&a.settings);
-    view.vSetCommStack(&a.stack, &a.log);
+    view.vSetCommStack(&a.stack);
     view.vSetHelpFileHandler(&help);
     view.vSetNetPort(&a.net());
     view.vLoadSettings();
