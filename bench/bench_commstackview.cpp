@@ -10,6 +10,7 @@
 
 #include "bench/BenchSupport.h"
 #include "comm/Tcommstack.h"
+#include "platform/ExtCtrls.h"
 #include "shell/Form_commstackview.h"
 
 namespace {
@@ -48,7 +49,8 @@ void BM_Paint(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint)->Arg(100)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// Process CPU while the event loop serves the view's refresh for a while.
+// Process CPU while the real event loop (a modal loop, blocked between
+// events as the program's is) serves the view's refresh for a while.
 void BM_IdleRefresh(benchmark::State& state) {
   TViewWithPackets setup(state.range(0));
   const auto cpu = [] {
@@ -57,12 +59,13 @@ void BM_IdleRefresh(benchmark::State& state) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
   };
   for (auto _ : state) {
+    TForm waiter(nullptr);
+    TTimer stop(&waiter);
+    stop.SetInterval(5000);
+    stop.OnTimer = [&waiter](TObject*) { waiter.SetModalResult(mrOk); };
     const double dBefore = cpu();
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-      Application->ProcessMessages();
-      Sleep(20);
-    }
+    waiter.ShowModal();
     const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["cpu_percent"] = 100.0 * (cpu() - dBefore) / dWall;
   }
