@@ -1,7 +1,135 @@
 #include "slaves/Frame_counteroutputport.h"
 
+#include "foundation/NorvaBase.h"
+
 TCounterOutputPortFrame::TCounterOutputPortFrame(TComponent* AOwner) : TTCounterPortFrame(AOwner) {
   SetBounds(0, 0, 155, 58);
   vPlaceLabel(2, 2, 151);
-  pGetPort()->u8Direction = TVexonPort::DIRECTION_OUTPUT;
+  ValueEdit = pAddControl<TEdit>("ValueEdit", this, 6, 18, 143, 21);
+  ValueEdit->SetAlignment(taRightJustify);
+  ValueEdit->SetText("0");
+  ValueEdit->OnKeyPress = [this](TObject* Sender, char& Key) { ValueEditKeyPress(Sender, Key); };
+  ValueEdit->OnChange = [this](TObject* Sender) { ValueEditChange(Sender); };
+  ValueLabel = pAddControl<TLabel>("ValueLabel", this, 57, 20, 90, 20);
+  ValueLabel->SetAutoSize(false);
+  ValueLabel->SetAlignment(taRightJustify);
+  ValueLabel->Font.SetHeight(-16);
+  RouteLabel = pAddControl<TLabel>("RouteLabel", this, 4, 32, 10, 13);
+  RouteLabel->Font.SetStyle({fsBold});
+  RouteLabel->SetCaption("R");
+  FreqBar = pAddControl<TTrackBar>("FreqBar", this, 18, 18, 79, 23);
+  FreqBar->SetFrequency(1000);
+  FreqBar->OnChange = [this](TObject* Sender) { FreqBarChange(Sender); };
+  FreqSpin = pAddControl<TSpinButton>("FreqSpin", this, 6, 20, 15, 21);
+  FreqSpin->OnUpClick = [this](TObject* Sender) { FreqSpinUpClick(Sender); };
+  FreqSpin->OnDownClick = [this](TObject* Sender) { FreqSpinDownClick(Sender); };
+
+  TVexonPort* pPort = pGetPort();
+  pPort->u8Direction = TVexonPort::DIRECTION_OUTPUT;
+  pPort->OnAutoModeChanged = [this](TVexonPort*) { vOnAutoModeChanged(); };
+  pPort->OnRoutedChanged = [this](TVexonPort*) { vLayout(); };
+  pPort->OnValueChanged = [this](TVexonPort*) { vShowValue(); };
+  pPort->OnRangeChanged = [this](TVexonPort*) { vOnRangeChanged(); };
+  vLayout();
+}
+
+std::span<const TCounterPair> TCounterOutputPortFrame::GetTable() const {
+  if (pGetPort()->u8FrequencyTable == 1) return COUNTER_PAIR_TABLE_2;
+  return COUNTER_PAIR_TABLE_1;
+}
+
+void TCounterOutputPortFrame::vLayout() {
+  const TVexonPort* pPort = pGetPort();
+  const bool bRouted = pPort->bGetRouted();
+  const bool bFrequencyMode = pPort->bGetAutoMode();
+  ValueEdit->SetVisible(!bRouted);
+  ValueLabel->SetVisible(bRouted);
+  RouteLabel->SetVisible(bRouted);
+  ValueEdit->SetReadOnly(bFrequencyMode);
+  if (bFrequencyMode) {
+    ValueEdit->SetBounds(94, ValueEdit->Top(), 55, ValueEdit->Height());
+  } else {
+    ValueEdit->SetBounds(6, ValueEdit->Top(), 143, ValueEdit->Height());
+  }
+  FreqBar->SetVisible(bFrequencyMode);
+  FreqSpin->SetVisible(bFrequencyMode);
+}
+
+void TCounterOutputPortFrame::vShowValue() {
+  const TVexonPort* pPort = pGetPort();
+  if (pPort->bGetAutoMode()) {
+    // A value no row carries gives the row count, which the bar clamps to
+    // its last row.
+    FreqBar->SetPosition(static_cast<int>(u32GetPairIndex(GetTable(), pPort->u32GetPortValue())));
+    return;
+  }
+  const String strValue = NorvaBase::strIntToText(pPort->u32GetPortValue());
+  // While the operator types, the edit is the source: rewriting it would move
+  // the caret and replace a refused text.
+  if (!m_bStoringTypedValue) ValueEdit->SetText(strValue);
+  ValueLabel->SetCaption(strValue);
+}
+
+void TCounterOutputPortFrame::vOnAutoModeChanged() {
+  FreqBar->SetPosition(pGetPort()->bGetAutoMode() ? 1 : 0);
+  vShowValue();
+  vLayout();
+}
+
+void TCounterOutputPortFrame::vOnRangeChanged() {
+  const TVexonPort* pPort = pGetPort();
+  FreqBar->SetRange(static_cast<int>(pPort->u32GetValueMin()), static_cast<int>(pPort->u32GetValueMax()));
+  FreqBar->SetPosition(0);
+}
+
+void TCounterOutputPortFrame::FreqBarChange(TObject*) {
+  TVexonPort* pPort = pGetPort();
+  if (!pPort->bGetAutoMode()) return;
+  const std::span<const TCounterPair> table = GetTable();
+  const auto szRow = static_cast<std::size_t>(FreqBar->Position());
+  if (szRow >= u32GetPairCount(table)) return;
+  pPort->vSetValueSilent(table[szRow].u32Device);
+  ValueEdit->SetText(NorvaBase::strIntToText(table[szRow].u32Shown));
+}
+
+void TCounterOutputPortFrame::FreqSpinUpClick(TObject*) { FreqBar->SetPosition(FreqBar->Position() + 1); }
+
+void TCounterOutputPortFrame::FreqSpinDownClick(TObject*) { FreqBar->SetPosition(FreqBar->Position() - 1); }
+
+void TCounterOutputPortFrame::ValueEditKeyPress(TObject*, char& Key) {
+  constexpr char BACKSPACE = '\b';
+  constexpr char ENTER = '\r';
+  if (Key == BACKSPACE || Key == ENTER) return;
+  if (Key >= '0' && Key <= '9' && ValueEdit->Text().length() <= 9) return;
+  Key = 0;
+}
+
+void TCounterOutputPortFrame::ValueEditChange(TObject*) {
+  TVexonPort* pPort = pGetPort();
+  if (pPort->bGetAutoMode()) return;
+  struct TTypingScope {
+    bool& bFlag;
+    ~TTypingScope() { bFlag = false; }
+  } typing{m_bStoringTypedValue = true};
+  vStoreTypedValue(ValueEdit->Text());
+}
+
+void TCounterOutputPortFrame::vStoreTypedValue(const String& strText) {
+  TVexonPort* pPort = pGetPort();
+  if (strText.empty()) {
+    pPort->vSetValue(0);
+    return;
+  }
+  std::int32_t i32Value = -1;
+  try {
+    i32Value = StrToInt(strText);
+  } catch (const EConvertError&) {
+  }
+  // A negative count (pasted) is no count the port can hold either.
+  if (i32Value < 0) {
+    NorvaBase::vShowErrorMessage("Invalid value!");
+    pPort->vSetValue(0);
+    return;
+  }
+  pPort->vSetValue(static_cast<std::uint32_t>(i32Value));
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
 #include "slaves/Frame_analoginputport.h"
 #include "slaves/Frame_analogoutputport.h"
@@ -289,11 +290,113 @@ TEST_F(PortPanelsTest, CounterInputShowsWholeOrConvertedCounts) {
   EXPECT_TRUE(panel.RouteLabel->Visible());
 }
 
-TEST_F(PortPanelsTest, CounterOutputIsACounterOutputPort) {
+// A counter output panel as the module frame sets it up: table selector,
+// row range, counts stored as given.
+class CounterOutputPanelTest : public PortPanelsTest {
+ protected:
+  void vSetUp(TCounterOutputPortFrame& panel, std::uint8_t u8Table) {
+    TVexonPort* pPort = panel.pGetPort();
+    pPort->u8AdditiveCount = 0;
+    pPort->u8FrequencyTable = u8Table;
+    pPort->vSetValueMax(u8Table == 1 ? COUNTER_PAIR_TABLE_2_ROWS - 1 : 6);
+    pPort->vSetValueMin(0);
+  }
+};
+
+TEST_F(CounterOutputPanelTest, FrequencyModePicksTableRowsAndStoresTheirDeviceValues) {
+  TCounterOutputPortFrame co1(nullptr);
+  TCounterOutputPortFrame co2(nullptr);
+  vSetUp(co1, 0);
+  vSetUp(co2, 1);
+  TVexonPort* pCo1 = co1.pGetPort();
+  int iValueEvents = 0;
+  pCo1->OnValueChanged = [&](TVexonPort*) { ++iValueEvents; };
+  EXPECT_EQ(pCo1->u8Kind, TVexonPort::KIND_COUNTER);
+  EXPECT_EQ(pCo1->u8Direction, TVexonPort::DIRECTION_OUTPUT);
+  EXPECT_FALSE(co1.FreqBar->Visible());
+
+  pCo1->vSetAutoMode(true);
+  EXPECT_EQ(co1.ValueEdit->Text(), "1");
+  EXPECT_EQ(pCo1->u32GetPortValue(), 50u);
+  EXPECT_TRUE(co1.FreqBar->Visible() && co1.FreqSpin->Visible() && co1.ValueEdit->ReadOnly());
+  EXPECT_EQ(co1.ValueEdit->Left(), 94);
+  EXPECT_EQ(co1.ValueEdit->Width(), 55);
+  co1.FreqSpin->OnUpClick(co1.FreqSpin);
+  EXPECT_EQ(co1.ValueEdit->Text(), "2");
+  EXPECT_EQ(pCo1->u32GetPortValue(), 25u);
+  EXPECT_EQ(iValueEvents, 0) << "the bar stores silently";
+  // At the table's end the arrows do nothing.
+  co1.FreqBar->SetPosition(6);
+  co1.FreqSpin->OnUpClick(co1.FreqSpin);
+  EXPECT_EQ(co1.ValueEdit->Text(), "50");
+  EXPECT_EQ(pCo1->u32GetPortValue(), 1u);
+
+  TVexonPort* pCo2 = co2.pGetPort();
+  pCo2->vSetAutoMode(true);
+  EXPECT_EQ(co2.ValueEdit->Text(), "20");
+  EXPECT_EQ(pCo2->u32GetPortValue(), 62835u);
+  co2.FreqBar->SetPosition(2054);
+  EXPECT_EQ(co2.ValueEdit->Text(), "4991");
+  EXPECT_EQ(pCo2->u32GetPortValue(), 276u);
+  co2.FreqBar->SetPosition(0);
+  EXPECT_EQ(co2.ValueEdit->Text(), "0");
+  EXPECT_EQ(pCo2->u32GetPortValue(), 0u);
+  // A value that no row carries puts the bar on the last row, which stores
+  // that row's value; a carried one selects its row.
+  pCo2->vSetValue(1382);
+  EXPECT_EQ(co2.ValueEdit->Text(), "1000");
+  pCo2->vSetValue(7);
+  EXPECT_EQ(co2.FreqBar->Position(), 2054);
+  EXPECT_EQ(pCo2->u32GetPortValue(), 276u);
+  // Typed text never reaches the port in frequency mode.
+  co2.ValueEditChange(co2.ValueEdit);
+  EXPECT_EQ(pCo2->u32GetPortValue(), 276u);
+
+  pCo1->vSetAutoMode(false);
+  EXPECT_EQ(co1.FreqBar->Position(), 0);
+  EXPECT_FALSE(co1.FreqBar->Visible());
+  EXPECT_FALSE(co1.ValueEdit->ReadOnly());
+  EXPECT_EQ(co1.ValueEdit->Width(), 143);
+}
+
+TEST_F(CounterOutputPanelTest, TypedCountsAreStoredAndBadOnesRefused) {
   TCounterOutputPortFrame panel(nullptr);
-  EXPECT_EQ(panel.pGetPort()->u8Kind, TVexonPort::KIND_COUNTER);
-  EXPECT_EQ(panel.pGetPort()->u8Direction, TVexonPort::DIRECTION_OUTPUT);
-  EXPECT_EQ(panel.pGetPort()->dGetUnitCountValue(), 1.0);
+  vSetUp(panel, 0);
+  TVexonPort* pPort = panel.pGetPort();
+  panel.ValueEdit->SetText("");
+  vSimulateTyping(panel.ValueEdit, "99999999999");
+  EXPECT_EQ(panel.ValueEdit->Text(), "9999999999") << "an eleventh digit is refused";
+  EXPECT_EQ(recorder.GetTexts(), std::vector<String>{"Invalid value!"});
+  EXPECT_EQ(pPort->u32GetPortValue(), 0u);
+  recorder.vReset();
+  vSimulateTyping(panel.ValueEdit, "\b\b\bx-");
+  EXPECT_EQ(panel.ValueEdit->Text(), "9999999");
+  EXPECT_EQ(pPort->u32GetPortValue(), 9999999u);
+  EXPECT_EQ(panel.ValueLabel->Caption(), "9999999");
+
+  const struct {
+    const char* pszPasted;
+    std::uint32_t u32Stored;
+    bool bRefused;
+  } cases[] = {
+      {"4294967295", 0, true},
+      {"2147483647", 2147483647u, false},
+      {"-5", 0, true},
+      {"", 0, false},
+      {"42", 42, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszPasted);
+    recorder.vReset();
+    pPort->vSetValue(9);
+    panel.ValueEdit->SetText(c.pszPasted);
+    EXPECT_EQ(pPort->u32GetPortValue(), c.u32Stored);
+    EXPECT_EQ(recorder.GetTexts().size(), c.bRefused ? 1u : 0u);
+    EXPECT_EQ(panel.ValueEdit->Text(), c.pszPasted) << "the edit keeps what was typed";
+  }
+  pPort->vSetRouted(true, "route");
+  EXPECT_FALSE(panel.ValueEdit->Visible());
+  EXPECT_TRUE(panel.ValueLabel->Visible() && panel.RouteLabel->Visible());
 }
 
 }  // namespace
