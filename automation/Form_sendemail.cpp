@@ -1,5 +1,91 @@
 #include "automation/Form_sendemail.h"
 
+#include <exception>
+
+#include "foundation/Txmlfile.h"
+#include "foundation/Txmlnode.h"
+
 TSendEMailForm* SendEMailForm = nullptr;
 
-TSendEMailForm::TSendEMailForm(TComponent* owner) : TForm(owner) { SetCaption("Send E-Mail Message"); }
+TSendEMailForm::TSendEMailForm(TComponent* owner) : TForm(owner) {
+  SetCaption("Send E-Mail Message");
+  SetFormStyle(fsStayOnTop);
+  SetBorderStyle(bsSingle);
+  SetBorderIcons({});
+  SetPosition(poMainFormCenter);
+  SetClientWidth(480);
+  SetClientHeight(300);
+
+  ToolBar1 = new TToolBar(this);
+  ToolBar1->SetParent(this);
+  ToolBar1->SetShowCaptions(true);
+  ToolBar1->SetButtonWidth(90);
+  CloseButton = new TToolButton(this);
+  CloseButton->SetParent(ToolBar1);
+  CloseButton->SetCaption("Close");
+  CloseButton->OnClick = [this](TObject* sender) { CloseButtonClick(sender); };
+  ClearButton = new TToolButton(this);
+  ClearButton->SetParent(ToolBar1);
+  ClearButton->SetCaption("Clear Console");
+  ClearButton->OnClick = [this](TObject* sender) { ClearButtonClick(sender); };
+
+  Console = new TMemo(this);
+  Console->SetParent(this);
+  Console->SetAlign(alClient);
+  Console->SetReadOnly(true);
+  Console->SetScrollBars(ssVertical);
+}
+
+void TSendEMailForm::vLoadSettings() {
+  if (m_pSettings == nullptr) return;
+  const TXMLNode* pEmail = m_pSettings->GetNode("EMAIL", false);
+  const auto strEmail = [pEmail](const char* pKey) {
+    return pEmail != nullptr ? pEmail->strGetAttributeValue(pKey, "") : String();
+  };
+  m_Smtp.strServerAddress = strEmail("SMTP_SERVER_ADDR");
+  m_strUserId = strEmail("USER_ID");
+  m_Smtp.strSenderAddress = strEmail("SENDER_ADDRESS");
+
+  // A missing or mistyped flag reads as 0 rather than raising out of the
+  // settings apply, which would leave the parts after it unset.
+  const TXMLNode* pLayout = m_pSettings->GetNode("LAYOUT", false);
+  const auto u8Flag = [pLayout](const char* pKey) -> std::uint8_t {
+    if (pLayout == nullptr) return 0;
+    return StrToIntDef(pLayout->strGetAttributeValue(pKey, ""), 0) != 0 ? 1 : 0;
+  };
+  m_u8ShowConsole = u8Flag("SHOW_EMAIL_CONSOLE");
+  m_u8AutoHideConsole = u8Flag("AUTO_HIDE_EMAIL_CONSOLE");
+  if (m_u8ShowConsole == 0) Hide();
+}
+
+void TSendEMailForm::vSendMail(const String& strSubject, const String& strBody, const String& strReceiver) {
+  Console->Lines()->Add(START_LINE);
+  try {
+    if (m_u8ShowConsole == 1) Show();
+    // The exchange holds the GUI thread: nothing could close the window
+    // half-way anyway, the disabled button only says so.
+    CloseButton->SetEnabled(false);
+    Console->Lines()->Add("Sending mail...");
+    const String strCause = strSendSmtpMail(m_Smtp, strSubject, strBody, strReceiver);
+    if (strCause.empty()) {
+      Console->Lines()->Add("Mail sent OK!");
+    } else {
+      Console->Lines()->Add("Error During send!");
+      Console->Lines()->Add(strCause);
+    }
+    if (m_u8AutoHideConsole == 1 && m_u8ShowConsole == 1) Hide();
+  } catch (const std::exception& error) {
+    // Whatever went wrong, the session is closed below and the console
+    // stays closable.
+    Console->Lines()->Add("Error During send!");
+    Console->Lines()->Add(error.what());
+  }
+  // Enabled also when auto-hidden: the window shows again from the menu,
+  // and without border icons this button is its only way to close.
+  CloseButton->SetEnabled(true);
+  Console->Lines()->Add(String(END_LINE) + "\r\n\r\n");
+}
+
+void TSendEMailForm::CloseButtonClick(TObject*) { Close(); }
+
+void TSendEMailForm::ClearButtonClick(TObject*) { Console->Lines()->Clear(); }

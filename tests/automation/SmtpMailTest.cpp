@@ -2,73 +2,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <vector>
 
 #include "automation/Smtpmail.h"
+#include "tests/automation/SmtpPeer.h"
 
 namespace {
-
-// A local SMTP server (aiosmtpd) that records the envelope and the raw
-// message, or refuses RCPT or DATA, on a free loopback port.
-const char* const SMTP_PEER = R"PY(
-import asyncio, os, sys
-from aiosmtpd.smtp import SMTP
-
-mode, folder = sys.argv[1], sys.argv[2]
-
-class Handler:
-    async def handle_RCPT(self, server, session, envelope, address, options):
-        if mode == "refuse-rcpt":
-            return "550 5.1.1 No such user here"
-        envelope.rcpt_tos.append(address)
-        return "250 OK"
-
-    async def handle_DATA(self, server, session, envelope):
-        if mode == "refuse-data":
-            return "554 5.6.0 Message refused"
-        with open(os.path.join(folder, "envelope.txt"), "w") as f:
-            f.write(envelope.mail_from + "\n" + "\n".join(envelope.rcpt_tos) + "\n")
-        with open(os.path.join(folder, "content.bin"), "wb") as f:
-            f.write(envelope.original_content)
-        return "250 Message accepted"
-
-async def main():
-    loop = asyncio.get_running_loop()
-    server = await loop.create_server(lambda: SMTP(Handler()), "127.0.0.1", 0)
-    print("PORT", server.sockets[0].getsockname()[1], "PID", os.getpid(), flush=True)
-    await asyncio.sleep(3600)
-
-asyncio.run(main())
-)PY";
-
-class SmtpPeer {
- public:
-  SmtpPeer(const String& strFolder, const char* pMode) {
-    const String strScript = strFolder + "/smtp_peer.py";
-    std::ofstream(strScript) << SMTP_PEER;
-    const String strCommand = "exec /usr/bin/python3 '" + strScript + "' " + pMode + " '" + strFolder + "'";
-    pPipe_ = popen(strCommand.c_str(), "r");
-    if (pPipe_ != nullptr && std::fscanf(pPipe_, " PORT %d PID %d", &iPort_, &iPid_) != 2) iPort_ = 0;
-  }
-  ~SmtpPeer() {
-    if (iPid_ > 0) kill(iPid_, SIGTERM);
-    if (pPipe_ != nullptr) pclose(pPipe_);
-  }
-  int iPort() const { return iPort_; }
-
- private:
-  FILE* pPipe_ = nullptr;
-  int iPort_ = 0;
-  int iPid_ = 0;
-};
 
 class SmtpMailTest : public ::testing::Test {
  protected:
@@ -78,12 +20,7 @@ class SmtpMailTest : public ::testing::Test {
   }
   ~SmtpMailTest() override { std::filesystem::remove_all(strDir_); }
 
-  String strRead(const char* pName) const {
-    std::ifstream file(strDir_ + "/" + pName, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  String strRead(const char* pName) const { return strReadSmtpFile(strDir_ + "/" + pName); }
 
   TSmtpSettings settings(int iPort) const {
     TSmtpSettings result;
@@ -103,12 +40,7 @@ TEST_F(SmtpMailTest, MessageArrivesByteExactButForTheDate) {
   const String strBody = "DI1=1 on Pump\r\n.\r\nend\nlast \xE9t\xE9";
   EXPECT_EQ(strSendSmtpMail(settings(peer.iPort()), "Alarm", strBody, " ops@plant.test , boss@plant.test,"), "");
   EXPECT_EQ(strRead("envelope.txt"), "parvolane@plant.test\nops@plant.test\nboss@plant.test\n");
-  String strContent = strRead("content.bin");
-  const std::regex datePattern("Date: [A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} [+-]\\d{4}\r\n");
-  std::smatch date;
-  ASSERT_TRUE(std::regex_search(strContent, date, datePattern)) << strContent;
-  strContent.replace(date.position(0), date.length(0), "Date: *\r\n");
-  EXPECT_EQ(strContent,
+  EXPECT_EQ(strWithoutDate(strRead("content.bin")),
             "From: parvolane@plant.test\r\n"
             "To: ops@plant.test, boss@plant.test\r\n"
             "Subject: Alarm\r\n"
@@ -145,16 +77,7 @@ TEST_F(SmtpMailTest, FailuresGiveTheirCause) {
   EXPECT_NE(strData.find("554 5.6.0 Message refused"), String::npos) << strData;
 
   // Nobody listens on a port we held and closed.
-  const int fdClosed = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fdClosed, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  socklen_t length = sizeof(address);
-  getsockname(fdClosed, reinterpret_cast<sockaddr*>(&address), &length);
-  const int iClosedPort = ntohs(address.sin_port);
-  close(fdClosed);
-  const String strRefused = strSendSmtpMail(settings(iClosedPort), "s", "b", "ops@plant.test");
+  const String strRefused = strSendSmtpMail(settings(iClosedLoopbackPort()), "s", "b", "ops@plant.test");
   EXPECT_NE(strRefused, "");
   EXPECT_EQ(strRefused.find('\n'), String::npos);
 }
