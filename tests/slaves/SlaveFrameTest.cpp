@@ -127,6 +127,9 @@ TEST_F(SlaveFrameTest, WriteDataOfEachDeviceType) {
 
   frame.vSetDeviceType(5);
   pPort("DO2")->vSetValue(1);
+  // In frequency mode the panel would put 7, a value no row carries, on the
+  // table's last row.
+  pPort("CO1")->vSetAutoMode(false);
   pPort("CO1")->vSetValue(7);
   frame.vLatchOutputs();
   EXPECT_EQ(frame.strGetOutputBits(), "200000000");
