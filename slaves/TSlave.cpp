@@ -107,6 +107,7 @@ TMDIChild::TMDIChild(TComponent* AOwner, int iLeft, int iTop, std::uint8_t u8Lay
   Ext0->vSetDeviceType(1);
   vLayoutFrames(m_u8LayoutStyle);
   vSetReadOnly(0);
+  vCreatePopupMenu();
 
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };

@@ -29,6 +29,9 @@ class TRouteListInterface;
 class TSIDList;
 class TStrings;
 class TXMLFile;
+class TMenuItem;
+class TPopupMenu;
+class TSelectTimeDialog;
 
 // Ownership: the window owns its controls and module frames (and through
 // them every port); the comm stack, COM-port layer, route list, used-address
@@ -209,6 +212,64 @@ class TMDIChild : public TForm {
   void vReportRequestError(std::uint8_t u8Kind);
   void vOnPortValueChanged(TSlaveFrame* pModule, TVexonPort* pPort);
   String strGetCfsText() const { return m_strCfsText; }
+
+  // ---- Window commands: the popup menu, its handlers and the safe mode
+  // fields they guard. Handlers of the connection test may run the port's
+  // setup dialog; the time and safe-mode windows run modally.
+  TPopupMenu* PopupMenu;
+  TMenuItem* NameMenuItem;
+  TMenuItem* AddressMenuItem;
+  TMenuItem* SafeModeSettingsMenuItem;
+  TMenuItem* UpdateModeMenuItem;
+  TMenuItem* ManualUpdateMenuItem;
+  TMenuItem* TimeUpdateMenuItem;
+  TMenuItem* AutoUpdateMenuItem;
+  TMenuItem* UpdateTimeMenuItem;
+  TMenuItem* LayoutTypeMenuItem;
+  TMenuItem* LayoutTypeNormalMenuItem;
+  TMenuItem* LayoutTypeInputMenuItem;
+  TMenuItem* LayoutTypeOutputMenuItem;
+  TMenuItem* UnitConversionMenuItem;
+  TMenuItem* ConnectionTypeMenuItem;
+  // "Port1ConnectionTypeMenuItem" .. "Port8ConnectionTypeMenuItem".
+  std::array<TMenuItem*, 8> PortConnectionTypeMenuItems{};
+  TMenuItem* ShowSlaveVersionMenuItem;
+  // The slave settings file items and their separator stay hidden.
+  TMenuItem* LoadSettingsMenuItem;
+  TMenuItem* SaveSettingsMenuItem;
+  TMenuItem* SaveSettingsSeparator;
+  TMenuItem* CloseMenuItem;
+  TSelectTimeDialog* SelectTimeDialog;
+  void PopupMenuPopup(TObject* Sender);
+  // A name the tree files would store changed is refused like an empty one;
+  // 25 characters and more are cut to 22 and "..".
+  void NameMenuItemClick(TObject* Sender);
+  // A text that is no number raises EConvertError (shown by the dispatch).
+  void AddressMenuItemClick(TObject* Sender);
+  void SafeModeSettingsMenuItemClick(TObject* Sender);
+  void ManualUpdateMenuItemClick(TObject* Sender);
+  void TimeUpdateMenuItemClick(TObject* Sender);
+  void AutoUpdateMenuItemClick(TObject* Sender);
+  void UpdateTimeMenuItemClick(TObject* Sender);
+  void LayoutTypeMenuItemClicked(TObject* Sender);
+  void UnitConversionMenuItemClick(TObject* Sender);
+  void ConnectionTypeMenuItemClicked(TObject* Sender);
+  void ShowSlaveVersionMenuItemClick(TObject* Sender);
+  void CloseMenuItemClick(TObject* Sender);
+  void vShowUnitConversion();
+  std::uint8_t u8GetSafeModeType() const { return m_u8SafeModeType; }
+  void vSetSafeModeType(std::uint8_t u8Type) { m_u8SafeModeType = u8Type; }
+  TTimeOfDay GetSafeModeTime() const { return m_SafeModeTime; }
+  void vSetSafeModeTime(const TTimeOfDay& time) { m_SafeModeTime = time; }
+
+ private:
+  void vCreatePopupMenu();
+  // The time dialog, asked again while the operator wants another time than
+  // one later than the safe mode time; the time taken is applied.
+  void vChooseUpdateTime();
+  std::uint8_t m_u8SafeModeType = 0;
+  TTimeOfDay m_SafeModeTime;
+  // ---- end of window commands
 
  private:
   void vSendPacket(TCommStackPacket* pPacket);
