@@ -29,6 +29,7 @@ class TRouteListInterface;
 class TSIDList;
 class TStrings;
 class TXMLFile;
+class TXMLNode;
 class TMenuItem;
 class TPopupMenu;
 class TSelectTimeDialog;
@@ -156,6 +157,32 @@ class TMDIChild : public TForm {
   void vReleaseIds();
   void vUpdateAnalogAlarmStates();
 
+  // ---- Remote slaves and slave broadcasts (Vod Odavovi). A local window
+  // announces its slave to every PC; a remote window mirrors a slave hosted
+  // by the PC behind one connection and forwards reads and writes to it.
+  // The remote read and write callbacks are cut when the window goes.
+  // The connection a remote window was announced on (TNetPortConnection
+  // id); only messages of that connection may update or close it.
+  std::uint32_t u32GetHostConnectionId() const { return m_u32HostConnectionId; }
+  void vSetHostConnectionId(std::uint32_t u32Id) { m_u32HostConnectionId = u32Id; }
+  // ServerSlaveUpdate to every PC; nothing without a comm stack, and
+  // nothing for a remote window, whose slave is its host's to announce.
+  void vBroadcastSlaveUpdate();
+  void vBroadcastSlaveClose();
+  void vBroadcastSlaveCreate();
+  // To the host: the outputs set here (last request 5), a read (6).
+  void vSendRemoteSet();
+  void vSendRemoteGet();
+  // The host's acknowledgement, refusal or a time-out: each ends the wait.
+  void vOnRemoteSetAnswer(TCommStackPacket* pPacket);
+  void vOnRemoteGetAnswer(TCommStackPacket* pPacket);
+  // Served for another PC (local windows only; the caller checks): a read
+  // of the slave, or a write of the output values in the SLAVE node (never
+  // IDs, routing or automation). A closed COM slot serves nothing and is
+  // logged: no dialog opens on this PC for a peer.
+  void vOnRemoteGet();
+  void vOnRemoteSet(TXMLNode* pSlaveNode);
+
   // ---- Collectors: the base module and each present extension; with
   // u8LocalOnly 1 a remote slave adds nothing.
   void vCollectPorts(TVexonPortList* pList, std::uint8_t u8LocalOnly) const;
@@ -271,6 +298,44 @@ class TMDIChild : public TForm {
   TTimeOfDay m_SafeModeTime;
   // ---- end of window commands
 
+ public:
+  // ---- Slave node: the SLAVE node of workspaces and slave files (file
+  // form) and of the Vod Odavovi messages (network form). The readers check
+  // the node whole first and throw EConvertError with the reason, having
+  // changed nothing, for a node that fails the check; a node that passes
+  // reads to its end.
+  // True when every value the readers convert is a plain decimal number in
+  // its range (SLAVE_ADDRESS 0-127 and SAFE_MODE_TYPE 0-4, both required;
+  // SLAVE_UPDATE_MODE 0-2, CONNECTION_TYPE 0-7, SLAVE_ALARM 0-3,
+  // CONNECTION_STATE, LOST_CONNECTION_COUNT, LOST_CONNECTION_TIME
+  // 1-4294967 s), UPDATE_TIME and SAFE_MODE_TIME are "", "0" or a time of
+  // day H:M:S, EXTENSIONS (required) is three of "1", "2", "F", and every
+  // EXTENSION_0..EXTENSION_3 child has DEVICE_TYPE 0-5 and port nodes that
+  // read. Else false with the reason in *pstrError (when not null). A null
+  // node fails. Any thread: it touches no window.
+  static bool bCheckSlaveNode(TXMLNode* pNode, String* pstrError);
+  // u8WithIds 1 (workspace) writes the modules' PORT_ID_LIST, 0 (slave file) not.
+  void vWriteSettings(TXMLNode* pNode, std::uint8_t u8WithIds) const;
+  // u8ApplyMode 1: SLAVE_UPDATE_MODE is applied when the COM slot is open;
+  // u8ReadId 1: SLAVE_ID and the port IDs are taken and added to the ID list.
+  void vReadSettings(TXMLNode* pNode, std::uint8_t u8ApplyMode, std::uint8_t u8ReadId);
+  void vWriteNetworkSettings(TXMLNode* pNode) const;
+  // Also ends a pending write; a remote window skips SLAVE_ALARM.
+  void vReadNetworkSettings(TXMLNode* pNode);
+  // The network form in a new SLAVE node, as tree text.
+  String strBuildSlaveXml() const;
+  // The slave settings file (.vxk): the file form without port IDs. The
+  // menu items stay hidden; the handlers run the file dialogs. A file that
+  // does not open, is of another kind, or whose node fails the check is
+  // refused with an error box, the slave unchanged. A loaded address that
+  // another slave uses is replaced by the first free one.
+  void SaveSettingsMenuItemClick(TObject* Sender);
+  void LoadSettingsMenuItemClick(TObject* Sender);
+  // The key sealing every slave settings file (the main window's slave
+  // loader takes it too).
+  static String strGetSlaveFileKey();
+  // ---- end of slave node
+
  private:
   void vSendPacket(TCommStackPacket* pPacket);
   void vOnPacketSent();
@@ -338,5 +403,9 @@ class TMDIChild : public TForm {
   std::uint8_t m_u8LostConnectionEnabled = 0;
   std::uint8_t m_u8LostConnectionMode = 0;
   std::uint8_t m_u8ClosedByMainWindow = 0;
+  std::uint32_t m_u32HostConnectionId = 0;
+  // A served request runs only on an open COM slot; else it is logged and
+  // the slave's state announced again.
+  bool bMayServe(const String& strRequest);
   bool m_bShown = false;
 };
