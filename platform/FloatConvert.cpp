@@ -47,6 +47,21 @@ String strRoundDigits(const String& digits, std::size_t count) {
 
 }  // namespace
 
+String FloatToStr(double value) {
+  if (std::isnan(value) || std::isinf(value)) return FloatToStrF(value, ffFixed, 15, 0);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  String strText(buffer, result.ptr);
+  std::replace(strText.begin(), strText.end(), '.', DecimalSeparator.load());
+  const std::size_t exponent = strText.find('e');
+  if (exponent == String::npos) return strText;
+  // "1e+20" and "1e-05" are written "1E20" and "1E-5".
+  const bool bNegative = strText[exponent + 1] == '-';
+  std::size_t digits = exponent + 2;
+  while (digits + 1 < strText.size() && strText[digits] == '0') ++digits;
+  return strText.substr(0, exponent) + (bNegative ? "E-" : "E") + strText.substr(digits);
+}
+
 String FloatToStrF(double value, TFloatFormat, int precision, int digits) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";

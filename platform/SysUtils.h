@@ -102,6 +102,10 @@ enum TFloatFormat { ffFixed };
 // written in scientific form ("1.2345E10"). NaN and infinities give "NAN",
 // "INF" and "-INF".
 String FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+// The general form: the shortest text of 15 significant digits at most, no
+// trailing zeros, scientific ("1.5E20", "1E-5") only for very large or very
+// small values; NaN and infinities as FloatToStrF gives them.
+String FloatToStr(double value);
 
 // Accepts optional blanks around an optional sign, digits with at most one
 // DecimalSeparator, and an optional exponent (E or e). Anything else, or a
@@ -126,6 +130,13 @@ using TDateTime = double;
 TDateTime Now();   // local date and time, to the millisecond
 TDateTime Date();  // local date, time 00:00
 TDateTime Time();  // local time of day, date 0
+
+// The clock seam: while a value is set, Now(), Date() and Time() read it in
+// place of the local clock, so a test can put the clock where it needs it.
+// Any thread.
+void vSetNow(TDateTime value);
+// Back to the local clock.
+void vClearNow();
 
 void DecodeDate(TDateTime value, std::uint16_t& year, std::uint16_t& month, std::uint16_t& day);
 void DecodeTime(TDateTime value, std::uint16_t& hour, std::uint16_t& minute,

@@ -42,6 +42,21 @@ TEST_F(FloatConvert, FixedFormatRoundsToPrecisionThenPadsToDigits) {
   EXPECT_EQ(FloatToStrF(-std::numeric_limits<double>::infinity(), ffFixed, 9, 2), "-INF");
 }
 
+TEST_F(FloatConvert, GeneralFormIsShortestUpToFifteenDigits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},           {100, "100"},        {-4.5, "-4.5"},      {99998.5, "99998.5"},
+      {0.1, "0.1"},       {1.0 / 3, "0.333333333333333"},           {1e20, "1E20"},
+      {1.5e-7, "1.5E-7"}, {123456789012345.0, "123456789012345"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+  DecimalSeparator = ',';
+  EXPECT_EQ(FloatToStr(2.25), "2,25");
+  EXPECT_EQ(FloatToStr(std::nan("")), "NAN");
+}
+
 TEST_F(FloatConvert, StrToFloatAcceptsOnlyTheDecimalSeparator) {
   EXPECT_DOUBLE_EQ(StrToFloat("1.5"), 1.5);
   EXPECT_DOUBLE_EQ(StrToFloat(" -2.25e2 "), -225);
