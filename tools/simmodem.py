@@ -19,7 +19,12 @@ The modem itself takes plain command lines outside frames, each ended by CR LF
   SL@R?          strength of the last message received: "SL:-095 dBm"
   anything else beginning with "SL": "SL:ERROR"
 Each slave sits on a frequency and hears (and answers) only while the master
-is on the same one. PNG is acknowledged. CHC moves a slave (sub band digit,
+is on the same one. PNG is acknowledged. Each slave keeps its safe-mode record (mode digit, time
+in minutes as 4 hex digits, and one safe output state per module) apart from
+its live port values: CFS stores it, split by the request's port type
+characters and the slave's own base length (a CFS of any other length is
+refused), and CFG answers with it, each extension fitted now (the port type
+characters of "inputs") giving its stored state or zeros. CHC moves a slave (sub band digit,
 then the 2-digit channel within it, by the channel plan below): acknowledged,
 then the slave changes frequency, until a power cycle. SLC passes a command
 to the slave's modem: "SL**>" stores the slave's frequency and is
@@ -53,6 +58,10 @@ while running, answered with "OK NAME VALUE"):
 Other lines on standard input:
   inputs ADDR TEXT [PPP]    slave ADDR's reads answer with the data record
                             TEXT and the port type characters PPP ("FFF")
+  safe ADDR                 prints slave ADDR's safe-mode record as
+                            "SAFE PPP MVVVV VALUES" (as CFG answers it)
+  safe ADDR MVVVV VALUES [PPP]  sets that record, unchecked (so a test can
+                            make a slave report nonsense); "OK safe"
   rssi FREQ R1[,R2...]      readings of "SL@F?" on FREQ, taken in turn (the
                             magnitude of the dBm; default 95 everywhere);
                             "SL@R?" gives the first; "OK rssi"
@@ -150,10 +159,48 @@ class Slave:
         self.device_type = device_type
         self.value = "0" * BASE_LENGTH[device_type]
         self.port_types = "FFF"
-        self.mode_value = "10000"
+        # The safe-mode record: kept apart from the live values above, so
+        # that polls and writes never touch it. Extension states by position.
+        self.safe_mode_value = "10000"
+        self.safe_base = "0" * BASE_LENGTH[device_type]
+        self.safe_extensions = ["", "", ""]
+        # Set by the "safe" control line: answered as it stands.
+        self.safe_override = None
         self.version = "V1.21"
         self.frequency = frequency
         self.stored_frequency = frequency
+
+    def safe_record(self):
+        """(port type characters, mode/value text, port values) for CFG."""
+        if self.safe_override is not None:
+            return self.safe_override
+        values = self.safe_base
+        for position, character in enumerate(self.port_types):
+            length = EXTENSION_LENGTH.get(character, 0)
+            stored = self.safe_extensions[position]
+            values += stored if len(stored) == length else "0" * length
+        return self.port_types, self.safe_mode_value, values
+
+    def take_safe_record(self, port_types: str, payload: str) -> bool:
+        """Stores a CFS payload (mode/value text, then the values of the
+        modules the port type characters name); False when it does not fit."""
+        lengths = [BASE_LENGTH[self.device_type]] + [EXTENSION_LENGTH.get(c, 0) for c in port_types]
+        if len(port_types) != 3 or len(payload) != 5 + sum(lengths):
+            return False
+        mode_value, values = payload[:5], payload[5:]
+        if not mode_value[0].isdigit() or not all(c in "0123456789ABCDEF" for c in mode_value[1:] + values):
+            return False
+        self.safe_override = None
+        self.safe_mode_value = mode_value
+        parts, start = [], 0
+        for length in lengths:
+            parts.append(values[start : start + length])
+            start += length
+        self.safe_base = parts[0]
+        for position in range(3):
+            if parts[position + 1]:
+                self.safe_extensions[position] = parts[position + 1]
+        return True
 
     def vary(self):
         """Moves every analog input of the modules with analog inputs."""
@@ -264,10 +311,10 @@ class Modem:
             return  # nobody there, or not on the air here: silence
         body = text[4:-4]
         if body[2:5] in ("GET", "GCD", "GMD", "CFG", "VER", "PNG", "RST", "SMD"):
-            command, payload = body[2:5], body[5:]
+            command, payload, port_types = body[2:5], body[5:], ""
         else:
-            command, payload = body[5:8], body[8:]
-        self.answer(slave, master, command, payload)
+            command, payload, port_types = body[5:8], body[8:], body[0:3]
+        self.answer(slave, master, command, payload, port_types)
 
     # ---- the modem's own commands ------------------------------------------
     def scripted(self, command: str):
@@ -335,7 +382,8 @@ class Modem:
         elif command == "GMD":
             text = head + "%02XSMD" % (3 + len(slave.value)) + slave.value
         elif command == "CFG":
-            text = head + types + "%02XCFS" % (8 + len(slave.value)) + slave.mode_value + slave.value
+            safe_types, mode_value, values = slave.safe_record()
+            text = head + safe_types + "%02XCFS" % (8 + len(values)) + mode_value + values
         elif command == "VER":
             text = head + "FFF%02XVRS" % (3 + len(slave.version)) + slave.version
         elif command == "SLC" and sender != self.faults["store-silent"]:
@@ -349,9 +397,9 @@ class Modem:
             text = text[:-4] + "%04X" % (int(text[-4:], 16) ^ 0x5A5A)
         return text
 
-    def answers_of(self, slave: Slave, master: int, sender: int, command: str, payload: str):
+    def answers_of(self, slave: Slave, master: int, sender: int, command: str, payload: str, accepted=True):
         head = "%02X%02X" % (master, sender)
-        if sender == self.faults["refuse"]:
+        if sender == self.faults["refuse"] or not accepted:
             return [head + "F"]
         ack = [] if self.faults["drop-ack"] else [head + "6"]
         data = self.data_packet(slave, master, sender, command, payload)
@@ -359,13 +407,17 @@ class Modem:
             return ack
         return [data] + ack if self.faults["data-first"] else ack + [data]
 
-    def answer(self, slave: Slave, master: int, command: str, payload: str):
+    def answer(self, slave: Slave, master: int, command: str, payload: str, port_types: str):
         if self.vary and command in ("GET", "GCD", "GMD"):
             slave.vary()
+        # A CFS that does not fit is refused (and stores nothing).
+        accepted = True
+        if command == "CFS" and slave.address != self.faults["refuse"]:
+            accepted = slave.take_safe_record(port_types, payload)
         texts = []
         other = self.faults["late-other"]
         if other >= 0 and other != slave.address:
-            texts += self.answers_of(slave, master, other, command, payload)
+            texts += self.answers_of(slave, master, other, command, payload, accepted)
         if command == "CHC":
             target = None
             try:
@@ -380,13 +432,10 @@ class Modem:
                     slave.frequency = target  # after it answered on the old one
             self.send_texts(texts)
             return
-        texts += self.answers_of(slave, master, slave.address, command, payload)
+        texts += self.answers_of(slave, master, slave.address, command, payload, accepted)
         if slave.address != self.faults["refuse"]:
             if command in ("SET", "SCD", "SMD") and len(payload) >= len(slave.value):
                 slave.value = payload[: len(slave.value)]
-            elif command == "CFS" and len(payload) >= 5 + len(slave.value):
-                slave.mode_value = payload[:5]
-                slave.value = payload[5 : 5 + len(slave.value)]
             elif command == "SLC" and self.slave_modem_command(payload) == "SL**>":
                 if slave.address not in (self.faults["store-fail"], self.faults["store-silent"]):
                     slave.stored_frequency = slave.frequency
@@ -473,6 +522,12 @@ class Modem:
             slave.value = words[2]
             slave.port_types = words[3] if len(words) == 4 else "FFF"
             print("OK inputs", flush=True)
+        elif command == "safe" and len(words) == 2:
+            print("SAFE", " ".join(self.slaves[int(words[1], 0)].safe_record()), flush=True)
+        elif command == "safe" and len(words) in (4, 5):
+            slave = self.slaves[int(words[1], 0)]
+            slave.safe_override = (words[4] if len(words) == 5 else slave.port_types, words[2], words[3])
+            print("OK safe", flush=True)
         elif command == "rssi" and len(words) == 3:
             self.set_rssi(words[1], words[2])
             print("OK rssi", flush=True)
