@@ -1,9 +1,11 @@
 // Dates and times as days since 1899-12-30, in the fixed formats the system
 // writes; the local clock comes from the C library, never the locale.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 #include "platform/SysUtils.h"
 
@@ -59,9 +61,17 @@ String strPadded(unsigned value, std::size_t width) {
 
 bool bIsLeapYear(unsigned year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
+// The seam's value; NaN while the local clock is read.
+std::atomic<double> g_dFixedNow{std::numeric_limits<double>::quiet_NaN()};
+
 }  // namespace
 
+void vSetNow(TDateTime value) { g_dFixedNow = value; }
+
+void vClearNow() { g_dFixedNow = std::numeric_limits<double>::quiet_NaN(); }
+
 TDateTime Now() {
+  if (const double dFixed = g_dFixedNow; !std::isnan(dFixed)) return dFixed;
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);

@@ -1,5 +1,8 @@
 #include "platform/EventDispatch.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "platform/Dialogs.h"
 
 void vDispatchEvent(const std::function<void()>& handler) {
@@ -12,4 +15,11 @@ void vDispatchEvent(const std::function<void()>& handler) {
   } catch (...) {
     MessageDlg("Unknown exception", mtError, TMsgDlgButtons{mbOK});
   }
+}
+
+void vPostEvent(std::function<void()> handler) {
+  QCoreApplication* pApplication = QCoreApplication::instance();
+  if (pApplication == nullptr) return;
+  QMetaObject::invokeMethod(
+      pApplication, [handler = std::move(handler)] { vDispatchEvent(handler); }, Qt::QueuedConnection);
 }

@@ -9,6 +9,13 @@
 // on. GUI thread only.
 void vDispatchEvent(const std::function<void()>& handler);
 
+// Delivers handler through vDispatchEvent once control is back in an event
+// loop (the application's or a modal one), after the event being handled
+// now has returned; calls posted one after the other run in that order. The
+// caller makes sure that what handler reaches still exists then. Without an
+// application object the call is dropped. GUI thread only.
+void vPostEvent(std::function<void()> handler);
+
 // Calls an event property's handler, if one is bound, through vDispatchEvent.
 // It calls a copy: the handler may rebind the event it runs from.
 template <class TEvent, class... TArgs>

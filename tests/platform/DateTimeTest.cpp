@@ -95,4 +95,14 @@ TEST(DateTime, NowSplitsIntoDateAndTime) {
   EXPECT_GT(date, EncodeDate(2000, 1, 1));
 }
 
+TEST(DateTime, TheClockSeamHoldsNowUntilCleared) {
+  const TDateTime noon = EncodeDate(2024, 3, 9) + EncodeTime(12, 0, 5, 0);
+  vSetNow(noon);
+  EXPECT_EQ(Now(), noon);
+  EXPECT_EQ(Date(), EncodeDate(2024, 3, 9));
+  EXPECT_EQ(TimeToStr(Time()), "12:00:05");
+  vClearNow();
+  EXPECT_GT(Date(), EncodeDate(2024, 3, 9));
+}
+
 }  // namespace
