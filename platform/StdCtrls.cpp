@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 #include <map>
 
 #include "platform/Accessibility.h"
@@ -425,6 +426,30 @@ void TMemo::SelectAll() {
   if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) pEdit->selectAll();
 }
 
+// The document keeps one separator between lines where Text has CR LF: a
+// place in Text is the document's place plus the line number before it.
+int TMemo::SelStart() const {
+  QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this);
+  if (pEdit == nullptr) return 0;
+  const QTextCursor cursor = pEdit->textCursor();
+  return cursor.position() + cursor.blockNumber();
+}
+
+void TMemo::SetSelStart(int start) {
+  QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this);
+  if (pEdit == nullptr) return;
+  QTextBlock block = pEdit->document()->firstBlock();
+  int iLineStart = 0;  // the block's first place in Text
+  while (block.next().isValid() && start > iLineStart + block.length()) {
+    iLineStart += block.length() + 1;
+    block = block.next();
+  }
+  const int iInLine = std::clamp(start - iLineStart, 0, block.length() - 1);
+  QTextCursor cursor = pEdit->textCursor();
+  cursor.setPosition(block.position() + iInLine);
+  pEdit->setTextCursor(cursor);
+}
+
 // ---- TCheckBox ----
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QCheckBox>(), true) {
@@ -578,6 +603,19 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
     pEdit->setProperty("watchedForChange", true);
     QObject::connect(pEdit, &QLineEdit::textEdited, [this] { vFireEvent(OnChange, this); });
   }
+  vApplyTextHint();
+}
+
+void TComboBox::SetTextHint(const String& hint) {
+  m_strTextHint = hint;
+  vApplyTextHint();
+}
+
+void TComboBox::vApplyTextHint() {
+  QComboBox* pBox = pWidgetOf<QComboBox>(this);
+  if (pBox == nullptr) return;
+  pBox->setPlaceholderText(qsFromString(m_strTextHint));
+  if (QLineEdit* pEdit = pBox->lineEdit()) pEdit->setPlaceholderText(qsFromString(m_strTextHint));
 }
 
 bool TComboBox::DroppedDown() const {

@@ -149,6 +149,12 @@ class TMemo : public TWinControl {
   String SelText() const;
   void SetSelText(const String& text);
   void SelectAll();
+  // The caret's place in Text, where a line break counts as its two
+  // characters CR LF. Setting it moves the caret there and drops the
+  // selection; a place between CR and LF goes before the break, one past
+  // the end to the end.
+  int SelStart() const;
+  void SetSelStart(int start);
   TFont Font;
   TNotifyEvent OnChange;
   TNotifyEvent OnEnter;
@@ -203,6 +209,10 @@ class TComboBox : public TWinControl {
   void SetStyle(TComboBoxStyle style);
   bool DroppedDown() const;
   void SetDroppedDown(bool droppedDown);
+  // Shown greyed in the box while nothing is selected (csDropDownList) or
+  // nothing is typed (csDropDown); never part of Text.
+  String TextHint() const { return m_strTextHint; }
+  void SetTextHint(const String& hint);
   TFont Font;
   TNotifyEvent OnChange;
   TNotifyEvent OnClick;
@@ -210,8 +220,10 @@ class TComboBox : public TWinControl {
 
  private:
   class TItems;
+  void vApplyTextHint();
   std::unique_ptr<TItems> m_pItems;
   TComboBoxStyle m_Style = csDropDown;
+  String m_strTextHint;
 };
 
 class TGroupBox : public TWinControl {

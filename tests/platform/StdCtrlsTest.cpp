@@ -307,6 +307,47 @@ TEST(StdCtrlsTest, MemoInsertsAtTheCaretAndPassesInputToItsHandlers) {
   EXPECT_EQ(iPopups, 1);
 }
 
+TEST(StdCtrlsTest, MemoCaretCountsEachLineBreakAsCrLf) {
+  TMemo memo(nullptr);
+  memo.SetText("abc\r\ndef\r\n\r\ng");
+  struct TCase {
+    int iSet;
+    int iGot;  // where the caret lands, in Text
+  };
+  // "abc" CR LF "def" CR LF CR LF "g": lines start at 0, 5, 10 and 12.
+  const TCase cases[] = {{0, 0}, {3, 3}, {4, 3}, {5, 5}, {7, 7}, {10, 10}, {11, 10}, {12, 12}, {13, 13},
+                         {99, 13}, {-4, 0}};
+  for (const TCase& testCase : cases) {
+    memo.SetSelStart(testCase.iSet);
+    EXPECT_EQ(memo.SelStart(), testCase.iGot) << testCase.iSet;
+  }
+  // Inserting at the caret leaves the caret after the inserted text.
+  memo.SetSelStart(7);
+  memo.SetSelText("$Date");
+  EXPECT_EQ(memo.Text(), "abc\r\nde$Datef\r\n\r\ng");
+  EXPECT_EQ(memo.SelStart(), 12);
+  memo.SetSelText("x\r\ny");
+  EXPECT_EQ(memo.Text(), "abc\r\nde$Datex\r\nyf\r\n\r\ng");
+  EXPECT_EQ(memo.SelStart(), 16);
+}
+
+TEST(StdCtrlsTest, ComboBoxTextHintIsNeverItsText) {
+  TComboBox box(nullptr);
+  box.SetStyle(csDropDownList);
+  box.SetTextHint("Select Port...");
+  box.Items()->Add("a");
+  EXPECT_EQ(box.TextHint(), "Select Port...");
+  EXPECT_EQ(box.Text(), "");
+  box.SetItemIndex(0);
+  EXPECT_EQ(box.Text(), "a");
+  box.SetItemIndex(-1);
+  EXPECT_EQ(box.Text(), "");
+  // A new style keeps the hint, also in the edit Qt makes for csDropDown.
+  box.SetStyle(csDropDown);
+  EXPECT_EQ(box.TextHint(), "Select Port...");
+  EXPECT_EQ(box.Text(), "");
+}
+
 TEST(StdCtrlsTest, ComboBoxClickAndDropDownComeFromTheOperatorOnly) {
   TComboBox box(nullptr);
   std::vector<String> events;
