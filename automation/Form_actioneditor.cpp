@@ -1,5 +1,607 @@
 #include "automation/Form_actioneditor.h"
 
+#include "comm/Tvexonport.h"
+#include "foundation/Definitions.h"
+#include "foundation/NorvaBase.h"
+#include "platform/Screen.h"
+#include "slaves/TSlave.h"
+
 TActionEditorForm* ActionEditorForm = nullptr;
 
-TActionEditorForm::TActionEditorForm(TComponent* owner) : TForm(owner) { SetCaption("Action Editor"); }
+namespace {
+
+constexpr const char* kSelectPort = "Select Port...";
+constexpr const char* kStandInTime = "HH:MM:SS";
+constexpr const char* kPlaceholderCaptions[7] = {"$SlaveName", "$Date",           "$Time",         "$PortName",
+                                                  "$PortValue", "$SlaveAlarmType", "$PortAlarmType"};
+// The left column holds the choices, the right panel (shown in the wide
+// dialog) the program, e-mail or pop-up texts.
+constexpr int kClientHeight = 372;
+constexpr int kLeft = 8;
+constexpr int kLeftWidth = 273;
+constexpr int kRight = 305;
+constexpr int kRightWidth = 517;
+constexpr int kRowStep = 46;
+constexpr int kLabelToControl = 16;
+
+// The tree file writes texts unescaped, one value a line, between tags.
+bool bBreaksTreeLine(const String& strText) { return strText.find_first_of("<>\r\n") != String::npos; }
+
+}  // namespace
+
+TActionEditorForm::TActionEditorForm(TComponent* owner) : TForm(owner) {
+  SetCaption("Action Editor");
+  SetBorderStyle(bsSingle);
+  SetBorderIcons({biSystemMenu});
+  SetPosition(poScreenCenter);
+  SetClientWidth(NARROW_WIDTH);
+  SetClientHeight(kClientHeight);
+
+  const auto pNewLabel = [this](const char* pCaption, int iLeft, int iTop) {
+    auto* pLabel = new TLabel(this);
+    pLabel->SetParent(this);
+    pLabel->SetCaption(pCaption);
+    pLabel->SetLeft(iLeft);
+    pLabel->SetTop(iTop);
+    return pLabel;
+  };
+  const auto pNewCombo = [this](int iLeft, int iTop, int iWidth, TNotifyEvent onClick) {
+    auto* pCombo = new TComboBox(this);
+    pCombo->SetParent(this);
+    pCombo->SetStyle(csDropDownList);
+    pCombo->SetBounds(iLeft, iTop, iWidth, 24);
+    pCombo->OnClick = std::move(onClick);
+    return pCombo;
+  };
+  const auto pNewButton = [this](const char* pCaption, int iLeft, int iTop, int iWidth, TNotifyEvent onClick) {
+    auto* pButton = new TButton(this);
+    pButton->SetParent(this);
+    pButton->SetCaption(pCaption);
+    pButton->SetBounds(iLeft, iTop, iWidth, 25);
+    pButton->OnClick = std::move(onClick);
+    return pButton;
+  };
+  const auto pNewEdit = [this](int iLeft, int iTop, int iWidth, TNotifyEvent onChange) {
+    auto* pEdit = new TEdit(this);
+    pEdit->SetParent(this);
+    pEdit->SetBounds(iLeft, iTop, iWidth, 24);
+    pEdit->OnChange = std::move(onChange);
+    return pEdit;
+  };
+  const auto pNewMemo = [this](int iTop, int iHeight, TNotifyEvent onChange) {
+    auto* pMemo = new TMemo(this);
+    pMemo->SetParent(this);
+    pMemo->SetBounds(kRight, iTop, kRightWidth, iHeight);
+    pMemo->SetScrollBars(ssVertical);
+    pMemo->OnChange = std::move(onChange);
+    return pMemo;
+  };
+
+  // ---- Left column: the event, then the action.
+  int iTop = 8;
+  EventTriggerTypeLabel = pNewLabel("Event trigger type:", kLeft, iTop);
+  EventTriggerTypeSelect = pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth,
+                                     [this](TObject* sender) { EventTriggerTypeSelectClick(sender); });
+  iTop += kRowStep;
+  ActionTimeTypeLabel = pNewLabel("Time type:", kLeft, iTop);
+  ActionTimeTypeSelect =
+      pNewCombo(kLeft, iTop + kLabelToControl, 160, [this](TObject* sender) { ActionTimeTypeSelectClick(sender); });
+  ActionTimeLabel = pNewLabel("Time:", 176, iTop);
+  ActionTimeButton = pNewButton(kStandInTime, 176, iTop + kLabelToControl - 1, kLeft + kLeftWidth - 176,
+                                [this](TObject* sender) { ActionTimeButtonClick(sender); });
+  iTop += kRowStep;
+  SlaveLabel = pNewLabel("Slave:", kLeft, iTop);
+  SlaveSelect =
+      pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth, [this](TObject* sender) { SlaveSelectClick(sender); });
+  iTop += kRowStep;
+  DigitalInputPortLabel = pNewLabel("Digital input port:", kLeft, iTop);
+  DigitalInputPortSelect = pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth,
+                                     [this](TObject* sender) { DigitalInputPortSelectClick(sender); });
+  iTop += kRowStep;
+  AnalogInputPortLabel = pNewLabel("Analog input port:", kLeft, iTop);
+  AnalogInputPortSelect = pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth,
+                                    [this](TObject* sender) { AnalogInputPortSelectClick(sender); });
+  iTop += kRowStep;
+  ActionTypeLabel = pNewLabel("Action type:", kLeft, iTop);
+  ActionTypeSelect = pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth,
+                               [this](TObject* sender) { ActionTypeSelectClick(sender); });
+  iTop += kRowStep;
+  DigitalOutputPortLabel = pNewLabel("Digital output port:", kLeft, iTop);
+  DigitalOutputPortSelect = pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth,
+                                      [this](TObject* sender) { DigitalOutputPortSelectClick(sender); });
+  iTop += kRowStep + 10;
+  OkButton = pNewButton("Ok", kLeft + kLeftWidth - 2 * 85 - 8, iTop, 85,
+                        [this](TObject* sender) { OkButtonClick(sender); });
+  OkButton->SetDefault(true);
+  CancelButton = pNewButton("Cancel", kLeft + kLeftWidth - 85, iTop, 85,
+                            [this](TObject* sender) { CancelButtonClick(sender); });
+
+  // ---- Right panel: one of three sets of texts, by the action type.
+  ProgramNameLabel = pNewLabel("Program name:", kRight, 8);
+  ProgramNameEdit = pNewEdit(kRight, 8 + kLabelToControl, kRightWidth - 92,
+                             [this](TObject* sender) { ProgramNameEditChange(sender); });
+  BrowseProgramButton = pNewButton("Browse...", kRight + kRightWidth - 85, 8 + kLabelToControl - 1, 85,
+                                   [this](TObject* sender) { BrowseProgramButtonClick(sender); });
+  ProgramParametersLabel = pNewLabel("Program parameters:", kRight, 54);
+  ProgramParametersMemo =
+      pNewMemo(54 + kLabelToControl, 170, [this](TObject* sender) { ProgramParametersMemoChange(sender); });
+
+  EMailSubjectLabel = pNewLabel("E-mail subject:", kRight, 8);
+  EMailSubjectEdit = pNewEdit(kRight, 8 + kLabelToControl, kRightWidth,
+                              [this](TObject* sender) { EMailSubjectEditChange(sender); });
+  EMailMessageLabel = pNewLabel("E-mail message:", kRight, 54);
+  EMailMessageMemo = pNewMemo(54 + kLabelToControl, 124, [this](TObject* sender) { EMailMessageMemoChange(sender); });
+  EMailReceiverAddressLabel = pNewLabel("E-mail receiver address:", kRight, 200);
+  EMailReceiverAddressEdit = pNewEdit(kRight, 200 + kLabelToControl, kRightWidth,
+                                      [this](TObject* sender) { EMailReceiverAddressEditChange(sender); });
+
+  PopUpMessageTypeLabel = pNewLabel("Popup message type:", kRight, 8);
+  PopUpMessageTypeSelect = pNewCombo(kRight, 8 + kLabelToControl, 200,
+                                     [this](TObject* sender) { PopUpMessageTypeSelectClick(sender); });
+  PopUpMessageTextLabel = pNewLabel("Popup message text:", kRight, 54);
+  PopUpMessageTextMemo =
+      pNewMemo(54 + kLabelToControl, 170, [this](TObject* sender) { PopUpMessageTextMemoChange(sender); });
+
+  PlaceholdersLabel = pNewLabel("Placeholders (double-click to insert):", kRight, 262);
+  int iPlaceholderLeft = kRight;
+  int iPlaceholderTop = 262 + kLabelToControl + 2;
+  for (std::size_t i = 0; i < PlaceholderLabels.size(); ++i) {
+    if (i == 4) {
+      iPlaceholderLeft = kRight;
+      iPlaceholderTop += 20;
+    }
+    TLabel* pLabel = pNewLabel(kPlaceholderCaptions[i], iPlaceholderLeft, iPlaceholderTop);
+    pLabel->OnDblClick = [this](TObject* sender) { LabelDblClicked(sender); };
+    iPlaceholderLeft += pLabel->Width() + 16;
+    PlaceholderLabels[i] = pLabel;
+  }
+
+  SelectTimeDialog = new TSelectTimeDialog(this);
+  SelectTimeDialog->TimeSelectionItems = TdTimeSelectionItems{tsiHOUR, tsiMIN};
+  SelectTimeDialog->Caption = "Select time";
+  BrowseProgramDialog = new TOpenDialog(this);
+
+  vFillSelectionLists();
+}
+
+void TActionEditorForm::vSetPortLists(TVexonPortList* pDigitalOutputs, TVexonPortList* pDigitalInputs,
+                                      TVexonPortList* pAnalogInputs, TVexonPortList* pAllInputs) {
+  m_pDigitalOutputs = pDigitalOutputs;
+  m_pDigitalInputs = pDigitalInputs;
+  m_pAnalogInputs = pAnalogInputs;
+  m_pAllInputs = pAllInputs;
+}
+
+// ---- Lists and the working copy ------------------------------------------------
+
+void TActionEditorForm::vFillSelectionLists() {
+  m_Data = TActionItemData();
+  m_strProgramName.clear();
+  m_strProgramParameters.clear();
+  m_strEmailSubject.clear();
+  m_strEmailMessage.clear();
+  m_strEmailReceiverAddress.clear();
+  m_strPopupMessageText.clear();
+
+  const auto vFillPorts = [](TComboBox* pSelect, const TVexonPortList* pList) {
+    pSelect->Items()->Clear();
+    if (pList != nullptr) {
+      for (std::uint32_t i = 0; i < pList->u32GetCount(); ++i) {
+        pSelect->Items()->Add(pList->pGetPort(i)->strGetFullPortDescription());
+      }
+    }
+    pSelect->SetTextHint(kSelectPort);
+  };
+  EventTriggerTypeSelect->Items()->Clear();
+  for (std::uint8_t t = TRIGGER_TIME; t <= TRIGGER_CRITICALLY_HIGH_OFF; ++t) {
+    EventTriggerTypeSelect->Items()->Add(strGetActionTriggerTypeName(t));
+  }
+  EventTriggerTypeSelect->SetTextHint("Select event trigger type...");
+  vFillPorts(DigitalInputPortSelect, m_pDigitalInputs);
+  vFillPorts(AnalogInputPortSelect, m_pAnalogInputs);
+  ActionTimeTypeSelect->Items()->Clear();
+  ActionTimeTypeSelect->Items()->Add(strGetActionTimeTypeName(TIME_TYPE_ONCE));
+  ActionTimeTypeSelect->Items()->Add(strGetActionTimeTypeName(TIME_TYPE_DAILY));
+  ActionTimeTypeSelect->SetTextHint("Select time type...");
+  ActionTypeSelect->Items()->Clear();
+  for (std::uint8_t a = ACTION_OUTPUT_UP; a <= ACTION_SHOW_POPUP; ++a) {
+    ActionTypeSelect->Items()->Add(strGetActionTypeName(a));
+  }
+  ActionTypeSelect->SetTextHint("Select action type...");
+  vFillPorts(DigitalOutputPortSelect, m_pDigitalOutputs);
+  SlaveSelect->Items()->Clear();
+  if (m_pSlaveList != nullptr) {
+    for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
+      SlaveSelect->Items()->Add(m_pSlaveList->pGetItem(i)->strGetName());
+    }
+  }
+  SlaveSelect->SetTextHint("Select Slave...");
+  PopUpMessageTypeSelect->Items()->Clear();
+  for (const char* pName : POPUP_TYPE_NAMES) PopUpMessageTypeSelect->Items()->Add(pName);
+  PopUpMessageTypeSelect->SetTextHint(kSelectPort);
+
+  m_bUpdating = true;
+  ProgramNameEdit->SetText("");
+  ProgramParametersMemo->SetText("");
+  EMailSubjectEdit->SetText("");
+  EMailMessageMemo->SetText("");
+  EMailReceiverAddressEdit->SetText("");
+  m_bUpdating = false;
+  vUpdateControls();
+}
+
+void TActionEditorForm::vCopyFromAction(const TActionItem& action) {
+  m_Data = static_cast<const TActionItemData&>(action);
+  m_strProgramName = action.strProgramName;
+  m_strProgramParameters = action.strProgramParameters;
+  m_strEmailSubject = action.strEmailSubject;
+  m_strEmailMessage = action.strEmailMessage;
+  m_strEmailReceiverAddress = action.strEmailReceiverAddress;
+  m_strPopupMessageText = action.strPopupMessageText;
+  ActionTimeButton->SetCaption(m_Data.ActionTime.strGetTime());
+}
+
+void TActionEditorForm::vCopyToAction(TActionItem* pAction) const {
+  static_cast<TActionItemData&>(*pAction) = m_Data;
+  pAction->strProgramName = m_strProgramName;
+  pAction->strProgramParameters = m_strProgramParameters;
+  pAction->strEmailSubject = m_strEmailSubject;
+  pAction->strEmailMessage = m_strEmailMessage;
+  pAction->strEmailReceiverAddress = m_strEmailReceiverAddress;
+  pAction->strPopupMessageText = m_strPopupMessageText;
+}
+
+bool TActionEditorForm::bRunModal() {
+  vUpdateControls();
+  m_u8Result = 0;
+  ShowModal();
+  return m_u8Result == 1;
+}
+
+bool TActionEditorForm::bEditAction(TActionItem* pAction) {
+  vFillSelectionLists();
+  vCopyFromAction(*pAction);
+  if (!bRunModal()) return false;
+  vCopyToAction(pAction);
+  return true;
+}
+
+bool TActionEditorForm::bEditAction(TActionItemList* pActions, const String& strId) {
+  const TActionItem* pBefore = pActions->pGetItemByKey(strId);
+  if (pBefore == nullptr) return false;
+  vFillSelectionLists();
+  vCopyFromAction(*pBefore);
+  if (!bRunModal()) return false;
+  // Timers run during the modal loop and may have taken the action away.
+  TActionItem* pAfter = pActions->pGetItemByKey(strId);
+  if (pAfter == nullptr) return false;
+  vCopyToAction(pAfter);
+  return true;
+}
+
+int TActionEditorForm::i32FindPortIndexById(const TVexonPortList* pList, const String& strId) {
+  if (pList == nullptr) return -1;
+  for (std::uint32_t i = 0; i < pList->u32GetCount(); ++i) {
+    if (pList->pGetPort(i)->strId == strId) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TActionEditorForm::i32FindSlaveIndexById(const String& strSlaveId) const {
+  if (m_pSlaveList == nullptr) return -1;
+  for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
+    if (m_pSlaveList->pGetItem(i)->strGetSlaveId() == strSlaveId) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TVexonPort* TActionEditorForm::pChosenPort(const TComboBox* pSelect, const TVexonPortList* pList) {
+  const int iIndex = pSelect->ItemIndex();
+  if (pList == nullptr || iIndex < 0) return nullptr;
+  return pList->pGetPort(static_cast<std::uint32_t>(iIndex));
+}
+
+// ---- Controls ----------------------------------------------------------------
+
+void TActionEditorForm::vUpdateControls() {
+  m_bUpdating = true;
+  const std::uint8_t t = m_Data.u8EventTriggerType;
+  const std::uint8_t ty = m_Data.u8ActionTimeType;
+  const std::uint8_t a = m_Data.u8ActionType;
+
+  // 1, 2: the choices.
+  EventTriggerTypeSelect->SetItemIndex(t - 1);
+  ActionTimeTypeSelect->SetItemIndex(ty - 1);
+  ActionTypeSelect->SetItemIndex(a - 1);
+  DigitalOutputPortSelect->SetItemIndex(i32FindPortIndexById(m_pDigitalOutputs, m_Data.strActionPortId));
+  SlaveSelect->SetItemIndex(i32FindSlaveIndexById(m_Data.strEventSlaveId));
+
+  // 3: the event port by the kind of trigger.
+  const bool bDigitalInput = t == TRIGGER_INPUT_UP || t == TRIGGER_INPUT_DOWN;
+  const bool bAnalogInput = t >= TRIGGER_LOW_ALARM_ON && t <= TRIGGER_CRITICALLY_HIGH_OFF;
+  DigitalInputPortSelect->SetEnabled(bDigitalInput);
+  DigitalInputPortLabel->SetEnabled(bDigitalInput);
+  DigitalInputPortSelect->SetItemIndex(bDigitalInput ? i32FindPortIndexById(m_pDigitalInputs, m_Data.strEventPortId)
+                                                     : -1);
+  AnalogInputPortSelect->SetEnabled(bAnalogInput);
+  AnalogInputPortLabel->SetEnabled(bAnalogInput);
+  AnalogInputPortSelect->SetItemIndex(bAnalogInput ? i32FindPortIndexById(m_pAnalogInputs, m_Data.strEventPortId)
+                                                   : -1);
+
+  // 4: the time.
+  const bool bTime = t == TRIGGER_TIME;
+  ActionTimeTypeSelect->SetEnabled(bTime);
+  ActionTimeTypeLabel->SetEnabled(bTime);
+  ActionTimeButton->SetEnabled(bTime);
+  ActionTimeLabel->SetEnabled(bTime);
+  if (ty == TIME_TYPE_NONE) ActionTimeButton->SetCaption(kStandInTime);
+
+  // 5: the slave, for the no-response triggers.
+  const bool bSlave = !bTime && !bDigitalInput && !bAnalogInput && t != TRIGGER_NONE;
+  SlaveSelect->SetEnabled(bSlave);
+  SlaveLabel->SetEnabled(bSlave);
+  SlaveSelect->SetTextHint(bSlave ? "Select Slave..." : "Select slave...");
+  if (!bSlave) SlaveSelect->SetItemIndex(-1);
+
+  // 6: the action, once the event is set.
+  const bool bAction = ty != TIME_TYPE_NONE || !m_Data.strEventSlaveId.empty();
+  ActionTypeSelect->SetEnabled(bAction);
+  ActionTypeLabel->SetEnabled(bAction);
+
+  // 7: the texts of the action type.
+  const bool bProgram = a == ACTION_RUN_PROGRAM;
+  const bool bEmail = a == ACTION_SEND_EMAIL;
+  const bool bPopup = a == ACTION_SHOW_POPUP;
+  for (TControl* pControl : {static_cast<TControl*>(ProgramNameLabel), static_cast<TControl*>(ProgramNameEdit),
+                             static_cast<TControl*>(BrowseProgramButton),
+                             static_cast<TControl*>(ProgramParametersLabel),
+                             static_cast<TControl*>(ProgramParametersMemo)}) {
+    pControl->SetVisible(bProgram);
+  }
+  for (TControl* pControl :
+       {static_cast<TControl*>(EMailSubjectLabel), static_cast<TControl*>(EMailSubjectEdit),
+        static_cast<TControl*>(EMailMessageLabel), static_cast<TControl*>(EMailMessageMemo),
+        static_cast<TControl*>(EMailReceiverAddressLabel), static_cast<TControl*>(EMailReceiverAddressEdit)}) {
+    pControl->SetVisible(bEmail);
+  }
+  for (TControl* pControl :
+       {static_cast<TControl*>(PopUpMessageTypeLabel), static_cast<TControl*>(PopUpMessageTypeSelect),
+        static_cast<TControl*>(PopUpMessageTextLabel), static_cast<TControl*>(PopUpMessageTextMemo)}) {
+    pControl->SetVisible(bPopup);
+  }
+  ProgramParametersMemo->SetText(m_strProgramParameters);
+  EMailSubjectEdit->SetText(m_strEmailSubject);
+  EMailMessageMemo->SetText(m_strEmailMessage);
+  EMailReceiverAddressEdit->SetText(m_strEmailReceiverAddress);
+  PopUpMessageTextMemo->SetText(m_strPopupMessageText);
+
+  // 8: wide with a panel of texts, centred again on every change.
+  const int iWidth = bProgram || bEmail || bPopup ? WIDE_WIDTH : NARROW_WIDTH;
+  if (ClientWidth() != iWidth) {
+    SetClientWidth(iWidth);
+    const TPoint origin = ScreenCentredOrigin(Width(), Height());
+    SetLeft(origin.x);
+    SetTop(origin.y);
+  }
+
+  // 9: the output port, for the output actions or beside a digital input.
+  const bool bOutput = (a >= ACTION_OUTPUT_UP && a <= ACTION_OUTPUT_TOGGLE) ||
+                       (a == ACTION_NONE && bDigitalInput && !m_Data.strEventPortId.empty());
+  DigitalOutputPortSelect->SetEnabled(bOutput);
+  DigitalOutputPortLabel->SetEnabled(bOutput);
+
+  // 10: the program name.
+  const bool bProgramName = ActionTypeSelect->ItemIndex() != ACTION_SEND_EMAIL - 1;
+  ProgramNameEdit->SetEnabled(bProgramName);
+  ProgramNameLabel->SetEnabled(bProgramName);
+  ProgramNameEdit->SetText(bProgramName ? m_strProgramName : String("Browse program..."));
+
+  // 11: the pop-up type.
+  if (bPopup) PopUpMessageTypeSelect->SetItemIndex(m_Data.u8PopupMessageType);
+
+  // 12: the placeholders that have a value for the trigger.
+  PlaceholderLabels[0]->SetEnabled(t >= TRIGGER_NO_RESPONSE_ON);                              // $SlaveName
+  PlaceholderLabels[1]->SetEnabled(true);                                                     // $Date
+  PlaceholderLabels[2]->SetEnabled(true);                                                     // $Time
+  PlaceholderLabels[3]->SetEnabled(t >= TRIGGER_INPUT_UP);                                    // $PortName
+  PlaceholderLabels[4]->SetEnabled(t >= TRIGGER_INPUT_UP);                                    // $PortValue
+  PlaceholderLabels[5]->SetEnabled(t == TRIGGER_NO_RESPONSE_ON || t == TRIGGER_NO_RESPONSE_OFF);  // $SlaveAlarmType
+  PlaceholderLabels[6]->SetEnabled(false);                                                    // $PortAlarmType
+  m_bUpdating = false;
+}
+
+// ---- Choices -----------------------------------------------------------------
+
+void TActionEditorForm::EventTriggerTypeSelectClick(TObject*) {
+  m_Data.u8EventTriggerType = static_cast<std::uint8_t>(EventTriggerTypeSelect->ItemIndex() + 1);
+  m_Data.u8ActionTimeType = TIME_TYPE_NONE;
+  m_Data.u8ActionType = ACTION_NONE;
+  m_Data.strEventSlaveId.clear();
+  m_Data.strActionSlaveId.clear();
+  m_Data.strEventPortId.clear();
+  m_Data.strActionPortId.clear();
+  vUpdateControls();
+}
+
+void TActionEditorForm::ActionTimeTypeSelectClick(TObject*) {
+  m_Data.u8ActionTimeType = static_cast<std::uint8_t>(ActionTimeTypeSelect->ItemIndex() + 1);
+  m_Data.u8ActionType = ACTION_NONE;
+  m_Data.strEventSlaveId.clear();
+  m_Data.strActionSlaveId.clear();
+  m_Data.strEventPortId.clear();
+  m_Data.strActionPortId.clear();
+  vUpdateControls();
+}
+
+void TActionEditorForm::SlaveSelectClick(TObject*) {
+  const int iIndex = SlaveSelect->ItemIndex();
+  const TMDIChild* pSlave =
+      m_pSlaveList != nullptr && iIndex >= 0 ? m_pSlaveList->pGetItem(static_cast<std::uint32_t>(iIndex)) : nullptr;
+  m_Data.strEventSlaveId = pSlave != nullptr ? pSlave->strGetSlaveId() : String();
+  m_Data.u8ActionType = ACTION_NONE;
+  ActionTypeSelect->SetItemIndex(-1);
+  m_Data.strActionSlaveId.clear();
+  m_Data.strEventPortId.clear();
+  m_Data.strActionPortId.clear();
+  vUpdateControls();
+}
+
+void TActionEditorForm::ActionTypeSelectClick(TObject*) {
+  m_Data.u8ActionType = static_cast<std::uint8_t>(ActionTypeSelect->ItemIndex() + 1);
+  DigitalOutputPortSelect->SetItemIndex(-1);
+  vUpdateControls();
+}
+
+void TActionEditorForm::DigitalOutputPortSelectClick(TObject*) {
+  const TVexonPort* pPort = pChosenPort(DigitalOutputPortSelect, m_pDigitalOutputs);
+  m_Data.strActionPortId = pPort != nullptr ? pPort->strId : String();
+  m_Data.strActionSlaveId = pPort != nullptr ? pPort->strGetSlaveId() : String();
+}
+
+void TActionEditorForm::DigitalInputPortSelectClick(TObject*) {
+  const TVexonPort* pPort = pChosenPort(DigitalInputPortSelect, m_pDigitalInputs);
+  m_Data.strEventPortId = pPort != nullptr ? pPort->strId : String();
+  m_Data.strEventSlaveId = pPort != nullptr ? pPort->strGetSlaveId() : String();
+  vUpdateControls();
+}
+
+void TActionEditorForm::AnalogInputPortSelectClick(TObject*) {
+  const TVexonPort* pPort = pChosenPort(AnalogInputPortSelect, m_pAnalogInputs);
+  m_Data.strEventPortId = pPort != nullptr ? pPort->strId : String();
+  m_Data.strEventSlaveId = pPort != nullptr ? pPort->strGetSlaveId() : String();
+  vUpdateControls();
+}
+
+void TActionEditorForm::PopUpMessageTypeSelectClick(TObject*) {
+  const int iIndex = PopUpMessageTypeSelect->ItemIndex();
+  m_Data.u8PopupMessageType = static_cast<std::uint8_t>(iIndex >= 0 ? iIndex : POPUP_INFORMATION);
+}
+
+void TActionEditorForm::ActionTimeButtonClick(TObject*) {
+  SelectTimeDialog->Time = m_Data.ActionTime;
+  if (!SelectTimeDialog->Execute()) return;
+  m_Data.ActionTime = SelectTimeDialog->Time;
+  ActionTimeButton->SetCaption(m_Data.ActionTime.strGetTime());
+}
+
+void TActionEditorForm::BrowseProgramButtonClick(TObject*) {
+  if (BrowseProgramDialog->Execute()) ProgramNameEdit->SetText(BrowseProgramDialog->FileName);
+}
+
+// ---- Texts -------------------------------------------------------------------
+
+void TActionEditorForm::vTakeText(String& strField, const String& strText) {
+  if (!m_bUpdating) strField = strText;
+}
+
+void TActionEditorForm::ProgramNameEditChange(TObject*) { vTakeText(m_strProgramName, ProgramNameEdit->Text()); }
+
+void TActionEditorForm::ProgramParametersMemoChange(TObject*) {
+  vTakeText(m_strProgramParameters, ProgramParametersMemo->Text());
+}
+
+void TActionEditorForm::EMailSubjectEditChange(TObject*) { vTakeText(m_strEmailSubject, EMailSubjectEdit->Text()); }
+
+void TActionEditorForm::EMailMessageMemoChange(TObject*) { vTakeText(m_strEmailMessage, EMailMessageMemo->Text()); }
+
+void TActionEditorForm::EMailReceiverAddressEditChange(TObject*) {
+  vTakeText(m_strEmailReceiverAddress, EMailReceiverAddressEdit->Text());
+}
+
+void TActionEditorForm::PopUpMessageTextMemoChange(TObject*) {
+  vTakeText(m_strPopupMessageText, PopUpMessageTextMemo->Text());
+}
+
+void TActionEditorForm::LabelDblClicked(TObject* Sender) {
+  const auto* pLabel = dynamic_cast<const TLabel*>(Sender);
+  if (pLabel == nullptr) return;
+  TMemo* pMemo = nullptr;
+  String* pText = nullptr;
+  if (m_Data.u8ActionType == ACTION_SEND_EMAIL) {
+    pMemo = EMailMessageMemo;
+    pText = &m_strEmailMessage;
+  } else if (m_Data.u8ActionType == ACTION_RUN_PROGRAM) {
+    pMemo = ProgramParametersMemo;
+    pText = &m_strProgramParameters;
+  } else {
+    return;
+  }
+  const String strKeyword = pLabel->Caption();
+  const std::size_t szCaret = std::min(static_cast<std::size_t>(pMemo->SelStart()), pText->size());
+  pText->insert(szCaret, strKeyword);
+  vUpdateControls();
+  pMemo->SetSelStart(static_cast<int>(szCaret + strKeyword.size()));
+}
+
+// ---- OK and Cancel -------------------------------------------------------------
+
+String TActionEditorForm::strValidate() {
+  switch (m_Data.u8EventTriggerType) {
+    case TRIGGER_NONE:
+      return "Invalid event trigger type!";
+    case TRIGGER_TIME:
+      if (m_Data.u8ActionTimeType == TIME_TYPE_NONE) return "Invalid time type!";
+      try {
+        m_Data.ActionTime.vSetFromText(ActionTimeButton->Caption());
+      } catch (const EConvertError&) {
+        return "Invalid time!";
+      }
+      break;
+    case TRIGGER_NO_RESPONSE_ON:
+    case TRIGGER_NO_RESPONSE_OFF:
+      if (m_Data.strEventSlaveId.empty() || i32FindSlaveIndexById(m_Data.strEventSlaveId) < 0) {
+        return "Invalid slave!";
+      }
+      break;
+    case TRIGGER_INPUT_UP:
+    case TRIGGER_INPUT_DOWN:
+      if (m_Data.strEventPortId.empty()) return "Invalid digital input port!";
+      break;
+    default:
+      // An analog alarm with no port never fires: refused like a digital one.
+      if (m_Data.strEventPortId.empty()) return "Invalid analog input port!";
+      break;
+  }
+  if (m_Data.u8ActionType == ACTION_NONE) return "Invalid action!";
+
+  switch (m_Data.u8ActionType) {
+    case ACTION_OUTPUT_UP:
+    case ACTION_OUTPUT_DOWN:
+    case ACTION_OUTPUT_TOGGLE:
+      if (m_Data.strActionPortId.empty()) return "Invalid digital output port!";
+      break;
+    case ACTION_RUN_PROGRAM:
+      if (!FileExists(m_strProgramName)) return "Invalid program name!";
+      break;
+    case ACTION_SEND_EMAIL:
+      if (m_strEmailSubject.empty()) return "Invalid email subject!";
+      if (m_strEmailMessage.empty()) return "Invalid email message!";
+      if (m_strEmailReceiverAddress.empty()) return "Invalid email receiver address!";
+      break;
+    default:
+      break;
+  }
+
+  // Every text goes into the action, also one typed for another action
+  // type before the type changed: each must fit the tree file.
+  if (bBreaksTreeLine(m_strProgramName)) return "Invalid program name!";
+  if (bBreaksTreeLine(m_strEmailSubject)) return "Invalid email subject!";
+  if (bBreaksTreeLine(m_strEmailReceiverAddress)) return "Invalid email receiver address!";
+  if (bBreaksTreeLine(m_strPopupMessageText)) return "Invalid popup message text!";
+  return "";
+}
+
+void TActionEditorForm::OkButtonClick(TObject*) {
+  const String strRefusal = strValidate();
+  if (!strRefusal.empty()) {
+    NorvaBase::vShowErrorMessage(strRefusal);
+    return;
+  }
+  m_u8Result = 1;
+  SetModalResult(mrOk);
+}
+
+void TActionEditorForm::CancelButtonClick(TObject*) {
+  m_u8Result = 0;
+  SetModalResult(mrCancel);
+}
