@@ -145,6 +145,11 @@ class TSimModem {
     vCommand(strLine);
     return strWaitLine("OK ") == strLine.substr(0, strLine.find(' '));
   }
+  // The answer to a query line: the rest of its line, which starts with prefix.
+  std::string strQuery(const std::string& strLine, const std::string& strPrefix) {
+    vCommand(strLine);
+    return strWaitLine(strPrefix);
+  }
   // The channels of the modem's radios: "master=FREQ/STORED ADDR=FREQ/STORED ...".
   std::string strStatus() {
     vCommand("status");
