@@ -9,8 +9,15 @@
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QWindow>
 #include <QStyle>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "platform/Bars.h"
@@ -19,6 +26,7 @@
 #include "platform/HandOverQueue.h"
 #include "platform/QtHost.h"
 #include "platform/Screen.h"
+#include "platform/WakeFd.h"
 
 TApplication* Application = nullptr;
 
@@ -550,9 +558,46 @@ void TApplication::SetHint(const String& hint) {
   }
 }
 
+namespace {
+
+// The descriptor the termination signals write to while Run serves them.
+std::atomic<int> g_iCloseRequestFd{-1};
+
+extern "C" void vOnTerminationSignal(int) {
+  const int iSavedErrno = errno;
+  const std::uint64_t u64One = 1;
+  const int iFd = g_iCloseRequestFd.load();
+  if (iFd >= 0) (void)!write(iFd, &u64One, sizeof u64One);
+  errno = iSavedErrno;
+}
+
+constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
+}  // namespace
+
 void TApplication::Run() {
+  // A termination signal (a session ending, a service manager stopping the
+  // program) closes the main form as its close box does, so the program
+  // shuts down cleanly; the handler only wakes the loop.
+  TWakeFd closeRequests;
+  QSocketNotifier notifier(closeRequests.iGetFd(), QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, [this, &closeRequests] {
+    closeRequests.vDrain();
+    if (m_pMainForm != nullptr) m_pMainForm->Close();
+  });
+  g_iCloseRequestFd = closeRequests.iGetFd();
+  struct sigaction action {};
+  action.sa_handler = vOnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int iSignal : TERMINATION_SIGNALS) sigaction(iSignal, &action, nullptr);
+
   if (m_pMainForm != nullptr) m_pMainForm->Show();
   if (!m_bTerminated) QApplication::exec();
+
+  action.sa_handler = SIG_DFL;
+  for (int iSignal : TERMINATION_SIGNALS) sigaction(iSignal, &action, nullptr);
+  g_iCloseRequestFd = -1;
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
