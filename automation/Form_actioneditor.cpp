@@ -1,5 +1,8 @@
 #include "automation/Form_actioneditor.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "comm/Tvexonport.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
@@ -26,6 +29,15 @@ constexpr int kLabelToControl = 16;
 
 // The tree file writes texts unescaped, one value a line, between tags.
 bool bBreaksTreeLine(const String& strText) { return strText.find_first_of("<>\r\n") != String::npos; }
+
+void vSetVisible(std::initializer_list<TControl*> controls, bool bVisible) {
+  for (TControl* pControl : controls) pControl->SetVisible(bVisible);
+}
+
+// A control and its label are enabled together.
+void vSetEnabled(std::initializer_list<TControl*> controls, bool bEnabled) {
+  for (TControl* pControl : controls) pControl->SetEnabled(bEnabled);
+}
 
 }  // namespace
 
@@ -309,73 +321,55 @@ void TActionEditorForm::vUpdateControls() {
   const std::uint8_t ty = m_Data.u8ActionTimeType;
   const std::uint8_t a = m_Data.u8ActionType;
 
-  // 1, 2: the choices.
+  // The choices.
   EventTriggerTypeSelect->SetItemIndex(t - 1);
   ActionTimeTypeSelect->SetItemIndex(ty - 1);
   ActionTypeSelect->SetItemIndex(a - 1);
   DigitalOutputPortSelect->SetItemIndex(i32FindPortIndexById(m_pDigitalOutputs, m_Data.strActionPortId));
   SlaveSelect->SetItemIndex(i32FindSlaveIndexById(m_Data.strEventSlaveId));
 
-  // 3: the event port by the kind of trigger.
+  // The event port by the kind of trigger.
   const bool bDigitalInput = t == TRIGGER_INPUT_UP || t == TRIGGER_INPUT_DOWN;
   const bool bAnalogInput = t >= TRIGGER_LOW_ALARM_ON && t <= TRIGGER_CRITICALLY_HIGH_OFF;
-  DigitalInputPortSelect->SetEnabled(bDigitalInput);
-  DigitalInputPortLabel->SetEnabled(bDigitalInput);
+  vSetEnabled({DigitalInputPortSelect, DigitalInputPortLabel}, bDigitalInput);
   DigitalInputPortSelect->SetItemIndex(bDigitalInput ? i32FindPortIndexById(m_pDigitalInputs, m_Data.strEventPortId)
                                                      : -1);
-  AnalogInputPortSelect->SetEnabled(bAnalogInput);
-  AnalogInputPortLabel->SetEnabled(bAnalogInput);
+  vSetEnabled({AnalogInputPortSelect, AnalogInputPortLabel}, bAnalogInput);
   AnalogInputPortSelect->SetItemIndex(bAnalogInput ? i32FindPortIndexById(m_pAnalogInputs, m_Data.strEventPortId)
                                                    : -1);
 
-  // 4: the time.
+  // The time.
   const bool bTime = t == TRIGGER_TIME;
-  ActionTimeTypeSelect->SetEnabled(bTime);
-  ActionTimeTypeLabel->SetEnabled(bTime);
-  ActionTimeButton->SetEnabled(bTime);
-  ActionTimeLabel->SetEnabled(bTime);
+  vSetEnabled({ActionTimeTypeSelect, ActionTimeTypeLabel, ActionTimeButton, ActionTimeLabel}, bTime);
   if (ty == TIME_TYPE_NONE) ActionTimeButton->SetCaption(kStandInTime);
 
-  // 5: the slave, for the no-response triggers.
+  // The slave, for the no-response triggers.
   const bool bSlave = !bTime && !bDigitalInput && !bAnalogInput && t != TRIGGER_NONE;
-  SlaveSelect->SetEnabled(bSlave);
-  SlaveLabel->SetEnabled(bSlave);
+  vSetEnabled({SlaveSelect, SlaveLabel}, bSlave);
   SlaveSelect->SetTextHint(bSlave ? "Select Slave..." : "Select slave...");
   if (!bSlave) SlaveSelect->SetItemIndex(-1);
 
-  // 6: the action, once the event is set.
+  // The action, once the event is set.
   const bool bAction = ty != TIME_TYPE_NONE || !m_Data.strEventSlaveId.empty();
-  ActionTypeSelect->SetEnabled(bAction);
-  ActionTypeLabel->SetEnabled(bAction);
+  vSetEnabled({ActionTypeSelect, ActionTypeLabel}, bAction);
 
-  // 7: the texts of the action type.
+  // The texts of the action type.
   const bool bProgram = a == ACTION_RUN_PROGRAM;
   const bool bEmail = a == ACTION_SEND_EMAIL;
   const bool bPopup = a == ACTION_SHOW_POPUP;
-  for (TControl* pControl : {static_cast<TControl*>(ProgramNameLabel), static_cast<TControl*>(ProgramNameEdit),
-                             static_cast<TControl*>(BrowseProgramButton),
-                             static_cast<TControl*>(ProgramParametersLabel),
-                             static_cast<TControl*>(ProgramParametersMemo)}) {
-    pControl->SetVisible(bProgram);
-  }
-  for (TControl* pControl :
-       {static_cast<TControl*>(EMailSubjectLabel), static_cast<TControl*>(EMailSubjectEdit),
-        static_cast<TControl*>(EMailMessageLabel), static_cast<TControl*>(EMailMessageMemo),
-        static_cast<TControl*>(EMailReceiverAddressLabel), static_cast<TControl*>(EMailReceiverAddressEdit)}) {
-    pControl->SetVisible(bEmail);
-  }
-  for (TControl* pControl :
-       {static_cast<TControl*>(PopUpMessageTypeLabel), static_cast<TControl*>(PopUpMessageTypeSelect),
-        static_cast<TControl*>(PopUpMessageTextLabel), static_cast<TControl*>(PopUpMessageTextMemo)}) {
-    pControl->SetVisible(bPopup);
-  }
+  vSetVisible({ProgramNameLabel, ProgramNameEdit, BrowseProgramButton, ProgramParametersLabel, ProgramParametersMemo},
+              bProgram);
+  vSetVisible({EMailSubjectLabel, EMailSubjectEdit, EMailMessageLabel, EMailMessageMemo, EMailReceiverAddressLabel,
+               EMailReceiverAddressEdit},
+              bEmail);
+  vSetVisible({PopUpMessageTypeLabel, PopUpMessageTypeSelect, PopUpMessageTextLabel, PopUpMessageTextMemo}, bPopup);
   ProgramParametersMemo->SetText(m_strProgramParameters);
   EMailSubjectEdit->SetText(m_strEmailSubject);
   EMailMessageMemo->SetText(m_strEmailMessage);
   EMailReceiverAddressEdit->SetText(m_strEmailReceiverAddress);
   PopUpMessageTextMemo->SetText(m_strPopupMessageText);
 
-  // 8: wide with a panel of texts, centred again on every change.
+  // Wide with a panel of texts, centred again on every change.
   const int iWidth = bProgram || bEmail || bPopup ? WIDE_WIDTH : NARROW_WIDTH;
   if (ClientWidth() != iWidth) {
     SetClientWidth(iWidth);
@@ -384,29 +378,24 @@ void TActionEditorForm::vUpdateControls() {
     SetTop(origin.y);
   }
 
-  // 9: the output port, for the output actions or beside a digital input.
+  // The output port, for the output actions or beside a digital input.
   const bool bOutput = (a >= ACTION_OUTPUT_UP && a <= ACTION_OUTPUT_TOGGLE) ||
                        (a == ACTION_NONE && bDigitalInput && !m_Data.strEventPortId.empty());
-  DigitalOutputPortSelect->SetEnabled(bOutput);
-  DigitalOutputPortLabel->SetEnabled(bOutput);
+  vSetEnabled({DigitalOutputPortSelect, DigitalOutputPortLabel}, bOutput);
 
-  // 10: the program name.
+  // The program name.
   const bool bProgramName = ActionTypeSelect->ItemIndex() != ACTION_SEND_EMAIL - 1;
-  ProgramNameEdit->SetEnabled(bProgramName);
-  ProgramNameLabel->SetEnabled(bProgramName);
+  vSetEnabled({ProgramNameEdit, ProgramNameLabel}, bProgramName);
   ProgramNameEdit->SetText(bProgramName ? m_strProgramName : String("Browse program..."));
 
-  // 11: the pop-up type.
+  // The pop-up type.
   if (bPopup) PopUpMessageTypeSelect->SetItemIndex(m_Data.u8PopupMessageType);
 
-  // 12: the placeholders that have a value for the trigger.
-  PlaceholderLabels[0]->SetEnabled(t >= TRIGGER_NO_RESPONSE_ON);                              // $SlaveName
-  PlaceholderLabels[1]->SetEnabled(true);                                                     // $Date
-  PlaceholderLabels[2]->SetEnabled(true);                                                     // $Time
-  PlaceholderLabels[3]->SetEnabled(t >= TRIGGER_INPUT_UP);                                    // $PortName
-  PlaceholderLabels[4]->SetEnabled(t >= TRIGGER_INPUT_UP);                                    // $PortValue
-  PlaceholderLabels[5]->SetEnabled(t == TRIGGER_NO_RESPONSE_ON || t == TRIGGER_NO_RESPONSE_OFF);  // $SlaveAlarmType
-  PlaceholderLabels[6]->SetEnabled(false);                                                    // $PortAlarmType
+  // The placeholders that have a value for the trigger:
+  // $SlaveName, $Date, $Time, $PortName, $PortValue, $SlaveAlarmType, $PortAlarmType
+  const bool bPortTrigger = t >= TRIGGER_INPUT_UP;
+  const bool abEnabled[] = {t >= TRIGGER_NO_RESPONSE_ON, true, true, bPortTrigger, bPortTrigger, bSlave, false};
+  for (std::size_t i = 0; i < PlaceholderLabels.size(); ++i) PlaceholderLabels[i]->SetEnabled(abEnabled[i]);
   m_bUpdating = false;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "comm/Tvexonport.h"
@@ -185,11 +186,9 @@ TEST_F(ActionEditorTest, ShowsEveryChoiceWithItsTexts) {
                                            "$SlaveAlarmType", "$PortAlarmType"}));
   // Only the trigger can be chosen first.
   EXPECT_TRUE(editor.EventTriggerTypeSelect->Enabled());
-  for (const TControl* pControl :
-       {static_cast<TControl*>(editor.ActionTimeTypeSelect), static_cast<TControl*>(editor.ActionTimeButton),
-        static_cast<TControl*>(editor.SlaveSelect), static_cast<TControl*>(editor.DigitalInputPortSelect),
-        static_cast<TControl*>(editor.AnalogInputPortSelect), static_cast<TControl*>(editor.ActionTypeSelect),
-        static_cast<TControl*>(editor.DigitalOutputPortSelect)}) {
+  for (const TControl* pControl : std::initializer_list<const TControl*>{
+           editor.ActionTimeTypeSelect, editor.ActionTimeButton, editor.SlaveSelect, editor.DigitalInputPortSelect,
+           editor.AnalogInputPortSelect, editor.ActionTypeSelect, editor.DigitalOutputPortSelect}) {
     EXPECT_FALSE(pControl->Enabled());
   }
 
@@ -214,9 +213,8 @@ TEST_F(ActionEditorTest, ShowsEveryChoiceWithItsTexts) {
   for (const TPanel& panel : panels) {
     vChoose(editor.ActionTypeSelect, panel.iAction);
     EXPECT_EQ(editor.ClientWidth(), panel.iWidth);
-    for (TControl* pMemo : {static_cast<TControl*>(editor.ProgramParametersMemo),
-                            static_cast<TControl*>(editor.EMailMessageMemo),
-                            static_cast<TControl*>(editor.PopUpMessageTextMemo)}) {
+    for (const TControl* pMemo : std::initializer_list<const TControl*>{
+             editor.ProgramParametersMemo, editor.EMailMessageMemo, editor.PopUpMessageTextMemo}) {
       EXPECT_EQ(pMemo->Visible(), pMemo == panel.pShown) << panel.iAction;
     }
     EXPECT_EQ(editor.DigitalOutputPortSelect->Enabled(), panel.iAction == 0);
