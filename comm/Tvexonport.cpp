@@ -296,8 +296,10 @@ void TVexonPort::vReadXml(TXMLNode* pNode) {
   strExtName = pNode->strGetAttributeValue("EXT_NAME", "");
   vSetAutomated(bReadXmlFlag(pNode, "AUTOMATED"));
   strSlaveName = pNode->strGetAttributeValue("SLAVE_NAME", "");
-  vSetValueFromTree(u32ReadXmlUnsigned(pNode, "VALUE", "0"));
+  vReadValueXml(pNode);
 }
+
+void TVexonPort::vReadValueXml(TXMLNode* pNode) { vSetValueFromTree(u32ReadXmlUnsigned(pNode, "VALUE", "0")); }
 
 void TVexonPort::vReadXmlWithId(TXMLNode* pNode) {
   vReadXml(pNode);

@@ -174,6 +174,9 @@ class TVexonPort {
   void vWriteXmlWithId(TXMLNode* pNode) const;
   void vReadXml(TXMLNode* pNode);
   void vReadXmlWithId(TXMLNode* pNode);
+  // VALUE alone, read as above: a remote write sets values, never the
+  // port's identity, routing or settings.
+  void vReadValueXml(TXMLNode* pNode);
 
  private:
   static void vFire(const TVexonPortEvent& event, TVexonPort* pPort);

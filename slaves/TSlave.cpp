@@ -514,6 +514,7 @@ void TMDIChild::vSetUpdateMode(std::uint8_t u8Mode) {
       break;
   }
   vUpdateStatusBar();
+  vBroadcastSlaveUpdate();
 }
 
 void TMDIChild::vLatchAllOutputs() {
@@ -711,9 +712,16 @@ void TMDIChild::UpdateTimerTimer(TObject*) {
 
 void TMDIChild::ManualUpdateButtonClick(TObject*) {
   if (m_u8Remote != 0) {
-    // Remote reads travel through the host; that road is not this window's.
-    if (m_u8ReadOnly != 0) NorvaBase::vShowErrorMessage("Slave is set to be read-only!");
-    else if (!bIsConnected()) NorvaBase::vShowErrorMessage("Remote slave is not connected!");
+    if (m_u8ReadOnly != 0) {
+      NorvaBase::vShowErrorMessage("Slave is set to be read-only!");
+    } else if (!bIsConnected()) {
+      NorvaBase::vShowErrorMessage("Remote slave is not connected!");
+    } else {
+      vSetBusy(1);
+      vUpdateButtons();
+      m_u8ErrorState = 0;
+      vSendRemoteGet();
+    }
     return;
   }
   if (!bIsPortConnected() || m_u8Busy != 0) return;
@@ -725,8 +733,14 @@ void TMDIChild::ManualUpdateButtonClick(TObject*) {
 
 void TMDIChild::SendAnalogDataButtonClick(TObject*) {
   if (m_u8Remote != 0) {
-    if (m_u8ReadOnly != 0) NorvaBase::vShowErrorMessage("Slave is set to be read-only!");
-    else if (!bIsConnected()) NorvaBase::vShowErrorMessage("Remote slave is not connected!");
+    if (m_u8ReadOnly != 0) {
+      NorvaBase::vShowErrorMessage("Slave is set to be read-only!");
+    } else if (!bIsConnected()) {
+      NorvaBase::vShowErrorMessage("Remote slave is not connected!");
+    } else if (m_u8Sending == 0) {
+      vLatchAllOutputs();
+      vSendRemoteSet();
+    }
     return;
   }
   if (!bIsPortConnected() || m_u8Sending != 0) return;
@@ -756,12 +770,15 @@ void TMDIChild::vOnOutputPortClick(TSlaveFrame* pModule, TVexonPort* pPort) {
   // A change still on its way, or an exchange running: the click waits for nothing.
   if (!pPort->bGetConfirmed() || m_u8Sending != 0 || m_u8Busy != 0) return;
   pModule->vLatchDigitalOutputs();
-  if (m_u8Remote != 0) return;  // remote writes travel through the host
-  if (!bIsPortConnected() || m_u8Sending != 0) return;
+  if (m_u8Remote == 0 && (!bIsPortConnected() || m_u8Sending != 0)) return;
   pPort->vSetValue(pPort->u32GetPortValue() == 0 ? 1 : 0);
   pPort->vSetConfirmed(false);
   m_pPendingPort = pPort;
-  vSendRequest(REQUEST_WRITE);
+  if (m_u8Remote != 0) {
+    vSendRemoteSet();
+  } else {
+    vSendRequest(REQUEST_WRITE);
+  }
 }
 
 void TMDIChild::vOnCounterClear(TSlaveFrame*, TVexonPort* pPort) {
@@ -825,6 +842,7 @@ void TMDIChild::vOnAnswer(TCommStackPacket* pPacket, std::uint8_t u8Request) {
         default:
           break;
       }
+      vBroadcastSlaveUpdate();
     }
   } catch (const std::exception&) {
     // A bad answer must not stop the window; it ends as an error below.

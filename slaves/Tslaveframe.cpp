@@ -620,7 +620,12 @@ void TSlaveFrame::vReadOutputPortValues(TXMLNode* pNode) {
   for (std::uint32_t i = 0; i < PORT_COUNT; ++i) {
     TVexonPort* pPort = m_PortList.pGetPort(i);
     TXMLNode* pPortNode = pNode->GetNode(PORT_IDENTIFIERS[i]);
-    if (pPortNode != nullptr && pPort->u8Direction == TVexonPort::DIRECTION_OUTPUT) pPort->vReadXmlWithId(pPortNode);
+    // Another PC's write sets values only, and leaves the outputs that a
+    // route or an action drives to them.
+    if (pPortNode != nullptr && pPort->u8Direction == TVexonPort::DIRECTION_OUTPUT && !pPort->bGetRouted() &&
+        !pPort->bGetAutomated()) {
+      pPort->vReadValueXml(pPortNode);
+    }
   }
   for (std::uint32_t i = 0; i < PORT_COUNT; ++i) m_PortList.pGetPort(i)->vSetConfirmed(true);
 }

@@ -150,6 +150,8 @@ class TSlaveFrame : public TFrame {
   void vReadSettings(TXMLNode* pNode, std::uint8_t u8WithIds);
   void vWriteNetworkSettings(TXMLNode* pNode) const;
   void vReadNetworkSettings(TXMLNode* pNode);
+  // Another PC's write: VALUE of each output that no route or action
+  // drives; then every port counts as confirmed.
   void vReadOutputPortValues(TXMLNode* pNode);
 
  private:
