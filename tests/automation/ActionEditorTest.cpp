@@ -14,6 +14,7 @@
 #include "platform/FileDialogRecorder.h"
 #include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
+#include "platform/Screen.h"
 #include "slaves/Routelistinterface.h"
 #include "slaves/TSlave.h"
 #include "tests/components/ModalDriver.h"
@@ -206,13 +207,19 @@ TEST_F(ActionEditorTest, ShowsEveryChoiceWithItsTexts) {
     TControl* pShown;
     int iWidth;
   };
-  const TPanel panels[] = {{0, nullptr, TActionEditorForm::NARROW_WIDTH},
-                           {3, editor.ProgramParametersMemo, TActionEditorForm::WIDE_WIDTH},
+  const TPanel panels[] = {{3, editor.ProgramParametersMemo, TActionEditorForm::WIDE_WIDTH},
+                           {0, nullptr, TActionEditorForm::NARROW_WIDTH},
                            {4, editor.EMailMessageMemo, TActionEditorForm::WIDE_WIDTH},
                            {5, editor.PopUpMessageTextMemo, TActionEditorForm::WIDE_WIDTH}};
   for (const TPanel& panel : panels) {
+    editor.SetLeft(3);
+    const int iWidthBefore = editor.ClientWidth();
     vChoose(editor.ActionTypeSelect, panel.iAction);
     EXPECT_EQ(editor.ClientWidth(), panel.iWidth);
+    // A new width centres the dialog on the screen again; the same width
+    // leaves it where it is.
+    EXPECT_EQ(editor.Left(), panel.iWidth != iWidthBefore ? ScreenCentredOrigin(editor.Width(), editor.Height()).x : 3)
+        << panel.iAction;
     for (const TControl* pMemo : std::initializer_list<const TControl*>{
              editor.ProgramParametersMemo, editor.EMailMessageMemo, editor.PopUpMessageTextMemo}) {
       EXPECT_EQ(pMemo->Visible(), pMemo == panel.pShown) << panel.iAction;
