@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int COM_NUMBER = 1;
+constexpr int COM_NUMBER = 27;  // this binary's port; other binaries use others
 const String SUCCESS = "Safe Mode successfully set to slave!";
 const String NO_RESPONSE = "Error during get! No response from slave!";
 const String UNEXPECTED = "Error during get! Unexpected response from slave!";
