@@ -32,6 +32,7 @@
 #include "shell/Form_settings.h"
 #include "shell/Form_visualdelay.h"
 #include "shell/about.h"
+#include "slaves/Form_safemodesettings.h"
 #include "slaves/TSlave.h"
 
 TMainForm* MainForm = nullptr;
@@ -142,6 +143,7 @@ void TMainForm::vWireToolWindows() {
   ProNetworkView->vSetNetPort(m_pNetPort);
   ProNetworkView->vSetCommStack(m_pCommStack.get());
   ProNetworkView->vSetHelpFileHandler(m_pHelpFileHandler.get());
+  if (SafeModeSettingsForm != nullptr) SafeModeSettingsForm->vSetHelpFileHandler(m_pHelpFileHandler.get());
   CommStackView->vSetCommStack(m_pCommStack.get());
   CommPortDataLogForm->vSetPorts(m_pComPort);
 }
