@@ -61,7 +61,7 @@ void TProtector::Clear() {
   m_bValidKeyFile = false;
 }
 
-void TProtector::SaveToFile(const String& strFileName, const String& strText) {
+void TProtector::SaveToFile(const String& strFileName, const String& strText, std::uint32_t u32Mode) {
   Clear();
   // An empty key has no key stream to scramble with.
   if (m_strKey.empty()) throw excSaveError("Empty key");
@@ -101,7 +101,7 @@ void TProtector::SaveToFile(const String& strFileName, const String& strText) {
   strFile.push_back(static_cast<char>(u16Crc & 0xFF));
 
   try {
-    vReplaceFile(strFileName, strFile);
+    vReplaceFile(strFileName, strFile, u32Mode);
   } catch (const Exception& error) {
     throw excSaveError(error.Message);
   }

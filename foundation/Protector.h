@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "foundation/Safefile.h"
 #include "platform/Component.h"
 #include "platform/SysUtils.h"
 
@@ -26,8 +27,9 @@
 // file (or an empty Key) gives ValidKeyFile false, and it reads at most
 // MAX_FILE_SIZE bytes and inflates at most MAX_PAYLOAD_SIZE. SaveToFile throws
 // Exception on an empty Key, on a payload or FileID over the limits and on
-// file system errors; it writes a temporary file beside the target and
-// renames it over, so a failed save leaves the previous file intact.
+// file system errors; it writes a temporary file beside the target, flushed
+// to the disk, and renames it over, so a failed save or a power cut leaves
+// the previous file intact.
 class TProtector : public TComponent {
  public:
   static constexpr std::uint32_t HEADER_SIZE = 48;
@@ -55,9 +57,10 @@ class TProtector : public TComponent {
   bool bGetCompressData() const { return m_bCompressData; }
   void vSetCompressData(bool bValue) { m_bCompressData = bValue; }
 
-  // Seals the text into the file, replacing it; Clear runs first, so Data is
-  // empty and ValidKeyFile false afterwards.
-  void SaveToFile(const String& strFileName, const String& strText);
+  // Seals the text into the file, replacing it durably (vReplaceFile) with
+  // the permission bits u32Mode; Clear runs first, so Data is empty and
+  // ValidKeyFile false afterwards.
+  void SaveToFile(const String& strFileName, const String& strText, std::uint32_t u32Mode = FILE_MODE_DEFAULT);
   // On success Data holds the text (without the identifier line) and
   // ValidKeyFile is true.
   void LoadFromFile(const String& strFileName);

@@ -2,27 +2,22 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "foundation/NorvaBase.h"
+#include "platform/DurableFile.h"
 
-void vReplaceFile(const String& strFileName, const String& strBytes) {
+void vReplaceFile(const String& strFileName, const String& strBytes, std::uint32_t u32Mode) {
   const String strTemporary = strFileName + "." + NorvaBase::strRandomHex(8) + ".tmp";
   const Exception error("Cannot create file \"" + strFileName + "\"");
-  {
-    std::ofstream file(strTemporary, std::ios::binary | std::ios::trunc);
-    if (!file) throw error;
-    file.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
-    file.close();
-    if (!file) {
-      std::remove(strTemporary.c_str());
-      throw error;
-    }
-  }
+  // Flushed before the rename: otherwise a power cut could leave the new
+  // name on the disk with data blocks never written.
+  if (!bWriteNewFileDurably(strTemporary, strBytes, u32Mode)) throw error;
   std::error_code renameError;
   std::filesystem::rename(strTemporary, strFileName, renameError);
   if (renameError) {
     std::remove(strTemporary.c_str());
     throw error;
   }
+  // The rename itself lives in the folder's entries.
+  if (!bSyncDirectory(ExtractFilePath(strFileName))) throw error;
 }

@@ -1,10 +1,13 @@
 // Files, directories and the program's own path.
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
+#include "platform/DurableFile.h"
 #include "platform/SysUtils.h"
 
 bool FileExists(const String& fileName) {
@@ -71,4 +74,28 @@ String strExecutableDir() {
 void vSetExecutableDir(const String& directory) {
   std::lock_guard lock(g_ExecutableDirMutex);
   g_strExecutableDir = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+}
+
+bool bWriteNewFileDurably(const String& fileName, const String& bytes, std::uint32_t permissions) {
+  const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    ok = written > 0;
+    if (ok) done += static_cast<std::size_t>(written);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok) unlink(fileName.c_str());
+  return ok;
+}
+
+bool bSyncDirectory(const String& directory) {
+  const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
 }

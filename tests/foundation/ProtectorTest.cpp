@@ -1,6 +1,7 @@
 #include "foundation/Protector.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -339,6 +340,19 @@ TEST_F(ProtectorTest, FailedSaveKeepsThePreviousFileAndLeavesNoTemporary) {
     ++nEntries;
   }
   EXPECT_EQ(nEntries, 2u);  // file.dat and occupied/
+}
+
+TEST_F(ProtectorTest, AnOwnerOnlySaveLeavesTheFileReadableByItsOwnerAlone) {
+  const mode_t previousMask = ::umask(022);
+  m_protector.SaveToFile(m_strFile, kTree);
+  EXPECT_EQ(fs::status(m_strFile).permissions(), fs::perms(0644));
+  // Replacing a readable file does not keep its bits.
+  m_protector.SaveToFile(m_strFile, kTree, FILE_MODE_OWNER_ONLY);
+  EXPECT_EQ(fs::status(m_strFile).permissions(), fs::perms(0600));
+  ::umask(previousMask);
+  m_protector.LoadFromFile(m_strFile);
+  EXPECT_TRUE(m_protector.bGetValidKeyFile());
+  EXPECT_EQ(m_protector.strGetData(), kTree);
 }
 
 }  // namespace
