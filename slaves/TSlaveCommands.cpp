@@ -7,6 +7,7 @@
 #include "foundation/Txmllines.h"
 #include "platform/Dialogs.h"
 #include "platform/Menus.h"
+#include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
 #include "slaves/TSlave.h"
 
@@ -76,8 +77,10 @@ void TMDIChild::vCreatePopupMenu() {
   ShowSlaveVersionMenuItem = add(nullptr, "ShowSlaveVersionMenuItem", "Show Slave Version",
                                  [this](TObject* Sender) { ShowSlaveVersionMenuItemClick(Sender); });
   add(nullptr, "N2", "-", nullptr);
-  LoadSettingsMenuItem = add(nullptr, "LoadSettingsMenuItem", "Load Settings", nullptr);
-  SaveSettingsMenuItem = add(nullptr, "SaveSettingsMenuItem", "Save Settings", nullptr);
+  LoadSettingsMenuItem = add(nullptr, "LoadSettingsMenuItem", "Load Settings",
+                             [this](TObject* Sender) { LoadSettingsMenuItemClick(Sender); });
+  SaveSettingsMenuItem = add(nullptr, "SaveSettingsMenuItem", "Save Settings",
+                             [this](TObject* Sender) { SaveSettingsMenuItemClick(Sender); });
   SaveSettingsSeparator = add(nullptr, "SaveSettingsSeparator", "-", nullptr);
   for (TMenuItem* pItem : {LoadSettingsMenuItem, SaveSettingsMenuItem, SaveSettingsSeparator}) {
     pItem->SetEnabled(false);
@@ -160,10 +163,13 @@ void TMDIChild::AddressMenuItemClick(TObject*) {
     } else {
       vSetAddress(u32Address);
     }
+    vBroadcastSlaveUpdate();
     return;
   }
   if (NorvaBase::bAskQuestion("Address " + strAddress + " is already in use!\n\nAutomatically get next free address?")) {
     takeFreeAddress();
+    // The other PCs show the address too.
+    vBroadcastSlaveUpdate();
     NorvaBase::vShowInfoMessage("Address is set to " + NorvaBase::strIntToText(m_u32Address) + ".");
   }
   vUpdateStatusBar();
@@ -182,6 +188,9 @@ void TMDIChild::SafeModeSettingsMenuItemClick(TObject*) {
     }
     vSetUpdateMode(MODE_MANUAL);
   }
+  if (SafeModeSettingsForm == nullptr) return;
+  SafeModeSettingsForm->vSetSlave(this);
+  SafeModeSettingsForm->ShowModal();
 }
 
 void TMDIChild::ManualUpdateMenuItemClick(TObject*) {
@@ -235,6 +244,7 @@ void TMDIChild::vChooseUpdateTime() {
     break;
   }
   vUpdateButtons();
+  vBroadcastSlaveUpdate();
 }
 
 void TMDIChild::LayoutTypeMenuItemClicked(TObject* Sender) {
@@ -249,7 +259,12 @@ void TMDIChild::UnitConversionMenuItemClick(TObject*) { vShowUnitConversion(); }
 void TMDIChild::vShowUnitConversion() {
   if (UnitConversion == nullptr) return;
   UnitConversion->vSetExtensions(this);
-  if (!UnitConversion->Visible()) UnitConversion->Show();
+  // The show routine reloads the tabs also when the window is open already.
+  if (UnitConversion->Visible()) {
+    UnitConversion->FormShow(UnitConversion);
+  } else {
+    UnitConversion->Show();
+  }
 }
 
 void TMDIChild::ConnectionTypeMenuItemClicked(TObject* Sender) {

@@ -17,6 +17,7 @@
 #include "platform/MessageBoxRecorder.h"
 #include "platform/Menus.h"
 #include "platform/Sliders.h"
+#include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
 #include "slaves/TSlave.h"
 #include "tests/comm/SerialPeers.h"
@@ -31,6 +32,9 @@ const String AUTO_QUESTION =
     "The Auto setting is so fast that it does not fulfil the 10% duty cycle required for the 869MHz band.\r\n"
     "To fulfil the requirement, select 'Set update mode --> Time --> Select time' and set the update time.\r\n\r\n"
     "Do you want to select this mode anyway?";
+const String SAFE_MODE_QUESTION =
+    "Slave update mode must be manual while changing safe mode settings.\r\n\r\nDo you want to automatically "
+    "change it to manual?";
 const String TIME_WARNING =
     "Warning! Auto Update Time is more than Safe Mode Time. This means that Safe Mode Reset will occur if Safe "
     "Mode Time is less than Auto Update Time and Safe Mode is in use.\r\n\r\nDo you want to set new Auto Update "
@@ -477,6 +481,44 @@ TEST_F(SlaveCommandsSlotTest, TheSetupDialogOpensTheSlotAndTheCommandGoesOn) {
   EXPECT_EQ(pSlave->u8GetUpdateMode(), 2);
   EXPECT_EQ(pSlave->UpdateTimer->Interval(), 4000u);
   EXPECT_TRUE(recorder.GetTexts().empty());
+  comPort.vCloseAll();
+}
+
+TEST_F(SlaveCommandsSlotTest, SafeModeSettingsOpenInManualModeOnly) {
+  TSafeModeSettingsForm form(nullptr);
+  SafeModeSettingsForm = &form;
+  comPort.vOpenConnection("ComPort3");
+  TMDIChild* pSlave = pNewSlotSlave();
+  pSlave->vSetUpdateMode(0);
+  TMDIChild* pShownFor = nullptr;
+  TTimer closer(nullptr);
+  closer.SetInterval(5);
+  closer.OnTimer = [&](TObject*) {
+    if (!form.Visible()) return;
+    pShownFor = form.pGetSlave();
+    form.Close();
+  };
+
+  recorder.vQueueAnswer(mrNo);
+  vChoose(pSlave, "SafeModeSettingsMenuItem");
+  EXPECT_EQ(recorder.GetTexts(), std::vector<String>{SAFE_MODE_QUESTION});
+  EXPECT_EQ(pSlave->u8GetUpdateMode(), 0);
+  EXPECT_EQ(pShownFor, nullptr);
+
+  recorder.vReset();
+  recorder.vQueueAnswer(mrYes);
+  vChoose(pSlave, "SafeModeSettingsMenuItem");
+  EXPECT_EQ(recorder.GetTexts(), std::vector<String>{SAFE_MODE_QUESTION});
+  EXPECT_EQ(pSlave->u8GetUpdateMode(), 1);
+  EXPECT_EQ(pShownFor, pSlave);
+
+  // In Manual it opens without a question.
+  recorder.vReset();
+  pShownFor = nullptr;
+  vChoose(pSlave, "SafeModeSettingsMenuItem");
+  EXPECT_TRUE(recorder.GetTexts().empty());
+  EXPECT_EQ(pShownFor, pSlave);
+  SafeModeSettingsForm = nullptr;
   comPort.vCloseAll();
 }
 
