@@ -294,21 +294,26 @@ TEST_F(SafeModeTest, RefusalsAndSilenceAreReportedAndTheSlotServesOnAfterwards) 
 }
 
 TEST_F(SafeModeTest, RepliesTheSlaveCannotHoldChangeNothing) {
-  const char* const records[] = {
-      "5005A 5294CE4 1FF",    // no such mode
-      "405A0 5294CE4 1FF",    // 24:00
-      "4005A 5294CE4FF 1FF",  // longer than its modules
-      "4005A 5294CEX0294294 1FF",  // no hex
+  struct TCase {
+    const char* pszRecord;
+    String strBox;
+  };
+  const TCase cases[] = {
+      {"5005A 5294CE4 1FF", UNEXPECTED},           // no such mode
+      {"405A0 5294CE4 1FF", UNEXPECTED},           // 24:00
+      {"4005A 5294CE4FF 1FF", UNEXPECTED},         // longer than its modules
+      {"4005A 5294CEX0294294 1FF", UNEXPECTED},    // no hex
+      {"4005A 12 1FF", "Error during get! Received: None from slave!"},  // no CFS at all
   };
   pSlave->vSetExtensions("FFF");
   vStore(1, Time(2, 0), {"12943E8"});
   vOpen();
-  for (const char* pszRecord : records) {
-    SCOPED_TRACE(pszRecord);
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.pszRecord);
     recorder.vReset();
-    ASSERT_TRUE(sim.bControl(std::string("safe 1 ") + pszRecord));
+    ASSERT_TRUE(sim.bControl(std::string("safe 1 ") + test.pszRecord));
     vSimulateClick(form.GetButton, mbLeft, 5, 5);
-    vExpectFinished({UNEXPECTED});
+    vExpectFinished({test.strBox});
     EXPECT_EQ(form.u8GetSafeMode(), 1);
     EXPECT_EQ(form.SafeModeTimePanel->Caption(), "02:00:00");
     EXPECT_EQ(form.Ext0->strGetSafeModeText(), "12943E8");
