@@ -293,6 +293,29 @@ TEST_F(SafeModeTest, RefusalsAndSilenceAreReportedAndTheSlotServesOnAfterwards) 
   }
 }
 
+// Answers slower than the slot's alarm time: the neighbour's polls give up
+// before their answers come, which then land among this slave's replies.
+TEST_F(SafeModeTest, LateAnswersOfAnotherSlaveAreNotTakenForReplies) {
+  vStartPollingNeighbour();
+  ASSERT_TRUE(sim.bSet("delay", "500"));
+  ASSERT_TRUE(sim.bControl("safe 1 2001E 9294CE4"));
+  vStore(1, Time(2, 0), {"12943E8"});
+  vOpen();
+  for (int i = 0; i < 3; ++i) {
+    recorder.vReset();
+    vSimulateClick(form.GetButton, mbLeft, 5, 5);
+    vExpectFinished({});
+    EXPECT_EQ(form.Ext0->strGetSafeModeText(), "9294CE4");
+  }
+}
+
+TEST_F(SafeModeTest, StoredStatesThatAreNoHexStartFromOff) {
+  vStore(4, Time(0, 10), {"5Z94CE4"});
+  vOpen();
+  EXPECT_FALSE(form.Ext0->pGetPort("DO1")->u32GetValue());
+  EXPECT_TRUE(recorder.GetTexts().empty());
+}
+
 TEST_F(SafeModeTest, RepliesTheSlaveCannotHoldChangeNothing) {
   struct TCase {
     const char* pszRecord;
