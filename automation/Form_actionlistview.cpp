@@ -1,5 +1,617 @@
 #include "automation/Form_actionlistview.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "automation/Actiontexts.h"
+#include "automation/Form_actioneditor.h"
+#include "automation/Form_sendemail.h"
+#include "foundation/NorvaBase.h"
+#include "foundation/Txmlnode.h"
+#include "platform/EventDispatch.h"
+#include "shell/Toolwindowparts.h"
+#include "slaves/TSlave.h"
+
 TActionListViewForm* ActionListViewForm = nullptr;
 
-TActionListViewForm::TActionListViewForm(TComponent* owner) : TForm(owner) { SetCaption("Action List"); }
+namespace {
+
+constexpr int COLUMN_COUNT = 6;
+const char* const COLUMN_TITLES[COLUMN_COUNT] = {"Event Port",  "Event Type",  "Time Type",
+                                                 "Action Time", "Action Type", "Action Port"};
+
+constexpr TColor IDLE_COLOR = RGB(255, 255, 200);
+constexpr TColor SELECTED_COLOR = RGB(187, 187, 132);
+constexpr TColor ASSOCIATED_COLOR = RGB(255, 187, 132);
+constexpr TColor FIRED_COLOR = RGB(187, 255, 132);
+
+TButton* pNewButton(TForm* pForm, TToolBar* pBar, const String& strCaption, TNotifyEvent onClick) {
+  auto* pButton = new TButton(pForm);
+  pButton->SetParent(pBar);
+  pButton->SetCaption(strCaption);
+  pButton->OnClick = std::move(onClick);
+  return pButton;
+}
+
+TColor tdGetRowColor(const TActionItem& action) {
+  if (action.u32HighlightTicks > 0) return FIRED_COLOR;
+  if (action.u8Selected != 0) return SELECTED_COLOR;
+  if (action.u8Associated != 0) return ASSOCIATED_COLOR;
+  return IDLE_COLOR;
+}
+
+String strPortDescription(const TVexonPort* pPort) {
+  return pPort != nullptr ? pPort->strGetFullPortDescription() : String("None");
+}
+
+String strGetCellText(const TActionItem& action, int iCol) {
+  switch (iCol) {
+    case 0: return strPortDescription(action.pGetEventPort());
+    case 1: return action.strGetEventTriggerName();
+    case 2: return action.strGetActionTimeTypeName();
+    case 3: return action.strGetTimeText();
+    case 4: return action.strGetActionTypeName();
+    case 5: return strPortDescription(action.pGetActionPort());
+    default: return "";
+  }
+}
+
+// The state k that an analog alarm trigger watches: 6/7 low (4), 8/9 high
+// (3), 10/11 critically low (2), 12/13 critically high (1).
+std::uint8_t u8WatchedAlarmState(std::uint8_t u8Trigger) {
+  return static_cast<std::uint8_t>(4 - (u8Trigger - TRIGGER_LOW_ALARM_ON) / 2);
+}
+
+// A state that becomes k (the even "ON" rows) or leaves it (the odd "OFF" rows).
+bool bEdge(bool bBecomes, std::uint32_t u32Watched, std::uint32_t u32Current, std::uint32_t u32Previous) {
+  return bBecomes ? u32Current == u32Watched && u32Previous != u32Watched
+                  : u32Current != u32Watched && u32Previous == u32Watched;
+}
+
+int iReadInt(const TXMLNode* pNode, const String& strKey, int iFallback) {
+  return StrToIntDef(pNode->strGetAttributeValue(strKey, ""), iFallback);
+}
+
+}  // namespace
+
+TActionListViewForm::TActionListViewForm(TComponent* owner)
+    : TForm(owner),
+      m_pAlive(std::make_shared<TActionListViewForm*>(this)),
+      m_u32ProgramTimeoutMs(PROGRAM_TIMEOUT_MS) {
+  SetCaption("Action List");
+  SetFormStyle(fsStayOnTop);
+  SetPosition(poMainFormCenter);
+  SetClientWidth(900);
+  SetClientHeight(300);
+
+  ToolBar1 = new TToolBar(this);
+  ToolBar1->SetParent(this);
+  CreateButton = pNewButton(this, ToolBar1, "Create", [this](TObject* sender) { CreateButtonClick(sender); });
+  EditButton = pNewButton(this, ToolBar1, "Edit", [this](TObject* sender) { EditButtonClick(sender); });
+  EditButton->SetEnabled(false);
+  DeleteButton = pNewButton(this, ToolBar1, "Delete", [this](TObject* sender) { DeleteButtonClick(sender); });
+  DeleteButton->SetEnabled(false);
+  HeartBeatLed = new TLed(this, "", lsRectangle);
+  HeartBeatLed->SetParent(ToolBar1);
+  HeartBeatLed->SetWidth(80);
+  HeartBeatLed->vSetONColor(clLime);
+  HeartBeatLed->vSetOFFColor(clGreen);
+
+  LegendBar = new TToolBar(this);
+  LegendBar->SetParent(this);
+  LegendBar->SetAlign(alBottom);
+  IdleLed = pNewLegendLed(this, LegendBar, " Idle / Not Selected      ", IDLE_COLOR);
+  SelectedLed = pNewLegendLed(this, LegendBar, " Selected      ", SELECTED_COLOR);
+  AssociatedLed = pNewLegendLed(this, LegendBar, " Associated      ", ASSOCIATED_COLOR);
+  TriggeredLed = pNewLegendLed(this, LegendBar, " Triggered", FIRED_COLOR);
+
+  StatusBar = new TStatusBar(this);
+  StatusBar->SetParent(this);
+
+  ActionListGrid = new TDrawGrid(this);
+  ActionListGrid->SetParent(this);
+  ActionListGrid->SetAlign(alClient);
+  ActionListGrid->SetFixedCols(0);
+  ActionListGrid->SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowSelect});
+  ActionListGrid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect, TGridDrawState state) {
+    ActionListGridDrawCell(sender, col, row, rect, state);
+  };
+  ActionListGrid->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+    ActionListGridMouseDown(sender, button, shift, x, y);
+  };
+
+  UpdateTimer = new TTimer(this);
+  UpdateTimer->SetEnabled(false);
+  UpdateTimer->SetInterval(TICK_MS);
+  UpdateTimer->OnTimer = [this](TObject* sender) { UpdateTimerTimer(sender); };
+
+  m_ActionList.OnChange = [this] { vOnActionListChanged(); };
+  m_DigitalOutputPorts.vSetOwnsObjects(false);
+  m_DigitalInputPorts.vSetOwnsObjects(false);
+  m_AnalogInputPorts.vSetOwnsObjects(false);
+  m_AllInputPorts.vSetOwnsObjects(false);
+
+  OnShow = [this](TObject* sender) { FormShow(sender); };
+  OnResize = [this](TObject* sender) { FormResize(sender); };
+  vOnActionListChanged();
+}
+
+TActionListViewForm::~TActionListViewForm() {
+  UpdateTimer->SetEnabled(false);
+  m_pAlive.reset();
+  m_ActionList.OnChange = nullptr;
+}
+
+// ---- Slaves and ports ----------------------------------------------------------
+
+void TActionListViewForm::vSetSlaveList(TDynamicList<TMDIChild>* pSlaveList) {
+  m_pSlaveList = pSlaveList;
+  ActionEditorForm->vSetSlaveList(pSlaveList);
+}
+
+void TActionListViewForm::vUpdatePortLists() { vBuildPortLists(); }
+
+void TActionListViewForm::vBuildPortLists() {
+  m_DigitalOutputPorts.vClear();
+  m_DigitalInputPorts.vClear();
+  m_AnalogInputPorts.vClear();
+  m_AllInputPorts.vClear();
+  if (m_pSlaveList != nullptr) {
+    for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
+      const TMDIChild* pSlave = m_pSlaveList->pGetItem(i);
+      pSlave->vCollectDigitalOutputPorts(&m_DigitalOutputPorts, 1);
+      pSlave->vCollectDigitalInputPorts(&m_DigitalInputPorts, 1);
+      pSlave->vCollectAnalogInputPorts(&m_AnalogInputPorts, 1);
+    }
+  }
+  // A routed port belongs to its route.
+  for (TVexonPortList* pList : {&m_DigitalOutputPorts, &m_DigitalInputPorts, &m_AnalogInputPorts}) {
+    for (std::uint32_t i = 0; i < pList->u32GetCount();) {
+      if (pList->pGetPort(i)->bGetRouted()) {
+        pList->vDelete(i);
+      } else {
+        ++i;
+      }
+    }
+  }
+  for (const TVexonPortList* pList : {&m_DigitalInputPorts, &m_AnalogInputPorts}) {
+    for (std::uint32_t i = 0; i < pList->u32GetCount(); ++i) {
+      m_AllInputPorts.vAddPort(pList->pGetPort(i), pList->strGetItemId(i));
+    }
+  }
+}
+
+TMDIChild* TActionListViewForm::pFindSlave(const String& strSlaveId) const {
+  if (m_pSlaveList == nullptr || strSlaveId.empty()) return nullptr;
+  return m_pSlaveList->pGetItemByKey(strSlaveId);
+}
+
+void TActionListViewForm::vRemoveActionsOfSlave(const String& strSlaveId) {
+  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount();) {
+    TActionItem* pAction = m_ActionList.pGetItem(i);
+    if (pAction->strEventSlaveId == strSlaveId || pAction->strActionSlaveId == strSlaveId) {
+      vMarkActionPorts(pAction, 0);
+      m_ActionList.bDelete(i);
+    } else {
+      ++i;
+    }
+  }
+  // Only now: an action that stays may share a port with one that went.
+  vMarkAllActionPorts();
+}
+
+// ---- Links and marks -------------------------------------------------------------
+
+void TActionListViewForm::vResolveActionLinks(TActionItem* pAction) {
+  pAction->vSetEventPort(pAction->strEventPortId.empty() ? nullptr
+                                                         : m_AllInputPorts.pFindPortById(pAction->strEventPortId));
+  pAction->vSetEventSlave(pFindSlave(pAction->strEventSlaveId));
+  pAction->vSetActionPort(
+      pAction->strActionPortId.empty() ? nullptr : m_DigitalOutputPorts.pFindPortById(pAction->strActionPortId));
+  pAction->vSetActionSlave(pFindSlave(pAction->strActionSlaveId));
+
+  // A condition that already holds now does not fire the action.
+  const std::uint8_t u8Trigger = pAction->u8EventTriggerType;
+  const TMDIChild* pSlave = pAction->pGetEventSlave();
+  const TVexonPort* pPort = pAction->pGetEventPort();
+  if ((u8Trigger == TRIGGER_NO_RESPONSE_ON || u8Trigger == TRIGGER_NO_RESPONSE_OFF) && pSlave != nullptr) {
+    pAction->u8PreviousSlaveAlarm = pSlave->u8GetErrorState();
+  } else if ((u8Trigger == TRIGGER_INPUT_UP || u8Trigger == TRIGGER_INPUT_DOWN) && pPort != nullptr) {
+    pAction->u32PreviousPortValue = pPort->u32GetPortValue();
+  } else if (u8Trigger >= TRIGGER_LOW_ALARM_ON && u8Trigger <= TRIGGER_CRITICALLY_HIGH_OFF && pPort != nullptr) {
+    pAction->u8PreviousPortAlarm = pPort->u8GetAlarmState();
+  }
+}
+
+void TActionListViewForm::vMarkActionPorts(TActionItem* pAction, std::uint8_t u8Automated) {
+  if (TVexonPort* pPort = pAction->pGetActionPort()) pPort->vSetAutomated(u8Automated != 0);
+  if (TVexonPort* pPort = pAction->pGetEventPort()) pPort->vSetAutomated(u8Automated != 0);
+}
+
+void TActionListViewForm::vMarkAllActionPorts() {
+  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) vMarkActionPorts(m_ActionList.pGetItem(i), 1);
+}
+
+// ---- Commands ----------------------------------------------------------------------
+
+void TActionListViewForm::FormShow(TObject*) {
+  ActionEditorForm->vSetPortLists(&m_DigitalOutputPorts, &m_DigitalInputPorts, &m_AnalogInputPorts,
+                                  &m_AllInputPorts);
+}
+
+void TActionListViewForm::CreateButtonClick(TObject*) {
+  auto pNew = std::make_unique<TActionItem>();
+  vBuildPortLists();
+  if (!ActionEditorForm->bEditAction(pNew.get())) return;
+  vResolveActionLinks(pNew.get());
+  vMarkActionPorts(pNew.get(), 1);
+  TActionItem* pAction = pNew.release();
+  pAction->strActionItemId = m_ActionList.strAddItem(pAction, "");
+  vBroadcastActionSlaves(pAction);
+}
+
+void TActionListViewForm::EditButtonClick(TObject*) {
+  TActionItem* pAction = pGetFirstSelected();
+  if (pAction == nullptr) return;
+  // Held by ID: the action may go while the editor is open (a "Once"
+  // action fires, its slave closes); the editor then drops its edits.
+  const String strId = pAction->strActionItemId;
+  vMarkActionPorts(pAction, 0);
+  ActionEditorForm->bEditAction(&m_ActionList, strId);
+  pAction = m_ActionList.pGetItemByKey(strId);
+  if (pAction == nullptr) {
+    vMarkAllActionPorts();
+    return;
+  }
+  vResolveActionLinks(pAction);
+  vMarkActionPorts(pAction, 1);
+  vMarkAllActionPorts();
+  pAction->u8Executed = 0;
+  vBroadcastActionSlaves(pAction);
+  ActionListGrid->Invalidate();
+}
+
+void TActionListViewForm::DeleteButtonClick(TObject*) {
+  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount();) {
+    TActionItem* pAction = m_ActionList.pGetItem(i);
+    if (pAction->u8Selected != 0) {
+      vMarkActionPorts(pAction, 0);
+      m_ActionList.bDelete(i);
+    } else {
+      ++i;
+    }
+  }
+  // A port that a remaining action uses stays marked.
+  vMarkAllActionPorts();
+  vUpdateButtons();
+}
+
+void TActionListViewForm::vBroadcastActionSlaves(const TActionItem* pAction) {
+  TMDIChild* pEventSlave = pAction->pGetEventSlave();
+  if (pEventSlave == nullptr) return;
+  if (pEventSlave->u8GetRemote() == 0) pEventSlave->vBroadcastSlaveUpdate();
+  TMDIChild* pActionSlave = pAction->pGetActionSlave();
+  if (pActionSlave != nullptr && pActionSlave->strGetSlaveId() != pEventSlave->strGetSlaveId() &&
+      pActionSlave->u8GetRemote() == 0) {
+    pActionSlave->vBroadcastSlaveUpdate();
+  }
+}
+
+TActionItem* TActionListViewForm::pGetFirstSelected() const {
+  return m_ActionList.pFindItem([](const TActionItem& action) { return action.u8Selected != 0; });
+}
+
+void TActionListViewForm::vUpdateButtons() {
+  bool bAnyLocal = false;
+  if (m_pSlaveList != nullptr) {
+    bAnyLocal = m_pSlaveList->pFindItem([](const TMDIChild& slave) { return slave.u8GetRemote() == 0; }) != nullptr;
+  }
+  CreateButton->SetEnabled(bAnyLocal);
+  EditButton->SetEnabled(pGetFirstSelected() != nullptr);
+  DeleteButton->SetEnabled(EditButton->Enabled());
+}
+
+// ---- Grid ----------------------------------------------------------------------------
+
+void TActionListViewForm::FormResize(TObject*) { vOnActionListChanged(); }
+
+void TActionListViewForm::vOnActionListChanged() {
+  const int iActions = static_cast<int>(m_ActionList.u32GetCount());
+  ActionListGrid->SetRowCount(iActions + 1);
+  if (iActions == 0) {
+    ActionListGrid->SetFixedRows(0);
+    ActionListGrid->SetColCount(1);
+    ActionListGrid->SetColWidths(0, ActionListGrid->Width() - 16);
+  } else {
+    ActionListGrid->SetColCount(COLUMN_COUNT);
+    ActionListGrid->SetFixedRows(1);
+    ActionListGrid->SetColWidths(1, 250);
+    ActionListGrid->SetColWidths(2, 75);
+    ActionListGrid->SetColWidths(3, 75);
+    ActionListGrid->SetColWidths(4, 200);
+    const int iSide = (ActionListGrid->Width() - (250 + 75 + 75 + 200)) / 2 - 5;
+    ActionListGrid->SetColWidths(0, iSide);
+    ActionListGrid->SetColWidths(5, iSide);
+  }
+  ActionListGrid->Invalidate();
+}
+
+void TActionListViewForm::ActionListGridDrawCell(TObject*, int ACol, int ARow, const TRect& Rect, TGridDrawState) {
+  const std::uint32_t u32Actions = m_ActionList.u32GetCount();
+  if (ActionListGrid->RowCount() != static_cast<int>(u32Actions) + 1) {
+    vOnActionListChanged();
+    return;
+  }
+  TCanvas* pCanvas = ActionListGrid->Canvas();
+  if (u32Actions == 0) {
+    pCanvas->Font.SetStyle(TFontStyles{});
+    pCanvas->Font.SetColor(clBlack);
+    pCanvas->TextOut(Rect.left + 3, Rect.top + 3, "No actions created...");
+    return;
+  }
+  if (ARow == 0) {
+    vSetHeaderCellLook(pCanvas);
+    vPaintListCell(pCanvas, Rect, ACol >= 0 && ACol < COLUMN_COUNT ? COLUMN_TITLES[ACol] : "");
+    return;
+  }
+  const TActionItem* pAction = m_ActionList.pGetItem(static_cast<std::uint32_t>(ARow - 1));
+  if (pAction == nullptr) return;
+  const TColor tdColor = tdGetRowColor(*pAction);
+  pCanvas->Brush.SetColor(tdColor);
+  pCanvas->Pen.SetColor(tdColor);
+  pCanvas->Font.SetStyle(TFontStyles{});
+  pCanvas->Font.SetColor(clBlack);
+  vPaintListCell(pCanvas, Rect, strGetCellText(*pAction, ACol));
+}
+
+void TActionListViewForm::ActionListGridMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  int iCol = -1;
+  int iRow = -1;
+  ActionListGrid->MouseToCell(X, Y, iCol, iRow);
+  TActionItem* pClicked = iRow >= 1 ? m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
+  if (pClicked == nullptr || Button == mbLeft) {
+    for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
+      TActionItem* pAction = m_ActionList.pGetItem(i);
+      pAction->u8Selected = 0;
+      pAction->u8Associated = 0;
+    }
+  }
+  if (pClicked != nullptr && Button == mbLeft) {
+    for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) m_ActionList.pGetItem(i)->vCheckAssociation(pClicked);
+    pClicked->u8Selected = 1;
+  }
+  vUpdateButtons();
+  ActionListGrid->Invalidate();
+}
+
+// ---- Workspace -------------------------------------------------------------------------
+
+void TActionListViewForm::vSaveToNode(TXMLNode* pNode) const {
+  pNode->AddAttribute("HEIGHT", IntToStr(Height()));
+  pNode->AddAttribute("WIDTH", IntToStr(Width()));
+  pNode->AddAttribute("VISIBLE", Visible() ? "1" : "0");
+  TXMLNode* pList = pNode->AddNode("ACTION_LIST");
+  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
+    m_ActionList.pGetItem(i)->vWriteXml(pList->AddNode("ACTION"));
+  }
+}
+
+void TActionListViewForm::vLoadFromNode(TXMLNode* pNode) {
+  vStopActions();
+  m_ActionList.vClear();
+  try {
+    SetHeight(iReadInt(pNode, "HEIGHT", Height()));
+    SetWidth(iReadInt(pNode, "WIDTH", Width()));
+    SetVisible(iReadInt(pNode, "VISIBLE", Visible() ? 1 : 0) != 0);
+    const TXMLNode* pList = pNode->GetNode("ACTION_LIST");
+    for (std::uint32_t i = 0; pList != nullptr && i < pList->u32GetNodeCount(); ++i) {
+      auto pAction = std::make_unique<TActionItem>();
+      pAction->vReadXml(pList->pGetNode(i));
+      // A link whose slave or port is not open (yet) stays empty, and its
+      // IDs stay stored for the next save.
+      TMDIChild* pEventSlave = pFindSlave(pAction->strEventSlaveId);
+      TMDIChild* pActionSlave = pFindSlave(pAction->strActionSlaveId);
+      if (pEventSlave != nullptr) {
+        pAction->vSetEventSlave(pEventSlave);
+        if (TVexonPort* pPort = pEventSlave->pGetPortById(pAction->strEventPortId)) pAction->vSetEventPort(pPort);
+      }
+      if (pActionSlave != nullptr) {
+        pAction->vSetActionSlave(pActionSlave);
+        if (TVexonPort* pPort = pActionSlave->pGetPortById(pAction->strActionPortId)) pAction->vSetActionPort(pPort);
+      }
+      // The list finds, edits and deletes actions by their ID: it must be unique.
+      String strKey = pAction->strActionItemId;
+      if (m_ActionList.bItemExists(strKey)) strKey.clear();
+      TActionItem* pAdded = pAction.release();
+      pAdded->strActionItemId = m_ActionList.strAddItem(pAdded, strKey);
+    }
+  } catch (...) {
+    vMarkAllActionPorts();
+    vStartActions();
+    throw;
+  }
+  vMarkAllActionPorts();
+  vStartActions();
+}
+
+// ---- Evaluation -------------------------------------------------------------------------
+
+void TActionListViewForm::vStartActions() {
+  UpdateTimer->SetEnabled(true);
+  m_u8Evaluating = 1;
+}
+
+void TActionListViewForm::vStopActions() {
+  UpdateTimer->SetEnabled(false);
+  m_u8Evaluating = 0;
+}
+
+void TActionListViewForm::UpdateTimerTimer(TObject*) {
+  // A program or an e-mail of this tick holds the GUI thread in a nested
+  // loop: a tick in there would walk a list this one is walking.
+  if (m_bTicking) return;
+  m_bTicking = true;
+  struct TTickEnd {
+    bool& bTicking;
+    ~TTickEnd() { bTicking = false; }
+  } tickEnd{m_bTicking};
+
+  HeartBeatLed->vSetLedState(!HeartBeatLed->bGetLedState());
+  HeartBeatLed->vSetLedText(m_EvaluationTime.strGetTime());
+  vUpdateButtons();
+  m_EvaluationTime.vSetFromDateTime(Now());
+
+  // By ID, not by position: while an action runs, a closing slave may take
+  // actions out of the list.
+  std::vector<String> ids;
+  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) ids.push_back(m_ActionList.pGetItem(i)->strActionItemId);
+  std::vector<TFiredAction> fired;
+  for (const String& strId : ids) {
+    if (m_u8Evaluating != 1) break;
+    TActionItem* pAction = m_ActionList.pGetItemByKey(strId);
+    if (pAction == nullptr) continue;
+    if (!bIsTriggered(pAction)) {
+      if (pAction->u32HighlightTicks > 0) --pAction->u32HighlightTicks;
+      continue;
+    }
+    pAction->u32HighlightTicks = HIGHLIGHT_TICKS;
+    fired.push_back({pAction->u8ActionType, pAction->strActionSlaveId});
+    vExecuteAction(pAction);
+    pAction = m_ActionList.pGetItemByKey(strId);
+    if (pAction != nullptr && pAction->u8ActionTimeType == TIME_TYPE_ONCE) {
+      vMarkActionPorts(pAction, 0);
+      m_ActionList.bDeleteByKey(strId);
+      vMarkAllActionPorts();
+    }
+  }
+  if (!fired.empty() && m_u8Evaluating == 1) vWriteTouchedSlaves(fired);
+  ActionListGrid->Invalidate();
+  if (!m_QueuedBoxes.empty()) vPostQueuedBoxes();
+}
+
+void TActionListViewForm::vWriteTouchedSlaves(const std::vector<TFiredAction>& fired) {
+  std::vector<String> slaveIds;
+  for (const TFiredAction& action : fired) {
+    const bool bSetsOutput = action.u8ActionType == ACTION_OUTPUT_UP || action.u8ActionType == ACTION_OUTPUT_DOWN ||
+                             action.u8ActionType == ACTION_OUTPUT_TOGGLE;
+    if (bSetsOutput && std::find(slaveIds.begin(), slaveIds.end(), action.strActionSlaveId) == slaveIds.end()) {
+      slaveIds.push_back(action.strActionSlaveId);
+    }
+  }
+  for (const String& strSlaveId : slaveIds) {
+    TMDIChild* pSlave = pFindSlave(strSlaveId);
+    // A remote slave keeps the new value in this PC's copy only.
+    if (pSlave == nullptr || pSlave->u8GetRemote() != 0) continue;
+    pSlave->vSendRequest(TMDIChild::REQUEST_WRITE);
+    pSlave->vBroadcastSlaveUpdate();
+  }
+}
+
+bool TActionListViewForm::bIsTriggered(TActionItem* pAction) {
+  const std::uint8_t u8Trigger = pAction->u8EventTriggerType;
+  if (u8Trigger == TRIGGER_TIME) return bIsTimeTriggered(pAction);
+  if (u8Trigger == TRIGGER_NO_RESPONSE_ON || u8Trigger == TRIGGER_NO_RESPONSE_OFF) {
+    const TMDIChild* pSlave = pAction->pGetEventSlave();
+    if (pSlave == nullptr) return false;
+    const std::uint8_t u8Previous = pAction->u8PreviousSlaveAlarm;
+    pAction->u8PreviousSlaveAlarm = pSlave->u8GetErrorState();
+    return bEdge(u8Trigger == TRIGGER_NO_RESPONSE_ON, 1, pAction->u8PreviousSlaveAlarm, u8Previous);
+  }
+  if (u8Trigger == TRIGGER_INPUT_UP || u8Trigger == TRIGGER_INPUT_DOWN) {
+    const TVexonPort* pPort = pAction->pGetEventPort();
+    if (pPort == nullptr) return false;
+    const std::uint32_t u32Previous = pAction->u32PreviousPortValue;
+    const std::uint32_t u32Current = pPort->u32GetPortValue();
+    pAction->u32PreviousPortValue = u32Current;
+    return u8Trigger == TRIGGER_INPUT_UP ? u32Current == 1 && u32Previous == 0 : u32Current == 0 && u32Previous == 1;
+  }
+  if (u8Trigger >= TRIGGER_LOW_ALARM_ON && u8Trigger <= TRIGGER_CRITICALLY_HIGH_OFF) {
+    const TVexonPort* pPort = pAction->pGetEventPort();
+    if (pPort == nullptr) return false;
+    const std::uint8_t u8Previous = pAction->u8PreviousPortAlarm;
+    pAction->u8PreviousPortAlarm = pPort->u8GetAlarmState();
+    const bool bBecomes = (u8Trigger - TRIGGER_LOW_ALARM_ON) % 2 == 0;
+    return bEdge(bBecomes, u8WatchedAlarmState(u8Trigger), pAction->u8PreviousPortAlarm, u8Previous);
+  }
+  return false;
+}
+
+bool TActionListViewForm::bIsTimeTriggered(TActionItem* pAction) {
+  const std::uint32_t u32Now = m_EvaluationTime.u32GetSeconds();
+  const std::uint32_t u32Time = pAction->ActionTime.u32GetSeconds();
+  if (pAction->u8Executed == 1) {
+    // Re-armed once the clock has left the window.
+    if (u32Now < u32Time || u32Now > u32Time + TIME_WINDOW_SECONDS) pAction->u8Executed = 0;
+    return false;
+  }
+  return u32Time < u32Now && u32Now < u32Time + TIME_WINDOW_SECONDS;
+}
+
+void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
+  pAction->u8Executed = 1;
+  TVexonPort* pOutput = pAction->pGetActionPort();
+  switch (pAction->u8ActionType) {
+    case ACTION_OUTPUT_UP:
+      if (pOutput != nullptr) pOutput->vSetValue(1);
+      break;
+    case ACTION_OUTPUT_DOWN:
+      if (pOutput != nullptr) pOutput->vSetValue(0);
+      break;
+    case ACTION_OUTPUT_TOGGLE:
+      if (pOutput != nullptr) pOutput->vSetValue(pOutput->u32GetPortValue() == 0 ? 1 : 0);
+      break;
+    case ACTION_RUN_PROGRAM: {
+      const String strLine = strBuildProgramCommandLine(pAction->strProgramName, pAction->strProgramParameters,
+                                                        GetPlaceholderValues(*pAction, Now()));
+      const String strFault = strRunProgram(strLine, m_u32ProgramTimeoutMs);
+      if (!strFault.empty()) vQueueBox(mtError, strFault);
+      break;
+    }
+    case ACTION_SEND_EMAIL:
+      SendEMailForm->vSendMail(
+          pAction->strEmailSubject,
+          strReplacePlaceholders(pAction->strEmailMessage, GetPlaceholderValues(*pAction, Now())),
+          pAction->strEmailReceiverAddress);
+      break;
+    case ACTION_SHOW_POPUP: {
+      static const TMsgDlgType kBoxTypes[] = {mtInformation, mtError, mtWarning};
+      const std::uint8_t u8Type = std::min<std::uint8_t>(pAction->u8PopupMessageType, POPUP_WARNING);
+      vQueueBox(kBoxTypes[u8Type],
+                strReplacePlaceholders(pAction->strPopupMessageText, GetPlaceholderValues(*pAction, Now())));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- Boxes ----------------------------------------------------------------------------------
+
+void TActionListViewForm::vQueueBox(TMsgDlgType type, const String& strText) {
+  m_QueuedBoxes.push_back({type, strText});
+}
+
+void TActionListViewForm::vPostQueuedBoxes() {
+  // The loop that shows them takes what joins the queue meanwhile.
+  if (m_bBoxesPosted || m_bShowingBoxes) return;
+  m_bBoxesPosted = true;
+  std::weak_ptr<TActionListViewForm*> alive = m_pAlive;
+  vPostEvent([alive] {
+    if (const auto pForm = alive.lock()) (*pForm)->vShowQueuedBoxes();
+  });
+}
+
+void TActionListViewForm::vShowQueuedBoxes() {
+  m_bBoxesPosted = false;
+  m_bShowingBoxes = true;
+  while (!m_QueuedBoxes.empty()) {
+    const TQueuedBox box = m_QueuedBoxes.front();
+    m_QueuedBoxes.pop_front();
+    try {
+      MessageDlg(box.strText, box.Type, TMsgDlgButtons{mbOK});
+    } catch (...) {
+      // A box that cannot show must not keep the rest from showing.
+    }
+  }
+  m_bShowingBoxes = false;
+}

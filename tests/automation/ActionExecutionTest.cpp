@@ -1,0 +1,362 @@
+// Action evaluation: the 500 ms tick's trigger tests against the clock seam
+// and the slaves' ports, output writes to the simulated modem, programs run
+// through the shell, and the boxes that wait until a tick is over.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "automation/Actiontexts.h"
+#include "comm/Commport.h"
+#include "comm/Tcommstack.h"
+#include "comm/Tcomport.h"
+#include "comm/Tcomportconnection.h"
+#include "foundation/Txmlfile.h"
+#include "tests/automation/ActionRig.h"
+#include "tests/comm/SerialPeers.h"
+#include "tests/platform/EventPump.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TDateTime dtAt(std::uint16_t u16Hour, std::uint16_t u16Minute, std::uint16_t u16Second) {
+  return EncodeDate(2026, 6, 1) + EncodeTime(u16Hour, u16Minute, u16Second, 0);
+}
+
+String strReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class ActionExecutionTest : public TActionRig {
+ protected:
+  // One tick at the given time of day; the boxes it queued shown after it.
+  void vTickAt(std::uint16_t u16Hour, std::uint16_t u16Minute, std::uint16_t u16Second) {
+    vSetNow(dtAt(u16Hour, u16Minute, u16Second));
+    view.UpdateTimerTimer(view.UpdateTimer);
+    vPumpFor(20ms);
+  }
+  TActionItem* pPopup(std::uint8_t u8Trigger, TVexonPort* pEventPort, const String& strText,
+                      std::uint8_t u8PopupType = POPUP_INFORMATION) {
+    TActionItem* pAction = pAddAction(u8Trigger, TIME_TYPE_DAILY, ACTION_SHOW_POPUP, pEventPort, nullptr);
+    pAction->strPopupMessageText = strText;
+    pAction->u8PopupMessageType = u8PopupType;
+    return pAction;
+  }
+};
+
+TEST_F(ActionExecutionTest, TimeActionFiresOnceInsideItsTenSecondWindow) {
+  struct Case {
+    std::vector<std::uint16_t> seconds;  // of 12:00:xx, one tick each
+    std::vector<bool> fires;
+  };
+  const std::vector<Case> cases = {
+      {{0, 1, 2, 9, 10}, {false, true, false, false, false}},
+      {{9, 10}, {true, false}},
+      {{10, 11, 59}, {false, false, false}},
+      // After the window the latch re-arms; the next window is the next day's.
+      {{5, 20, 5}, {true, false, true}},
+  };
+  for (const Case& c : cases) {
+    view.pGetActionList()->vClear();
+    TActionItem* pAction = pAddAction(TRIGGER_TIME, TIME_TYPE_DAILY, ACTION_SHOW_POPUP, nullptr, nullptr, "12:00:00");
+    pAction->strPopupMessageText = "noon $Time";
+    for (std::size_t i = 0; i < c.seconds.size(); ++i) {
+      boxes.vReset();
+      vTickAt(12, 0, c.seconds[i]);
+      const std::vector<String> expected =
+          c.fires[i] ? std::vector<String>{"noon 12:00:0" + std::to_string(c.seconds[i])} : std::vector<String>{};
+      EXPECT_EQ(boxes.GetTexts(), expected) << "tick " << i << " at :" << c.seconds[i];
+    }
+  }
+}
+
+TEST_F(ActionExecutionTest, InputEdgesFireUpAndDownTriggersOnce) {
+  TMDIChild* pPump = pNewSlave("Pump");
+  TVexonPort* pInput = pDI(pPump, 1);
+  pPopup(TRIGGER_INPUT_UP, pInput, "up $PortValue at $Time on $SlaveName");
+  pPopup(TRIGGER_INPUT_DOWN, pInput, "down $PortName", POPUP_ERROR);
+  const std::vector<std::uint32_t> values = {0, 1, 1, 0};
+  const std::vector<std::vector<String>> expected = {
+      {}, {"up 1 at 08:00:01 on Pump"}, {}, {"down Digital Input 1"}};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    boxes.vReset();
+    pInput->vSetValue(values[i]);
+    vTickAt(8, 0, static_cast<std::uint16_t>(i));
+    EXPECT_EQ(boxes.GetTexts(), expected[i]) << "tick " << i;
+  }
+  ASSERT_EQ(boxes.GetRecords().size(), 1u);
+  EXPECT_EQ(boxes.GetRecords()[0].Box.Type, mtError);
+}
+
+TEST_F(ActionExecutionTest, AlarmTriggersFireOnTheirEdges) {
+  TMDIChild* pPump = pNewSlave("Pump");
+  TVexonPort* pAnalog = pPump->Ext1->pGetPort("AI1");
+  struct Case {
+    std::uint8_t u8Trigger;
+    std::vector<std::uint8_t> states;  // one tick each
+    std::vector<bool> fires;
+  };
+  const std::vector<Case> cases = {
+      {TRIGGER_LOW_ALARM_ON, {0, 4, 4, 3, 4}, {false, true, false, false, true}},
+      {TRIGGER_LOW_ALARM_OFF, {4, 4, 0, 4, 2}, {false, false, true, false, true}},
+      {TRIGGER_HIGH_ALARM_ON, {0, 3, 1, 3}, {false, true, false, true}},
+      {TRIGGER_HIGH_ALARM_OFF, {3, 1}, {false, true}},
+      {TRIGGER_CRITICALLY_LOW_ON, {4, 2, 2}, {false, true, false}},
+      {TRIGGER_CRITICALLY_LOW_OFF, {2, 0}, {false, true}},
+      {TRIGGER_CRITICALLY_HIGH_ON, {3, 1}, {false, true}},
+      {TRIGGER_CRITICALLY_HIGH_OFF, {1, 1, 3}, {false, false, true}},
+      // The slave's no-response alarm.
+      {TRIGGER_NO_RESPONSE_ON, {0, 1, 1, 2, 1}, {false, true, false, false, true}},
+      {TRIGGER_NO_RESPONSE_OFF, {1, 2, 1, 0}, {false, true, false, true}},
+  };
+  for (const Case& c : cases) {
+    view.pGetActionList()->vClear();
+    const bool bSlaveAlarm = c.u8Trigger == TRIGGER_NO_RESPONSE_ON || c.u8Trigger == TRIGGER_NO_RESPONSE_OFF;
+    auto vSetState = [&](std::uint8_t u8State) {
+      if (bSlaveAlarm) {
+        pPump->vReportRequestError(u8State);
+      } else {
+        pAnalog->vSetAlarmState(u8State);
+      }
+    };
+    vSetState(c.states[0]);
+    TActionItem* pAction =
+        pAddAction(c.u8Trigger, TIME_TYPE_DAILY, ACTION_SHOW_POPUP, bSlaveAlarm ? nullptr : pAnalog, nullptr, "",
+                   bSlaveAlarm ? pPump : nullptr);
+    pAction->strPopupMessageText = bSlaveAlarm ? "$SlaveAlarmType" : "$PortAlarmType";
+    for (std::size_t i = 0; i < c.states.size(); ++i) {
+      boxes.vReset();
+      vSetState(c.states[i]);
+      vTickAt(9, 0, static_cast<std::uint16_t>(i));
+      EXPECT_EQ(boxes.GetTexts().size(), c.fires[i] ? 1u : 0u)
+          << "trigger " << int(c.u8Trigger) << " tick " << i;
+    }
+  }
+}
+
+TEST_F(ActionExecutionTest, OnceActionGoesAfterFiringAndTheNextIsStillEvaluated) {
+  TMDIChild* pPump = pNewSlave("Pump");
+  TVexonPort* pInput = pDI(pPump, 1);
+  TActionItem* pOnce = pPopup(TRIGGER_INPUT_UP, pInput, "once");
+  pOnce->u8ActionTimeType = TIME_TYPE_ONCE;
+  pOnce->u8ActionType = ACTION_OUTPUT_UP;
+  pOnce->strActionPortId = pDO(pPump, 1)->strId;
+  view.vResolveActionLinks(pOnce);
+  view.vMarkActionPorts(pOnce, 1);
+  TActionItem* pAfter = pPopup(TRIGGER_INPUT_UP, pInput, "after");
+  const String strAfter = pAfter->strActionItemId;
+  pInput->vSetValue(1);
+  vTickAt(10, 0, 0);
+  ASSERT_EQ(view.pGetActionList()->u32GetCount(), 1u);
+  EXPECT_EQ(view.pGetActionList()->pGetItem(0)->strActionItemId, strAfter);
+  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"after"});
+  EXPECT_EQ(pDO(pPump, 1)->u32GetPortValue(), 1u);
+  // DO1 is no action's any more; DI1 still is.
+  EXPECT_FALSE(pDO(pPump, 1)->bGetAutomated());
+  EXPECT_TRUE(pInput->bGetAutomated());
+  EXPECT_EQ(pAfter->u32HighlightTicks, 3u);
+  for (std::uint32_t u32Left : {2u, 1u, 0u, 0u}) {
+    vTickAt(10, 0, 1);
+    EXPECT_EQ(pAfter->u32HighlightTicks, u32Left);
+  }
+}
+
+// A box seam whose first box runs another tick while it is open, as the
+// timer does in the nested loop of a real box.
+class TTickingBoxes : public TMessageBoxSeam {
+ public:
+  TTickingBoxes(TActionListViewForm& view, TMessageBoxRecorder& recorder) : m_View(view), m_Recorder(recorder) {}
+  int iShow(const TMessageBoxRequest& request) override {
+    ++m_iDepth;
+    m_iMaxDepth = std::max(m_iMaxDepth, m_iDepth);
+    m_Recorder.iShow(request);
+    if (m_Recorder.GetTexts().size() == 1) {
+      vSetNow(dtAt(11, 0, 1));
+      m_View.UpdateTimerTimer(m_View.UpdateTimer);
+      vPumpFor(20ms);
+    }
+    --m_iDepth;
+    return mrOk;
+  }
+  bool bInput(const TInputBoxRequest& request, String& value) override { return m_Recorder.bInput(request, value); }
+  int m_iMaxDepth = 0;
+
+ private:
+  TActionListViewForm& m_View;
+  TMessageBoxRecorder& m_Recorder;
+  int m_iDepth = 0;
+};
+
+TEST_F(ActionExecutionTest, BoxesWaitForTheTickAndShowOneAtATimeInOrder) {
+  TMDIChild* pPump = pNewSlave("Pump");
+  TVexonPort* pInput = pDI(pPump, 1);
+  pPopup(TRIGGER_INPUT_UP, pInput, "first");
+  pPopup(TRIGGER_INPUT_UP, pInput, "second", POPUP_WARNING);
+  pPopup(TRIGGER_INPUT_DOWN, pInput, "third");
+  TTickingBoxes seam(view, boxes);
+  vInstallMessageBoxSeam(&seam);
+  struct TRestore {
+    TMessageBoxRecorder& recorder;
+    ~TRestore() { vInstallMessageBoxSeam(&recorder); }
+  } restore{boxes};
+  pInput->vSetValue(1);
+  vSetNow(dtAt(11, 0, 0));
+  view.UpdateTimerTimer(view.UpdateTimer);
+  // Nothing opens inside the tick.
+  EXPECT_TRUE(boxes.GetTexts().empty());
+  // The first box is open when the next tick fires the third action.
+  pInput->vSetValue(0);
+  ASSERT_TRUE(bPumpUntil([&] { return boxes.GetTexts().size() == 3; }));
+  vPumpFor(20ms);
+  EXPECT_EQ(boxes.GetTexts(), (std::vector<String>{"first", "second", "third"}));
+  EXPECT_EQ(boxes.GetRecords()[1].Box.Type, mtWarning);
+  EXPECT_EQ(seam.m_iMaxDepth, 1);
+}
+
+class ProgramActionTest : public ActionExecutionTest {
+ protected:
+  ProgramActionTest()
+      : folder(fs::temp_directory_path() / ("action program " + std::to_string(::getpid()) + " " +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    view.vSetProgramTimeout(1000);
+  }
+  ~ProgramActionTest() override { fs::remove_all(folder); }
+
+  String strScript(const String& strName, const String& strBody) {
+    const fs::path path = folder / strName;
+    std::ofstream(path) << "#!/bin/sh\n" << strBody;
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  }
+  // A time action at 12:00:00 running the program, fired at 12:00:01.
+  void vRunAtNoon(const String& strProgram, const String& strParameters, TVexonPort* pEventPort = nullptr) {
+    TActionItem* pAction = pAddAction(pEventPort != nullptr ? TRIGGER_INPUT_UP : TRIGGER_TIME, TIME_TYPE_DAILY,
+                                      ACTION_RUN_PROGRAM, pEventPort, nullptr, "12:00:00");
+    pAction->strProgramName = strProgram;
+    pAction->strProgramParameters = strParameters;
+    if (pEventPort != nullptr) pEventPort->vSetValue(1);
+    vTickAt(12, 0, 1);
+  }
+
+  fs::path folder;
+};
+
+TEST_F(ProgramActionTest, ValuesReachTheProgramAsExactlyTheirBytes) {
+  TMDIChild* pSlave = pNewSlave("x; touch pwned $(id)");
+  pDI(pSlave, 1)->vSetLabel("Door's \"open\" `id`");
+  const fs::path output = folder / "args";
+  const String strProgram =
+      strScript("write args", "for a in \"$@\"; do printf '%s|' \"$a\"; done > '" + output.string() + "'\n");
+  // Run from the folder, where a "touch pwned" that got through would leave its file.
+  const fs::path home = fs::current_path();
+  fs::current_path(folder);
+  vRunAtNoon(strProgram, "A $SlaveName \"$FullPortDescription\"", pDI(pSlave, 1));
+  fs::current_path(home);
+  EXPECT_TRUE(boxes.GetTexts().empty());
+  const String strDescription = pDI(pSlave, 1)->strGetFullPortDescription();
+  EXPECT_NE(strDescription.find("Door's \"open\" `id`"), String::npos);
+  EXPECT_EQ(strReadFile(output), "A|x; touch pwned $(id)|" + strDescription + "|");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST_F(ProgramActionTest, MissingProgramShowsItsBoxAfterTheTick) {
+  const String strMissing = (folder / "no such program").string();
+  vRunAtNoon(strMissing, "");
+  const String strLine = strShellQuote(strMissing) + " ";
+  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"Failed to execute '" + strLine + "'"});
+}
+
+TEST_F(ProgramActionTest, ProgramStillRunningIsLeftAndReported) {
+  const fs::path pidFile = folder / "pid";
+  const String strProgram = strScript("forever", "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
+  const auto start = std::chrono::steady_clock::now();
+  vRunAtNoon(strProgram, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  const String strLine = strShellQuote(strProgram) + " ";
+  EXPECT_EQ(boxes.GetTexts(),
+            std::vector<String>{"Program '" + strLine + "' is still running, no longer waiting for it!"});
+  const String strPid = strReadFile(pidFile);
+  ASSERT_FALSE(strPid.empty());
+  const pid_t pid = static_cast<pid_t>(std::stol(strPid));
+  ASSERT_GT(pid, 1);
+  EXPECT_EQ(::kill(pid, SIGKILL), 0);
+}
+
+// Two slaves behind the simulated modem on COM1; slave 2 in manual update.
+class OutputActionTest : public ActionExecutionTest {
+ protected:
+  OutputActionTest() : sim(1, {"--slave", "2", "--slave", "3"}) {
+    stack.pGetComPort()->pGetConnection("ComPort1")->pGetCommPort()->vSetComPort(static_cast<TdComPort>(0));
+    stack.pGetComPort()->vSetAlarmTime(300);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(sim.bStarted());
+    stack.pGetComPort()->vOpenConnection("ComPort1");
+    ASSERT_TRUE(stack.pGetComPort()->pGetConnection("ComPort1")->bGetConnected());
+  }
+  TMDIChild* pModemSlave(const String& strName, std::uint32_t u32Address) {
+    TMDIChild* pSlave = pNewSlave(strName, "");
+    pSlave->Ext0->vSetDeviceType(1);
+    pSlave->vSetCommStack(&stack);
+    pSlave->vSetComPort(stack.pGetComPort());
+    pSlave->vSetSettings(&settings);
+    pSlave->vSetAddress(u32Address);
+    pSlave->vSetUpdateMode(1);
+    return pSlave;
+  }
+  // The frames the modem received within the time, as text between STX and ETX.
+  std::vector<std::string> Frames(std::chrono::milliseconds duration) {
+    std::vector<std::string> frames;
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Application->ProcessMessages();
+      for (std::string line = sim.strWaitLine("RX ", 5ms); !line.empty(); line = sim.strWaitLine("RX ", 5ms)) {
+        frames.push_back(line);
+      }
+    }
+    return frames;
+  }
+
+  TSimModem sim;
+  TCommStack stack;
+  TXMLFile settings;
+};
+
+TEST_F(OutputActionTest, OutputActionsOfOneTickWriteEachSlaveOnce) {
+  TMDIChild* pTwo = pModemSlave("Two", 2);
+  TMDIChild* pThree = pModemSlave("Three", 3);
+  TVexonPort* pInput = pDI(pTwo, 1);
+  // The first goes with its firing ("Once"): its write still counts.
+  pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_ONCE, ACTION_OUTPUT_UP, pInput, pDO(pTwo, 1));
+  pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_TOGGLE, pInput, pDO(pTwo, 2));
+  pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_DOWN, pInput, pDO(pThree, 1));
+  // Analog outputs latched at 0 (as a route from an idle input leaves
+  // them), so the writes differ in their digital outputs alone.
+  for (TMDIChild* pSlave : {pTwo, pThree}) {
+    for (const char* pName : {"AO1", "AO2"}) pSlave->Ext0->pGetPort(pName)->vSetValueSilent(0);
+    pSlave->vLatchAnalogOutputs();
+  }
+  pInput->vSetValue(1);
+  vTickAt(13, 0, 0);
+  EXPECT_EQ(view.pGetActionList()->u32GetCount(), 2u);
+  const std::vector<std::string> frames = Frames(1500ms);
+  const std::string two = strHex("\x02" "0200FFF0ASET300000039F6" "\x03");
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), two), 1) << ::testing::PrintToString(frames);
+  EXPECT_EQ(frames.size(), 2u) << ::testing::PrintToString(frames);
+  EXPECT_TRUE(boxes.GetTexts().empty());
+}
+
+}  // namespace
