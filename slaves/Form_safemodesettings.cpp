@@ -312,11 +312,18 @@ String TSafeModeSettingsForm::strBuildGetPacket() {
   return pPacket->strBuildPacketText();
 }
 
+void TSafeModeSettingsForm::vSetSlave(TMDIChild* pSlave) {
+  m_pSlave = pSlave;
+  // An exchange under way ends first and closes the window then.
+  if (pSlave == nullptr && Visible() && !m_bExchanging) Close();
+}
+
 void TSafeModeSettingsForm::SetButtonClick(TObject*) {
   if (m_pSlave == nullptr || m_bExchanging) return;
   vEnableButtons(false);
   TOnScopeExit enable{[this] { vEnableButtons(true); }};
   vSendSetPacket(strBuildSetPacket());
+  if (m_pSlave == nullptr) Close();
 }
 
 void TSafeModeSettingsForm::GetButtonClick(TObject*) {
@@ -324,6 +331,10 @@ void TSafeModeSettingsForm::GetButtonClick(TObject*) {
   vEnableButtons(false);
   TOnScopeExit enable{[this] { vEnableButtons(true); }};
   if (bSendGetPacket(strBuildGetPacket())) vApplySafeModeReply(*Prot->pGetPacket());
+  if (m_pSlave == nullptr) {
+    Close();
+    return;
+  }
   vUpdateFrames();
   vUpdateCaption();
 }
@@ -394,12 +405,14 @@ bool TSafeModeSettingsForm::bExchange(const String& strPacket, const String& str
     ValueBar->vSetText(strProgressText);
     pPort->WriteString(strPacket);
     for (std::int32_t i = 0; i < WAIT_PROGRESS_END; i += WAIT_PROGRESS_STEP) {
+      if (m_pSlave == nullptr) return false;
       vTakeReplies(pPort, replies);
       if (replies.size() >= szAwaited) break;
       if (Application != nullptr) Application->ProcessMessages();
       Sleep(WAIT_PASS_MS);
       vShowProgress(i);
     }
+    if (m_pSlave == nullptr) return false;
     vTakeReplies(pPort, replies);
   }
   return true;

@@ -63,7 +63,9 @@ class TSafeModeSettingsForm : public TForm {
   TVexonProtocol* Prot;
   TSelectTimeDialog* SelectTimeDialog;
 
-  void vSetSlave(TMDIChild* pSlave) { m_pSlave = pSlave; }
+  // Null unbinds: the slave window is going, and an open window closes,
+  // ending an exchange that waits.
+  void vSetSlave(TMDIChild* pSlave);
   TMDIChild* pGetSlave() const { return m_pSlave; }
   void vSetHelpFileHandler(THelpFileHandler* pHandler) { m_pHelpFileHandler = pHandler; }
 

@@ -13,6 +13,7 @@
 #include "foundation/Txmlfile.h"
 #include "platform/Dialogs.h"
 #include "platform/EventDispatch.h"
+#include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
 #include "slaves/Routelistinterface.h"
 
@@ -120,6 +121,9 @@ TMDIChild::TMDIChild(TComponent* AOwner, int iLeft, int iTop, std::uint8_t u8Lay
 TMDIChild::~TMDIChild() {
   m_pAlive.reset();
   if (UnitConversion != nullptr && UnitConversion->pGetSlave() == this) UnitConversion->vSetExtensions(nullptr);
+  if (SafeModeSettingsForm != nullptr && SafeModeSettingsForm->pGetSlave() == this) {
+    SafeModeSettingsForm->vSetSlave(nullptr);
+  }
 }
 
 void TMDIChild::vSetIdList(TStrings* pIdList) {
@@ -1004,8 +1008,9 @@ void TMDIChild::vOnPortValueChanged(TSlaveFrame*, TVexonPort* pPort) {
 
 void TMDIChild::vReportRequestError(std::uint8_t u8Kind) {
   m_u8ErrorState = u8Kind;
-  OperationLed->vSetLedState(u8Kind != 0);
-  OperationLed->vSetOFFColor(RGB(0, 255, 0));
+  // The LED paints on every set, and most answers leave it as it is.
+  if (OperationLed->bGetLedState() != (u8Kind != 0)) OperationLed->vSetLedState(u8Kind != 0);
+  if (OperationLed->tdGetOFFColor() != RGB(0, 255, 0)) OperationLed->vSetOFFColor(RGB(0, 255, 0));
   if (m_u8UpdateMode == MODE_MANUAL) vUpdateButtons();
   const String strAddress = NorvaBase::strIntToText(m_u32Address);
   if (u8Kind == 1) {

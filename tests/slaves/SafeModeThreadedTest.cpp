@@ -16,6 +16,7 @@
 #include "components/Selecttimedialog.h"
 #include "components/Valuebar.h"
 #include "foundation/Txmlfile.h"
+#include "platform/ExtCtrls.h"
 #include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/StdCtrls.h"
@@ -291,6 +292,26 @@ TEST_F(SafeModeTest, RefusalsAndSilenceAreReportedAndTheSlotServesOnAfterwards) 
     EXPECT_EQ(std::vector<std::int32_t>(progress.end() - 3, progress.end()), (std::vector<std::int32_t>{96, 98, 100}));
     vExpectNeighbourPollsGoOn();
   }
+}
+
+TEST_F(SafeModeTest, TheSlaveWindowGoingDuringAnExchangeEndsItAndClosesTheWindow) {
+  SafeModeSettingsForm = &form;
+  pSlave = pNewSlave(9);  // silent: the exchange waits
+  vOpen();
+  TTimer closer(nullptr);
+  closer.SetInterval(300);
+  closer.OnTimer = [&](TObject*) {
+    closer.SetEnabled(false);
+    delete pSlave;
+    pSlave = nullptr;
+  };
+  vSimulateClick(form.SetButton, mbLeft, 5, 5);
+  SafeModeSettingsForm = nullptr;
+  EXPECT_EQ(pSlave, nullptr);
+  EXPECT_FALSE(form.Visible());
+  EXPECT_EQ(form.pGetSlave(), nullptr);
+  EXPECT_TRUE(recorder.GetTexts().empty());
+  EXPECT_TRUE(slot()->pGetCommPort()->bGetEventsEnabled());
 }
 
 // Answers slower than the slot's alarm time: the neighbour's polls give up
