@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "automation/Form_VexonRouteList.h"
 #include "automation/Tvexonrouteobjectlist.h"
 #include "comm/Commport.h"
 #include "comm/Tcommstack.h"
@@ -137,6 +138,8 @@ void TMainForm::vWireToolWindows() {
   ChannelSelector->GetMasterAddress() = [this] { return m_u32MasterAddress; };
   m_pRouteList->vSetSettingsTree(m_pSettingsTree.get());
   m_pRouteList->vReadSettings();
+  RouteListEditor->vSetSlaveList(m_pSlaveList.get());
+  RouteListEditor->vSetRouteList(m_pRouteList.get());
   m_pSlaveList->OnChange = [this] { vOnSlaveListChanged(); };
   MapViewForm->vSetSlaveList(m_pSlaveList.get());
   ActionLogForm->vSetSlaveList(m_pSlaveList.get());
@@ -149,11 +152,15 @@ void TMainForm::vWireToolWindows() {
 }
 
 void TMainForm::vOnSlaveListChanged() {
+  RouteListEditor->vRefresh();
   ActionLogForm->vUpdateSlaveList();
   MapViewForm->vUpdatePortList();
 }
 
-void TMainForm::vOnSlaveChanged(TMDIChild*) { ActionLogForm->vUpdateSlaveList(); }
+void TMainForm::vOnSlaveChanged(TMDIChild* pWindow) {
+  if (pWindow != nullptr && pWindow->u8GetRemote() == 0) RouteListEditor->vRefresh();
+  ActionLogForm->vUpdateSlaveList();
+}
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
   m_bShuttingDown = true;
@@ -280,6 +287,7 @@ void TMainForm::vBuildMenu() {
 
   TMenuItem* pWindow = MainMenu->pAddItem("&Window", nullptr);
   MenuItem31 = pAddCommandItem(pWindow, "Show Action Log", 31);
+  MenuItem33 = pAddCommandItem(pWindow, "Show Route List", 33);
   MenuItem34 = pAddCommandItem(pWindow, "Show Channel Selector", 34);
   MenuItem35 = pAddCommandItem(pWindow, "Show Map View", 35);
   WindowCascadeItem = pWindow->pAddItem("&Cascade", [this](TObject*) { Cascade(); });
@@ -491,6 +499,7 @@ void TMainForm::MenuItemClicked(TObject* Sender) {
     case 15: NewButtonPressed(Sender); break;
     case 23: vAskMasterAddress(); break;
     case 31: ActionLogForm->Show(); break;
+    case 33: RouteListEditor->Show(); break;
     case 34: vShowChannelSelector(); break;
     case 35: MapViewForm->Show(); break;
   }

@@ -140,6 +140,8 @@ class TMainForm : public TForm {
   TMenuItem* ProNetworkMenuItem;
   TMenuItem* MenuItem23;  // Set master address
   TMenuItem* MenuItem31;  // Show Action Log
+  // ---- Routes
+  TMenuItem* MenuItem33;  // Show Route List
   TMenuItem* MenuItem34;  // Show Channel Selector
   TMenuItem* MenuItem35;  // Show Map View
   TMenuItem* ShowDataTrackerItem;

@@ -3,6 +3,7 @@
 // window, as the application frees them.
 #pragma once
 
+#include "automation/Form_VexonRouteList.h"
 #include "automation/Form_actionlog.h"
 #include "platform/Forms.h"
 #include "shell/Form_channelselector.h"
@@ -21,6 +22,7 @@ class TToolWindows {
     vCreate(SettingsForm);
     vCreate(DataTracker);
     vCreate(AboutBox);
+    vCreate(RouteListEditor);
     vCreate(VisualDelay);
     vCreate(ActionLogForm);
     vCreate(ChannelSelector);
@@ -39,6 +41,7 @@ class TToolWindows {
     vFree(ChannelSelector);
     vFree(ActionLogForm);
     vFree(VisualDelay);
+    vFree(RouteListEditor);
     vFree(AboutBox);
     vFree(DataTracker);
     vFree(SettingsForm);
