@@ -74,6 +74,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     vCloseRemoteSlavesOfServer(pConnection);
   };
   m_pNetPort->OnListenerClosed = [this] { vCloseRemoteSlaves(); };
+  m_pCommStack->OnMessageReceived = [this](TCommStackPacket* pPacket) { vOnNetMessage(pPacket); };
   m_pComPort->OnConnectionOpened = [this](TComPortConnection* pConnection) { vOnComPortOpened(pConnection); };
   m_pComPort->OnConnectionClosed = [this](TComPortConnection* pConnection) { vOnComPortClosed(pConnection); };
   m_pComPort->OnDataWritten = [this](TComPortConnection* pConnection) { vOnComPortData(pConnection); };
@@ -91,6 +92,7 @@ TMainForm::~TMainForm() {
   // handlers detached first, nothing reaches the slave list or the windows,
   // and it goes before the settings tree and the log it uses.
   m_pCommStack->OnConnectionClosed = nullptr;
+  m_pCommStack->OnMessageReceived = nullptr;
   m_pNetPort->OnListenerClosed = nullptr;
   m_pComPort->OnConnectionOpened = nullptr;
   m_pComPort->OnConnectionClosed = nullptr;
@@ -158,7 +160,10 @@ void TMainForm::vOnSlaveListChanged() {
 }
 
 void TMainForm::vOnSlaveChanged(TMDIChild* pWindow) {
-  if (pWindow != nullptr && pWindow->u8GetRemote() == 0) RouteListEditor->vRefresh();
+  if (pWindow != nullptr && pWindow->u8GetRemote() == 0) {
+    RouteListEditor->vRefresh();
+    pWindow->vBroadcastSlaveUpdate();
+  }
   ActionLogForm->vUpdateSlaveList();
 }
 
@@ -188,6 +193,7 @@ void TMainForm::vSetProgramId(const String& strId) {
   SetCaption(m_strCaptionText);
   vUpdateStatusBar();
   m_pCommStack->vSetProgramId(strId);
+  if (m_pNetPort->u32GetConnectionCount() > 0) vBroadcastServerInfo();
 }
 
 void TMainForm::vSetMasterAddress(std::uint32_t u32Address) {
@@ -373,11 +379,11 @@ void TMainForm::vCloseSlaves(Pick bPick) {
 }
 
 void TMainForm::vCloseRemoteSlavesOfServer(TNetPortConnection* pConnection) {
-  const String strAddress = pConnection->strGetRemoteAddress();
-  const String strRemoteId = pConnection->strGetRemoteId();
-  vCloseSlaves([&](TMDIChild* pWindow) {
-    return pWindow->u8GetRemote() != 0 &&
-           (pWindow->strGetHostAddress() == strAddress || pWindow->strGetSlaveId().substr(0, 4) == strRemoteId);
+  // By the connection alone: another connection from the same address, or
+  // a host whose ID a slave ID happens to begin with, keeps its windows.
+  const std::uint32_t u32ConnectionId = pConnection->u32GetId();
+  vCloseSlaves([u32ConnectionId](TMDIChild* pWindow) {
+    return pWindow->u8GetRemote() != 0 && pWindow->u32GetHostConnectionId() == u32ConnectionId;
   });
 }
 
@@ -386,6 +392,7 @@ void TMainForm::vCloseRemoteSlaves() {
 }
 
 void TMainForm::vUnregisterSlave(TMDIChild* pWindow) {
+  if (pWindow->u8GetRemote() == 0) pWindow->vBroadcastSlaveClose();
   TStringList portIds;
   for (std::uint32_t u32Module = 0; u32Module < 4; ++u32Module) {
     pWindow->pGetModule(u32Module)->vGetPortIds(&portIds, 0);
@@ -414,6 +421,7 @@ void TMainForm::vCreateSlaveWindow(std::uint8_t u8SlaveType) {
   pWindow->vSetName(strGetSlaveTypeName(static_cast<std::int8_t>(u8SlaveType)) + " " +
                     IntToStr(pWindow->u32GetAddress()));
   m_pSlaveList->strAddItem(pWindow, pWindow->strGetSlaveId());
+  pWindow->vBroadcastSlaveCreate();
 }
 
 void TMainForm::vWireSlaveWindow(TMDIChild* pWindow) {
@@ -470,6 +478,7 @@ void TMainForm::vUpdateSlaveConnections(TComPortConnection* pConnection) {
     TMDIChild* pWindow = m_pSlaveList->pGetItem(i);
     if (pWindow->u8GetRemote() == 0 && pWindow->strGetConnectionName() == pConnection->strGetName()) {
       pWindow->vUpdateConnectionState();
+      pWindow->vBroadcastSlaveUpdate();
     }
   }
 }

@@ -13,6 +13,7 @@
 
 class TBasicLogCollection;
 class TCommStack;
+class TCommStackPacket;
 class TLed;
 class TComPort;
 class TComPortConnection;
@@ -29,6 +30,7 @@ class TToolBar;
 class TToolButton;
 class TVexonRouteObjectList;
 class TXMLFile;
+class TXMLNode;
 
 // The open slave windows, local and remote, keyed by SLAVE_ID; the windows
 // are not owned (the application owns them).
@@ -86,6 +88,36 @@ class TMainForm : public TForm {
   // A slave window's name, address or modules changed: the lists of slaves
   // refresh.
   void vOnSlaveChanged(TMDIChild* pWindow);
+
+  // ---- Vod Odavovi messages. Every received message is untrusted: one
+  // that cannot be used is ignored and logged in the comm stack's log, and
+  // nothing is thrown. A remote slave window belongs to the connection it
+  // was announced on; only that connection's messages update, list or
+  // close it, and only local windows serve remote reads and writes.
+  // The comm stack's message event: "Slave..." and "Server..." types are
+  // dispatched by id; every message is marked handled.
+  void vOnNetMessage(TCommStackPacket* pPacket);
+  void vOnSlaveMessage(TCommStackPacket* pPacket);
+  void vOnServerMessage(TCommStackPacket* pPacket);
+  void vOnSlaveRemoteGet(TCommStackPacket* pPacket);
+  void vOnSlaveRemoteSet(TCommStackPacket* pPacket);
+  void vOnServerSlaveList(TCommStackPacket* pPacket);
+  void vOnServerSlaveUpdate(TCommStackPacket* pPacket);
+  void vOnServerSlaveClose(TCommStackPacket* pPacket);
+  void vOnServerSlaveCreate(TCommStackPacket* pPacket);
+  void vOnServerServerInfo(TCommStackPacket* pPacket);
+  // Replies on the connection the request came on. The slave list goes
+  // only while a local slave window exists.
+  void vSendServerSlaveList(TCommStackPacket* pRequest);
+  void vSendServerInfo(TCommStackPacket* pRequest);
+  // SOFTWARE_VERSION, SOFTWARE_VERSION_NUMBER, SERVER_ID, CONNECTION_LIST.
+  void vWriteServerInfo(TXMLNode* pNode);
+  // The SERVER node to every connection.
+  void vBroadcastServerInfo();
+  // A remote slave window from a SLAVE node, hosted by the PC at the
+  // address behind the connection (id); refused and logged beyond
+  // MAX_SLAVES child windows or for a node that does not pass the check.
+  void vCreateRemoteSlave(TXMLNode* pNode, const String& strHostAddress, std::uint32_t u32ConnectionId);
 
   // ---- Commands
   // Child windows, local and remote, that New Slave allows.
@@ -191,6 +223,17 @@ class TMainForm : public TForm {
   template <class Pick>
   void vCloseSlaves(Pick bPick);
 
+  // ---- Vod Odavovi messages
+  bool bHasLocalSlave() const;
+  // The window of the ID when it is a remote one announced on the packet's
+  // connection; otherwise null, and the refusal logged.
+  TMDIChild* pGetOwnRemoteSlave(const TCommStackPacket* pPacket, const String& strSlaveId);
+  // The local window of the ID; otherwise null, and the refusal logged.
+  TMDIChild* pGetLocalSlave(const TCommStackPacket* pPacket, const String& strSlaveId);
+  // The body's SLAVE node when it passes the check; otherwise null, logged.
+  TXMLNode* pGetSlaveNode(const TCommStackPacket* pPacket);
+  void vLogIgnored(const TCommStackPacket* pPacket, const String& strReason);
+
   std::unique_ptr<TStringList> m_pIdList;
   std::unique_ptr<TSlaveList> m_pSlaveList;
   std::unique_ptr<TVexonRouteObjectList> m_pRouteList;
@@ -208,6 +251,8 @@ class TMainForm : public TForm {
   bool m_bShuttingDown = false;
   // Switched by the about box; lasts until the program ends.
   bool m_bFactoryMode = false;
+  // PRO_NETWORK OPEN_SLAVES_TO_REMOTE_POSITION, as the settings last applied.
+  bool m_bOpenSlavesToRemotePosition = false;
 };
 
 // The one instance, created first at start-up.
