@@ -223,7 +223,7 @@ void TRouteListEditor::FormShow(TObject*) {
 
 void TRouteListEditor::FormResize(TObject*) {
   const int iWidth = RouteListGrid->ClientWidth();
-  const int iHalf = iWidth / 2 - 10;
+  const int iHalf = std::max(0, iWidth / 2 - 10);
   RouteListGrid->SetColWidths(0, iHalf);
   RouteListGrid->SetColWidths(2, iHalf);
   // What the two halves and the grid lines leave.

@@ -205,6 +205,23 @@ TEST_F(RouteForwardingTest, DeletingOneRouteOfASourceLeavesTheOtherForwarding) {
   EXPECT_EQ(pOut("DO1")->u32GetPortValue(), 0u);
 }
 
+TEST_F(RouteForwardingTest, AnEditedRouteWritesAManualTargetOnAnOpenSlotAtOnce) {
+  vEnterRoute("DI1", "DO1");
+  const std::size_t szBefore = szWrites();
+  rig.pEditor->Show();
+  rig.pEditor->SelectedRow = 1;
+  rig.pEditor->EditRouteButton->Click();
+  ASSERT_TRUE(TRouteRig::bPick(rig.pEditor->TargetPortList, rig.pEditor->TargetPorts, pOut("DO2")));
+  rig.pEditor->OkButton->Click();
+  ASSERT_TRUE(bWaitFrames([](const std::string& frame) { return frame.rfind(WRITE_2, 0) == 0; }, szBefore + 1));
+  vWaitSlave2Idle();
+  // Acknowledged: the manual slave's buttons are free again.
+  EXPECT_TRUE(pSlave2->ManualUpdateButton->Enabled());
+  EXPECT_TRUE(pOut("DO2")->bGetRouted());
+  EXPECT_FALSE(pOut("DO1")->bGetRouted());
+  EXPECT_TRUE(boxes.GetTexts().empty());
+}
+
 TEST_F(RouteForwardingTest, ATargetWhoseWindowIsNotListedTakesTheValueButIsNotWritten) {
   vEnterRoute("DI1", "DO1");
   ASSERT_TRUE(rig.slaves.bDelete(1));
