@@ -244,9 +244,9 @@ void TRouteListEditor::vPlaceComboBoxes() {
 }
 
 void TRouteListEditor::vSetEntering(bool bEntering) {
-  for (TControl* pBrowse : std::initializer_list<TControl*>{AddNewRouteButton, DeleteRouteButton, EditRouteButton,
-                                                            CloseButton, ClearButton, SaveTextButton, Splitter1,
-                                                            Splitter2}) {
+  for (TControl* pBrowse :
+       std::initializer_list<TControl*>{AddNewRouteButton, DeleteRouteButton, EditRouteButton, CloseButton, ClearButton,
+                                        SaveTextButton, Splitter1, Splitter2}) {
     pBrowse->SetVisible(!bEntering);
   }
   OkButton->SetVisible(bEntering);
@@ -384,8 +384,8 @@ void TRouteListEditor::SaveTextButtonClick(TObject*) {
   String strText = String(kTitle) + "\r\n" + kDashes + "\r\n";
   for (std::uint32_t i = 0; i < u32RouteCount(); ++i) {
     const TVexonRouteObject* pRoute = RouteList->pGetRoute(i);
-    strText += strFullDescription(pRoute->pGetSourcePort()) + "\t" + strFullDescription(pRoute->pGetTargetPort()) +
-               "\r\n";
+    strText +=
+        strFullDescription(pRoute->pGetSourcePort()) + "\t" + strFullDescription(pRoute->pGetTargetPort()) + "\r\n";
   }
   strText += kDashes + "\r\n";
   try {
@@ -565,7 +565,8 @@ void TRouteListEditor::vLoadFromNode(TXMLNode* pNode, std::uint8_t u8Loading) {
   if (pRoutes == nullptr) return;
   for (std::uint32_t i = 0; i < pRoutes->u32GetNodeCount(); ++i) {
     const TXMLNode* pRoute = pRoutes->pGetNode(i);
-    vAddRouteByIds(pRoute->strGetAttributeValue("SOURCE_PORT_ID", ""), pRoute->strGetAttributeValue("TARGET_PORT_ID", ""));
+    vAddRouteByIds(pRoute->strGetAttributeValue("SOURCE_PORT_ID", ""),
+                   pRoute->strGetAttributeValue("TARGET_PORT_ID", ""));
   }
   vUpdateGrid();
 }

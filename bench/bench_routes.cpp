@@ -20,6 +20,8 @@
 namespace {
 
 constexpr std::uint32_t kChangedInputs = 20;
+// Four modules of six inputs (and six outputs) each.
+constexpr std::size_t kInputsPerSlave = 24;
 
 // Slaves of four six-output modules, all under one MDI form.
 class TRouteBench {
@@ -45,7 +47,8 @@ class TRouteBench {
   }
   static void vPorts(TMDIChild* pSlave, const char* pszPrefix, std::vector<TVexonPort*>& ports) {
     for (std::uint32_t u32Module = 0; u32Module < 4; ++u32Module) {
-      for (int n = 1; n <= 6; ++n) ports.push_back(pSlave->pGetModule(u32Module)->pGetPort(pszPrefix + std::to_string(n)));
+      for (int n = 1; n <= 6; ++n)
+        ports.push_back(pSlave->pGetModule(u32Module)->pGetPort(pszPrefix + std::to_string(n)));
     }
   }
 
@@ -61,11 +64,13 @@ class TRouteBench {
       if (sources.size() < u32Routes) vPorts(pSlave, "DI", sources);
     }
     for (std::uint32_t i = 0; i < kChangedInputs; ++i) m_Handed.vAddPort(sources[i], sources[i]->strId);
-    // Interleaved, so the answer's routes are spread over the whole list.
+    // Every spacing-th route is one of the answer's, so they are spread over
+    // the whole list; the others start at later slaves' inputs.
+    const std::uint32_t u32Spacing = u32Routes / kChangedInputs;
     for (std::uint32_t i = 0; i < u32Routes; ++i) {
-      const std::uint32_t u32Source = i % (u32Routes / kChangedInputs) == 0 ? i / (u32Routes / kChangedInputs)
-                                                                              : kChangedInputs + i;
-      m_Routes.vAddRoute(sources[std::min<std::size_t>(u32Source, sources.size() - 1)], targets[i]);
+      const std::size_t szSource =
+          i % u32Spacing == 0 ? i / u32Spacing : std::min<std::size_t>(kInputsPerSlave + i, sources.size() - 1);
+      m_Routes.vAddRoute(sources[szSource], targets[i]);
     }
     m_Editor = std::make_unique<TRouteListEditor>(nullptr);
     m_Editor->vSetSlaveList(&m_Slaves);

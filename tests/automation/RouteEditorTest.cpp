@@ -13,8 +13,8 @@
 #include "foundation/Txmlnode.h"
 #include "platform/FileDialogRecorder.h"
 #include "platform/InputSimulation.h"
-#include "platform/MessageBoxRecorder.h"
 #include "platform/Menus.h"
+#include "platform/MessageBoxRecorder.h"
 #include "shell/Main.h"
 #include "tests/automation/RouteRig.h"
 #include "tests/components/ModalDriver.h"
@@ -105,10 +105,9 @@ TEST_F(RouteEditorTest, NewLaysTheComboBoxesOverTheEntryRowAgainOnResize) {
   EXPECT_EQ(editor()->RouteListGrid->Row(), 2);
   EXPECT_EQ(editor()->SourcePortList->Text(), "Select source...");
   EXPECT_EQ(editor()->TargetPortList->Text(), "Select target...");
-  for (TControl* pHidden : std::initializer_list<TControl*>{editor()->AddNewRouteButton, editor()->EditRouteButton,
-                                                           editor()->DeleteRouteButton, editor()->ClearButton,
-                                                           editor()->SaveTextButton, editor()->CloseButton,
-                                                           editor()->Splitter1, editor()->Splitter2}) {
+  for (TControl* pHidden : std::initializer_list<TControl*>{
+           editor()->AddNewRouteButton, editor()->EditRouteButton, editor()->DeleteRouteButton, editor()->ClearButton,
+           editor()->SaveTextButton, editor()->CloseButton, editor()->Splitter1, editor()->Splitter2}) {
     EXPECT_FALSE(pHidden->Visible());
   }
   EXPECT_TRUE(editor()->OkButton->Visible());
@@ -151,8 +150,10 @@ TEST_F(RouteEditorTest, EveryRefusalShowsItsBoxAndChangesNothing) {
   const std::vector<TCase> cases = {
       {"no source", nullptr, TRouteRig::pPort(pB, "DO1"), "No source port selected!"},
       {"no target", TRouteRig::pPort(pA, "DI1"), nullptr, "No target port selected!"},
-      {"digital to analog", TRouteRig::pPort(pA, "DI1"), TRouteRig::pPort(pB, "AO1"), "Selected ports cannot be routed!"},
-      {"analog to digital", TRouteRig::pPort(pA, "AI1"), TRouteRig::pPort(pB, "DO1"), "Selected ports cannot be routed!"},
+      {"digital to analog", TRouteRig::pPort(pA, "DI1"), TRouteRig::pPort(pB, "AO1"),
+       "Selected ports cannot be routed!"},
+      {"analog to digital", TRouteRig::pPort(pA, "AI1"), TRouteRig::pPort(pB, "DO1"),
+       "Selected ports cannot be routed!"},
       {"counter input", TRouteRig::pPort(pCounter, "CI1"), TRouteRig::pPort(pB, "DO1"),
        "Selected ports cannot be routed!"},
   };
@@ -215,9 +216,13 @@ TEST_F(RouteEditorTest, AcceptedPairsMarkBothEndsAndCopyTheValue) {
   };
   const std::vector<TCase> cases = {
       // An analog output keeps its own range: the A/D state 0 becomes its lowest raw value.
-      {"DI2", "DO1", 1}, {"AI1", "AO1", 2000}, {"AI2", "DO2", 0}, {"AI2", "AO2", 660}};
+      {"DI2", "DO1", 1},
+      {"AI1", "AO1", 2000},
+      {"AI2", "DO2", 0},
+      {"AI2", "AO2", 660}};
   editor()->Show();
-  for (const TCase& testCase : cases) vRouteQuietly(TRouteRig::pPort(pA, testCase.pszSource), TRouteRig::pPort(pB, testCase.pszTarget));
+  for (const TCase& testCase : cases)
+    vRouteQuietly(TRouteRig::pPort(pA, testCase.pszSource), TRouteRig::pPort(pB, testCase.pszTarget));
   ASSERT_EQ(rig.routes.u32GetRouteCount(), cases.size());
   EXPECT_TRUE(boxes.GetTexts().empty());
   for (std::size_t i = 0; i < cases.size(); ++i) {

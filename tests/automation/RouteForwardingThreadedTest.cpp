@@ -61,7 +61,8 @@ class RouteForwardingTest : public ::testing::Test {
       for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
         frame += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
       }
-      if (frame.size() >= 2 && frame.front() == '\x02' && frame.back() == '\x03') frame = frame.substr(1, frame.size() - 2);
+      if (frame.size() >= 2 && frame.front() == '\x02' && frame.back() == '\x03')
+        frame = frame.substr(1, frame.size() - 2);
       frames.push_back(frame);
     }
   }
@@ -85,9 +86,7 @@ class RouteForwardingTest : public ::testing::Test {
     return bWaitFrames([&](const std::string& frame) { return frame == strFrame; }, szWanted);
   }
   // Slave 1 polled n more times, each answer handled.
-  void vWaitPolls(std::size_t szMore) {
-    ASSERT_TRUE(bWaitFrame(POLL_1, szCount(POLL_1) + szMore + 1));
-  }
+  void vWaitPolls(std::size_t szMore) { ASSERT_TRUE(bWaitFrame(POLL_1, szCount(POLL_1) + szMore + 1)); }
   void vWaitSlave2Idle() {
     ASSERT_TRUE(bPumpUntil([&] { return pSlave2->u8GetSending() == 0 && pSlave2->u8GetOperationActive() == 0; }));
   }
