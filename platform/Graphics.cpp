@@ -155,8 +155,21 @@ void vFillPixels(QImage& image, int l, int t, int r, int b, QRgb rgb) {
   r = std::min(r, image.width());
   b = std::min(b, image.height());
   if (l >= r || t >= b) return;
+  const QColor color = QColor::fromRgb(rgb);
+  // Painted controls fill several rectangles per paint: setting the words
+  // of the 32-bit formats directly spares a painter for each of them.
+  const QImage::Format format = image.format();
+  if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+      format == QImage::Format_ARGB32_Premultiplied) {
+    const QRgb pixel = color.rgba();  // opaque: the same word in all three
+    for (int y = t; y < b; ++y) {
+      QRgb* pLine = reinterpret_cast<QRgb*>(image.scanLine(y));
+      std::fill(pLine + l, pLine + r, pixel);
+    }
+    return;
+  }
   QPainter painter(&image);
-  painter.fillRect(QRect(l, t, r - l, b - t), QColor::fromRgb(rgb));
+  painter.fillRect(QRect(l, t, r - l, b - t), color);
 }
 
 void vPlot(QImage& image, int x, int y, QRgb rgb) {

@@ -24,6 +24,9 @@ TCommStackPacketEvent OnAnswerWhileAlive(const std::weak_ptr<TMDIChild*>& alive,
 
 void TMDIChild::vBroadcastSlaveUpdate() {
   if (m_pCommStack == nullptr || m_u8Remote != 0) return;
+  // It follows every answer: without a single Vod Odavovi connection the
+  // node it builds would go nowhere.
+  if (m_pCommStack->pGetNetPort()->u32GetConnectionCount() == 0) return;
   TCommStackPacket* pPacket = m_pCommStack->pNewPacket();
   pPacket->strTypeName = "ServerSlaveUpdate";
   pPacket->strData = strBuildSlaveXml();
