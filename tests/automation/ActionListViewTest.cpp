@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "automation/Form_actioneditor.h"
@@ -17,6 +18,7 @@
 #include "slaves/Routelistinterface.h"
 #include "slaves/TSlave.h"
 #include "tests/automation/ActionRig.h"
+#include "tests/components/ModalDriver.h"
 #include "tests/components/PinnedFont.h"
 
 namespace {
@@ -28,6 +30,22 @@ class ActionListViewTest : public TActionRig {
     TDrawGrid* pGrid = view.ActionListGrid;
     const TRect cell = pGrid->CellRect(1, iRow);
     vSimulateClick(pGrid, button, cell.left + 5, cell.top + 3);
+  }
+  // The operator's choice from one of the editor's lists.
+  static void vChoose(TComboBox* pSelect, int iIndex) {
+    pSelect->SetItemIndex(iIndex);
+    pSelect->OnClick(pSelect);
+  }
+  static int iIndexOf(const TVexonPortList* pList, const TVexonPort* pPort) {
+    for (std::uint32_t i = 0; i < pList->u32GetCount(); ++i) {
+      if (pList->pGetPort(i) == pPort) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // Clicks the button; act drives the editor once it is up.
+  void vRunEditor(TButton* pButton, const std::function<void(TActionEditorForm*)>& act) {
+    TModalDriver driver([] { return ActionEditorForm->Visible(); }, [act] { act(ActionEditorForm); });
+    vClick(pButton);
   }
   std::vector<String> Ids() {
     std::vector<String> ids;
@@ -269,6 +287,77 @@ TEST_F(ActionListViewTest, LoadingMendsBadNodesAndKeepsLinksOfSlavesNotOpen) {
   pActions->pGetItem(0)->u8Selected = 1;
   view.DeleteButtonClick(nullptr);
   EXPECT_EQ(Ids(), (std::vector<String>{ids[1], ids[2], ids[3]}));
+}
+
+TEST_F(ActionListViewTest, CreateAddsWhatTheEditorAcceptsUnderAFreshKey) {
+  TMDIChild* pPump = pNewSlave("Pump");
+  TMDIChild* pTank = pNewSlave("Tank");
+  TVexonPort* pInput = pDI(pPump, 2);
+  TVexonPort* pOutput = pDO(pTank, 3);
+  pInput->vSetValue(1);
+  view.Show();
+  view.UpdateTimerTimer(view.UpdateTimer);
+  ASSERT_TRUE(view.CreateButton->Enabled());
+  vRunEditor(view.CreateButton, [](TActionEditorForm* pEditor) { pEditor->CancelButton->Click(); });
+  EXPECT_EQ(view.pGetActionList()->u32GetCount(), 0u);
+
+  vRunEditor(view.CreateButton, [&](TActionEditorForm* pEditor) {
+    vChoose(pEditor->EventTriggerTypeSelect, TRIGGER_INPUT_UP - 1);
+    vChoose(pEditor->DigitalInputPortSelect, iIndexOf(view.pGetDigitalInputPorts(), pInput));
+    vChoose(pEditor->ActionTypeSelect, ACTION_OUTPUT_UP - 1);
+    vChoose(pEditor->DigitalOutputPortSelect, iIndexOf(view.pGetDigitalOutputPorts(), pOutput));
+    pEditor->OkButton->Click();
+  });
+  EXPECT_TRUE(boxes.GetTexts().empty());
+  ASSERT_EQ(view.pGetActionList()->u32GetCount(), 1u);
+  const TActionItem* pAction = view.pGetActionList()->pGetItem(0);
+  EXPECT_EQ(pAction->strActionItemId.size(), 4u);
+  EXPECT_EQ(view.pGetActionList()->pGetItemByKey(pAction->strActionItemId), pAction);
+  EXPECT_EQ(pAction->pGetEventPort(), pInput);
+  EXPECT_EQ(pAction->pGetEventSlave(), pPump);
+  EXPECT_EQ(pAction->pGetActionPort(), pOutput);
+  EXPECT_EQ(pAction->pGetActionSlave(), pTank);
+  EXPECT_TRUE(pInput->bGetAutomated());
+  EXPECT_TRUE(pOutput->bGetAutomated());
+  // Primed: the input already up does not fire it.
+  EXPECT_EQ(pAction->u32PreviousPortValue, 1u);
+  view.UpdateTimerTimer(view.UpdateTimer);
+  EXPECT_EQ(pOutput->u32GetPortValue(), 0u);
+}
+
+TEST_F(ActionListViewTest, EditKeepsTheActionByIdAndDropsTheEditsOfOneThatWent) {
+  TMDIChild* pPump = pNewSlave("Pump");
+  TMDIChild* pTank = pNewSlave("Tank");
+  TActionItem* pOnPump = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pDI(pPump, 1), pDO(pPump, 1));
+  pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pDI(pTank, 1), pDO(pTank, 1));
+  view.Show();
+  pOnPump->u8Executed = 1;
+  vClickRow(1);
+  ASSERT_TRUE(view.EditButton->Enabled());
+  vRunEditor(view.EditButton, [&](TActionEditorForm* pEditor) {
+    // The edited action's ports are free while the editor is open.
+    EXPECT_FALSE(pDO(pPump, 1)->bGetAutomated());
+    vChoose(pEditor->DigitalOutputPortSelect, iIndexOf(view.pGetDigitalOutputPorts(), pDO(pPump, 2)));
+    pEditor->OkButton->Click();
+  });
+  ASSERT_EQ(view.pGetActionList()->u32GetCount(), 2u);
+  EXPECT_EQ(pOnPump->pGetActionPort(), pDO(pPump, 2));
+  EXPECT_EQ(pOnPump->u8Executed, 0);
+  EXPECT_FALSE(pDO(pPump, 1)->bGetAutomated());
+  EXPECT_TRUE(pDO(pPump, 2)->bGetAutomated());
+
+  // The Pump closes while the editor is open: its action goes and the
+  // edits of it are dropped; the Tank's keeps its marks.
+  vClickRow(1);
+  vRunEditor(view.EditButton, [&](TActionEditorForm* pEditor) {
+    view.vRemoveActionsOfSlave(pPump->strGetSlaveId());
+    vChoose(pEditor->DigitalOutputPortSelect, iIndexOf(view.pGetDigitalOutputPorts(), pDO(pPump, 3)));
+    pEditor->OkButton->Click();
+  });
+  ASSERT_EQ(view.pGetActionList()->u32GetCount(), 1u);
+  EXPECT_EQ(view.pGetActionList()->pGetItem(0)->pGetEventSlave(), pTank);
+  EXPECT_FALSE(pDO(pPump, 3)->bGetAutomated());
+  EXPECT_TRUE(pDO(pTank, 1)->bGetAutomated());
 }
 
 }  // namespace
