@@ -18,6 +18,7 @@
 #include "comm/Tcomportconnection.h"
 #include "foundation/Txmlfile.h"
 #include "tests/automation/ActionRig.h"
+#include "tests/automation/SmtpPeer.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/platform/EventPump.h"
 
@@ -293,6 +294,63 @@ TEST_F(ProgramActionTest, ProgramStillRunningIsLeftAndReported) {
   const pid_t pid = static_cast<pid_t>(std::stol(strPid));
   ASSERT_GT(pid, 1);
   EXPECT_EQ(::kill(pid, SIGKILL), 0);
+}
+
+// E-mail actions through the e-mail window to a local SMTP peer.
+class EMailActionTest : public ActionExecutionTest {
+ protected:
+  EMailActionTest() : folder(fs::temp_directory_path() / ("action mail " + std::to_string(::getpid()))) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~EMailActionTest() override { fs::remove_all(folder); }
+
+  // A "Once" e-mail action on the Pump's DI1 going up, fired in one tick.
+  void vFireMail(int iPort) {
+    TXMLNode* pEmail = settings.AddNode("EMAIL");
+    pEmail->AddAttribute("SMTP_SERVER_ADDR", "127.0.0.1:" + std::to_string(iPort));
+    pEmail->AddAttribute("SENDER_ADDRESS", "parvolane@plant.test");
+    SendEMailForm->vSetSettingsNode(&settings);
+    SendEMailForm->vLoadSettings();
+    TMDIChild* pPump = pNewSlave("Pump");
+    TActionItem* pAction = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_ONCE, ACTION_SEND_EMAIL, pDI(pPump, 1), nullptr);
+    pAction->strEmailSubject = "Alarm";
+    pAction->strEmailMessage = "DI1=$PortValue on $SlaveName\r\n.\r\nend";
+    pAction->strEmailReceiverAddress = "ops@plant.test";
+    pDI(pPump, 1)->vSetValue(1);
+    vTickAt(14, 0, 0);
+  }
+  std::vector<String> Console() const {
+    std::vector<String> lines;
+    TStrings* pLines = SendEMailForm->Console->Lines();
+    for (int i = 0; i < pLines->Count(); ++i) lines.push_back(pLines->Strings(i));
+    return lines;
+  }
+
+  fs::path folder;
+  TXMLFile settings;
+};
+
+TEST_F(EMailActionTest, SendsTheSubstitutedMessageOnceAndTheOnceActionGoes) {
+  SmtpPeer peer(folder.string(), "ok");
+  ASSERT_GT(peer.iPort(), 0);
+  vFireMail(peer.iPort());
+  EXPECT_EQ(view.pGetActionList()->u32GetCount(), 0u);
+  const String strContent = strReadSmtpFile((folder / "content.bin").string());
+  EXPECT_NE(strContent.find("Subject: Alarm\r\n"), String::npos);
+  EXPECT_NE(strContent.find("\r\n\r\nDI1=1 on Pump\r\n.\r\nend"), String::npos) << strContent;
+  EXPECT_EQ(strReadSmtpFile((folder / "envelope.txt").string()), "parvolane@plant.test\nops@plant.test\n");
+  EXPECT_TRUE(boxes.GetTexts().empty());
+}
+
+TEST_F(EMailActionTest, AFailedSendingIsToldInTheConsoleAndTheOnceActionStillGoes) {
+  SmtpPeer peer(folder.string(), "refuse-rcpt");
+  ASSERT_GT(peer.iPort(), 0);
+  vFireMail(peer.iPort());
+  EXPECT_EQ(view.pGetActionList()->u32GetCount(), 0u);
+  const std::vector<String> lines = Console();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Error During send!"), lines.end());
+  EXPECT_TRUE(boxes.GetTexts().empty());
 }
 
 // Two slaves behind the simulated modem on COM1; slave 2 in manual update.
