@@ -149,9 +149,7 @@ void TActionListViewForm::vSetSlaveList(TDynamicList<TMDIChild>* pSlaveList) {
   ActionEditorForm->vSetSlaveList(pSlaveList);
 }
 
-void TActionListViewForm::vUpdatePortLists() { vBuildPortLists(); }
-
-void TActionListViewForm::vBuildPortLists() {
+void TActionListViewForm::vUpdatePortLists() {
   m_DigitalOutputPorts.vClear();
   m_DigitalInputPorts.vClear();
   m_AnalogInputPorts.vClear();
@@ -241,7 +239,7 @@ void TActionListViewForm::FormShow(TObject*) {
 
 void TActionListViewForm::CreateButtonClick(TObject*) {
   auto pNew = std::make_unique<TActionItem>();
-  vBuildPortLists();
+  vUpdatePortLists();
   if (!ActionEditorForm->bEditAction(pNew.get())) return;
   vResolveActionLinks(pNew.get());
   vMarkActionPorts(pNew.get(), 1);
@@ -377,7 +375,9 @@ void TActionListViewForm::ActionListGridMouseDown(TObject*, TMouseButton Button,
     }
   }
   if (pClicked != nullptr && Button == mbLeft) {
-    for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) m_ActionList.pGetItem(i)->vCheckAssociation(pClicked);
+    for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
+      m_ActionList.pGetItem(i)->vCheckAssociation(pClicked);
+    }
     pClicked->u8Selected = 1;
   }
   vUpdateButtons();
@@ -464,7 +464,9 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
   // By ID, not by position: while an action runs, a closing slave may take
   // actions out of the list.
   std::vector<String> ids;
-  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) ids.push_back(m_ActionList.pGetItem(i)->strActionItemId);
+  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
+    ids.push_back(m_ActionList.pGetItem(i)->strActionItemId);
+  }
   std::vector<TFiredAction> fired;
   for (const String& strId : ids) {
     if (m_u8Evaluating != 1) break;

@@ -128,7 +128,6 @@ class TActionListViewForm : public TForm {
   };
 
   void vOnActionListChanged();
-  void vBuildPortLists();
   // Each fired output action's slave, by SLAVE_ID, written and broadcast once.
   void vWriteTouchedSlaves(const std::vector<TFiredAction>& fired);
   // The event slave and, when another one, the action slave broadcast their
