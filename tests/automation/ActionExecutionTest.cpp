@@ -13,6 +13,7 @@
 
 #include "automation/Actiontexts.h"
 #include "comm/Commport.h"
+#include "comm/Commportsetupdialog.h"
 #include "comm/Tcommstack.h"
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
@@ -20,6 +21,7 @@
 #include "tests/automation/ActionRig.h"
 #include "tests/automation/SmtpPeer.h"
 #include "tests/comm/SerialPeers.h"
+#include "tests/components/ModalDriver.h"
 #include "tests/platform/EventPump.h"
 
 using namespace std::chrono_literals;
@@ -415,6 +417,39 @@ TEST_F(OutputActionTest, OutputActionsOfOneTickWriteEachSlaveOnce) {
   EXPECT_EQ(std::count(frames.begin(), frames.end(), two), 1) << ::testing::PrintToString(frames);
   EXPECT_EQ(frames.size(), 2u) << ::testing::PrintToString(frames);
   EXPECT_TRUE(boxes.GetTexts().empty());
+}
+
+// A write to a slave whose COM slot is closed offers the slot's setup
+// dialog, modally, from within the tick: a tick in there is skipped, and the
+// edge it would have seen fires at the next one.
+TEST_F(ActionExecutionTest, ATickInsideARunningTickIsSkipped) {
+  TCommStack stack;
+  TXMLFile settings;
+  TMDIChild* pPump = pNewSlave("Pump");
+  pPump->vSetCommStack(&stack);
+  pPump->vSetComPort(stack.pGetComPort());
+  pPump->vSetSettings(&settings);
+  TVexonPort* pInput = pDI(pPump, 1);
+  TVexonPort* pSecond = pDI(pPump, 2);
+  pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pInput, pDO(pPump, 1));
+  pPopup(TRIGGER_INPUT_UP, pSecond, "second up");
+  TCommPortSetupDialog* pDialog = stack.pGetComPort()->pGetSetupDialog();
+  bool bNestedTickRan = false;
+  TModalDriver driver([pDialog] { return pDialog->pGetActiveForm() != nullptr; },
+                      [&] {
+                        pSecond->vSetValue(1);
+                        view.UpdateTimerTimer(view.UpdateTimer);
+                        bNestedTickRan = true;
+                        pDialog->pGetActiveForm()->CancelButton->Click();
+                      });
+  pInput->vSetValue(1);
+  vTickAt(15, 0, 0);
+  ASSERT_TRUE(bNestedTickRan);
+  EXPECT_EQ(pDO(pPump, 1)->u32GetPortValue(), 1u);
+  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"ComPort1 is not connected!"});
+  boxes.vReset();
+  vTickAt(15, 0, 1);
+  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"second up"});
 }
 
 }  // namespace
