@@ -16,11 +16,13 @@ struct THandOver {
   std::function<void()> call;
   bool bDone = false;
   bool bRefused = false;
+  // Its worker waits here alone, so that finishing one hand-over wakes only
+  // the thread that made it, not every worker waiting on its own.
+  std::condition_variable doneCv;
 };
 
 struct THandOverHub {
   std::mutex mutex;
-  std::condition_variable workerCv;  // a hand-over was done or refused
   std::condition_variable guiCv;     // a hand-over arrived, or a GUI waiter's goal changed
   std::deque<std::shared_ptr<THandOver>> queue;
   bool bOpen = false;
@@ -46,10 +48,12 @@ void vCloseHandOvers() {
   {
     std::lock_guard lock(hub.mutex);
     hub.bOpen = false;
-    for (auto& pHandOver : hub.queue) pHandOver->bRefused = true;
+    for (auto& pHandOver : hub.queue) {
+      pHandOver->bRefused = true;
+      pHandOver->doneCv.notify_one();
+    }
     hub.queue.clear();
   }
-  hub.workerCv.notify_all();
   hub.guiCv.notify_all();
 }
 
@@ -75,7 +79,7 @@ bool bHandOverToGui(const std::function<void()>& call) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), [] { bRunPendingHandOvers(); },
                             Qt::QueuedConnection);
   hub.guiCv.notify_all();
-  hub.workerCv.wait(lock, [&] { return pHandOver->bDone || pHandOver->bRefused; });
+  pHandOver->doneCv.wait(lock, [&] { return pHandOver->bDone || pHandOver->bRefused; });
   return pHandOver->bDone;
 }
 
@@ -103,7 +107,7 @@ bool bRunPendingHandOvers() {
       std::lock_guard lock(hub.mutex);
       pHandOver->bDone = true;
     }
-    hub.workerCv.notify_all();
+    pHandOver->doneCv.notify_one();
     bRan = true;
   }
   return bRan;
