@@ -34,6 +34,7 @@
 #include "shell/Form_visualdelay.h"
 #include "shell/about.h"
 #include "slaves/Form_safemodesettings.h"
+#include "slaves/Form_SelectSlaveTypeDialog.h"
 #include "slaves/TSlave.h"
 
 TMainForm* MainForm = nullptr;
@@ -535,7 +536,8 @@ void TMainForm::NewButtonPressed(TObject*) {
     NorvaBase::vShowErrorMessage("Maximum number of slaves exceeded!");
     return;
   }
-  vCreateSlaveWindow(1);
+  if (!SelectSlaveTypeDialogForm->bExecute()) return;
+  vCreateSlaveWindow(SelectSlaveTypeDialogForm->u8GetSelectedType());
 }
 
 void TMainForm::vAskCloseAllSlaves() {

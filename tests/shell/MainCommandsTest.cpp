@@ -33,6 +33,13 @@ class MainCommandsTest : public ::testing::Test {
     pForm = new TMainForm(Application);
     pTools = std::make_unique<TToolWindows>();
     pForm->Show();
+    // New Slave asks for the slave type: OK takes the chosen one.
+    slaveTypeAnswer.SetInterval(5);
+    slaveTypeAnswer.OnTimer = [](TObject*) {
+      if (SelectSlaveTypeDialogForm != nullptr && SelectSlaveTypeDialogForm->Visible()) {
+        SelectSlaveTypeDialogForm->Button4->Click();
+      }
+    };
   }
   ~MainCommandsTest() override {
     if (!pForm->bGetShuttingDown()) pForm->Close();
@@ -81,6 +88,7 @@ class MainCommandsTest : public ::testing::Test {
   TTestProgramDir programDir;
   TMainForm* pForm;
   std::unique_ptr<TToolWindows> pTools;
+  TTimer slaveTypeAnswer{nullptr};
 };
 
 TEST_F(MainCommandsTest, MenusCarryTheirTextsAndShortcuts) {

@@ -15,6 +15,7 @@
 #include "shell/Form_settings.h"
 #include "shell/Form_visualdelay.h"
 #include "shell/about.h"
+#include "slaves/Form_SelectSlaveTypeDialog.h"
 
 class TToolWindows {
  public:
@@ -26,6 +27,7 @@ class TToolWindows {
     vCreate(VisualDelay);
     vCreate(ActionLogForm);
     vCreate(ChannelSelector);
+    vCreate(SelectSlaveTypeDialogForm);
     vCreate(ProNetworkView);
     vCreate(CommStackView);
     vCreate(CommPortDataLogForm);
@@ -38,6 +40,7 @@ class TToolWindows {
     vFree(MapViewForm);
     vFree(CommPortDataLogForm);
     vFree(CommStackView);
+    vFree(SelectSlaveTypeDialogForm);
     vFree(ChannelSelector);
     vFree(ActionLogForm);
     vFree(VisualDelay);
