@@ -14,7 +14,9 @@
 #include "foundation/Thelpfilehandler.h"
 #include "foundation/Tsidlist.h"
 #include "foundation/Txmlfile.h"
+#include "automation/Form_actionlistview.h"
 #include "automation/Form_actionlog.h"
+#include "automation/Form_sendemail.h"
 #include "comm/Commporttools.h"
 #include "components/Led.h"
 #include "platform/Bars.h"
@@ -33,8 +35,8 @@
 #include "shell/Form_settings.h"
 #include "shell/Form_visualdelay.h"
 #include "shell/about.h"
-#include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_SelectSlaveTypeDialog.h"
+#include "slaves/Form_safemodesettings.h"
 #include "slaves/TSlave.h"
 
 TMainForm* MainForm = nullptr;
@@ -82,6 +84,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
 
   m_strCaptionText = PRODUCT_TITLE + " " + VERSION_TEXT;
   Randomize();
+  vCreateFileLoaders();
 
   vBuildWindow();
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
@@ -113,16 +116,30 @@ void TMainForm::FormShow(TObject*) {
   Constraints()->SetMinWidth(MIN_WIDTH);
   vSetProgramId(NorvaBase::strRandomHex(4));
   SettingsForm->vSetSettingsTree(m_pSettingsTree.get());
+  SettingsForm->vSetWorkspaceFiles(OpenWPDialog, WPLoader);
+  SettingsForm->vSetSettingsCallbacks([this] { vSaveSettings(); }, [this] { vApplySettings(); });
   m_pCommStack->vSetSettingsTree(m_pSettingsTree.get());
   ProNetworkView->vSetSettingsTree(m_pSettingsTree.get());
-  SetCurrentDir(strExecutableDir());
+  // Until the first save: at most one box about the settings file.
+  m_bStartingUp = true;
+  vLoadSettings();
   vWireToolWindows();
+  OpenWPDialog->InitialDir = strExecutableDir();
+  SaveWPDialog->InitialDir = strExecutableDir();
   SetCaption(m_strCaptionText);
   Application->SetTitle(m_strCaptionText);
+  if (m_bAutoBoot) vAutoBootWorkspace();
+  // Written at once with GOOD_SHUTDOWN 0: a run that ends without the close
+  // handler is seen as unclean at the next start.
+  vApplySettings();
+  vSaveSettings();
+  m_bStartingUp = false;
   vLoadHelpFile();
   vUpdatePortMenus();
+  ActionListViewForm->vStartActions();
   ProNetworkView->vStartUpdate();
   CommStackView->vStartUpdate();
+  if (m_bAutoOpenServer) m_pNetPort->vOpen();
 }
 
 void TMainForm::vWireToolWindows() {
@@ -145,6 +162,7 @@ void TMainForm::vWireToolWindows() {
   RouteListEditor->vSetRouteList(m_pRouteList.get());
   m_pSlaveList->OnChange = [this] { vOnSlaveListChanged(); };
   MapViewForm->vSetSlaveList(m_pSlaveList.get());
+  ActionListViewForm->vSetSlaveList(m_pSlaveList.get());
   ActionLogForm->vSetSlaveList(m_pSlaveList.get());
   ProNetworkView->vSetNetPort(m_pNetPort);
   ProNetworkView->vSetCommStack(m_pCommStack.get());
@@ -158,6 +176,7 @@ void TMainForm::vOnSlaveListChanged() {
   RouteListEditor->vRefresh();
   ActionLogForm->vUpdateSlaveList();
   MapViewForm->vUpdatePortList();
+  ActionListViewForm->vUpdatePortLists();
 }
 
 void TMainForm::vOnSlaveChanged(TMDIChild* pWindow) {
@@ -166,11 +185,14 @@ void TMainForm::vOnSlaveChanged(TMDIChild* pWindow) {
     pWindow->vBroadcastSlaveUpdate();
   }
   ActionLogForm->vUpdateSlaveList();
+  // Its modules may have changed: the ports actions may use follow.
+  ActionListViewForm->vUpdatePortLists();
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
   m_bShuttingDown = true;
   CheckSynchronize();
+  ActionListViewForm->vStopActions();
   ProNetworkView->vStopUpdate();
   CommStackView->vStopUpdate();
   vCloseAllPorts();
@@ -178,6 +200,8 @@ void TMainForm::FormClose(TObject*, TCloseAction&) {
   m_pSlaveList->OnChange = nullptr;
   m_pRouteList->NotifyOnClear = 0;
   vCloseSlaves([](TMDIChild*) { return true; });
+  m_bGoodShutdown = true;
+  vSaveSettings();
 }
 
 void TMainForm::vCloseAllPorts() {
@@ -274,6 +298,8 @@ void TMainForm::vBuildMenu() {
   MenuItem15 = pAddCommandItem(pFile, "&New Slave", 15);
   MenuItem15->SetShortCut(TextToShortCut("Ctrl+N"));
   MenuItem13 = pAddCommandItem(pFile, "&Close All Slaves", 13);
+  MenuItem16 = pAddCommandItem(pFile, "Load Workspace", 16);
+  MenuItem17 = pAddCommandItem(pFile, "Save Workspace", 17);
   MenuItem12 = pAddCommandItem(pFile, "E&xit", 12);
   MenuItem12->SetShortCut(TextToShortCut("Ctrl+X"));
 
@@ -291,12 +317,15 @@ void TMainForm::vBuildMenu() {
   ProNetworkMenuItem->Name = "ProNetworkMenuItem";
   MenuItem23 = pAddCommandItem(pMasterConfig, "Set &master address", 23);
   MenuItem23->SetShortCut(TextToShortCut("Ctrl+M"));
+  MenuItem300 = pAddCommandItem(pMasterConfig, "Settings", 300);
 
   TMenuItem* pWindow = MainMenu->pAddItem("&Window", nullptr);
   MenuItem31 = pAddCommandItem(pWindow, "Show Action Log", 31);
   MenuItem33 = pAddCommandItem(pWindow, "Show Route List", 33);
   MenuItem34 = pAddCommandItem(pWindow, "Show Channel Selector", 34);
   MenuItem35 = pAddCommandItem(pWindow, "Show Map View", 35);
+  MenuItem36 = pAddCommandItem(pWindow, "Show Action List", 36);
+  MenuItem37 = pAddCommandItem(pWindow, "Show E-Mail Console", 37);
   WindowCascadeItem = pWindow->pAddItem("&Cascade", [this](TObject*) { Cascade(); });
   WindowTileItem = pWindow->pAddItem("Tile &Horizontally", [this](TObject*) { vTileHorizontally(); });
   WindowTileItem->Name = "WindowTileItem";
@@ -400,6 +429,7 @@ void TMainForm::vUnregisterSlave(TMDIChild* pWindow) {
   }
   m_pRouteList->vRemoveRoutesOfPorts(&portIds);
   MapViewForm->vRemoveMissingPorts(pWindow->strGetSlaveId());
+  ActionListViewForm->vRemoveActionsOfSlave(pWindow->strGetSlaveId());
   // By the window itself: two windows may share a SLAVE_ID.
   for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
     if (m_pSlaveList->pGetItem(i) == pWindow) {
@@ -507,11 +537,16 @@ void TMainForm::MenuItemClicked(TObject* Sender) {
     case 12: vExit(); break;
     case 13: vAskCloseAllSlaves(); break;
     case 15: NewButtonPressed(Sender); break;
+    case 16: vAskLoadWorkspace(); break;
+    case 17: vAskSaveWorkspace(); break;
     case 23: vAskMasterAddress(); break;
+    case 300: vOpenSettingsWindow(); break;
     case 31: ActionLogForm->Show(); break;
     case 33: RouteListEditor->Show(); break;
     case 34: vShowChannelSelector(); break;
     case 35: MapViewForm->Show(); break;
+    case 36: ActionListViewForm->Show(); break;
+    case 37: SendEMailForm->Show(); break;
   }
 }
 
@@ -560,6 +595,7 @@ void TMainForm::vCloseAllSlaves() {
 void TMainForm::vOpenPort(int iPort) {
   const String strName = "ComPort" + IntToStr(iPort);
   if (m_pComPort->pGetConnection(strName)->pGetCommPort()->OpenSetupDialog()) {
+    vSaveSettings();
     try {
       m_pComPort->vOpenConnection(strName);
     } catch (const Exception&) {
@@ -588,6 +624,7 @@ void TMainForm::vClosePort(int iPort) {
 
 void TMainForm::vSetUpPort(int iPort) {
   m_pComPort->pGetConnection("ComPort" + IntToStr(iPort))->pGetCommPort()->OpenSetupDialog();
+  vSaveSettings();
   vUpdatePortToolBar();
 }
 

@@ -23,6 +23,9 @@ class TMDIChild;
 class TMenuItem;
 class TNetPort;
 class TNetPortConnection;
+class TOpenDialog;
+class TProtector;
+class TSaveDialog;
 class TSIDList;
 class TStatusBar;
 class TStringList;
@@ -145,6 +148,46 @@ class TMainForm : public TForm {
   void vUpdateFactoryMenus();
   bool bGetFactoryMode() const { return m_bFactoryMode; }
 
+  // ---- Settings file and workspaces
+  // "Settings.dat" in the program directory, which must be writable.
+  static String strGetSettingsFileName();
+  // Start-up read: the window state, the auto-boot decision and one apply.
+  // A missing file is a first run; an invalid one is renamed aside to a
+  // free dated name and replaced by the defaults; an unreadable one is left
+  // alone and no save of this run replaces it. Each says so in one box.
+  void vLoadSettings();
+  // Rebuilds the tree (settings window, GOOD_SHUTDOWN, the Vod Odavovi view,
+  // the network and COM ports) and writes it durably, readable by its owner
+  // alone. A failure shows an error box naming the file (at start-up at most
+  // one box) and the run goes on with the settings in memory.
+  void vSaveSettings();
+  // Hands the tree's values to every part that takes settings, in order.
+  void vApplySettings();
+  // Program ID, ports, the local slave windows and the tool windows' state.
+  void vSaveWorkspace(const String& strFileName);
+  // u8AutoBoot 1: WPLoader already holds the file, stored connections are
+  // reopened and the slaves' update modes applied. The load never stops
+  // half-way: a bad SLAVE node makes no window, the rest loads, and one
+  // error box follows at the end.
+  void vLoadWorkspace(const String& strFileName, std::uint8_t u8AutoBoot);
+  // The workspace of AUTO_BOOT WP_FILE_NAME; a missing file loads nothing
+  // without a word, one that does not open gets the corrupted-file box.
+  void vAutoBootWorkspace();
+  // A local slave window from a checked SLAVE node; throws Exception naming
+  // the fault, and creates nothing, for a node that does not pass the check.
+  void vCreateSlaveFromNode(TXMLNode* pNode, std::uint8_t u8AutoBoot);
+  bool bGetAutoBoot() const { return m_bAutoBoot; }
+  bool bGetGoodShutdown() const { return m_bGoodShutdown; }
+  bool bGetOpenSlavesToRemotePosition() const { return m_bOpenSlavesToRemotePosition; }
+  bool bGetAutoOpenServer() const { return m_bAutoOpenServer; }
+  TProtector* WPLoader;
+  TProtector* SettingsLoader;
+  TOpenDialog* OpenWPDialog;
+  TSaveDialog* SaveWPDialog;
+  TMenuItem* MenuItem16;   // File, Load Workspace
+  TMenuItem* MenuItem17;   // File, Save Workspace
+  TMenuItem* MenuItem300;  // Master Config, Settings
+
   bool bGetShuttingDown() const { return m_bShuttingDown; }
   TSlaveList* pGetSlaveList() const { return m_pSlaveList.get(); }
   TCommStack* pGetCommStack() const { return m_pCommStack.get(); }
@@ -176,6 +219,9 @@ class TMainForm : public TForm {
   TMenuItem* MenuItem33;  // Show Route List
   TMenuItem* MenuItem34;  // Show Channel Selector
   TMenuItem* MenuItem35;  // Show Map View
+  // ---- Actions and e-mail
+  TMenuItem* MenuItem36;  // Show Action List
+  TMenuItem* MenuItem37;  // Show E-Mail Console
   TMenuItem* ShowDataTrackerItem;
   TMenuItem* ShowCommPortDataLogItem;
   TMenuItem* ShowCommStackViewItem;
@@ -234,6 +280,28 @@ class TMainForm : public TForm {
   TXMLNode* pGetSlaveNode(const TCommStackPacket* pPacket);
   void vLogIgnored(const TCommStackPacket* pPacket, const String& strReason);
 
+  // ---- Settings file and workspaces
+  // The two loaders with their keys and the workspace dialogs.
+  void vCreateFileLoaders();
+  void vAskLoadWorkspace();
+  void vAskSaveWorkspace();
+  void vOpenSettingsWindow();
+  // The startup box and every later one; at start-up only the first shows.
+  void vReportSettingsFault(const String& strText);
+  // Developer dumps of a tree beside its file, when the marker file exists.
+  static void vDumpTree(TXMLFile* pTree, const String& strFileName);
+  // Sections of a workspace load; each returns quietly or throws.
+  void vLoadWorkspaceSlaves(TXMLNode* pSlaveList, std::uint8_t u8AutoBoot, std::uint32_t& u32Faults);
+  void vOpenStoredConnections(TXMLNode* pComPort);
+  bool m_bAutoBoot = false;
+  bool m_bGoodShutdown = false;
+  bool m_bOpenSlavesToRemotePosition = false;
+  bool m_bAutoOpenServer = false;
+  // An unreadable "Settings.dat" found at start-up: no save replaces it.
+  bool m_bSettingsFileKept = false;
+  bool m_bStartingUp = false;
+  bool m_bStartUpBoxShown = false;
+
   std::unique_ptr<TStringList> m_pIdList;
   std::unique_ptr<TSlaveList> m_pSlaveList;
   std::unique_ptr<TVexonRouteObjectList> m_pRouteList;
@@ -251,8 +319,6 @@ class TMainForm : public TForm {
   bool m_bShuttingDown = false;
   // Switched by the about box; lasts until the program ends.
   bool m_bFactoryMode = false;
-  // PRO_NETWORK OPEN_SLAVES_TO_REMOTE_POSITION, as the settings last applied.
-  bool m_bOpenSlavesToRemotePosition = false;
 };
 
 // The one instance, created first at start-up.

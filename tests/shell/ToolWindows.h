@@ -4,7 +4,10 @@
 #pragma once
 
 #include "automation/Form_VexonRouteList.h"
+#include "automation/Form_actioneditor.h"
+#include "automation/Form_actionlistview.h"
 #include "automation/Form_actionlog.h"
+#include "automation/Form_sendemail.h"
 #include "platform/Forms.h"
 #include "shell/Form_channelselector.h"
 #include "shell/Form_commportdatalog.h"
@@ -28,6 +31,9 @@ class TToolWindows {
     vCreate(ActionLogForm);
     vCreate(ChannelSelector);
     vCreate(SelectSlaveTypeDialogForm);
+    vCreate(SendEMailForm);
+    vCreate(ActionEditorForm);
+    vCreate(ActionListViewForm);
     vCreate(ProNetworkView);
     vCreate(CommStackView);
     vCreate(CommPortDataLogForm);
@@ -40,6 +46,9 @@ class TToolWindows {
     vFree(MapViewForm);
     vFree(CommPortDataLogForm);
     vFree(CommStackView);
+    vFree(ActionListViewForm);
+    vFree(ActionEditorForm);
+    vFree(SendEMailForm);
     vFree(SelectSlaveTypeDialogForm);
     vFree(ChannelSelector);
     vFree(ActionLogForm);
