@@ -1,0 +1,192 @@
+// The program as an operator meets it, judged from outside the process: the
+// settings file it writes, and the requests its slave windows put on the
+// serial lines (the simulated modems' logs).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "foundation/Protector.h"
+#include "tests/comm/SerialPeers.h"
+#include "tests/e2e/ProgramRun.h"
+#include "tools/DemoDesk.h"
+
+namespace {
+
+std::string strFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The settings tree in the file; false while the file does not open (not yet
+// written, or not a settings file). Read with the main window's own loader,
+// of a main window that is never shown (so it touches no file itself).
+bool bReadSettings(const String& strFile, TXMLFile& tree) {
+  const std::unique_ptr<TMainForm> pReader(new TMainForm(Application));
+  TProtector* pLoader = pReader->SettingsLoader;
+  pLoader->LoadFromFile(strFile);
+  const bool bValid = pLoader->bGetValidKeyFile();
+  if (bValid) tree.vSetAsText(pLoader->strGetData());
+  pLoader->Clear();
+  return bValid;
+}
+
+String strGoodShutdown(const TXMLFile& tree) {
+  const TXMLNode* pAutoBoot = tree["AUTO_BOOT"];
+  return pAutoBoot == nullptr ? "(no AUTO_BOOT)" : pAutoBoot->strGetAttributeValue("GOOD_SHUTDOWN", "(none)");
+}
+
+// The tree's text without the save's own date and time.
+String strWithoutDate(TXMLFile& tree) {
+  if (TXMLNode* pFileId = tree["FILE_ID"]) pFileId->GetAttribute("DATE_TIME", true)->strValue = "";
+  return tree.strGetAsText();
+}
+
+bool bExitedCleanly(int iStatus) { return iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0; }
+
+// A read request as the wire carries it: the slave's address, the master's,
+// the length of the command and "GET", then the CRC-16/X-25 of that text,
+// worked out here on its own so that the program's CRC is put to the test.
+std::string strReadRequest(int iSlave, int iMaster) {
+  char szHead[16];
+  std::snprintf(szHead, sizeof szHead, "%02X%02X03GET", iSlave, iMaster);
+  std::uint16_t u16Crc = 0xFFFF;
+  for (const char* p = szHead; *p != '\0'; ++p) {
+    u16Crc ^= static_cast<unsigned char>(*p);
+    for (int iBit = 0; iBit < 8; ++iBit) u16Crc = (u16Crc & 1) ? (u16Crc >> 1) ^ 0x8408 : u16Crc >> 1;
+  }
+  u16Crc ^= 0xFFFF;
+  char szCrc[8];
+  std::snprintf(szCrc, sizeof szCrc, "%04X", u16Crc);
+  return std::string(szHead) + szCrc;
+}
+
+std::string strUnhex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+// Every frame text the modem received within the bound, counted.
+std::map<std::string, int> CountRequests(TSimModem& modem, std::chrono::milliseconds bound) {
+  std::map<std::string, int> counts;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const std::string hex = modem.strWaitLine("RX ", left);
+    if (hex.empty()) break;
+    const std::string frame = strUnhex(hex);
+    if (frame.size() >= 2 && frame.front() == '\x02' && frame.back() == '\x03') ++counts[frame.substr(1, frame.size() - 2)];
+  }
+  return counts;
+}
+
+TEST(ProgramTest, TheCrcOfTheTestsOwnRequestsIsTheWiresOne) { EXPECT_EQ(strReadRequest(1, 0), "010003GETDF05"); }
+
+TEST(ProgramTest, AFirstStartWritesTheDefaultsAndACloseByTheSessionEndsCleanly) {
+  TXMLFile started;
+  {
+    TProgramRun run;
+    const String strSettings = run.strPath() + "Settings.dat";
+    run.vStart();
+    ASSERT_TRUE(run.bRunning());
+    ASSERT_TRUE(bWaitFor([&] { return bReadSettings(strSettings, started); })) << run.strOutput();
+    EXPECT_EQ(strGoodShutdown(started), "0");
+
+    run.vTerminate();
+    const int iStatus = run.iWaitForExit();
+    EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
+    TXMLFile closed;
+    ASSERT_TRUE(bReadSettings(strSettings, closed));
+    EXPECT_EQ(strGoodShutdown(closed), "1");
+  }
+  // The defaults are the ones the main window writes on a first start here.
+  TTestProgramDir dir;
+  {
+    TDemoDesk firstRun;
+  }
+  TXMLFile expected;
+  ASSERT_TRUE(bReadSettings(dir.strPath() + "Settings.dat", expected));
+  expected["AUTO_BOOT"]->GetAttribute("GOOD_SHUTDOWN")->strValue = "0";
+  EXPECT_EQ(strWithoutDate(started), strWithoutDate(expected));
+}
+
+TEST(ProgramTest, ADamagedSettingsFileIsKeptBesideAndTheDefaultsAreWritten) {
+  TProgramRun run;
+  const std::filesystem::path settings = run.strPath() + "Settings.dat";
+  const std::string damaged = "Not a settings file at all\r\n";
+  std::ofstream(settings, std::ios::binary) << damaged;
+  auto Kept = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(run.strPath())) {
+      if (entry.is_regular_file() && strFileText(entry.path()) == damaged) names.push_back(entry.path().filename());
+    }
+    return names;
+  };
+  run.vStart();
+  // Moved aside before the program says so in its (modal) error box.
+  ASSERT_TRUE(bWaitFor([&] { return !std::filesystem::exists(settings) && Kept().size() == 1; })) << run.strOutput();
+  const std::vector<std::string> kept = Kept();
+  run.vKill();
+
+  // Killed at the box, the next start is a first one; the kept file stays.
+  run.vStart();
+  TXMLFile tree;
+  ASSERT_TRUE(bWaitFor([&] { return bReadSettings(settings.string(), tree); })) << run.strOutput();
+  EXPECT_EQ(strGoodShutdown(tree), "0");
+  run.vTerminate();
+  EXPECT_TRUE(bExitedCleanly(run.iWaitForExit())) << run.strOutput();
+  EXPECT_EQ(Kept(), kept);
+}
+
+TEST(ProgramTest, AnAutoBootedDeskPollsEverySlaveOnBothLinesAndASilentSlaveHoldsNobodyUp) {
+  TProgramRun run;
+  TSimModem line1(1, {"--slave", "1", "--slave", "2:3"});
+  TSimModem line2(2, {"--slave", "5:2"});
+  ASSERT_TRUE(line1.bStarted() && line2.bStarted());
+  {
+    TDemoDesk desk;
+    // Address 9 on the second line is held by nobody.
+    desk.vWrite({{1, 1, 1, "One"}, {2, 3, 1, "Two"}, {5, 2, 2, "Five"}, {9, 1, 2, "Silent"}},
+                run.strPath() + "Desk.vwp");
+  }
+  // What the desk's own run put on the lines is passed over.
+  line1.strStatus();
+  line2.strStatus();
+
+  run.vStart();
+  ASSERT_TRUE(run.bRunning());
+  // Both lines are read in turns, so each gets half of the time.
+  std::map<std::string, int> counts1;
+  std::map<std::string, int> counts2;
+  for (int iRound = 0; iRound < 30; ++iRound) {
+    for (const auto& [text, count] : CountRequests(line1, std::chrono::milliseconds(500))) counts1[text] += count;
+    for (const auto& [text, count] : CountRequests(line2, std::chrono::milliseconds(500))) counts2[text] += count;
+  }
+  run.vTerminate();
+  const int iStatus = run.iWaitForExit();
+  line1.strStatus();
+  line2.strStatus();
+
+  EXPECT_GE(counts1[strReadRequest(1, 0)], 5) << run.strOutput();
+  EXPECT_GE(counts1[strReadRequest(2, 0)], 5);
+  EXPECT_GE(counts2[strReadRequest(5, 0)], 5);
+  EXPECT_GE(counts2[strReadRequest(9, 0)], 1);
+  // Nothing but the desk's slaves' requests went out.
+  for (const auto& [text, count] : counts1) {
+    EXPECT_TRUE(text == strReadRequest(1, 0) || text == strReadRequest(2, 0)) << text;
+  }
+  for (const auto& [text, count] : counts2) {
+    EXPECT_TRUE(text == strReadRequest(5, 0) || text == strReadRequest(9, 0)) << text;
+  }
+  EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
+}
+
+}  // namespace
