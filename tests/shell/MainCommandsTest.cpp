@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "comm/Commportsetupdialog.h"
+#include "automation/Tactionitem.h"
 #include "automation/Tvexonrouteobjectlist.h"
 #include "comm/Tcomport.h"
 #include "components/Led.h"
@@ -304,6 +305,8 @@ TEST_F(MainCommandsTest, ShowCommandsShowTheirToolWindows) {
       {pForm->ShowCommPortDataLogItem, CommPortDataLogForm},
       {pForm->ShowCommStackViewItem, CommStackView},
       {pForm->MenuItem35, MapViewForm},
+      {pForm->MenuItem36, ActionListViewForm},
+      {pForm->MenuItem37, SendEMailForm},
   };
   for (const auto& [pItem, pWindowShown] : shows) {
     SCOPED_TRACE(pItem->Caption());
@@ -380,6 +383,33 @@ TEST_F(MainCommandsTest, AClosedSlaveTakesItsRoutesAlong) {
   pWindow(0)->vSetClosedByMainWindow(1);
   pWindow(0)->Close();
   ASSERT_EQ(pRoutes->u32GetRouteCount(), 1u);
+}
+
+TEST_F(MainCommandsTest, ActionsRunWithTheMainWindowAndGoWithTheirSlave) {
+  EXPECT_TRUE(ActionListViewForm->bGetEvaluating());
+  pForm->MenuItem15->Click();
+  pForm->MenuItem15->Click();
+  // The new windows' ports are offered to actions.
+  TVexonPort* pInput = pWindow(0)->Ext0->pGetPort("DI1");
+  TVexonPort* pOutput = pWindow(1)->Ext0->pGetPort("DO1");
+  EXPECT_TRUE(ActionListViewForm->pGetDigitalInputPorts()->bContainsId(pInput->strId));
+  EXPECT_TRUE(ActionListViewForm->pGetDigitalOutputPorts()->bContainsId(pOutput->strId));
+  auto* pAction = new TActionItem();
+  pAction->u8EventTriggerType = TRIGGER_INPUT_UP;
+  pAction->u8ActionType = ACTION_OUTPUT_UP;
+  pAction->strEventPortId = pInput->strId;
+  pAction->strActionPortId = pOutput->strId;
+  ActionListViewForm->vResolveActionLinks(pAction);
+  ActionListViewForm->vMarkActionPorts(pAction, 1);
+  ActionListViewForm->pGetActionList()->strAddItem(pAction, "");
+  EXPECT_TRUE(pOutput->bGetAutomated());
+
+  pWindow(0)->vSetClosedByMainWindow(1);
+  pWindow(0)->Close();
+  EXPECT_EQ(ActionListViewForm->pGetActionList()->u32GetCount(), 0u);
+  EXPECT_FALSE(pOutput->bGetAutomated());
+  pForm->Close();
+  EXPECT_FALSE(ActionListViewForm->bGetEvaluating());
 }
 
 }  // namespace
