@@ -81,12 +81,15 @@ class ShutdownTest : public ::testing::Test {
     }));
   }
 
-  // A window mirroring a slave that another PC hosts.
-  TMDIChild* pAddRemoteWindow(const String& strHostAddress, const String& strSlaveId) {
+  // A window mirroring a slave that another PC hosts, announced on the
+  // connection of that id.
+  TMDIChild* pAddRemoteWindow(const String& strHostAddress, const String& strSlaveId,
+                              std::uint32_t u32ConnectionId = 0) {
     auto* pWindow = new TMDIChild(Application, 0, 0, 0);
     pForm->vWireSlaveWindow(pWindow);
     pWindow->vSetRemote(1);
     pWindow->vSetHostAddress(strHostAddress);
+    pWindow->vSetHostConnectionId(u32ConnectionId);
     pWindow->vSetSlaveId(strSlaveId);
     pForm->pGetSlaveList()->strAddItem(pWindow, strSlaveId);
     return pWindow;
@@ -133,19 +136,21 @@ TEST_F(ShutdownTest, DestroyedWhileConnectedWithoutClosingFirst) {
   EXPECT_TRUE(bPumpUntil([&] { return pOther->u32Connections() == 0; }));
 }
 
-TEST_F(ShutdownTest, AClosedConnectionClosesOnlyTheRemoteWindowsOfThatPc) {
+TEST_F(ShutdownTest, AClosedConnectionClosesOnlyTheRemoteWindowsAnnouncedOnIt) {
   vConnectOtherPc();
   TNetPort* pNet = pForm->pGetNetPort();
-  pNet->vSetConnectionRemoteId(pNet->pGetConnection(0), "BBBB");
+  TNetPortConnection* pConnection = pNet->pGetConnection(0);
+  pNet->vSetConnectionRemoteId(pConnection, "BBBB");
   pForm->vCreateSlaveWindow(1);
   const String strLocalId = SlaveIds()[0];
-  pAddRemoteWindow("127.0.0.1", "DDDD0001");  // hosted at the PC's address
-  pAddRemoteWindow("10.0.0.7", "BBBB0002");   // named after the PC's program ID
-  pAddRemoteWindow("10.0.0.7", "CCCC0003");   // another PC's
+  pAddRemoteWindow("127.0.0.1", "BBBB0001", pConnection->u32GetId());  // announced on it
+  pAddRemoteWindow("127.0.0.1", "DDDD0002");  // at the PC's address, announced on another connection
+  pAddRemoteWindow("10.0.0.7", "BBBB0003");   // named after the PC's program ID, another PC's
 
   pOther.reset();
-  ASSERT_TRUE(bPumpUntil([&] { return SlaveIds().size() == 2; }));
-  EXPECT_EQ(SlaveIds(), (std::vector<String>{strLocalId, "CCCC0003"}));
+  ASSERT_TRUE(bPumpUntil([&] { return SlaveIds().size() == 3; }));
+  vPumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(SlaveIds(), (std::vector<String>{strLocalId, "DDDD0002", "BBBB0003"}));
   EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
 }
 
