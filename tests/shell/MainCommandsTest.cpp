@@ -8,6 +8,7 @@
 
 #include "comm/Commportsetupdialog.h"
 #include "automation/Tactionitem.h"
+#include "automation/Form_VexonRouteList.h"
 #include "automation/Tvexonrouteobjectlist.h"
 #include "comm/Tcomport.h"
 #include "components/Led.h"
@@ -375,9 +376,12 @@ TEST_F(MainCommandsTest, AClosedSlaveTakesItsRoutesAlong) {
   TVexonPort* pThirdOutput = pWindow(2)->Ext0->pGetPort("DO1");
   TVexonPort* pThirdInput = pWindow(2)->Ext0->pGetPort("DI2");
   ASSERT_TRUE(pFirstInput && pSecondOutput && pThirdOutput && pThirdInput);
+  // As a workspace restores them: no write, and no setup dialog for the closed port.
+  RouteListEditor->Loading = 1;
   pRoutes->vAddRoute(pFirstInput, pSecondOutput);
   pRoutes->vAddRoute(pThirdInput, pSecondOutput);
   pRoutes->vAddRoute(pFirstInput, pThirdOutput);
+  RouteListEditor->Loading = 0;
   ASSERT_EQ(pRoutes->u32GetRouteCount(), 3u);
 
   pWindow(0)->vSetClosedByMainWindow(1);
