@@ -447,8 +447,9 @@ void TActionListViewForm::vStopActions() {
 }
 
 void TActionListViewForm::UpdateTimerTimer(TObject*) {
-  // A program or an e-mail of this tick holds the GUI thread in a nested
-  // loop: a tick in there would walk a list this one is walking.
+  // A modal dialog within this tick (a slave's write offering its COM
+  // slot's setup dialog) runs a nested loop: a tick in there would walk the
+  // list this one is walking.
   if (m_bTicking) return;
   m_bTicking = true;
   struct TTickEnd {

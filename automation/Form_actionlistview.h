@@ -35,8 +35,8 @@ class TXMLNode;
 // Boxes: nothing the evaluation shows (pop-ups, program faults) opens while
 // a tick walks its actions; the boxes queue and show, in order, once the
 // tick has returned, and ticks that run meanwhile add to the queue. A tick
-// that would start while an earlier one is still running its actions (a
-// program or an e-mail holding the GUI thread in a nested loop) is skipped.
+// that comes while an earlier one is still running (a nested loop within
+// it, such as the COM-slot setup dialog a slave's write offers) is skipped.
 // Bad input: an ACTION node with a type outside its table or no number
 // reads the default; an empty or repeated ACTION_ITEM_ID gets a fresh key;
 // links whose slave or port is not open stay empty and keep their stored
