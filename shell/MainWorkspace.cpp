@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "automation/Form_VexonRouteList.h"
 #include "automation/Form_actionlistview.h"
 #include "automation/Form_actionlog.h"
 #include "comm/Tcomport.h"
@@ -48,11 +49,9 @@ void TMainForm::vSaveWorkspace(const String& strFileName) {
   }
   ProNetworkView->vSaveSettings(tree.AddNode("PRO_NETWORK"));
   ActionLogForm->vSaveToNode(tree.AddNode("ACTION_LOG"));
-  // ROUTE_LIST_EDITOR: written by the route list editor, empty until it writes.
-  tree.AddNode("ROUTE_LIST_EDITOR");
+  RouteListEditor->vSaveToNode(tree.AddNode("ROUTE_LIST_EDITOR"));
   MapViewForm->vSaveToNode(tree.AddNode("MAP_VIEW"));
-  // ACTION_EDITOR: written by the action list view, empty until it writes.
-  tree.AddNode("ACTION_EDITOR");
+  ActionListViewForm->vSaveToNode(tree.AddNode("ACTION_EDITOR"));
 
   try {
     WPLoader->SaveToFile(strFileName, tree.strGetAsText());
@@ -99,12 +98,17 @@ void TMainForm::vLoadWorkspace(const String& strFileName, std::uint8_t u8AutoBoo
       if (u8AutoBoot != 0) vOpenStoredConnections(pComPort);
     });
     vRead([&] { vLoadWorkspaceSlaves(tree.GetNode("SLAVE_LIST"), u8AutoBoot, u32Faults); });
-    // ROUTE_LIST_EDITOR: read by the route list editor.
+    // After the slave windows: routes and actions name their ports.
+    vRead([&] {
+      if (TXMLNode* pRoutes = tree.GetNode("ROUTE_LIST_EDITOR")) RouteListEditor->vLoadFromNode(pRoutes, 1);
+    });
     vRead([&] {
       if (const TXMLNode* pMapView = tree.GetNode("MAP_VIEW")) MapViewForm->vLoadFromNode(pMapView);
     });
     vRead([&] { ProNetworkView->vUpdate(tree.GetNode("PRO_NETWORK")); });
-    // ACTION_EDITOR: read by the action list view.
+    vRead([&] {
+      if (TXMLNode* pActions = tree.GetNode("ACTION_EDITOR")) ActionListViewForm->vLoadFromNode(pActions);
+    });
     vRead([&] {
       if (TXMLNode* pActionLog = tree.GetNode("ACTION_LOG")) ActionLogForm->vLoadFromNode(pActionLog);
     });

@@ -10,7 +10,9 @@
 #include <memory>
 #include <sstream>
 
+#include "automation/Tvexonrouteobjectlist.h"
 #include "foundation/Protector.h"
+#include "slaves/Tslaveframe.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tools/DemoDesk.h"
@@ -186,6 +188,38 @@ TEST(ProgramTest, AnAutoBootedDeskPollsEverySlaveOnBothLinesAndASilentSlaveHolds
   for (const auto& [text, count] : counts2) {
     EXPECT_TRUE(text == strReadRequest(5, 0) || text == strReadRequest(9, 0)) << text;
   }
+  EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
+}
+
+TEST(ProgramTest, ARouteOfTheWorkspaceWritesEveryNewInputValueToItsTargetSlave) {
+  TProgramRun run;
+  // Analog inputs move on every read.
+  TSimModem line(1, {"--slave", "1", "--slave", "2", "--vary"});
+  ASSERT_TRUE(line.bStarted());
+  {
+    TDemoDesk desk;
+    desk.vWrite({{1, 1, 1, "Source"}, {2, 1, 1, "Target"}}, run.strPath() + "Desk.vwp",
+                [](const std::vector<TMDIChild*>& windows) {
+                  MainForm->pGetRouteList()->vAddRoute(windows[0]->pGetModule(0)->pGetPort("AI1"),
+                                                       windows[1]->pGetModule(0)->pGetPort("AO1"));
+                });
+  }
+  line.strStatus();
+
+  run.vStart();
+  ASSERT_TRUE(run.bRunning());
+  const std::map<std::string, int> counts = CountRequests(line, std::chrono::seconds(20));
+  run.vTerminate();
+  const int iStatus = run.iWaitForExit();
+  line.strStatus();
+
+  // Writes to the target, each with the value of its time: more than one.
+  std::map<std::string, int> writes;
+  for (const auto& [text, count] : counts) {
+    if (text.compare(0, 2, "02") == 0 && text.find("SET") != std::string::npos) writes[text] += count;
+  }
+  EXPECT_GE(writes.size(), 2u) << run.strOutput();
+  EXPECT_GE(counts.at(strReadRequest(1, 0)), 5);
   EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
 }
 
