@@ -10,6 +10,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/Forms.h"
+#include "platform/MessageBoxRecorder.h"
 #include "platform/StringList.h"
 #include "slaves/TSlave.h"
 
@@ -43,6 +44,10 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   static char* argv[] = {(*pArgv)[0], nullptr};
   // Lives to the end of the process, as Qt's caches want.
   static TApplication* pApplication = new TApplication(argc, argv);
+  // A panel may refuse a value it is given with an error box; no one is
+  // there to close it.
+  static TMessageBoxRecorder boxes;
+  vInstallMessageBoxSeam(&boxes);
   static TForm* pMainForm = new TForm(pApplication);
   pMainForm->SetFormStyle(fsMDIForm);
   static TSIDList addresses;
@@ -54,6 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t nSize) {
+  TMessageBoxRecorder::pGetInstalled()->vReset();
   TXMLFile file;
   file.vSetAsText(String(reinterpret_cast<const char*>(pu8Data), nSize));
   for (std::uint32_t i = 0; i < file.u32GetNodeCount(); ++i) {
