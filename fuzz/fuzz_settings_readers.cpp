@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "automation/Form_actionlog.h"
+#include "automation/Form_sendemail.h"
 #include "foundation/Txmlfile.h"
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
@@ -53,8 +54,10 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   ActionLogForm = new TActionLogForm(pApplication);
   ProNetworkView = new TProNetworkView(pApplication);
   MapViewForm = new TMapViewForm(pApplication);
+  SendEMailForm = new TSendEMailForm(pApplication);
   SettingsForm->vSetSettingsTree(MainForm->pGetSettingsTree());
   ProNetworkView->vSetSettingsTree(MainForm->pGetSettingsTree());
+  SendEMailForm->vSetSettingsNode(MainForm->pGetSettingsTree());
   // Only what a read touches: no change reaches the tool windows.
   pSlave = new TMDIChild(pApplication, 0, 0, 0);
   pSlave->vSetComPort(MainForm->pGetComPort());

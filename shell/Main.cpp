@@ -3,22 +3,22 @@
 #include <vector>
 
 #include "automation/Form_VexonRouteList.h"
+#include "automation/Form_actionlistview.h"
+#include "automation/Form_actionlog.h"
+#include "automation/Form_sendemail.h"
 #include "automation/Tvexonrouteobjectlist.h"
 #include "comm/Commport.h"
+#include "comm/Commporttools.h"
 #include "comm/Tcommstack.h"
 #include "comm/Tcomport.h"
 #include "comm/Tnetport.h"
+#include "components/Led.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Tbasiclogcollection.h"
 #include "foundation/Thelpfilehandler.h"
 #include "foundation/Tsidlist.h"
 #include "foundation/Txmlfile.h"
-#include "automation/Form_actionlistview.h"
-#include "automation/Form_actionlog.h"
-#include "automation/Form_sendemail.h"
-#include "comm/Commporttools.h"
-#include "components/Led.h"
 #include "platform/Bars.h"
 #include "platform/Dialogs.h"
 #include "platform/Menus.h"
@@ -37,6 +37,7 @@
 #include "shell/about.h"
 #include "slaves/Form_SelectSlaveTypeDialog.h"
 #include "slaves/Form_safemodesettings.h"
+#include "slaves/Form_unitconversion.h"
 #include "slaves/TSlave.h"
 
 TMainForm* MainForm = nullptr;
@@ -120,6 +121,7 @@ void TMainForm::FormShow(TObject*) {
   SettingsForm->vSetSettingsCallbacks([this] { vSaveSettings(); }, [this] { vApplySettings(); });
   m_pCommStack->vSetSettingsTree(m_pSettingsTree.get());
   ProNetworkView->vSetSettingsTree(m_pSettingsTree.get());
+  if (SendEMailForm != nullptr) SendEMailForm->vSetSettingsNode(m_pSettingsTree.get());
   // Until the first save: at most one box about the settings file.
   m_bStartingUp = true;
   vLoadSettings();
@@ -168,6 +170,7 @@ void TMainForm::vWireToolWindows() {
   ProNetworkView->vSetCommStack(m_pCommStack.get());
   ProNetworkView->vSetHelpFileHandler(m_pHelpFileHandler.get());
   if (SafeModeSettingsForm != nullptr) SafeModeSettingsForm->vSetHelpFileHandler(m_pHelpFileHandler.get());
+  if (UnitConversion != nullptr) UnitConversion->vSetHelpFileHandler(m_pHelpFileHandler.get());
   CommStackView->vSetCommStack(m_pCommStack.get());
   CommPortDataLogForm->vSetPorts(m_pComPort);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "automation/Form_actionlog.h"
+#include "automation/Form_sendemail.h"
 #include "automation/Tvexonrouteobjectlist.h"
 #include "comm/Tcommstack.h"
 #include "comm/Tcomport.h"
@@ -209,6 +210,7 @@ void TMainForm::vApplySettings() {
   const TXMLNode* pNetwork = m_pSettingsTree->GetNode("PRO_NETWORK");
   m_bOpenSlavesToRemotePosition = iReadKey(pNetwork, "OPEN_SLAVES_TO_REMOTE_POSITION", 0) != 0;
   m_bAutoOpenServer = iReadKey(pNetwork, "AUTO_OPEN_SERVER", 0) != 0;
+  if (SendEMailForm != nullptr) SendEMailForm->vLoadSettings();
   ActionLogForm->vUpdate();
   for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) m_pSlaveList->pGetItem(i)->vReadAlarmSettings();
 }

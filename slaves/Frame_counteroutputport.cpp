@@ -65,8 +65,13 @@ void TCounterOutputPortFrame::vShowValue() {
   }
   const String strValue = NorvaBase::strIntToText(pPort->u32GetPortValue());
   // While the operator types, the edit is the source: rewriting it would move
-  // the caret and replace a refused text.
-  if (!m_bStoringTypedValue) ValueEdit->SetText(strValue);
+  // the caret and replace a refused text. A value shown is no typed one: a
+  // count above the typed range must not come back as "Invalid value!".
+  if (!m_bStoringTypedValue) {
+    m_bShowingValue = true;
+    ValueEdit->SetText(strValue);
+    m_bShowingValue = false;
+  }
   ValueLabel->SetCaption(strValue);
 }
 
@@ -106,7 +111,7 @@ void TCounterOutputPortFrame::ValueEditKeyPress(TObject*, char& Key) {
 
 void TCounterOutputPortFrame::ValueEditChange(TObject*) {
   TVexonPort* pPort = pGetPort();
-  if (pPort->bGetAutoMode()) return;
+  if (pPort->bGetAutoMode() || m_bShowingValue) return;
   struct TTypingScope {
     bool& bFlag;
     ~TTypingScope() { bFlag = false; }

@@ -44,4 +44,5 @@ class TCounterOutputPortFrame : public TTCounterPortFrame {
   void vStoreTypedValue(const String& strText);
 
   bool m_bStoringTypedValue = false;
+  bool m_bShowingValue = false;
 };

@@ -394,6 +394,12 @@ TEST_F(CounterOutputPanelTest, TypedCountsAreStoredAndBadOnesRefused) {
     EXPECT_EQ(recorder.GetTexts().size(), c.bRefused ? 1u : 0u);
     EXPECT_EQ(panel.ValueEdit->Text(), c.pszPasted) << "the edit keeps what was typed";
   }
+  // A count read from a file or a peer beyond the typed range is shown as it is.
+  recorder.vReset();
+  pPort->vSetValue(4000000000u);
+  EXPECT_EQ(panel.ValueEdit->Text(), "4000000000");
+  EXPECT_EQ(pPort->u32GetPortValue(), 4000000000u);
+  EXPECT_TRUE(recorder.GetTexts().empty());
   pPort->vSetRouted(true, "route");
   EXPECT_FALSE(panel.ValueEdit->Visible());
   EXPECT_TRUE(panel.ValueLabel->Visible() && panel.RouteLabel->Visible());
