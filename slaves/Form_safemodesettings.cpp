@@ -12,6 +12,7 @@
 #include "components/Valuebar.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
+#include "foundation/ScopeExit.h"
 #include "foundation/Thelpfilehandler.h"
 #include "platform/Bars.h"
 #include "platform/ExtCtrls.h"
@@ -42,15 +43,6 @@ constexpr int FRAME_WIDTH = 165;
 
 const char* const ERROR_NO_RESPONSE = "Error during get! No response from slave!";
 const char* const ERROR_UNEXPECTED = "Error during get! Unexpected response from slave!";
-
-// Runs its action when the scope ends, on every path out of it.
-template <class F>
-struct TOnScopeExit {
-  F action;
-  ~TOnScopeExit() { action(); }
-};
-template <class F>
-TOnScopeExit(F) -> TOnScopeExit<F>;
 
 }  // namespace
 

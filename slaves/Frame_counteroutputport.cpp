@@ -1,6 +1,7 @@
 #include "slaves/Frame_counteroutputport.h"
 
 #include "foundation/NorvaBase.h"
+#include "foundation/ScopeExit.h"
 
 TCounterOutputPortFrame::TCounterOutputPortFrame(TComponent* AOwner) : TTCounterPortFrame(AOwner) {
   SetBounds(0, 0, 155, 58);
@@ -112,10 +113,8 @@ void TCounterOutputPortFrame::ValueEditKeyPress(TObject*, char& Key) {
 void TCounterOutputPortFrame::ValueEditChange(TObject*) {
   TVexonPort* pPort = pGetPort();
   if (pPort->bGetAutoMode() || m_bShowingValue) return;
-  struct TTypingScope {
-    bool& bFlag;
-    ~TTypingScope() { bFlag = false; }
-  } typing{m_bStoringTypedValue = true};
+  m_bStoringTypedValue = true;
+  TOnScopeExit typed{[this] { m_bStoringTypedValue = false; }};
   vStoreTypedValue(ValueEdit->Text());
 }
 

@@ -1,6 +1,7 @@
 #include "slaves/TSlave.h"
 
 #include <algorithm>
+#include <set>
 
 #include "comm/Commport.h"
 #include "comm/Tcommstack.h"
@@ -9,6 +10,7 @@
 #include "comm/Vexonprotocol.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
+#include "foundation/ScopeExit.h"
 #include "foundation/Tsidlist.h"
 #include "foundation/Txmlfile.h"
 #include "platform/Dialogs.h"
@@ -595,10 +597,22 @@ String TMDIChild::strBuildSetData() const {
   return strData;
 }
 
+namespace {
+// The COM slots whose "not connected" box or setup dialog is open. The
+// other windows' polls tick inside that modal loop: asking about the same
+// slot again would stack a box and a dialog per slave. GUI thread only.
+std::set<String> g_SlotsBeingOffered;
+}  // namespace
+
 bool TMDIChild::bIsPortConnected() {
   if (m_u8Remote != 0) return true;
   TComPortConnection* pConnection = pGetCommPortConnection();
   if (pConnection != nullptr && pConnection->bGetConnected()) return true;
+  // The operator is being asked about this slot already: this window is
+  // refused as if it had asked too.
+  if (!g_SlotsBeingOffered.insert(m_strConnectionName).second) return false;
+  const String strSlot = m_strConnectionName;
+  TOnScopeExit offered{[strSlot] { g_SlotsBeingOffered.erase(strSlot); }};
   NorvaBase::vShowErrorMessage(m_strConnectionName + " is not connected!");
   if (pConnection == nullptr || !pConnection->pGetCommPort()->OpenSetupDialog()) return false;
   pConnection->vOpen();

@@ -452,6 +452,32 @@ TEST_F(SlaveCommandsSlotTest, ACommandNeedingTheSlotOffersItsSetupDialog) {
   }
 }
 
+TEST_F(SlaveCommandsSlotTest, OneOfferOfAClosedSlotAtATime) {
+  TMDIChild* pSlave = pNewSlotSlave();
+  TMDIChild* pOther = pNewSlotSlave();
+  // While the first window's setup dialog is open, the other window's poll
+  // ticks inside its loop and finds the slot closed too.
+  std::optional<bool> otherConnected;
+  TTimer answer(nullptr);
+  answer.SetInterval(5);
+  answer.OnTimer = [&](TObject*) {
+    TCommPortSetupDialogForm* pForm = slot()->pGetCommPort()->SetupDialog->pGetActiveForm();
+    if (pForm == nullptr) return;
+    answer.SetEnabled(false);
+    otherConnected = pOther->bIsPortConnected();
+    pForm->CancelButton->Click();
+  };
+  vChoose(pSlave, "ShowSlaveVersionMenuItem");
+  ASSERT_TRUE(otherConnected.has_value());
+  EXPECT_FALSE(*otherConnected);
+  EXPECT_EQ(recorder.GetTexts(), std::vector<String>{"ComPort3 is not connected!"}) << "one box, not one per window";
+  // Once the first offer is over, the slot is offered again.
+  const auto pSetup = pAnswerSetup(false);
+  EXPECT_FALSE(pOther->bIsPortConnected());
+  EXPECT_FALSE(pSetup->Enabled());
+  EXPECT_EQ(recorder.GetTexts().size(), 2u);
+}
+
 TEST_F(SlaveCommandsSlotTest, TimeOnAClosedSlotKeepsTheTimeInManual) {
   TMDIChild* pSlave = pNewSlotSlave();
   pSlave->vSetSafeModeTime(Time(1, 0, 0));
