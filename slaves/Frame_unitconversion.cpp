@@ -158,9 +158,9 @@ void TUnitConversionFrame::vBuildAnalogInputGroup(TAnalogInputGroup& group, cons
   }
   const int iChecks = iRow(5) + 2;
   group.ADCheck =
-      pAddCheck(this, group.GroupBox, strId + "ADCheck", "Analog To Digital Conversion", LABEL_LEFT, iChecks, 180);
+      pAddCheck(this, group.GroupBox, strId + "ADCheck", "Analog To Digital Conversion", LABEL_LEFT, iChecks, 190);
   group.ADCheck->OnClick = [this, &group](TObject*) { ADCheckClick(group); };
-  group.ADInvertedCheck = pAddCheck(this, group.GroupBox, strId + "ADInvertedCheck", "Inverted", 192, iChecks, 70);
+  group.ADInvertedCheck = pAddCheck(this, group.GroupBox, strId + "ADInvertedCheck", "Inverted", 198, iChecks, 66);
   group.ADInvertedCheck->SetEnabled(false);
   group.ADInvertedCheck->OnClick = [this, &group](TObject*) { ADInvertedCheckClick(group); };
   group.ValueBar = pAdd<TValueBar>(this, group.GroupBox, strId + "ValueBar", LABEL_LEFT, iChecks + 20, 249, 20);
