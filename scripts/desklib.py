@@ -1,0 +1,332 @@
+"""The full desk of scripts/bench-desk and scripts/soak, judged from outside.
+
+A release build of the program in a temporary program directory, one
+simulated modem (tools/simmodem.py, analog inputs moving) per port linked as
+devices/COM<n> there, a workspace of local slaves in Auto mode written by
+make_demo with auto-boot on, and the program started on it offscreen. What
+the program does is read only from outside: the simulators' frame logs
+(timestamped here as they arrive), /proc/PID for memory and CPU, and the
+Vod Odavovi frames of a peer on 127.0.0.2.
+
+Every wait is bounded; the program and the simulators are ended by their
+own PIDs; the directory is removed at the end.
+"""
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def build_release(build_dir):
+    """Configures and builds the program and make_demo as a release."""
+    env = dict(os.environ, CCACHE_BASEDIR=ROOT)
+    launcher = ["-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"] if shutil.which("ccache") else []
+    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DNORVA_TESTS=OFF", "-DNORVA_FUZZ=OFF", "-DNORVA_BENCH=OFF"] + launcher,
+                   check=True, env=env, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j3", "--target", "parvolane", "make_demo"],
+                   check=True, env=env)
+
+
+def frame_texts(hex_text):
+    """The texts of the STX ... ETX frames in one logged write."""
+    data = bytes.fromhex(hex_text)
+    texts = []
+    start = -1
+    for i, byte in enumerate(data):
+        if byte == 0x02:
+            start = i + 1
+        elif byte == 0x03 and start >= 0:
+            texts.append(data[start:i].decode("latin-1"))
+            start = -1
+    return texts
+
+
+def hex_byte(text, at):
+    try:
+        return int(text[at:at + 2], 16)
+    except ValueError:
+        return None
+
+
+class Modem:
+    """One simulator; its log is read by a thread that notes, per slave, the
+    time of the first and last request received (RX, destination first) and
+    of the first and last answer sent (TX, its master first, then itself)."""
+
+    def __init__(self, link, slaves):
+        args = ["python3", os.path.join(ROOT, "tools", "simmodem.py"), "--vary", "--link", link]
+        for address, device_type in slaves:
+            args += ["--slave", "%d:%d" % (address, device_type)]
+        self.addresses = {address for address, _ in slaves}
+        self.lock = threading.Lock()
+        self.polled = {}      # address -> [first, last] time of a request to it
+        self.answered = {}    # address -> [first, last] time of its answer
+        self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, bufsize=1)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _note(self, table, address, when):
+        if address not in self.addresses:
+            return
+        with self.lock:
+            times = table.setdefault(address, [when, when])
+            times[1] = when
+
+    def _read(self):
+        for line in self.process.stdout:
+            when = time.monotonic()
+            words = line.split()
+            if len(words) != 2 or words[0] not in ("RX", "TX"):
+                continue
+            try:
+                texts = frame_texts(words[1]) if words[0] == "TX" else [bytes.fromhex(words[1]).decode("latin-1")]
+            except ValueError:
+                continue
+            for text in texts:
+                text = text.strip("\x02\x03")
+                if words[0] == "RX":
+                    self._note(self.polled, hex_byte(text, 0), when)
+                else:
+                    self._note(self.answered, hex_byte(text, 2), when)
+
+    def control(self, line):
+        try:
+            self.process.stdin.write(line + "\n")
+            self.process.stdin.flush()
+        except (BrokenPipeError, ValueError):
+            pass
+
+    def snapshot(self):
+        with self.lock:
+            return ({a: list(t) for a, t in self.polled.items()}, {a: list(t) for a, t in self.answered.items()})
+
+    def stop(self):
+        self.control("quit")
+        try:
+            self.process.stdin.close()
+        except (BrokenPipeError, ValueError):
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.kill(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=10)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Desk:
+    """The program directory, the modems and the program. Use with `with`."""
+
+    def __init__(self, build_dir, slaves=126, ports=8, server_port=0):
+        self.build_dir = build_dir
+        self.slave_count = slaves
+        self.port_count = ports
+        self.server_port = server_port
+        self.dir = tempfile.mkdtemp(prefix="parvolane-desk-")
+        self.modems = []
+        self.program = None
+        self.start_time = None
+
+    def __enter__(self):
+        try:
+            self._prepare()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _prepare(self):
+        program = os.path.join(self.dir, "parvolane")
+        shutil.copy(os.path.join(self.build_dir, "shell", "parvolane"), program)
+        os.mkdir(os.path.join(self.dir, "devices"))
+        # The blocks make_demo writes: slave n on COM((n-1)/per_port+1).
+        per_port = -(-self.slave_count // self.port_count)
+        for port in range(1, self.port_count + 1):
+            slaves = [(a, (a - 1) % 5 + 1) for a in range(1, self.slave_count + 1) if (a - 1) // per_port + 1 == port]
+            link = os.path.join(self.dir, "devices", "COM%d" % port)
+            self.modems.append(Modem(link, slaves))
+            deadline = time.monotonic() + 10
+            while not os.path.islink(link):
+                if time.monotonic() > deadline or self.modems[-1].process.poll() is not None:
+                    raise RuntimeError("simulated modem on COM%d did not start" % port)
+                time.sleep(0.05)
+        args = [os.path.join(self.build_dir, "make_demo"), self.dir,
+                "--slaves", str(self.slave_count), "--ports", str(self.port_count)]
+        if self.server_port:
+            args += ["--server", str(self.server_port)]
+        subprocess.run(args, check=True, timeout=120, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+
+    def start(self):
+        """Starts the program; its output goes to output.txt beside it."""
+        self.output = open(os.path.join(self.dir, "output.txt"), "ab")
+        self.start_time = time.monotonic()
+        self.program = subprocess.Popen([os.path.join(self.dir, "parvolane")], cwd=self.dir,
+                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
+                                        env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+
+    def running(self):
+        return self.program is not None and self.program.poll() is None
+
+    def stop(self, bound=60):
+        """SIGTERM, as a session end closes the main window; the exit code, or
+        None when the program had to be killed after the bound."""
+        if self.program is None:
+            return None
+        if self.program.poll() is None:
+            os.kill(self.program.pid, signal.SIGTERM)
+        try:
+            code = self.program.wait(timeout=bound)
+        except subprocess.TimeoutExpired:
+            os.kill(self.program.pid, signal.SIGKILL)
+            self.program.wait(timeout=10)
+            code = None
+        self.program = None
+        self.output.close()
+        return code
+
+    def output_text(self):
+        with open(os.path.join(self.dir, "output.txt"), "rb") as file:
+            return file.read().decode("utf-8", "replace")
+
+    def close(self):
+        if self.program is not None and self.program.poll() is None:
+            os.kill(self.program.pid, signal.SIGKILL)
+            self.program.wait(timeout=10)
+        for modem in self.modems:
+            modem.stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # ---- what leaves the process
+
+    def snapshot(self):
+        """(polled, answered): per slave address the first and last time."""
+        polled, answered = {}, {}
+        for modem in self.modems:
+            p, a = modem.snapshot()
+            polled.update(p)
+            answered.update(a)
+        return polled, answered
+
+    def addresses(self):
+        return range(1, self.slave_count + 1)
+
+    def wait_all_answered(self, bound):
+        deadline = time.monotonic() + bound
+        while time.monotonic() < deadline and self.running():
+            if len(self.snapshot()[1]) == self.slave_count:
+                return True
+            time.sleep(0.05)
+        return len(self.snapshot()[1]) == self.slave_count
+
+    def rss_kib(self):
+        with open("/proc/%d/status" % self.program.pid) as file:
+            for line in file:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+    def cpu_ticks(self):
+        """(whole process, GUI thread) utime+stime in clock ticks."""
+        def ticks(path):
+            with open(path) as file:
+                fields = file.read().rsplit(")", 1)[1].split()
+            return int(fields[11]) + int(fields[12])
+        pid = self.program.pid
+        return ticks("/proc/%d/stat" % pid), ticks("/proc/%d/task/%d/stat" % (pid, pid))
+
+
+# ---- a Vod Odavovi peer
+
+TYPES = {2: "ServerAck", 3: "ServerNack", 4: "ServerGetSlaveList", 5: "ServerSlaveList", 6: "ServerSlaveUpdate",
+         14: "ServerAuthenticationRequest", 15: "ServerAuthenticationRequestResponse",
+         16: "ServerAuthenticationGranted", 17: "ServerAuthenticationDenied"}
+TYPE_IDS = {name: number for number, name in TYPES.items()}
+
+
+def encode_frame(type_name, key, data):
+    payload = ("%04X" % TYPE_IDS[type_name] + key + data).encode("latin-1")
+    packed = zlib.compress(payload, 8)
+    return b"\x02" + struct.pack(">I", len(packed)) + packed
+
+
+class Peer:
+    """Another PC on 127.0.0.2: dials the program, answers its handshake with
+    the password, asks for the slave list, acknowledges what it receives and
+    counts it, then drops the connection."""
+
+    def __init__(self, port, password="SunMeadows"):
+        self.port = port
+        self.password = password
+        self.counts = {}
+        self.key = 0
+
+    def _send(self, sock, type_name, data, key=None):
+        if key is None:
+            self.key = (self.key + 1) % 10000
+            key = "%04d" % self.key
+        sock.sendall(encode_frame(type_name, key, data))
+
+    def session(self, seconds):
+        """One connection for about that long; the message counts of it."""
+        counts = {}
+        buffer = b""
+        deadline = time.monotonic() + seconds
+        with socket.socket() as sock:
+            sock.bind(("127.0.0.2", 0))
+            sock.settimeout(5)
+            sock.connect(("127.0.0.1", self.port))
+            while time.monotonic() < deadline:
+                sock.settimeout(max(0.05, deadline - time.monotonic()))
+                try:
+                    chunk = sock.recv(65536)
+                except socket.timeout:
+                    break
+                if not chunk:
+                    counts["closed by the program"] = 1
+                    break
+                buffer += chunk
+                while True:
+                    start = buffer.find(b"\x02")
+                    if start < 0:
+                        buffer = b""
+                        break
+                    if len(buffer) < start + 5:
+                        buffer = buffer[start:]
+                        break
+                    length = struct.unpack(">I", buffer[start + 1:start + 5])[0]
+                    if len(buffer) < start + 5 + length:
+                        buffer = buffer[start:]
+                        break
+                    payload = zlib.decompress(buffer[start + 5:start + 5 + length]).decode("latin-1")
+                    buffer = buffer[start + 5 + length:]
+                    type_name = TYPES.get(int(payload[0:4], 16), payload[0:4])
+                    key = payload[4:8]
+                    counts[type_name] = counts.get(type_name, 0) + 1
+                    if type_name not in ("ServerAck", "ServerNack"):
+                        self._send(sock, "ServerAck", key)
+                    if type_name == "ServerAuthenticationRequest":
+                        self._send(sock, "ServerAuthenticationRequestResponse", self.password)
+                    elif type_name == "ServerAuthenticationGranted":
+                        self._send(sock, "ServerGetSlaveList", "")
+        for name, count in counts.items():
+            self.counts[name] = self.counts.get(name, 0) + count
+        return counts
