@@ -15,6 +15,7 @@
 #include "foundation/DynamicList.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "fuzz/FuzzApplication.h"
 #include "platform/Forms.h"
 
 namespace {
@@ -69,12 +70,7 @@ void vCheckSection(TXMLNode* pSection) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char* argv[] = {(*pArgv)[0], nullptr};
-  // Lives to the end of the process: Qt's font caches must not be torn down
-  // by static destruction after the application object is gone.
-  static TApplication* pApplication = new TApplication(argc, argv);
+  TApplication* pApplication = pStartFuzzApplication(pArgv);
   static TDynamicList<TMDIChild> slaves;
   slaves.vSetOwnsObjects(false);
   ActionEditorForm = new TActionEditorForm(pApplication);

@@ -8,6 +8,7 @@
 
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "fuzz/FuzzApplication.h"
 #include "platform/Forms.h"
 #include "platform/StringList.h"
 #include "slaves/Tslaveframe.h"
@@ -32,12 +33,7 @@ void vTry(F f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char* argv[] = {(*pArgv)[0], nullptr};
-  // Lives to the end of the process: Qt's font caches must not be torn down
-  // by static destruction after the application object is gone.
-  static TApplication* pApplication = new TApplication(argc, argv);
+  TApplication* pApplication = pStartFuzzApplication(pArgv);
   pModule = new TSlaveFrame(pApplication);
   pIds = new TStringList;
   pModule->vSetIdList(pIds);

@@ -13,6 +13,7 @@
 #include "foundation/Tbasiclog.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "fuzz/FuzzApplication.h"
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/SysUtils.h"
@@ -78,11 +79,7 @@ void vRestoreWindows() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char* argv[] = {(*pArgv)[0], nullptr};
-  // Lives to the end of the process, as in the other GUI targets.
-  static TApplication* pApplication = new TApplication(argc, argv);
+  TApplication* pApplication = pStartFuzzApplication(pArgv);
   static TMessageBoxRecorder boxes;
   char szDir[] = "/tmp/fuzz-net-message-XXXXXX";
   vSetExecutableDir(String(mkdtemp(szDir)) + "/");

@@ -9,6 +9,7 @@
 #include "automation/Form_actionlog.h"
 #include "automation/Form_sendemail.h"
 #include "foundation/Txmlfile.h"
+#include "fuzz/FuzzApplication.h"
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
 #include "shell/Form_datatracker.h"
@@ -42,10 +43,7 @@ void vVisitSlaveNodes(TXMLNode* pNode, std::uint32_t u32Depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char* argv[] = {(*pArgv)[0], nullptr};
-  static TApplication* pApplication = new TApplication(argc, argv);
+  TApplication* pApplication = pStartFuzzApplication(pArgv);
   pBoxes = new TMessageBoxRecorder;
   vInstallMessageBoxSeam(pBoxes);
   MainForm = new TMainForm(pApplication);

@@ -9,6 +9,7 @@
 #include "foundation/Tsidlist.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "fuzz/FuzzApplication.h"
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/StringList.h"
@@ -39,11 +40,7 @@ void vExpectWritesPass() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char* argv[] = {(*pArgv)[0], nullptr};
-  // Lives to the end of the process, as Qt's caches want.
-  static TApplication* pApplication = new TApplication(argc, argv);
+  TApplication* pApplication = pStartFuzzApplication(pArgv);
   // A panel may refuse a value it is given with an error box; no one is
   // there to close it.
   static TMessageBoxRecorder boxes;

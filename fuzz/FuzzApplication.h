@@ -1,0 +1,17 @@
+// The application object a fuzz target of windows needs, on the offscreen
+// platform, made once in LLVMFuzzerInitialize.
+#pragma once
+
+#include <cstdlib>
+
+#include "platform/Forms.h"
+
+// Lives to the end of the process: Qt's font caches must not be torn down by
+// static destruction after the application object is gone.
+inline TApplication* pStartFuzzApplication(char*** pArgv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char* argv[] = {(*pArgv)[0], nullptr};
+  static TApplication* pApplication = new TApplication(argc, argv);
+  return pApplication;
+}
