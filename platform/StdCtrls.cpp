@@ -303,6 +303,7 @@ class TMemo::TLines : public TStrings {
     QTextCursor cursor(pGetDocument()->findBlockByNumber(index));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(qsLinesFrom(text));
+    vForgetUndo();
   }
   void Insert(int index, const String& text) override {
     const int iCount = Count();
@@ -317,6 +318,7 @@ class TMemo::TLines : public TStrings {
     } else {
       QTextCursor(block).insertText(qsLinesFrom(text) + QStringLiteral("\n"));
     }
+    vForgetUndo();
     if (index == iCount) vShowEnd();
   }
   void Delete(int index) override {
@@ -334,6 +336,7 @@ class TMemo::TLines : public TStrings {
       }
     }
     cursor.removeSelectedText();
+    vForgetUndo();
   }
   void Clear() override {
     if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(&m_Owner)) pEdit->clear();
@@ -344,6 +347,9 @@ class TMemo::TLines : public TStrings {
     QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(&m_Owner);
     return pEdit != nullptr ? pEdit->document() : nullptr;
   }
+  // A change from code cannot be undone, as in the edit control of the class
+  // library; kept, the history of a log memo would grow without end.
+  void vForgetUndo() { pGetDocument()->clearUndoRedoStacks(); }
   // The caret goes after an appended line, and the view follows it.
   void vShowEnd() {
     QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(&m_Owner);

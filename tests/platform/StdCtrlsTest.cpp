@@ -307,6 +307,21 @@ TEST(StdCtrlsTest, MemoInsertsAtTheCaretAndPassesInputToItsHandlers) {
   EXPECT_EQ(iPopups, 1);
 }
 
+TEST(StdCtrlsTest, MemoLinesChangedFromCodeAreNotUndone) {
+  TMemo memo(nullptr);
+  vSimulateTyping(&memo, "typed");
+  // Undo takes back what the operator typed...
+  vSimulateKey(&memo, 'Z', 0, TShiftState{ssCtrl});
+  EXPECT_EQ(memo.Text(), "");
+  // ...but never lines written from code (a log memo keeps no history).
+  memo.Lines()->Add("one");
+  memo.Lines()->Add("two");
+  memo.Lines()->Delete(0);
+  memo.Lines()->SetStrings(0, "three");
+  vSimulateKey(&memo, 'Z', 0, TShiftState{ssCtrl});
+  EXPECT_EQ(memo.Lines()->Text(), "three\r\n");
+}
+
 TEST(StdCtrlsTest, MemoCaretCountsEachLineBreakAsCrLf) {
   TMemo memo(nullptr);
   memo.SetText("abc\r\ndef\r\n\r\ng");
