@@ -1,6 +1,7 @@
 #include "comm/Tcommstack.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
@@ -302,7 +303,22 @@ void TCommStack::vOnNetConnectionOpened(TNetPortConnection* pConnection) {
 
 void TCommStack::vOnNetConnectionClosed(TNetPortConnection* pConnection) {
   vAddLog("Connection #" + pConnection->strGetName() + " closed to " + pConnection->strGetRemoteAddress());
+  vEndPacketsOnlyOn(pConnection->u32GetId());
   if (OnConnectionClosed) OnConnectionClosed(pConnection);
+}
+
+void TCommStack::vEndPacketsOnlyOn(std::uint32_t u32ConnectionId) {
+  // Taken first: an answer callback may change the list.
+  std::vector<TCommStackPacketRef> ended;
+  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
+    TCommStackEntry* pEntry = m_Packets.pGetItem(i);
+    if (std::erase(pEntry->sentOn, u32ConnectionId) == 0 || !pEntry->sentOn.empty()) continue;
+    if (!pEntry->pPacket->bGetHandled()) ended.push_back(pEntry->pPacket);
+  }
+  for (const TCommStackPacketRef& pPacket : ended) {
+    if (pPacket->bComplete(TCommStackPacket::STATUS_TIMEOUT)) vReportSafely(pPacket.get());
+    pPacket->vSetHandled(true);
+  }
 }
 
 bool TCommStack::bMayHandle(std::uint16_t u16Type, const TNetPortConnection& connection) const {

@@ -85,6 +85,10 @@ class TCommStack {
   // Vod Odavovi handlers, bound to the net port's events.
   void vOnNetConnectionOpened(TNetPortConnection* pConnection);
   void vOnNetConnectionClosed(TNetPortConnection* pConnection);
+  // The packets that only this connection was to carry can no longer be
+  // delivered or answered: they end at once as timed out, instead of
+  // waiting in the list for their time to live (an hour).
+  void vEndPacketsOnlyOn(std::uint32_t u32ConnectionId);
   void vOnNetPacketReceived(const TCommStackPacketRef& pPacket, TNetPortConnection* pConnection);
 
   // Senders to an address, or on one connection (0: by address) as the

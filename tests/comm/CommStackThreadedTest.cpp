@@ -645,6 +645,33 @@ TEST_F(SessionTest, ABroadcastReceivedPacketLeavesTheListByIdentity) {
   EXPECT_EQ(u32WithKey, 1u);  // the received packet itself is gone
 }
 
+TEST_F(SessionTest, PacketsOfAClosedConnectionEndAtOnce) {
+  a.stack.pGetTimer()->SetEnabled(false);  // no ageing: only the close ends them
+  TCommStackPacket* pCopy = nullptr;
+  int iAnswers = 0;
+  {
+    TRawPeer peer(a.net().iGetListenerPort());
+    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+    peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
+    ASSERT_EQ(peer.strReadType(), "ServerAck");
+    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
+    const std::uint32_t u32Before = a.stack.u32GetPacketCount();
+    TCommStackPacket* pUpdate = a.stack.pNewPacket();
+    pUpdate->strTypeName = "ServerSlaveUpdate";
+    pUpdate->OnAnswer = [&](TCommStackPacket*) { ++iAnswers; };
+    pUpdate->vSend();
+    ASSERT_EQ(a.stack.u32GetPacketCount(), u32Before + 1);
+    pCopy = a.stack.pGetPacket(u32Before);
+    // Read after the stack's own requests that follow a grant; never acknowledged.
+    String strType;
+    for (int i = 0; i < 5 && strType != "ServerSlaveUpdate"; ++i) strType = peer.strReadType();
+    ASSERT_EQ(strType, "ServerSlaveUpdate");
+  }
+  ASSERT_TRUE(bPumpUntil([&] { return pCopy->bGetHandled(); }));
+  EXPECT_EQ(pCopy->u8GetStatus(), TCommStackPacket::STATUS_TIMEOUT);
+  EXPECT_EQ(iAnswers, 1);
+}
+
 TEST_F(SessionTest, AnAcknowledgeCompletesOnlyWhatWasSentToThatPeer) {
   TRawPeer first(a.net().iGetListenerPort());
   TRawPeer second(a.net().iGetListenerPort());
