@@ -122,7 +122,13 @@ void TNetPortConnection::vClose() {
   if (pSocket) pSocket->Close();  // a connected socket reports its disconnect in this call
   m_bClosing = true;
   vStopThread();
+  vDropQueue();
   m_u8State = STATE_PING;
+}
+
+void TNetPortConnection::vDropQueue() {
+  std::lock_guard lock(m_Mutex);
+  m_Queue.clear();
 }
 
 bool TNetPortConnection::bGetConnected() const {
@@ -154,6 +160,7 @@ void TNetPortConnection::vOnSocketDisconnected(TCustomWinSocket*) {
   }
   m_bClosing = true;
   vStopThread();
+  vDropQueue();
   if (u8EventsEnabled == 1 && OnClosed) OnClosed(this);
 }
 

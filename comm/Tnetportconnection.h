@@ -156,6 +156,10 @@ class TNetPortConnection : public TThread,
   String strLocked(const String& strField) const;
   // The socket in use, taken under the lock; null when none.
   std::shared_ptr<TCustomWinSocket> pGetSocket() const;
+  // A closed connection sends nothing more: it lets go of its queued
+  // packets, which the comm stack ends; kept, a connection listed until
+  // cleared would hold every packet queued when it dropped.
+  void vDropQueue();
   void vStopThread();
   void vWakeThread();
   void vBindSocketEvents(TCustomWinSocket& socket);
