@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int GROUP_WIDTH = 268;
+constexpr int OUTPUT_GROUP_HEIGHT = 108;
+constexpr int INPUT_GROUP_HEIGHT = 176;
 constexpr int ROW_HEIGHT = 23;
 constexpr int FIRST_ROW = 18;
 constexpr int LABEL_LEFT = 8;
@@ -115,8 +117,8 @@ String strUnitLengthMessage(const char* pszStart, const String& strGroup) {
 
 TUnitConversionFrame::TUnitConversionFrame(TComponent* AOwner) : TFrame(AOwner) {
   SetBounds(0, 0, 624, 298);
-  vBuildAnalogOutputGroup(AO1, "AO1", "Analog Output 1", 4, 4);
-  vBuildAnalogOutputGroup(AO2, "AO2", "Analog Output 2", 276, 4);
+  vBuildAnalogOutputGroup(AO1, "AO1", "Analog Output 1", 4, 4, OUTPUT_GROUP_HEIGHT);
+  vBuildAnalogOutputGroup(AO2, "AO2", "Analog Output 2", 276, 4, OUTPUT_GROUP_HEIGHT);
   vBuildAnalogInputGroup(AI1, "AI1", "Analog Input 1", 5, 118);
   vBuildAnalogInputGroup(AI2, "AI2", "Analog Input 2", 277, 116);
   vBuildCounterOutputGroup(CO1, "CO1", "Counter Output 1", 4);
@@ -132,9 +134,8 @@ TUnitConversionFrame::TUnitConversionFrame(TComponent* AOwner) : TFrame(AOwner) 
 }
 
 void TUnitConversionFrame::vBuildAnalogOutputGroup(TAnalogOutputGroup& group, const char* pszId,
-                                                   const char* pszCaption, int iLeft, int iTop) {
+                                                   const char* pszCaption, int iLeft, int iTop, int iHeight) {
   const String strId = pszId;
-  const int iHeight = strId[1] == 'O' ? 108 : 176;
   group.GroupBox = pAddGroup(this, strId + "GroupBox", pszCaption, iLeft, iTop, iHeight);
   group.UnitEdit = pAddRow(this, group.GroupBox, strId + "Unit", "Unit", iRow(0), group.UnitLabel);
   group.UnitEdit->SetMaxLength(UNIT_LENGTH);
@@ -147,7 +148,7 @@ void TUnitConversionFrame::vBuildAnalogOutputGroup(TAnalogOutputGroup& group, co
 
 void TUnitConversionFrame::vBuildAnalogInputGroup(TAnalogInputGroup& group, const char* pszId,
                                                   const char* pszCaption, int iLeft, int iTop) {
-  vBuildAnalogOutputGroup(group, pszId, pszCaption, iLeft, iTop);
+  vBuildAnalogOutputGroup(group, pszId, pszCaption, iLeft, iTop, INPUT_GROUP_HEIGHT);
   const String strId = pszId;
   group.LowAlarmEdit =
       pAddRow(this, group.GroupBox, strId + "LowAlarm", "Low Alarm Value", iRow(3), group.LowAlarmLabel);
@@ -171,7 +172,7 @@ void TUnitConversionFrame::vBuildAnalogInputGroup(TAnalogInputGroup& group, cons
 void TUnitConversionFrame::vBuildCounterOutputGroup(TCounterOutputGroup& group, const char* pszId,
                                                     const char* pszCaption, int iLeft) {
   const String strId = pszId;
-  group.GroupBox = pAddGroup(this, strId + "GroupBox", pszCaption, iLeft, 4, 108);
+  group.GroupBox = pAddGroup(this, strId + "GroupBox", pszCaption, iLeft, 4, OUTPUT_GROUP_HEIGHT);
   group.UnitEdit = pAddRow(this, group.GroupBox, strId + "Unit", "Unit", iRow(0), group.UnitLabel);
   group.UnitEdit->SetMaxLength(UNIT_LENGTH);
   // Ticks per unit of an output is kept in the port but not offered.

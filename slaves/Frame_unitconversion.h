@@ -85,7 +85,7 @@ class TUnitConversionFrame : public TFrame {
 
  private:
   void vBuildAnalogOutputGroup(TAnalogOutputGroup& group, const char* pszId, const char* pszCaption,
-                               int iLeft, int iTop);
+                               int iLeft, int iTop, int iHeight);
   void vBuildAnalogInputGroup(TAnalogInputGroup& group, const char* pszId, const char* pszCaption,
                               int iLeft, int iTop);
   void vBuildCounterOutputGroup(TCounterOutputGroup& group, const char* pszId, const char* pszCaption,
