@@ -401,24 +401,25 @@ void TActionEditorForm::vUpdateControls() {
 
 // ---- Choices -----------------------------------------------------------------
 
-void TActionEditorForm::EventTriggerTypeSelectClick(TObject*) {
-  m_Data.u8EventTriggerType = static_cast<std::uint8_t>(EventTriggerTypeSelect->ItemIndex() + 1);
-  m_Data.u8ActionTimeType = TIME_TYPE_NONE;
-  m_Data.u8ActionType = ACTION_NONE;
+void TActionEditorForm::vForgetLinks() {
   m_Data.strEventSlaveId.clear();
   m_Data.strActionSlaveId.clear();
   m_Data.strEventPortId.clear();
   m_Data.strActionPortId.clear();
+}
+
+void TActionEditorForm::EventTriggerTypeSelectClick(TObject*) {
+  m_Data.u8EventTriggerType = static_cast<std::uint8_t>(EventTriggerTypeSelect->ItemIndex() + 1);
+  m_Data.u8ActionTimeType = TIME_TYPE_NONE;
+  m_Data.u8ActionType = ACTION_NONE;
+  vForgetLinks();
   vUpdateControls();
 }
 
 void TActionEditorForm::ActionTimeTypeSelectClick(TObject*) {
   m_Data.u8ActionTimeType = static_cast<std::uint8_t>(ActionTimeTypeSelect->ItemIndex() + 1);
   m_Data.u8ActionType = ACTION_NONE;
-  m_Data.strEventSlaveId.clear();
-  m_Data.strActionSlaveId.clear();
-  m_Data.strEventPortId.clear();
-  m_Data.strActionPortId.clear();
+  vForgetLinks();
   vUpdateControls();
 }
 

@@ -135,6 +135,8 @@ class TActionEditorForm : public TForm {
   void CancelButtonClick(TObject* Sender);
 
  private:
+  // A new trigger or time type leaves no slave or port chosen.
+  void vForgetLinks();
   void vCopyFromAction(const TActionItem& action);
   void vCopyToAction(TActionItem* pAction) const;
   // Shows the dialog modally; the result flag.
