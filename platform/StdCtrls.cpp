@@ -300,43 +300,46 @@ class TMemo::TLines : public TStrings {
   }
   void SetStrings(int index, const String& text) override {
     vCheckIndex(index, Count());
-    QTextCursor cursor(pGetDocument()->findBlockByNumber(index));
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(qsLinesFrom(text));
-    vForgetUndo();
+    vChangeFromCode([&] {
+      QTextCursor cursor(pGetDocument()->findBlockByNumber(index));
+      cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      cursor.insertText(qsLinesFrom(text));
+    });
   }
   void Insert(int index, const String& text) override {
     const int iCount = Count();
     vCheckIndex(index, iCount + 1);
-    QTextDocument* pDocument = pGetDocument();
-    QTextBlock block = pDocument->findBlockByNumber(index);
-    if (!block.isValid()) {
-      // After a last line that has no line break yet (typed by the operator).
-      QTextCursor cursor(pDocument);
-      cursor.movePosition(QTextCursor::End);
-      cursor.insertText(QStringLiteral("\n") + qsLinesFrom(text) + QStringLiteral("\n"));
-    } else {
-      QTextCursor(block).insertText(qsLinesFrom(text) + QStringLiteral("\n"));
-    }
-    vForgetUndo();
+    vChangeFromCode([&] {
+      QTextDocument* pDocument = pGetDocument();
+      QTextBlock block = pDocument->findBlockByNumber(index);
+      if (!block.isValid()) {
+        // After a last line that has no line break yet (typed by the operator).
+        QTextCursor cursor(pDocument);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\n") + qsLinesFrom(text) + QStringLiteral("\n"));
+      } else {
+        QTextCursor(block).insertText(qsLinesFrom(text) + QStringLiteral("\n"));
+      }
+    });
     if (index == iCount) vShowEnd();
   }
   void Delete(int index) override {
     vCheckIndex(index, Count());
-    QTextBlock block = pGetDocument()->findBlockByNumber(index);
-    QTextCursor cursor(block);
-    if (block.next().isValid()) {
-      cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
-    } else {
-      // The last block has no break after it: take the one before it.
-      cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-      if (block.previous().isValid()) {
-        cursor.setPosition(block.previous().position() + block.previous().length() - 1);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    vChangeFromCode([&] {
+      QTextBlock block = pGetDocument()->findBlockByNumber(index);
+      QTextCursor cursor(block);
+      if (block.next().isValid()) {
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+      } else {
+        // The last block has no break after it: take the one before it.
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        if (block.previous().isValid()) {
+          cursor.setPosition(block.previous().position() + block.previous().length() - 1);
+          cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        }
       }
-    }
-    cursor.removeSelectedText();
-    vForgetUndo();
+      cursor.removeSelectedText();
+    });
   }
   void Clear() override {
     if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(&m_Owner)) pEdit->clear();
@@ -348,8 +351,16 @@ class TMemo::TLines : public TStrings {
     return pEdit != nullptr ? pEdit->document() : nullptr;
   }
   // A change from code cannot be undone, as in the edit control of the class
-  // library; kept, the history of a log memo would grow without end.
-  void vForgetUndo() { pGetDocument()->clearUndoRedoStacks(); }
+  // library, so it is made with the history off (which also clears it). While
+  // the history is on, the document keeps the text of every line removed, and
+  // a log memo that drops its oldest lines would still grow without end.
+  template <class Change>
+  void vChangeFromCode(const Change& change) {
+    QTextDocument* pDocument = pGetDocument();
+    pDocument->setUndoRedoEnabled(false);
+    change();
+    pDocument->setUndoRedoEnabled(true);
+  }
   // The caret goes after an appended line, and the view follows it.
   void vShowEnd() {
     QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(&m_Owner);

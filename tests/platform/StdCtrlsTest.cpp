@@ -2,7 +2,9 @@
 #include "platform/StdCtrls.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstddef>
 #include <utility>
 
 #include "platform/Accessibility.h"
@@ -12,7 +14,28 @@
 #include "platform/MessageBoxRecorder.h"
 #include "tests/components/PinnedFont.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NORVA_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NORVA_SANITIZER_HEAP 1
+#endif
+#ifdef NORVA_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
+
+// Bytes the process holds on the heap now.
+std::size_t szHeapInUse() {
+#ifdef NORVA_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 // The first and last column holding a pixel of the colour; {-1, -1} for none.
 std::pair<int, int> InkColumns(TCanvas* pCanvas, int width, int height, TColor ink) {
@@ -320,6 +343,25 @@ TEST(StdCtrlsTest, MemoLinesChangedFromCodeAreNotUndone) {
   memo.Lines()->SetStrings(0, "three");
   vSimulateKey(&memo, 'Z', 0, TShiftState{ssCtrl});
   EXPECT_EQ(memo.Lines()->Text(), "three\r\n");
+}
+
+TEST(StdCtrlsTest, LogMemoThatDropsItsOldestLinesStaysBounded) {
+  // A log memo as the data tracker keeps it: a line in, the oldest line out.
+  TMemo memo(nullptr);
+  const String strLine(1000, 'x');
+  auto vRoll = [&](int iLines) {
+    for (int i = 0; i < iLines; ++i) {
+      memo.Lines()->Add(strLine);
+      memo.Lines()->Delete(0);
+    }
+  };
+  for (int i = 0; i < 100; ++i) memo.Lines()->Add(strLine);
+  vRoll(2000);
+  const std::size_t szBefore = szHeapInUse();
+  // 10 MB of text passes through; the memo holds 100 kB of it.
+  vRoll(5000);
+  EXPECT_LT(szHeapInUse(), szBefore + 2'000'000);
+  EXPECT_EQ(memo.Lines()->Count(), 100);
 }
 
 TEST(StdCtrlsTest, MemoCaretCountsEachLineBreakAsCrLf) {
