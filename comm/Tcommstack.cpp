@@ -172,6 +172,9 @@ void TCommStack::vRoutePacket(TCommStackPacket* pPacket) {
   for (std::uint32_t i = 0; i < m_pNetPort->u32GetConnectionCount(); ++i) {
     TNetPortConnection* pConnection = m_pNetPort->pGetConnection(i);
     if (!pConnection->bGetConnected() || !pConnection->bGetAuthenticated()) continue;
+    // A copy still waiting there takes the newer state instead: a slow peer
+    // cannot make the list and the queue grow with every slave answer.
+    if (pConnection->bRefreshQueued(*pBroadcast)) continue;
     TCommStackPacket* pCopy = pNewPacket(pBroadcast.get());
     pCopy->strAddress = pConnection->strGetRemoteAddress();
     pCopy->OnAnswer = pBroadcast->OnAnswer;

@@ -10,6 +10,7 @@ TCommStackPacket::TCommStackPacket(const TCommStackPacket* pTemplate) {
   strSourceAddress = pTemplate->strSourceAddress;
   strAddress = pTemplate->strAddress;
   strData = pTemplate->strData;
+  strStateOf = pTemplate->strStateOf;
   u32Alarm = pTemplate->u32Alarm;
   u32Linger = pTemplate->u32Linger;
   vSetExpectsData(pTemplate->bGetExpectsData());

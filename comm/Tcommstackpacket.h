@@ -49,8 +49,8 @@ class TCommStackPacket {
 
   // Texts empty, status and state 0, flags clear, alarm 10, linger 10,
   // time-to-live 60. A template gives its description, type name, key,
-  // source address, address, data, alarm, linger and the expects-data and
-  // remote flags.
+  // source address, address, data, the thing it tells the state of, alarm,
+  // linger and the expects-data and remote flags.
   explicit TCommStackPacket(const TCommStackPacket* pTemplate = nullptr);
   ~TCommStackPacket();
   TCommStackPacket(const TCommStackPacket&) = delete;
@@ -65,6 +65,10 @@ class TCommStackPacket {
   // "ComPort1".."ComPort8"; on a received packet the name of the connection
   // it came on, as that name stood then.
   String strDestination;
+  // What the packet tells the state of (a slave's ID), or empty. A newer
+  // broadcast of the same type about the same thing takes over the data of
+  // one still waiting unsent in a connection's queue (TNetPortConnection).
+  String strStateOf;
 
   // Countdowns in ticks of 1000 ms; the comm stack's timer runs them.
   std::uint32_t u32Alarm = 10;

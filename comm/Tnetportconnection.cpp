@@ -215,6 +215,21 @@ void TNetPortConnection::vQueuePacket(const TCommStackPacketRef& pPacket) {
   vWakeThread();
 }
 
+bool TNetPortConnection::bRefreshQueued(const TCommStackPacket& newer) {
+  if (newer.strStateOf.empty()) return false;
+  // Under the lock: the thread reads a packet's data only after taking it
+  // out of the queue.
+  std::lock_guard lock(m_Mutex);
+  for (auto it = m_Queue.rbegin(); it != m_Queue.rend(); ++it) {
+    TCommStackPacket& queued = *it->second;
+    if (queued.strStateOf != newer.strStateOf) continue;
+    if (queued.strTypeName != newer.strTypeName) return false;
+    queued.strData = newer.strData;
+    return true;
+  }
+  return false;
+}
+
 void TNetPortConnection::vRemovePacket(const String& strKey) {
   std::lock_guard lock(m_Mutex);
   for (auto it = m_Queue.begin(); it != m_Queue.end(); ++it) {

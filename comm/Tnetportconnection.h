@@ -93,6 +93,13 @@ class TNetPortConnection : public TThread,
 
   // Gives a packet without key a random one and appends it; wakes the thread.
   void vQueuePacket(const TCommStackPacketRef& pPacket);
+  // When the last queued packet about the newer packet's thing (strStateOf)
+  // is still unsent and of the same type, it takes over the newer one's data
+  // and true is returned: a peer that reads slower than updates come gets
+  // the latest state, and the queue holds no more than one such packet a
+  // thing. False when there is none, or it is of another type (a create or
+  // close between two updates keeps its place).
+  bool bRefreshQueued(const TCommStackPacket& newer);
   // Takes the first queued packet with that key out of the queue.
   void vRemovePacket(const String& strKey);
   std::uint32_t u32GetQueueCount() const;

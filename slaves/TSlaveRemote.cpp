@@ -29,6 +29,7 @@ void TMDIChild::vBroadcastSlaveUpdate() {
   if (m_pCommStack->pGetNetPort()->u32GetConnectionCount() == 0) return;
   TCommStackPacket* pPacket = m_pCommStack->pNewPacket();
   pPacket->strTypeName = "ServerSlaveUpdate";
+  pPacket->strStateOf = m_strSlaveId;
   pPacket->strData = strBuildSlaveXml();
   pPacket->strDescription = "Broadcasted SlaveUpdate message";
   pPacket->vSend();
@@ -38,6 +39,7 @@ void TMDIChild::vBroadcastSlaveClose() {
   if (m_pCommStack == nullptr) return;
   TCommStackPacket* pPacket = m_pCommStack->pNewPacket();
   pPacket->strTypeName = "ServerSlaveClose";
+  pPacket->strStateOf = m_strSlaveId;
   pPacket->strDestination = "";
   pPacket->strData = m_strSlaveId;
   pPacket->strDescription = "Broadcasted SlaveClose message";
@@ -48,6 +50,7 @@ void TMDIChild::vBroadcastSlaveCreate() {
   if (m_pCommStack == nullptr) return;
   TCommStackPacket* pPacket = m_pCommStack->pNewPacket();
   pPacket->strTypeName = "ServerSlaveCreate";
+  pPacket->strStateOf = m_strSlaveId;
   pPacket->strDestination = "";
   pPacket->strData = strBuildSlaveXml();
   pPacket->strDescription = "Broadcasted SlaveCreate message";

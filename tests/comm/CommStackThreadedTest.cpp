@@ -672,6 +672,51 @@ TEST_F(SessionTest, PacketsOfAClosedConnectionEndAtOnce) {
   EXPECT_EQ(iAnswers, 1);
 }
 
+TEST_F(SessionTest, ASlowPeerGetsTheLatestStateOfEachSlaveAndNoGrowingQueue) {
+  TRawPeer peer(a.net().iGetListenerPort());
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
+  vPumpFor(std::chrono::milliseconds(100));  // the stack's own requests leave
+  auto broadcast = [&](const char* pszType, const String& strSlave, const String& strData) {
+    TCommStackPacket* pPacket = a.stack.pNewPacket();
+    pPacket->strTypeName = pszType;
+    pPacket->strStateOf = strSlave;
+    pPacket->strData = strData;
+    pPacket->vSend();
+  };
+  // Far more than the socket takes while the peer reads nothing.
+  const String strBulk = NorvaBase::strRandomHex(200000);
+  broadcast("ServerSlaveCreate", "0001", "created");
+  for (int i = 0; i < 300; ++i) broadcast("ServerSlaveUpdate", "0001", strBulk + IntToStr(i));
+  broadcast("ServerSlaveUpdate", "0002", "other");
+  broadcast("ServerSlaveClose", "0002", "0002");
+  broadcast("ServerSlaveUpdate", "0002", "after the close");
+  EXPECT_LE(a.net().pGetConnection(0)->u32GetQueueCount(), 5u);
+
+  std::vector<String> got;
+  NetFrame::TMessage message;
+  while (peer.bRead(message, std::chrono::milliseconds(500))) {
+    const String strType = strGetNetPacketTypeName(message.u16Type);
+    if (strType == "ServerSlaveUpdate" && message.strData.size() > strBulk.size()) {
+      if (got.empty() || got.back() != "bulk") got.push_back("bulk");
+      EXPECT_EQ(message.strData.compare(0, strBulk.size(), strBulk), 0);
+      got.push_back(message.strData.substr(strBulk.size()));
+    } else if (strType.rfind("ServerSlave", 0) == 0) {
+      got.push_back(strType + " " + message.strData);
+    }
+  }
+  // The create first; updates in order, fewer than were made, ending with the
+  // latest; the other slave's update, close and later update each in its place.
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(got.front(), "ServerSlaveCreate created");
+  EXPECT_LT(got.size(), 300u);
+  const std::vector<String> tail(got.end() - 4, got.end());
+  EXPECT_EQ(tail, (std::vector<String>{"299", "ServerSlaveUpdate other", "ServerSlaveClose 0002",
+                                       "ServerSlaveUpdate after the close"}));
+}
+
 TEST_F(SessionTest, AnAcknowledgeCompletesOnlyWhatWasSentToThatPeer) {
   TRawPeer first(a.net().iGetListenerPort());
   TRawPeer second(a.net().iGetListenerPort());
