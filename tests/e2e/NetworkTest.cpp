@@ -1,7 +1,8 @@
 // The program as one PC of the Vod Odavovi, judged from outside: another PC
 // (a bare comm stack on 127.0.0.2) dials it, passes the handshake with the
-// administrator password, lists its slaves and hears their updates, while a
-// stranger that skips the handshake learns nothing.
+// administrator password, lists its slaves, hears their updates and writes
+// their outputs on the serial line, while a stranger that skips the
+// handshake learns and changes nothing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include "foundation/Tbasiclog.h"
 #include "tests/comm/NetTestPeer.h"
 #include "tests/comm/SerialPeers.h"
+#include "tests/e2e/LineFrames.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/platform/EventPump.h"
 #include "tools/DemoDesk.h"
@@ -52,11 +54,20 @@ struct TOtherPc {
     }
     return false;
   }
-  void vSend(const String& strType) {
+  void vSend(const String& strType, const String& strData = "") {
     TCommStackPacket* pPacket = stack.pNewPacket();
     pPacket->strTypeName = strType;
     pPacket->strAddress = PROGRAM_ADDRESS;
+    pPacket->strData = strData;
     pPacket->vSend();
+  }
+  void vDial() { stack.pGetNetPort()->vConnectTo(PROGRAM_ADDRESS); }
+  // The data of the last message of that type about the slave; "" for none.
+  String strLast(const String& strType, const String& strSlaveId) const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it) {
+      if (it->first == strType && it->second.find(strSlaveId) != String::npos) return it->second;
+    }
+    return String();
   }
   std::size_t szCount(const String& strType, const String& strPart) const {
     std::size_t szCount = 0;
@@ -65,25 +76,56 @@ struct TOtherPc {
   }
 };
 
+int iFreePort() {
+  TRawListener probe;
+  return probe.iPort();
+}
+
+// A desk of one slave (address 1 on COM1) whose server opens at start-up on
+// the port; the slave's ID.
+String strWriteServingDesk(const TProgramRun& run, int iPort) {
+  TDemoDesk desk;
+  desk.vWrite({{1, 1, 1, "Shared"}}, run.strPath() + "Desk.vwp");
+  TXMLNode* pNetwork = (*MainForm->pGetSettingsTree())["PRO_NETWORK"];
+  pNetwork->GetAttribute("AUTO_OPEN_SERVER", true)->strValue = "1";
+  pNetwork->GetAttribute("NETWORK_PORT", true)->strValue = IntToStr(iPort);
+  MainForm->vApplySettings();
+  MainForm->vSaveSettings();
+  return MainForm->pGetSlaveList()->pGetItem(0)->strGetSlaveId();
+}
+
+// The slave's state as received, with one digital output of its base module
+// switched on: what a remote window sends to write it.
+String strWithOutputOn(const String& strSlaveXml, const char* pszOutput) {
+  TXMLFile tree;
+  tree.vSetAsText(strSlaveXml);
+  TXMLNode* pSlave = tree["SLAVE"];
+  TXMLNode* pOutput = pSlave != nullptr ? pSlave->GetNode("EXTENSION_0") : nullptr;
+  pOutput = pOutput != nullptr ? pOutput->GetNode(pszOutput) : nullptr;
+  if (pOutput == nullptr) return String();
+  pOutput->GetAttribute("VALUE", true)->strValue = "1";
+  return tree.strGetAsText();
+}
+
+// The digital outputs (bit n-1 for DOn) of every write to slave 1 the line
+// carried within the bound.
+std::vector<int> WritesToSlaveOne(TSimModem& line, std::chrono::milliseconds bound) {
+  std::vector<int> outputs;
+  for (const auto& [text, count] : CountRequests(line, bound)) {
+    const std::size_t szSet = text.find("SET");
+    if (text.compare(0, 2, "01") == 0 && szSet != std::string::npos && szSet + 3 < text.size()) {
+      outputs.push_back(std::stoi(text.substr(szSet + 3, 1), nullptr, 16));
+    }
+  }
+  return outputs;
+}
+
 TEST(NetworkTest, AnotherPcAuthenticatesListsTheSlavesAndHearsTheirUpdatesAStrangerLearnsNothing) {
   TProgramRun run;
   TSimModem line(1, {"--slave", "1", "--vary"}, true);
   ASSERT_TRUE(line.bStarted());
-  const int iPort = [] {
-    TRawListener probe;
-    return probe.iPort();
-  }();
-  String strSlaveId;
-  {
-    TDemoDesk desk;
-    desk.vWrite({{1, 1, 1, "Shared"}}, run.strPath() + "Desk.vwp");
-    strSlaveId = MainForm->pGetSlaveList()->pGetItem(0)->strGetSlaveId();
-    TXMLNode* pNetwork = (*MainForm->pGetSettingsTree())["PRO_NETWORK"];
-    pNetwork->GetAttribute("AUTO_OPEN_SERVER", true)->strValue = "1";
-    pNetwork->GetAttribute("NETWORK_PORT", true)->strValue = IntToStr(iPort);
-    MainForm->vApplySettings();
-    MainForm->vSaveSettings();
-  }
+  const int iPort = iFreePort();
+  const String strSlaveId = strWriteServingDesk(run, iPort);
   run.vStart();
   ASSERT_TRUE(run.bRunning());
 
@@ -96,7 +138,7 @@ TEST(NetworkTest, AnotherPcAuthenticatesListsTheSlavesAndHearsTheirUpdatesAStran
   pStranger->vSendMessage("ServerGetSlaveList", "0001", "");
 
   TOtherPc pc(iPort);
-  pc.stack.pGetNetPort()->vConnectTo(PROGRAM_ADDRESS);
+  pc.vDial();
   ASSERT_TRUE(bPumpUntil([&] { return pc.bAuthenticated(); }, std::chrono::seconds(60))) << run.strOutput();
   pc.vSend("ServerGetSlaveList");
   EXPECT_TRUE(bPumpUntil([&] { return pc.szCount("ServerSlaveList", strSlaveId) >= 1; }, std::chrono::seconds(60)));
@@ -110,6 +152,49 @@ TEST(NetworkTest, AnotherPcAuthenticatesListsTheSlavesAndHearsTheirUpdatesAStran
   for (const String& strType : strangerGot) {
     EXPECT_TRUE(strType != "ServerSlaveList" && strType != "ServerSlaveUpdate") << strType;
   }
+
+  run.vTerminate();
+  const int iStatus = run.iWaitForExit();
+  EXPECT_TRUE(iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << "\n" << run.strOutput();
+}
+
+TEST(NetworkTest, AnotherPcsWriteReachesTheLineAStrangersDoesNot) {
+  TProgramRun run;
+  TSimModem line(1, {"--slave", "1"});
+  ASSERT_TRUE(line.bStarted());
+  const int iPort = iFreePort();
+  const String strSlaveId = strWriteServingDesk(run, iPort);
+  line.strStatus();  // what the desk's own run put on the line is passed over
+  run.vStart();
+  ASSERT_TRUE(run.bRunning());
+
+  // The stranger connects as soon as the server listens.
+  std::unique_ptr<TRawPeer> pStranger;
+  ASSERT_TRUE(bWaitFor([&] {
+    pStranger = std::make_unique<TRawPeer>(iPort);
+    return pStranger->bConnected();
+  })) << run.strOutput();
+  TOtherPc pc(iPort);
+  pc.vDial();
+  ASSERT_TRUE(bPumpUntil([&] { return pc.bAuthenticated(); }, std::chrono::seconds(60))) << run.strOutput();
+  ASSERT_TRUE(bPumpUntil([&] { return !pc.strLast("ServerSlaveUpdate", strSlaveId).empty(); },
+                         std::chrono::seconds(60)));
+  const String strState = pc.strLast("ServerSlaveUpdate", strSlaveId);
+
+  // The stranger's write, without the handshake, is dropped.
+  pStranger->vSendMessage("SlaveRemoteSet", "0001", strWithOutputOn(strState, "DO2"));
+  EXPECT_TRUE(WritesToSlaveOne(line, std::chrono::seconds(3)).empty());
+
+  // The other PC's write goes out on the line with its output on.
+  const String strWrite = strWithOutputOn(strState, "DO1");
+  ASSERT_FALSE(strWrite.empty()) << strState;
+  pc.vSend("SlaveRemoteSet", strWrite);
+  std::vector<int> writes;
+  EXPECT_TRUE(bPumpUntil([&] {
+    for (int iOutputs : WritesToSlaveOne(line, std::chrono::milliseconds(20))) writes.push_back(iOutputs);
+    return !writes.empty();
+  }, std::chrono::seconds(30))) << run.strOutput();
+  for (int iOutputs : writes) EXPECT_EQ(iOutputs, 1);
 
   run.vTerminate();
   const int iStatus = run.iWaitForExit();

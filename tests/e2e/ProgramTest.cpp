@@ -13,7 +13,7 @@
 #include "automation/Tvexonrouteobjectlist.h"
 #include "foundation/Protector.h"
 #include "slaves/Tslaveframe.h"
-#include "tests/comm/SerialPeers.h"
+#include "tests/e2e/LineFrames.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tools/DemoDesk.h"
 
@@ -67,27 +67,6 @@ std::string strReadRequest(int iSlave, int iMaster) {
   char szCrc[8];
   std::snprintf(szCrc, sizeof szCrc, "%04X", u16Crc);
   return std::string(szHead) + szCrc;
-}
-
-std::string strUnhex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
-// Every frame text the modem received within the bound, counted.
-std::map<std::string, int> CountRequests(TSimModem& modem, std::chrono::milliseconds bound) {
-  std::map<std::string, int> counts;
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    const std::string hex = modem.strWaitLine("RX ", left);
-    if (hex.empty()) break;
-    const std::string frame = strUnhex(hex);
-    if (frame.size() >= 2 && frame.front() == '\x02' && frame.back() == '\x03') ++counts[frame.substr(1, frame.size() - 2)];
-  }
-  return counts;
 }
 
 TEST(ProgramTest, TheCrcOfTheTestsOwnRequestsIsTheWiresOne) { EXPECT_EQ(strReadRequest(1, 0), "010003GETDF05"); }

@@ -1,0 +1,31 @@
+// The frames a simulated modem received, read from its log: what the
+// program put on a serial line.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "tests/comm/SerialPeers.h"
+
+inline std::string strUnhex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+// Every frame text (between STX and ETX) the modem received within the
+// bound, counted.
+inline std::map<std::string, int> CountRequests(TSimModem& modem, std::chrono::milliseconds bound) {
+  std::map<std::string, int> counts;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const std::string hex = modem.strWaitLine("RX ", left);
+    if (hex.empty()) break;
+    const std::string frame = strUnhex(hex);
+    if (frame.size() >= 2 && frame.front() == '\x02' && frame.back() == '\x03') ++counts[frame.substr(1, frame.size() - 2)];
+  }
+  return counts;
+}
