@@ -120,26 +120,43 @@ std::vector<int> WritesToSlaveOne(TSimModem& line, std::chrono::milliseconds bou
   return outputs;
 }
 
-TEST(NetworkTest, AnotherPcAuthenticatesListsTheSlavesAndHearsTheirUpdatesAStrangerLearnsNothing) {
+// The program serving that desk, a stranger connected to it without the
+// handshake, and another PC that passed the handshake.
+class NetworkTest : public ::testing::Test {
+ protected:
+  // The line comes first: the desk opens its slot while it is written.
+  void vStartWithPeers(TSimModem& line) {
+    ASSERT_TRUE(line.bStarted());
+    strSlaveId = strWriteServingDesk(run, iPort);
+    line.strStatus();  // what the desk's own run put on the line is passed over
+    run.vStart();
+    ASSERT_TRUE(run.bRunning());
+    // The stranger connects as soon as the server listens.
+    ASSERT_TRUE(bWaitFor([&] {
+      pStranger = std::make_unique<TRawPeer>(iPort);
+      return pStranger->bConnected();
+    })) << run.strOutput();
+    pc.vDial();
+    ASSERT_TRUE(bPumpUntil([&] { return pc.bAuthenticated(); }, std::chrono::seconds(60))) << run.strOutput();
+  }
+  void vExpectCleanExit() {
+    run.vTerminate();
+    const int iStatus = run.iWaitForExit();
+    EXPECT_TRUE(iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << "\n"
+                                                                                   << run.strOutput();
+  }
+
   TProgramRun run;
-  TSimModem line(1, {"--slave", "1", "--vary"}, true);
-  ASSERT_TRUE(line.bStarted());
   const int iPort = iFreePort();
-  const String strSlaveId = strWriteServingDesk(run, iPort);
-  run.vStart();
-  ASSERT_TRUE(run.bRunning());
-
-  // A stranger that asks without the handshake, as soon as the server listens.
+  String strSlaveId;
   std::unique_ptr<TRawPeer> pStranger;
-  ASSERT_TRUE(bWaitFor([&] {
-    pStranger = std::make_unique<TRawPeer>(iPort);
-    return pStranger->bConnected();
-  })) << run.strOutput();
-  pStranger->vSendMessage("ServerGetSlaveList", "0001", "");
+  TOtherPc pc{iPort};
+};
 
-  TOtherPc pc(iPort);
-  pc.vDial();
-  ASSERT_TRUE(bPumpUntil([&] { return pc.bAuthenticated(); }, std::chrono::seconds(60))) << run.strOutput();
+TEST_F(NetworkTest, AnotherPcListsTheSlavesAndHearsTheirUpdatesAStrangerLearnsNothing) {
+  TSimModem line(1, {"--slave", "1", "--vary"}, true);
+  ASSERT_NO_FATAL_FAILURE(vStartWithPeers(line));
+  pStranger->vSendMessage("ServerGetSlaveList", "0001", "");
   pc.vSend("ServerGetSlaveList");
   EXPECT_TRUE(bPumpUntil([&] { return pc.szCount("ServerSlaveList", strSlaveId) >= 1; }, std::chrono::seconds(60)));
   // The slave is polled in Auto: its state follows every answer.
@@ -152,31 +169,12 @@ TEST(NetworkTest, AnotherPcAuthenticatesListsTheSlavesAndHearsTheirUpdatesAStran
   for (const String& strType : strangerGot) {
     EXPECT_TRUE(strType != "ServerSlaveList" && strType != "ServerSlaveUpdate") << strType;
   }
-
-  run.vTerminate();
-  const int iStatus = run.iWaitForExit();
-  EXPECT_TRUE(iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << "\n" << run.strOutput();
+  vExpectCleanExit();
 }
 
-TEST(NetworkTest, AnotherPcsWriteReachesTheLineAStrangersDoesNot) {
-  TProgramRun run;
+TEST_F(NetworkTest, AnotherPcsWriteReachesTheLineAStrangersDoesNot) {
   TSimModem line(1, {"--slave", "1"});
-  ASSERT_TRUE(line.bStarted());
-  const int iPort = iFreePort();
-  const String strSlaveId = strWriteServingDesk(run, iPort);
-  line.strStatus();  // what the desk's own run put on the line is passed over
-  run.vStart();
-  ASSERT_TRUE(run.bRunning());
-
-  // The stranger connects as soon as the server listens.
-  std::unique_ptr<TRawPeer> pStranger;
-  ASSERT_TRUE(bWaitFor([&] {
-    pStranger = std::make_unique<TRawPeer>(iPort);
-    return pStranger->bConnected();
-  })) << run.strOutput();
-  TOtherPc pc(iPort);
-  pc.vDial();
-  ASSERT_TRUE(bPumpUntil([&] { return pc.bAuthenticated(); }, std::chrono::seconds(60))) << run.strOutput();
+  ASSERT_NO_FATAL_FAILURE(vStartWithPeers(line));
   ASSERT_TRUE(bPumpUntil([&] { return !pc.strLast("ServerSlaveUpdate", strSlaveId).empty(); },
                          std::chrono::seconds(60)));
   const String strState = pc.strLast("ServerSlaveUpdate", strSlaveId);
@@ -195,10 +193,7 @@ TEST(NetworkTest, AnotherPcsWriteReachesTheLineAStrangersDoesNot) {
     return !writes.empty();
   }, std::chrono::seconds(30))) << run.strOutput();
   for (int iOutputs : writes) EXPECT_EQ(iOutputs, 1);
-
-  run.vTerminate();
-  const int iStatus = run.iWaitForExit();
-  EXPECT_TRUE(iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << "\n" << run.strOutput();
+  vExpectCleanExit();
 }
 
 }  // namespace
