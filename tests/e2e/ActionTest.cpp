@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "tests/automation/SmtpPeer.h"
 #include "tests/comm/SerialPeers.h"
@@ -19,13 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string strFileText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // An action on the input going up, made as the action list makes a new one:
 // resolved against the current ports, its ports marked, then listed.

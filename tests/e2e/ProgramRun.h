@@ -23,6 +23,14 @@
 
 extern char** environ;
 
+// The whole file as bytes; "" when it cannot be read.
+inline std::string strFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class TProgramRun {
  public:
   TProgramRun() {
@@ -95,12 +103,7 @@ class TProgramRun {
   }
 
   // What the program printed, for a failing test's message.
-  std::string strOutput() const {
-    std::ifstream file(strPath() + "output.txt");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  std::string strOutput() const { return strFileText(strPath() + "output.txt"); }
 
  private:
   TTestProgramDir m_Dir;

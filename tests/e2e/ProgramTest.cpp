@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "automation/Tvexonrouteobjectlist.h"
 #include "foundation/Protector.h"
@@ -18,13 +17,6 @@
 #include "tools/DemoDesk.h"
 
 namespace {
-
-std::string strFileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The settings tree in the file; false while the file does not open (not yet
 // written, or not a settings file). Read with the main window's own loader,
