@@ -355,11 +355,14 @@ TEST_F(EMailActionTest, AFailedSendingIsToldInTheConsoleAndTheOnceActionStillGoe
   EXPECT_TRUE(boxes.GetTexts().empty());
 }
 
-// Two slaves behind the simulated modem on COM1; slave 2 in manual update.
+// Two slaves behind the simulated modem on this binary's port (other binaries
+// use others), on slot ComPort1; slave 2 in manual update.
 class OutputActionTest : public ActionExecutionTest {
  protected:
-  OutputActionTest() : sim(1, {"--slave", "2", "--slave", "3"}) {
-    stack.pGetComPort()->pGetConnection("ComPort1")->pGetCommPort()->vSetComPort(static_cast<TdComPort>(0));
+  static constexpr int COM_NUMBER = 29;
+  OutputActionTest() : sim(COM_NUMBER, {"--slave", "2", "--slave", "3"}) {
+    stack.pGetComPort()->pGetConnection("ComPort1")->pGetCommPort()->vSetComPort(
+        static_cast<TdComPort>(COM_NUMBER - 1));
     stack.pGetComPort()->vSetAlarmTime(300);
   }
   void SetUp() override {

@@ -1,7 +1,7 @@
 // The file-form reader applies the stored update mode only with apply mode
 // 1 and only when the slot that the node's own CONNECTION_TYPE names is
-// open: the connection type is read first. COM1 (ComPort1) is open on the
-// simulated modem; ComPort2 stays closed.
+// open: the connection type is read first. ComPort1 is open on the simulated
+// modem; ComPort2 stays closed.
 #include <gtest/gtest.h>
 
 #include "comm/Commport.h"
@@ -16,12 +16,14 @@
 
 namespace {
 
+constexpr int COM_NUMBER = 24;  // this binary's port; other binaries use others
+
 class SlaveNodeThreadedTest : public ::testing::Test {
  protected:
-  SlaveNodeThreadedTest() : sim(1, {"--slave", "1"}) {
+  SlaveNodeThreadedTest() : sim(COM_NUMBER, {"--slave", "1"}) {
     vPinTestFont();
     mainForm.SetFormStyle(fsMDIForm);
-    stack.pGetComPort()->pGetConnection("ComPort1")->pGetCommPort()->vSetComPort(static_cast<TdComPort>(0));
+    stack.pGetComPort()->pGetConnection("ComPort1")->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_NUMBER - 1));
   }
 
   TSimModem sim;
