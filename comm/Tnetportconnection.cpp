@@ -120,13 +120,13 @@ void TNetPortConnection::vClose() {
   if (m_bClosing) return;
   auto pSelf = pKeepAlive();
   if (pSocket) pSocket->Close();  // a connected socket reports its disconnect in this call
-  m_bClosing = true;
-  vStopThread();
-  vDropQueue();
+  vEnd();
   m_u8State = STATE_PING;
 }
 
-void TNetPortConnection::vDropQueue() {
+void TNetPortConnection::vEnd() {
+  m_bClosing = true;
+  vStopThread();
   std::lock_guard lock(m_Mutex);
   m_Queue.clear();
 }
@@ -158,9 +158,7 @@ void TNetPortConnection::vOnSocketDisconnected(TCustomWinSocket*) {
     std::lock_guard lock(m_Mutex);
     m_pSocket.reset();
   }
-  m_bClosing = true;
-  vStopThread();
-  vDropQueue();
+  vEnd();
   if (u8EventsEnabled == 1 && OnClosed) OnClosed(this);
 }
 

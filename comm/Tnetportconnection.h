@@ -163,10 +163,10 @@ class TNetPortConnection : public TThread,
   String strLocked(const String& strField) const;
   // The socket in use, taken under the lock; null when none.
   std::shared_ptr<TCustomWinSocket> pGetSocket() const;
-  // A closed connection sends nothing more: it lets go of its queued
-  // packets, which the comm stack ends; kept, a connection listed until
-  // cleared would hold every packet queued when it dropped.
-  void vDropQueue();
+  // Closing for good: the thread stops and the queued packets are let go
+  // (the comm stack ends them); kept, a connection listed until cleared
+  // would hold every packet queued when it dropped.
+  void vEnd();
   void vStopThread();
   void vWakeThread();
   void vBindSocketEvents(TCustomWinSocket& socket);
