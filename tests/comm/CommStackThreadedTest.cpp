@@ -349,6 +349,14 @@ class SessionTest : public ::testing::Test {
     pPc->net().vConnectTo("127.0.0.1");
     return pPc;
   }
+  // A raw peer passes the handshake with the password: it reads the request,
+  // answers it, and reads the acknowledge and the grant.
+  static void vPassHandshake(TRawPeer& peer) {
+    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+    peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
+    ASSERT_EQ(peer.strReadType(), "ServerAck");
+    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
+  }
   TPc a;
 };
 
@@ -575,10 +583,8 @@ TEST_F(SessionTest, UnauthenticatedMessagesAreDroppedAndLogged) {
 
 TEST_F(SessionTest, ForwardsWhatItDoesNotConsumeAndAcknowledgesAllButSerialMessages) {
   TRawPeer peer(a.net().iGetListenerPort());
-  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
-  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
-  for (const char* pszType : {"ServerAck", "ServerAuthenticationGranted", "ServerGetServerInfo",
-                              "ServerGetSlaveList", "ServerGetServerList"}) {
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
+  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
     ASSERT_EQ(peer.strReadType(), pszType);
   }
   struct TCase {
@@ -618,10 +624,8 @@ TEST_F(SessionTest, ForwardsWhatItDoesNotConsumeAndAcknowledgesAllButSerialMessa
 TEST_F(SessionTest, ABroadcastReceivedPacketLeavesTheListByIdentity) {
   a.stack.pGetTimer()->SetEnabled(false);
   TRawPeer peer(a.net().iGetListenerPort());
-  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
-  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
-  for (const char* pszType : {"ServerAck", "ServerAuthenticationGranted", "ServerGetServerInfo",
-                              "ServerGetSlaveList", "ServerGetServerList"}) {
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
+  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
     ASSERT_EQ(peer.strReadType(), pszType);
   }
   // A packet of this PC listed under the key that the peer's message carries.
@@ -651,10 +655,7 @@ TEST_F(SessionTest, PacketsOfAClosedConnectionEndAtOnce) {
   int iAnswers = 0;
   {
     TRawPeer peer(a.net().iGetListenerPort());
-    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
-    peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
-    ASSERT_EQ(peer.strReadType(), "ServerAck");
-    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
+    ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
     const std::uint32_t u32Before = a.stack.u32GetPacketCount();
     TCommStackPacket* pUpdate = a.stack.pNewPacket();
     pUpdate->strTypeName = "ServerSlaveUpdate";
@@ -674,10 +675,7 @@ TEST_F(SessionTest, PacketsOfAClosedConnectionEndAtOnce) {
 
 TEST_F(SessionTest, ASlowPeerGetsTheLatestStateOfEachSlaveAndNoGrowingQueue) {
   TRawPeer peer(a.net().iGetListenerPort());
-  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
-  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
-  ASSERT_EQ(peer.strReadType(), "ServerAck");
-  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
   vPumpFor(std::chrono::milliseconds(100));  // the stack's own requests leave
   auto broadcast = [&](const char* pszType, const String& strSlave, const String& strData) {
     TCommStackPacket* pPacket = a.stack.pNewPacket();

@@ -4,8 +4,6 @@
 // server) and is streamed by the action log into its log file.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -106,7 +104,7 @@ TEST(ActionTest, AnInputGoingUpRunsTheProgramSendsTheEMailAndIsStreamedToTheActi
 
   run.vTerminate();
   const int iStatus = run.iWaitForExit();
-  EXPECT_TRUE(iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << "\n" << run.strOutput();
+  EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 // handshake learns and changes nothing.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <memory>
 #include <vector>
 
@@ -142,8 +140,7 @@ class NetworkTest : public ::testing::Test {
   void vExpectCleanExit() {
     run.vTerminate();
     const int iStatus = run.iWaitForExit();
-    EXPECT_TRUE(iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << "\n"
-                                                                                   << run.strOutput();
+    EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
   }
 
   TProgramRun run;

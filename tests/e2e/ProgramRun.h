@@ -110,6 +110,9 @@ class TProgramRun {
   pid_t m_Pid = -1;
 };
 
+// The program ended by itself within the bound, with exit code 0.
+inline bool bExitedCleanly(int iStatus) { return iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0; }
+
 // Waits until the condition holds or the bound passes.
 template <class Condition>
 bool bWaitFor(Condition bDone, std::chrono::milliseconds bound = std::chrono::seconds(60)) {

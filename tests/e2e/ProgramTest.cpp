@@ -3,8 +3,6 @@
 // serial lines (the simulated modems' logs).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <fstream>
 #include <map>
 #include <memory>
@@ -41,8 +39,6 @@ String strWithoutDate(TXMLFile& tree) {
   if (TXMLNode* pFileId = tree["FILE_ID"]) pFileId->GetAttribute("DATE_TIME", true)->strValue = "";
   return tree.strGetAsText();
 }
-
-bool bExitedCleanly(int iStatus) { return iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0; }
 
 // A read request as the wire carries it: the slave's address, the master's,
 // the length of the command and "GET", then the CRC-16/X-25 of that text,
