@@ -155,6 +155,16 @@ class TDemoDesk {
     MainForm->vSaveSettings();
   }
 
+  // The saved settings open the Vod Odavovi server on the TCP port at every
+  // start of the program.
+  void vOpenServerAtStart(int iPort) {
+    TXMLNode* pNetwork = (*MainForm->pGetSettingsTree())["PRO_NETWORK"];
+    pNetwork->GetAttribute("AUTO_OPEN_SERVER", true)->strValue = "1";
+    pNetwork->GetAttribute("NETWORK_PORT", true)->strValue = IntToStr(iPort);
+    MainForm->vApplySettings();
+    MainForm->vSaveSettings();
+  }
+
  private:
   static constexpr int kDeskWidth = 1260;
   static TMDIChild* pNewSlave(const TDemoSlave& slave) {

@@ -72,13 +72,7 @@ int main(int argc, char** argv) {
                       };
     TDemoDesk desk;
     desk.vWrite(slaves, strExecutableDir() + "Demo.vwp");
-    if (iServerPort > 0) {
-      TXMLNode* pNetwork = (*MainForm->pGetSettingsTree())["PRO_NETWORK"];
-      pNetwork->GetAttribute("AUTO_OPEN_SERVER", true)->strValue = "1";
-      pNetwork->GetAttribute("NETWORK_PORT", true)->strValue = IntToStr(iServerPort);
-      MainForm->vApplySettings();
-      MainForm->vSaveSettings();
-    }
+    if (iServerPort > 0) desk.vOpenServerAtStart(iServerPort);
   }
   for (const String& strText : boxes.GetTexts()) {
     std::fprintf(stderr, "make_demo: %s\n", strText.c_str());

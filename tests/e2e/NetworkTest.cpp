@@ -84,11 +84,7 @@ int iFreePort() {
 String strWriteServingDesk(const TProgramRun& run, int iPort) {
   TDemoDesk desk;
   desk.vWrite({{1, 1, 1, "Shared"}}, run.strPath() + "Desk.vwp");
-  TXMLNode* pNetwork = (*MainForm->pGetSettingsTree())["PRO_NETWORK"];
-  pNetwork->GetAttribute("AUTO_OPEN_SERVER", true)->strValue = "1";
-  pNetwork->GetAttribute("NETWORK_PORT", true)->strValue = IntToStr(iPort);
-  MainForm->vApplySettings();
-  MainForm->vSaveSettings();
+  desk.vOpenServerAtStart(iPort);
   return MainForm->pGetSlaveList()->pGetItem(0)->strGetSlaveId();
 }
 
