@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -13,6 +14,14 @@ namespace {
 
 std::atomic<TMessageBoxSeam*> g_pSeam{nullptr};
 TFileDialogSeam* g_pFileDialogSeam = nullptr;
+// Set by vEndDialogs; read by any thread asking for a box.
+std::atomic<bool> g_bEnding{false};
+
+int iCloseAnswer(TMsgDlgButtons buttons) {
+  if (buttons.Contains(mbCancel)) return mrCancel;
+  if (buttons.Contains(mbNo)) return mrNo;
+  return mrOk;
+}
 
 String strBoxTitle() { return Application != nullptr ? Application->Title() : String(); }
 
@@ -34,6 +43,7 @@ int iShowRealBox(const TMessageBoxRequest& request) {
   }
   if (request.Buttons.Empty()) box.addButton(QMessageBox::Ok);
   const int pressed = box.exec();
+  if (g_bEnding) return iCloseAnswer(request.Buttons);
   for (const auto& entry : kButtons) {
     if (pressed == entry.qtButton) return entry.result;
   }
@@ -66,6 +76,7 @@ TMessageBoxSeam* pGetMessageBoxSeam() { return g_pSeam; }
 
 int MessageDlg(const String& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   const TMessageBoxRequest request{text, type, buttons};
+  if (g_bEnding) return iCloseAnswer(buttons);
   if (TMessageBoxSeam* pSeam = g_pSeam) return pSeam->iShow(request);
   return OnGuiThread<int>([&] { return iShowRealBox(request); }, mrNone);
 }
@@ -73,6 +84,7 @@ int MessageDlg(const String& text, TMsgDlgType type, TMsgDlgButtons buttons) {
 bool InputQuery(const String& caption, const String& prompt, String& value) {
   const TInputBoxRequest request{caption, prompt, value};
   String strEntered = value;
+  if (g_bEnding) return false;
   bool bConfirmed = false;
   if (TMessageBoxSeam* pSeam = g_pSeam) {
     bConfirmed = pSeam->bInput(request, strEntered);
@@ -86,6 +98,13 @@ bool InputQuery(const String& caption, const String& prompt, String& value) {
 String InputBox(const String& caption, const String& prompt, const String& defaultValue) {
   String strValue = defaultValue;
   return InputQuery(caption, prompt, strValue) ? strValue : defaultValue;
+}
+
+void vEndDialogs() {
+  g_bEnding = true;
+  for (QWidget* pWindow : QApplication::topLevelWidgets()) {
+    if (auto* pDialog = qobject_cast<QDialog*>(pWindow); pDialog != nullptr && pDialog->isVisible()) pDialog->reject();
+  }
 }
 
 void vInstallFileDialogSeam(TFileDialogSeam* seam) { g_pFileDialogSeam = seam; }
@@ -124,6 +143,7 @@ bool bShowRealFileDialog(const TFileDialogRequest& request, String& fileName) {
 
 bool TOpenDialog::Execute() {
   const TFileDialogRequest request{bIsSaveDialog(), Title, Filter, DefaultExt, InitialDir, FileName};
+  if (g_bEnding) return false;
   String strChosen;
   const bool bConfirmed = g_pFileDialogSeam != nullptr ? g_pFileDialogSeam->bChooseFile(request, strChosen)
                                                         : bShowRealFileDialog(request, strChosen);

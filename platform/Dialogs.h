@@ -42,9 +42,12 @@ TMessageBoxSeam* pGetMessageBoxSeam();
 // A modal box with the text, the type's icon and the buttons; the modal
 // result of the pressed button. Without a seam, a call from a worker thread
 // is handed to the GUI thread (and gives mrNone when that is refused).
+// Once the application is ending (vEndDialogs), the answer of the box's
+// close button, at once: mrCancel if offered, else mrNo, else mrOk.
 int MessageDlg(const String& text, TMsgDlgType type, TMsgDlgButtons buttons);
 // A text input box pre-filled with value; true and the new text in value
-// when confirmed, false and value unchanged when cancelled.
+// when confirmed, false and value unchanged when cancelled (and at once
+// once the application is ending).
 bool InputQuery(const String& caption, const String& prompt, String& value);
 // As InputQuery; gives the entered text, or defaultValue when cancelled.
 String InputBox(const String& caption, const String& prompt, const String& defaultValue);
@@ -68,6 +71,12 @@ class TFileDialogSeam {
   virtual bool bChooseFile(const TFileDialogRequest& request, String& fileName) = 0;
 };
 
+// The application is ending (a termination signal): the boxes and dialogs
+// open now close as cancelled, and those asked from now on give their
+// cancelling answer at once, so that nobody needs to press a button for the
+// program to end. For the whole process, from then on. GUI thread.
+void vEndDialogs();
+
 // Installs the seam for the whole process (null restores the real dialogs).
 // The caller keeps ownership and keeps it alive while installed.
 void vInstallFileDialogSeam(TFileDialogSeam* seam);
@@ -79,7 +88,8 @@ TFileDialogSeam* pGetFileDialogSeam();
 // starting in InitialDir with FileName preselected; when the operator
 // confirms, FileName becomes the chosen path, given DefaultExt (with or
 // without its leading '.') when the chosen name has no extension, and
-// Execute gives true; cancelled, FileName stays and Execute gives false.
+// Execute gives true; cancelled (or once the application is ending),
+// FileName stays and Execute gives false.
 // The save dialog asks before replacing an existing file. GUI thread.
 class TOpenDialog : public TComponent {
  public:

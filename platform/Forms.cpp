@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Bars.h"
+#include "platform/Dialogs.h"
 #include "platform/EventDispatch.h"
 #include "platform/MenuScopes.h"
 #include "platform/HandOverQueue.h"
@@ -578,12 +579,20 @@ constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 void TApplication::Run() {
   // A termination signal (a session ending, a service manager stopping the
   // program) closes the main form as its close box does, so the program
-  // shuts down cleanly; the handler only wakes the loop.
+  // shuts down cleanly; the handler only wakes the loop. Open boxes close
+  // as cancelled and no later box waits for anyone; the form closes once
+  // their loops have returned (the call is posted), not from within them.
   TWakeFd closeRequests;
   QSocketNotifier notifier(closeRequests.iGetFd(), QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, [this, &closeRequests] {
     closeRequests.vDrain();
-    if (m_pMainForm != nullptr) m_pMainForm->Close();
+    vEndDialogs();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+          if (m_pMainForm != nullptr && !m_bTerminated) m_pMainForm->Close();
+        },
+        Qt::QueuedConnection);
   });
   g_iCloseRequestFd = closeRequests.iGetFd();
   struct sigaction action {};
