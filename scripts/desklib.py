@@ -27,13 +27,14 @@ CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def build_release(build_dir):
-    """Configures and builds the program and make_demo as a release."""
+    """Configures and builds the program, make_demo and the plain-Qt anchor
+    desk as a release."""
     env = dict(os.environ, CCACHE_BASEDIR=ROOT)
     launcher = ["-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"] if shutil.which("ccache") else []
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DNORVA_TESTS=OFF", "-DNORVA_FUZZ=OFF", "-DNORVA_BENCH=OFF"] + launcher,
+                    "-DNORVA_TESTS=OFF", "-DNORVA_FUZZ=OFF", "-DNORVA_BENCH=ON"] + launcher,
                    check=True, env=env, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j3", "--target", "parvolane", "make_demo"],
+    subprocess.run(["cmake", "--build", build_dir, "-j3", "--target", "parvolane", "make_demo", "anchor_desk"],
                    check=True, env=env)
 
 
@@ -71,6 +72,8 @@ class Modem:
         self.lock = threading.Lock()
         self.polled = {}      # address -> [first, last] time of a request to it
         self.answered = {}    # address -> [first, last] time of its answer
+        self.requests = 0     # requests to its slaves so far
+        self.answers = 0      # answers of its slaves so far
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -82,6 +85,10 @@ class Modem:
         with self.lock:
             times = table.setdefault(address, [when, when])
             times[1] = when
+            if table is self.polled:
+                self.requests += 1
+            else:
+                self.answers += 1
 
     def _read(self):
         for line in self.process.stdout:
@@ -134,7 +141,7 @@ class Desk:
     """The program directory, the modems and the program. Use with `with`."""
 
     def __init__(self, build_dir, slaves=126, ports=8, server_port=0):
-        self.build_dir = build_dir
+        self.build_dir = os.path.abspath(build_dir)
         self.slave_count = slaves
         self.port_count = ports
         self.server_port = server_port
@@ -155,8 +162,19 @@ class Desk:
         self.close()
 
     def _prepare(self):
+        self._start_modems()
         program = os.path.join(self.dir, "parvolane")
         shutil.copy(os.path.join(self.build_dir, "shell", "parvolane"), program)
+        args = [os.path.join(self.build_dir, "make_demo"), self.dir,
+                "--slaves", str(self.slave_count), "--ports", str(self.port_count)]
+        if self.server_port:
+            args += ["--server", str(self.server_port)]
+        subprocess.run(args, check=True, timeout=120, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+
+    def _command(self):
+        return [os.path.join(self.dir, "parvolane")]
+
+    def _start_modems(self):
         os.mkdir(os.path.join(self.dir, "devices"))
         # The blocks make_demo writes: slave n on COM((n-1)/per_port+1).
         per_port = -(-self.slave_count // self.port_count)
@@ -169,17 +187,12 @@ class Desk:
                 if time.monotonic() > deadline or self.modems[-1].process.poll() is not None:
                     raise RuntimeError("simulated modem on COM%d did not start" % port)
                 time.sleep(0.05)
-        args = [os.path.join(self.build_dir, "make_demo"), self.dir,
-                "--slaves", str(self.slave_count), "--ports", str(self.port_count)]
-        if self.server_port:
-            args += ["--server", str(self.server_port)]
-        subprocess.run(args, check=True, timeout=120, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
 
     def start(self):
         """Starts the program; its output goes to output.txt beside it."""
         self.output = open(os.path.join(self.dir, "output.txt"), "ab")
         self.start_time = time.monotonic()
-        self.program = subprocess.Popen([os.path.join(self.dir, "parvolane")], cwd=self.dir,
+        self.program = subprocess.Popen(self._command(), cwd=self.dir,
                                         stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
                                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
 
@@ -229,6 +242,22 @@ class Desk:
     def addresses(self):
         return range(1, self.slave_count + 1)
 
+    def request_count(self):
+        """Requests the program has sent to the slaves so far."""
+        total = 0
+        for modem in self.modems:
+            with modem.lock:
+                total += modem.requests
+        return total
+
+    def answer_count(self):
+        """Answers the slaves have sent so far."""
+        total = 0
+        for modem in self.modems:
+            with modem.lock:
+                total += modem.answers
+        return total
+
     def wait_all_answered(self, bound):
         deadline = time.monotonic() + bound
         while time.monotonic() < deadline and self.running():
@@ -252,6 +281,18 @@ class Desk:
             return int(fields[11]) + int(fields[12])
         pid = self.program.pid
         return ticks("/proc/%d/stat" % pid), ticks("/proc/%d/task/%d/stat" % (pid, pid))
+
+
+class AnchorDesk(Desk):
+    """The same modems and slaves polled by the plain-Qt anchor desk
+    (bench/anchor_desk.cpp) instead of the program."""
+
+    def _prepare(self):
+        self._start_modems()
+
+    def _command(self):
+        return [os.path.join(self.build_dir, "bench", "anchor_desk"), self.dir,
+                "--slaves", str(self.slave_count), "--ports", str(self.port_count)]
 
 
 # ---- a Vod Odavovi peer
@@ -278,6 +319,7 @@ class Peer:
         self.password = password
         self.counts = {}
         self.key = 0
+        self.granted_after = None  # seconds from the last dial to ServerAuthenticationGranted
 
     def _send(self, sock, type_name, data, key=None):
         if key is None:
@@ -293,6 +335,8 @@ class Peer:
         with socket.socket() as sock:
             sock.bind(("127.0.0.2", 0))
             sock.settimeout(5)
+            self.granted_after = None
+            dialled = time.monotonic()
             sock.connect(("127.0.0.1", self.port))
             while time.monotonic() < deadline:
                 sock.settimeout(max(0.05, deadline - time.monotonic()))
@@ -326,6 +370,8 @@ class Peer:
                     if type_name == "ServerAuthenticationRequest":
                         self._send(sock, "ServerAuthenticationRequestResponse", self.password)
                     elif type_name == "ServerAuthenticationGranted":
+                        if self.granted_after is None:
+                            self.granted_after = time.monotonic() - dialled
                         self._send(sock, "ServerGetSlaveList", "")
         for name, count in counts.items():
             self.counts[name] = self.counts.get(name, 0) + count
