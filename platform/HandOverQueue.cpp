@@ -26,6 +26,9 @@ struct THandOverHub {
   std::condition_variable guiCv;     // a hand-over arrived, or a GUI waiter's goal changed
   std::deque<std::shared_ptr<THandOver>> queue;
   bool bOpen = false;
+  // A wake-up is posted to the event loop and has not begun its drain yet:
+  // hand-overs arriving meanwhile ride on it instead of posting their own.
+  bool bWakePosted = false;
   std::thread::id guiThread;
 };
 
@@ -40,6 +43,7 @@ void vOpenHandOvers() {
   THandOverHub& hub = Hub();
   std::lock_guard lock(hub.mutex);
   hub.bOpen = true;
+  hub.bWakePosted = false;
   hub.guiThread = std::this_thread::get_id();
 }
 
@@ -48,6 +52,7 @@ void vCloseHandOvers() {
   {
     std::lock_guard lock(hub.mutex);
     hub.bOpen = false;
+    hub.bWakePosted = false;
     for (auto& pHandOver : hub.queue) {
       pHandOver->bRefused = true;
       pHandOver->doneCv.notify_one();
@@ -63,34 +68,18 @@ bool bIsGuiThread() {
   return hub.bOpen && hub.guiThread == std::this_thread::get_id();
 }
 
-bool bHandOverToGui(const std::function<void()>& call) {
-  if (bIsGuiThread()) {
-    vDispatchEvent(call);
-    return true;
-  }
-  THandOverHub& hub = Hub();
-  auto pHandOver = std::make_shared<THandOver>();
-  pHandOver->call = call;
-  std::unique_lock lock(hub.mutex);
-  if (!hub.bOpen) return false;
-  hub.queue.push_back(pHandOver);
-  // Wake the event loop; posting while the queue is open (under the lock)
-  // guarantees the application still exists to receive it.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { bRunPendingHandOvers(); },
-                            Qt::QueuedConnection);
-  hub.guiCv.notify_all();
-  pHandOver->doneCv.wait(lock, [&] { return pHandOver->bDone || pHandOver->bRefused; });
-  return pHandOver->bDone;
-}
+namespace {
 
-bool bRunPendingHandOvers() {
-  if (!bIsGuiThread()) return false;
+// Runs the hand-overs waiting now. Only those: a worker that hands over in a
+// tight loop must not keep the GUI thread from its other events.
+bool bDrainHandOvers(bool bEndsWakeUp) {
   THandOverHub& hub = Hub();
-  // Only the hand-overs waiting now: a worker that hands over in a tight loop
-  // must not keep the GUI thread from its other events.
   std::size_t pending = 0;
   {
     std::lock_guard lock(hub.mutex);
+    // Counted under the same lock that ends the wake-up: a hand-over queued
+    // after this posts a wake-up of its own.
+    if (bEndsWakeUp) hub.bWakePosted = false;
     pending = hub.queue.size();
   }
   bool bRan = false;
@@ -112,6 +101,38 @@ bool bRunPendingHandOvers() {
   }
   return bRan;
 }
+
+// The posted wake-up: it drains for every hand-over that rode on it.
+void vRunWokenHandOvers() {
+  if (bIsGuiThread()) bDrainHandOvers(true);
+}
+
+}  // namespace
+
+bool bHandOverToGui(const std::function<void()>& call) {
+  if (bIsGuiThread()) {
+    vDispatchEvent(call);
+    return true;
+  }
+  THandOverHub& hub = Hub();
+  auto pHandOver = std::make_shared<THandOver>();
+  pHandOver->call = call;
+  std::unique_lock lock(hub.mutex);
+  if (!hub.bOpen) return false;
+  hub.queue.push_back(pHandOver);
+  // Wake the event loop once for all hand-overs waiting; posting while the
+  // queue is open (under the lock) guarantees the application still exists
+  // to receive it.
+  if (!hub.bWakePosted) {
+    hub.bWakePosted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { vRunWokenHandOvers(); }, Qt::QueuedConnection);
+  }
+  hub.guiCv.notify_all();
+  pHandOver->doneCv.wait(lock, [&] { return pHandOver->bDone || pHandOver->bRefused; });
+  return pHandOver->bDone;
+}
+
+bool bRunPendingHandOvers() { return bIsGuiThread() && bDrainHandOvers(false); }
 
 void vServeHandOversUntil(const std::function<bool()>& done) {
   THandOverHub& hub = Hub();

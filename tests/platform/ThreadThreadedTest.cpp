@@ -124,6 +124,26 @@ TEST(Synchronize, BlocksTheWorkerUntilTheGuiThreadHasRunTheCall) {
   EXPECT_EQ(ranOn, guiThread);
 }
 
+// Hand-overs that arrive together share one wake-up of the event loop; one
+// arriving while that wake-up drains must still be served, by the loop alone.
+TEST(Synchronize, ManyWorkersHandingOverAtOnceAreAllServedByTheEventLoop) {
+  constexpr int kWorkers = 8;
+  constexpr int kEach = 200;
+  int iServed = 0;  // GUI thread only
+  std::atomic<int> iFinished{0};
+  std::vector<std::unique_ptr<TBodyThread>> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.push_back(std::make_unique<TBodyThread>([&](TBodyThread&) {
+      for (int i = 0; i < kEach; ++i) EXPECT_TRUE(TThread::Synchronize([&] { ++iServed; }));
+      ++iFinished;
+    }));
+  }
+  for (auto& pWorker : workers) pWorker->Start();
+  EXPECT_TRUE(bPumpUntil([&] { return iFinished == kWorkers; }));
+  workers.clear();
+  EXPECT_EQ(iServed, kWorkers * kEach);
+}
+
 TEST(Synchronize, RunsAtOnceOnTheGuiThread) {
   bool bRan = false;
   EXPECT_TRUE(TThread::Synchronize([&] { bRan = true; }));
