@@ -1,11 +1,14 @@
 #include "comm/Tnetport.h"
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "comm/Tcommstackpacket.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "platform/ExtCtrls.h"
 
 namespace {
 
@@ -30,15 +33,25 @@ TNetPort::TNetPort() {
   m_Listener.OnClientConnect = [this](std::shared_ptr<TCustomWinSocket> pSocket) {
     vOnClientConnect(pSocket);
   };
+  m_pStrangerTimer = std::make_unique<TTimer>(nullptr);
+  m_pStrangerTimer->SetEnabled(false);
+  m_pStrangerTimer->SetInterval(1000);
+  m_pStrangerTimer->OnTimer = [this](TObject*) { vCloseOverdueStrangers(); };
 }
 
 TNetPort::~TNetPort() {
+  m_pStrangerTimer->SetEnabled(false);
   u8EventsEnabled = 0;
   m_Connections.u8EventsEnabled = 0;
   m_Connections.vClear();
   m_Listener.Close();
-  // Each connection closes its socket silently and ends its thread.
-  m_Held.clear();
+  // Each connection closes its socket silently and ends its thread, serving
+  // hand-overs meanwhile: taken out first, so none of them finds the
+  // vectors half freed.
+  auto held = std::move(m_Held);
+  auto leaving = std::move(m_Leaving);
+  held.clear();
+  leaving.clear();
 }
 
 void TNetPort::vFire(const TNetConnectionEvent& event, TNetPortConnection* pConnection) const {
@@ -117,10 +130,47 @@ void TNetPort::vOpenNewConnection(const String& strAddress, const String& strPor
 }
 
 void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket) {
+  // Refused as it comes: the socket that nobody keeps closes.
+  if (!bTakesStrangerFrom(pSocket->RemoteAddress())) return;
   auto pConnection = pCreateConnection(pSocket);
   pConnection->vSetType(TNetPortConnection::TYPE_ACCEPTED);
+  pConnection->vSetHandshakeDeadline(std::chrono::steady_clock::now() +
+                                     std::chrono::seconds(u32HandshakeSeconds));
   m_Connections.strAddItem(pConnection.get(), pConnection->strGetName());
+  m_pStrangerTimer->SetEnabled(true);
   vFire(OnConnectionOpened, pConnection.get());
+}
+
+bool TNetPort::bTakesStrangerFrom(const String& strAddress) const {
+  std::uint32_t u32All = 0, u32FromAddress = 0;
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    const TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (!pConnection->bAwaitingHandshake()) continue;
+    ++u32All;
+    if (pConnection->strGetRemoteAddress() == strAddress) ++u32FromAddress;
+  }
+  return u32All < u32MaxStrangers && u32FromAddress < u32MaxStrangersFromAddress;
+}
+
+void TNetPort::vCloseOverdueStrangers() {
+  const auto now = std::chrono::steady_clock::now();
+  // Taken first: each close changes the list.
+  std::vector<std::uint32_t> overdue;
+  bool bStrangersLeft = false;
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    const TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (!pConnection->bAwaitingHandshake()) continue;
+    if (now >= pConnection->HandshakeDeadline()) {
+      overdue.push_back(pConnection->u32GetId());
+    } else {
+      bStrangersLeft = true;
+    }
+  }
+  m_pStrangerTimer->SetEnabled(bStrangersLeft);
+  for (const std::uint32_t u32Id : overdue) {
+    // Found again: closing one may have taken others with it.
+    if (TNetPortConnection* pConnection = pFindConnectionById(u32Id)) vCloseConnection(pConnection);
+  }
 }
 
 void TNetPort::vOnConnectionError(TNetPortConnection* pConnection) {
@@ -212,6 +262,12 @@ void TNetPort::vDeleteConnection(TNetPortConnection* pConnection) {
   pConnection->OnSocketError = nullptr;
   pConnection->OnPacketReceived = nullptr;
   m_Connections.bDelete(u32Index);
+  const auto held = std::find_if(m_Held.begin(), m_Held.end(),
+                                 [&](const auto& pHeld) { return pHeld.get() == pConnection; });
+  if (held != m_Held.end()) {
+    m_Leaving.push_back(std::move(*held));
+    m_Held.erase(held);
+  }
   // Nothing reaches a connection that has left the list: it ends now.
   pConnection->vClose();
   vReapConnections();
@@ -230,9 +286,11 @@ void TNetPort::vRemoveClosedConnections() {
 }
 
 void TNetPort::vReapConnections() {
-  std::erase_if(m_Held, [this](const std::shared_ptr<TNetPortConnection>& pConnection) {
-    return pConnection->Finished() && u32IndexOf(pConnection.get()) >= m_Connections.u32GetCount();
-  });
+  // Moved out while the list is walked and freed after it, so that nothing
+  // a free does can change the list under the walk.
+  std::vector<std::shared_ptr<TNetPortConnection>> ended, running;
+  for (auto& pConnection : m_Leaving) (pConnection->Finished() ? ended : running).push_back(std::move(pConnection));
+  m_Leaving = std::move(running);
 }
 
 void TNetPort::vRekey(std::uint32_t u32Index, const String& strNewName) {

@@ -13,6 +13,7 @@
 #include "platform/ScktComp.h"
 #include "platform/SysUtils.h"
 
+class TTimer;
 class TXMLFile;
 class TXMLNode;
 
@@ -21,6 +22,12 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // Ownership: the list refers to the connections; the port holds each one
 // (shared) until it has left the list and its thread has ended, and frees
 // the rest when it goes. The settings tree is the caller's.
+// Strangers: an accepted connection is a stranger until its peer has
+// authenticated. Strangers are closed when the handshake takes longer than
+// u32HandshakeSeconds, and no more of them are kept than the caps allow (all
+// told, and from one address): a connection past a cap is closed as it
+// comes, before it costs a thread, so that idle or flooding peers can
+// neither exhaust the program nor lock out a real peer.
 // Threads: GUI thread only; the connections hand everything over to it.
 // Identity: connections are keyed by name (LOCAL_ID + REMOTE_ID), which two
 // connections may share; whatever must reach one particular connection (a
@@ -114,6 +121,10 @@ class TNetPort {
   std::function<void()> OnListenerClosed;
   std::uint8_t u8EventsEnabled = 1;
 
+  std::uint32_t u32HandshakeSeconds = 5;
+  std::uint32_t u32MaxStrangers = 128;
+  std::uint32_t u32MaxStrangersFromAddress = 8;
+
  private:
   std::shared_ptr<TNetPortConnection> pCreateConnection(
       const std::shared_ptr<TCustomWinSocket>& pSocket);
@@ -122,13 +133,22 @@ class TNetPort {
   // Index of the connection object in the list; the count when not listed.
   std::uint32_t u32IndexOf(const TNetPortConnection* pConnection) const;
   void vRekey(std::uint32_t u32Index, const String& strNewName);
+  // Whether the caps take one more stranger from the address.
+  bool bTakesStrangerFrom(const String& strAddress) const;
+  // Closes the strangers whose handshake is overdue; the timer runs while
+  // there are strangers.
+  void vCloseOverdueStrangers();
   // Frees the connections that have left the list and whose thread ended.
   void vReapConnections();
   void vFire(const TNetConnectionEvent& event, TNetPortConnection* pConnection) const;
 
   TXMLFile* m_pSettingsTree = nullptr;
   TNetPortConnectionList m_Connections{"TNetPort::Connections"};
+  // The listed connections, and those that have left the list until their
+  // thread has ended.
   std::vector<std::shared_ptr<TNetPortConnection>> m_Held;
+  std::vector<std::shared_ptr<TNetPortConnection>> m_Leaving;
+  std::unique_ptr<TTimer> m_pStrangerTimer;
   TServerSocket m_Listener;
   String m_strProgramId;
   String m_strBindAddress;

@@ -37,8 +37,11 @@ TNetPortConnection::~TNetPortConnection() {
     pSocket->Close();
   }
   vStopThread();
-  // Serves this thread's pending hand-overs; they find every callback unbound.
-  WaitFor();
+  // A running thread may be blocked in a hand-over: waiting serves it, and
+  // it finds every callback unbound. A thread that has ended waits for
+  // nothing, and serving would run other connections' hand-overs inside this
+  // free, where one may reach the port that is freeing this connection.
+  if (!Finished()) WaitFor();
 }
 
 std::shared_ptr<TNetPortConnection> TNetPortConnection::pKeepAlive() {

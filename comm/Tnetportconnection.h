@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -139,6 +140,11 @@ class TNetPortConnection : public TThread,
   // acknowledges, so it gets one try per connection.
   bool bGetDenied() const { return m_bDenied; }
   void vSetDenied(bool bValue) { m_bDenied = bValue; }
+  // An accepted connection whose peer has not yet authenticated: a stranger
+  // until then, given until its deadline to do so.
+  bool bAwaitingHandshake() const { return m_u8Type == TYPE_ACCEPTED && !m_bAuthenticated; }
+  std::chrono::steady_clock::time_point HandshakeDeadline() const { return m_HandshakeDeadline; }
+  void vSetHandshakeDeadline(std::chrono::steady_clock::time_point deadline) { m_HandshakeDeadline = deadline; }
 
   // Local address outgoing connections are made from; empty: the system's choice.
   String strBindAddress;
@@ -204,6 +210,7 @@ class TNetPortConnection : public TThread,
   bool m_bAuthenticated = false;                    // GUI thread
   bool m_bPasswordSent = false;                     // GUI thread
   bool m_bDenied = false;                           // GUI thread
+  std::chrono::steady_clock::time_point m_HandshakeDeadline;  // GUI thread
   std::atomic<bool> m_bClosing{false};
   std::atomic<std::uint8_t> m_u8State{STATE_IDLE};
 

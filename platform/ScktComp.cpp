@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "platform/EventDispatch.h"
 #include "platform/HandOverQueue.h"
 #include "platform/Thread.h"
 
@@ -51,6 +53,10 @@ bool bResolve(const String& strHost, int iPort, sockaddr_in& address, int& iErro
 bool bIsPeerEnd(int iError) {
   return iError == ECONNRESET || iError == EPIPE || iError == ENOTCONN || iError == ESHUTDOWN;
 }
+
+// The most connections the accept thread hands over at once, so that one
+// hand-over never holds the GUI thread for long.
+constexpr std::size_t MAX_ACCEPTED_AT_ONCE = 256;
 
 // A TCP port number; anything else would be cut to 16 bits and name another port.
 bool bIsPortNumber(int iPort) { return iPort >= 0 && iPort <= 65535; }
@@ -303,7 +309,11 @@ class TServerSocket::TAcceptThread : public TThread {
       if (poll(fds, 2, iTimeoutMs) < 0 && errno != EINTR) break;
       iTimeoutMs = -1;
       if (fds[1].revents != 0) m_Wake.vDrain();
-      while (!Terminated()) {
+      // What has come meanwhile goes over in one hand-over: connections are
+      // taken at the rate they come, however long a turn of the GUI
+      // thread's loop takes.
+      std::vector<int> accepted;
+      while (!Terminated() && accepted.size() < MAX_ACCEPTED_AT_ONCE) {
         const int iClient = accept4(m_iFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (iClient < 0) {
           // Out of descriptors or memory: try again a little later rather
@@ -313,7 +323,11 @@ class TServerSocket::TAcceptThread : public TThread {
           }
           break;
         }
-        if (!bHandOverToGui([&] { m_Server.vAccepted(iClient); })) close(iClient);
+        accepted.push_back(iClient);
+      }
+      if (accepted.size() == MAX_ACCEPTED_AT_ONCE) iTimeoutMs = 0;  // more may wait
+      if (!accepted.empty() && !bHandOverToGui([&] { m_Server.vAccepted(accepted); })) {
+        for (const int iClient : accepted) close(iClient);
       }
     }
   }
@@ -362,8 +376,17 @@ void TServerSocket::Close() {
   m_iLocalPort = 0;
 }
 
-void TServerSocket::vAccepted(int iFd) {
-  std::shared_ptr<TCustomWinSocket> pSocket(
-      new TCustomWinSocket(iFd, TCustomWinSocket::ssConnected));
-  if (m_bActive && OnClientConnect) OnClientConnect(pSocket);
+void TServerSocket::vAccepted(const std::vector<int>& accepted) {
+  // Each socket owns its descriptor before any handler runs, and each
+  // handler runs on its own: one that throws costs only its own socket.
+  std::vector<std::shared_ptr<TCustomWinSocket>> sockets;
+  sockets.reserve(accepted.size());
+  for (const int iFd : accepted) {
+    sockets.emplace_back(new TCustomWinSocket(iFd, TCustomWinSocket::ssConnected));
+  }
+  for (const auto& pSocket : sockets) {
+    vDispatchEvent([&] {
+      if (m_bActive && OnClientConnect) OnClientConnect(pSocket);
+    });
+  }
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/SysUtils.h"
 #include "platform/WakeFd.h"
@@ -172,7 +173,7 @@ class TServerSocket {
 
  private:
   class TAcceptThread;
-  void vAccepted(int iFd);
+  void vAccepted(const std::vector<int>& accepted);
 
   std::unique_ptr<TAcceptThread> m_pThread;
   bool m_bActive = false;

@@ -1,9 +1,11 @@
 // The Vod Odavovi port and its connections on loopback: accepting and
 // opening connections, framed packets both ways, counters, callbacks on the
-// GUI thread, closing, socket errors, and a raw peer that sends malformed,
-// split, byte-by-byte and oversized frames.
+// GUI thread, closing, socket errors, a raw peer that sends malformed,
+// split, byte-by-byte and oversized frames, many peers that drop together,
+// and strangers that never authenticate.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -57,6 +59,23 @@ TCommStackPacketRef pMakePacket(const String& strType, const String& strKey, con
   pPacket->strData = strData;
   pPacket->strAddress = strAddress;
   return pPacket;
+}
+
+// A raw peer that connects from the given loopback address.
+std::unique_ptr<TRawPeer> pPeerFrom(const char* pszAddress, int iPort) {
+  const int iFd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local = TRawPeer::Address(0);
+  inet_pton(AF_INET, pszAddress, &local.sin_addr);
+  sockaddr_in remote = TRawPeer::Address(iPort);
+  const bool bConnected = bind(iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                          connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+  return std::make_unique<TRawPeer>(TRawPeer::TAccepted{}, bConnected ? iFd : (close(iFd), -1));
+}
+
+// The entries of a /proc/self folder: the process's threads or descriptors.
+std::size_t szProcEntries(const char* pszFolder) {
+  const std::filesystem::directory_iterator entries(std::string("/proc/self/") + pszFolder);
+  return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
 }
 
 class NetPortTest : public ::testing::Test {
@@ -489,6 +508,76 @@ TEST_F(NetPortTest, PeerThatVanishesMidFrameIsAPlainClose) {
   ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
   EXPECT_EQ(a.closed.size(), 1u);
   EXPECT_TRUE(a.received.empty());
+}
+
+TEST_F(NetPortTest, PeersThatDropTogetherAllLeave) {
+  // Freeing one connection used to serve another's disconnect, which changed
+  // the list of held connections under the walk that was freeing it.
+  for (const std::uint32_t u32Count : {5u, 50u}) {
+    SCOPED_TRACE(u32Count);
+    TListeningPort server;
+    server.port.u32MaxStrangers = server.port.u32MaxStrangersFromAddress = u32Count;
+    server.vListen();
+    std::vector<std::unique_ptr<TRawPeer>> peers;
+    for (std::uint32_t i = 0; i < u32Count; ++i) peers.push_back(std::make_unique<TRawPeer>(server.iPort()));
+    ASSERT_TRUE(bPumpUntil([&] { return server.opened.size() == u32Count; }));
+    peers.clear();
+    ASSERT_TRUE(bPumpUntil([&] { return server.port.u32GetConnectionCount() == 0; }));
+    EXPECT_EQ(server.closed.size(), u32Count);
+  }
+}
+
+TEST_F(NetPortTest, TenThousandPeersThatComeAndGoLeaveNoThreadOrDescriptor) {
+  const std::size_t szBatch = 100;
+  a.port.u32MaxStrangers = a.port.u32MaxStrangersFromAddress = szBatch;
+  a.vListen();
+  const std::size_t szThreads = szProcEntries("task");
+  const std::size_t szDescriptors = szProcEntries("fd");
+  for (std::size_t szDone = 0; szDone < 10000; szDone += szBatch) {
+    std::vector<std::unique_ptr<TRawPeer>> peers;
+    for (std::size_t i = 0; i < szBatch; ++i) peers.push_back(std::make_unique<TRawPeer>(a.iPort()));
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == szDone + szBatch; }));
+    peers.clear();
+    ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
+  }
+  EXPECT_EQ(a.closed.size(), a.opened.size());
+  EXPECT_TRUE(bPumpUntil(
+      [&] { return szProcEntries("task") <= szThreads && szProcEntries("fd") <= szDescriptors; }));
+}
+
+TEST_F(NetPortTest, AStrangerWhoseHandshakeIsOverdueIsClosed) {
+  a.port.u32HandshakeSeconds = 1;
+  a.vListen();
+  TRawPeer stranger(a.iPort());
+  TRawPeer known(a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
+  TNetPortConnection* pKnown = a.port.pGetConnection(1);
+  pKnown->vSetAuthenticated(true);
+  ASSERT_TRUE(stranger.bWaitEnded());
+  ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 1; }));
+  EXPECT_EQ(a.port.pGetConnection(0), pKnown);
+  EXPECT_TRUE(pKnown->bGetConnected());
+}
+
+TEST_F(NetPortTest, StrangersPastTheCapsAreClosedAsTheyCome) {
+  a.port.u32MaxStrangers = 3;
+  a.port.u32MaxStrangersFromAddress = 2;
+  a.vListen();
+  const auto first = pPeerFrom("127.0.0.2", a.iPort());
+  const auto second = pPeerFrom("127.0.0.2", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
+  const auto thirdFromThere = pPeerFrom("127.0.0.2", a.iPort());
+  EXPECT_TRUE(thirdFromThere->bWaitEnded());
+  const auto fromElsewhere = pPeerFrom("127.0.0.3", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 3; }));
+  const auto oneTooMany = pPeerFrom("127.0.0.4", a.iPort());
+  EXPECT_TRUE(oneTooMany->bWaitEnded());
+  // One that authenticated is no stranger: it makes room.
+  a.port.pGetConnection(0)->vSetAuthenticated(true);
+  const auto next = pPeerFrom("127.0.0.4", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 4; }));
+  EXPECT_EQ(a.port.u32GetConnectionCount(), 4u);
+  EXPECT_TRUE(a.closed.empty());
 }
 
 }  // namespace
