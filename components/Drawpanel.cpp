@@ -20,8 +20,9 @@ int iKeptInside(int v, int iSide, int r) { return std::max(std::min(v, iSide - r
 }  // namespace
 
 TDrawPanel::TDrawPanel(TComponent* AOwner)
-    : TCustomControl(AOwner), pBackPlane_(std::make_unique<TBitmap>()) {
-  pBackPlane_->SetSize(kMaxBackPlaneSide, kMaxBackPlaneSide);
+    : TCustomControl(AOwner),
+      pBackPlane_(std::make_unique<TBitmap>()),
+      backPlaneSize_(kMaxBackPlaneSide, kMaxBackPlaneSide) {
   vSetAccessibleRole(this, arGraphic);
   pVertBar_ = new TScrollBar(this);
   pVertBar_->SetKind(sbVertical);
@@ -50,8 +51,8 @@ TDrawPanel::~TDrawPanel() {
 
 // ---------------------------------------------------------------- setters
 
-std::int32_t TDrawPanel::i32GetBackPlaneWidth() const { return pBackPlane_->Width(); }
-std::int32_t TDrawPanel::i32GetBackPlaneHeight() const { return pBackPlane_->Height(); }
+std::int32_t TDrawPanel::i32GetBackPlaneWidth() const { return backPlaneSize_.x; }
+std::int32_t TDrawPanel::i32GetBackPlaneHeight() const { return backPlaneSize_.y; }
 
 void TDrawPanel::vSetBackPlaneWidth(std::int32_t i32Width) { vSetBackPlaneSide(&TPoint::x, i32Width); }
 void TDrawPanel::vSetBackPlaneHeight(std::int32_t i32Height) { vSetBackPlaneSide(&TPoint::y, i32Height); }
@@ -61,11 +62,8 @@ void TDrawPanel::vSetBackPlaneSide(std::int32_t TPoint::*pAxis, std::int32_t i32
   const int iPanelSide = bWidth ? Width() : Height();
   if (!bVirtualBackPlane_) i32Side = iPanelSide;
   if (i32Side < iPanelSide || i32Side >= kMaxBackPlaneSide) return;
-  if (bWidth) {
-    pBackPlane_->SetWidth(i32Side);
-  } else {
-    pBackPlane_->SetHeight(i32Side);
-  }
+  backPlaneSize_.*pAxis = i32Side;
+  vLayoutScrollBars();
   const int r = GetMaxRadius();
   for (std::uint32_t i = 0; i < icons_.u32GetCount(); ++i) {
     std::int32_t& v = icons_.GetByIndex(i)->Pos.*pAxis;
@@ -100,6 +98,7 @@ void TDrawPanel::vSetPanelScrollSpeed(std::uint16_t u16Speed) {
 
 void TDrawPanel::vSetVirtualBackPlane(bool bVirtual) {
   bVirtualBackPlane_ = bVirtual;
+  vLayoutScrollBars();
   if (!bVirtual) {
     vSetBackPlaneWidth(Width());
     vSetBackPlaneHeight(Height());
@@ -425,12 +424,12 @@ void TDrawPanel::ClearBackgroundImage() {
   bUseBackgroundImage_ = false;
 }
 
-void TDrawPanel::SaveDrawPanelAs(const String& strFileName) const { pBackPlane_->SaveToFile(strFileName); }
+void TDrawPanel::SaveDrawPanelAs(const String& strFileName) { pGetBackPlane()->SaveToFile(strFileName); }
 
 void TDrawPanel::SaveVisibleDrawPanelAs(const String& strFileName) {
   TBitmap visible;
   visible.SetSize(ClientWidth(), ClientHeight());
-  visible.Canvas()->CopyRect(ClientRect(), pBackPlane_->Canvas(), VisibleArea());
+  visible.Canvas()->CopyRect(ClientRect(), pGetBackPlane()->Canvas(), VisibleArea());
   visible.SaveToFile(strFileName);
 }
 
@@ -518,7 +517,8 @@ void TDrawPanel::SetSaveData(const TXMLNode* pNode) {
   int iPlaneH = i32GetBackPlaneHeight();
   if (read("BACKPLANE_WIDTH", std::max(Width(), 1), kMaxBackPlaneSide, v)) iPlaneW = v;
   if (read("BACKPLANE_HEIGHT", std::max(Height(), 1), kMaxBackPlaneSide, v)) iPlaneH = v;
-  pBackPlane_->SetSize(iPlaneW, iPlaneH);
+  backPlaneSize_ = TPoint(iPlaneW, iPlaneH);
+  vLayoutScrollBars();
   for (const auto& field : TSettings::kWords) {
     if (read(field.pKey, field.i32Min, field.i32Max, v)) this->*field.pField = static_cast<std::uint16_t>(v);
   }
@@ -666,6 +666,13 @@ void TDrawPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 void TDrawPanel::DblClick() {
   bDoubleClickMark_ = true;
   TCustomControl::DblClick();
+}
+
+// The bars follow the size at once, shown or not: scrolling and the drag
+// steps read their ranges.
+void TDrawPanel::SetBounds(int left, int top, int width, int height) {
+  TCustomControl::SetBounds(left, top, width, height);
+  vLayoutScrollBars();
 }
 
 void TDrawPanel::Resize() {
@@ -849,7 +856,16 @@ void TDrawPanel::vDrawIcons(TCanvas* pCanvas, int r) {
   }
 }
 
+TBitmap* TDrawPanel::pGetBackPlane() {
+  vLayoutScrollBars();
+  vDraw();
+  return pBackPlane_.get();
+}
+
 void TDrawPanel::vDraw() {
+  // The plane's pixels exist from its first drawing: a panel never shown
+  // (the map of a hidden window) holds none.
+  pBackPlane_->SetSize(backPlaneSize_.x, backPlaneSize_.y);
   TCanvas* pCanvas = pBackPlane_->Canvas();
   vClearBackPlane();
   if (icons_.u32GetCount() > 0) {
@@ -888,9 +904,7 @@ void TDrawPanel::Paint() {
   bInPaint_ = true;
   try {
     vUpdateThreadState();
-    vLayoutScrollBars();
-    vDraw();
-    Canvas()->CopyRect(ClientRect(), pBackPlane_->Canvas(), VisibleArea());
+    Canvas()->CopyRect(ClientRect(), pGetBackPlane()->Canvas(), VisibleArea());
     vReportAccessible();
   } catch (const std::exception&) {
     NorvaBase::vShowErrorMessage("Exception error in TDrawPanel::Paint!");

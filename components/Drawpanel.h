@@ -213,7 +213,7 @@ class TDrawPanel : public TCustomControl {
   // Picture errors (EInvalidGraphic) reach the caller, the panel unchanged.
   void LoadBackgroundImage(const String& strFileName);
   void ClearBackgroundImage();
-  void SaveDrawPanelAs(const String& strFileName) const;
+  void SaveDrawPanelAs(const String& strFileName);
   void SaveVisibleDrawPanelAs(const String& strFileName);
   // Repaints now.
   void ReDrawPlane() { Repaint(); }
@@ -226,8 +226,10 @@ class TDrawPanel : public TCustomControl {
   // The margin that keeps icons inside the plane and the distance from an
   // icon's centre at which links end.
   int GetMaxRadius() const;
-  // The back plane; for saving and probing.
-  TBitmap* pGetBackPlane() { return pBackPlane_.get(); }
+  // The back plane, drawn now; for saving and probing.
+  TBitmap* pGetBackPlane();
+  // Lays the scroll bars out for the new size at once.
+  void SetBounds(int left, int top, int width, int height) override;
   int iGetScrollX() const { return pHorzBar_->Position(); }
   int iGetScrollY() const { return pVertBar_->Position(); }
   // Each position is kept within its bar's range; repaints when the view moved.
@@ -326,6 +328,7 @@ class TDrawPanel : public TCustomControl {
   TMouse mouse_;
   TPicture background_;
   std::unique_ptr<TBitmap> pBackPlane_;
+  TPoint backPlaneSize_;
   TBitmap iconPicture_;
   TScrollBar* pVertBar_;  // children of the panel
   TScrollBar* pHorzBar_;

@@ -7,7 +7,6 @@
 
 TLed::TLed(TComponent* AOwner)
     : TCustomControl(AOwner),
-      pBitmap_(std::make_unique<TBitmap>()),
       tdLedTextFontColor_(Font.Color()),
       tdLedTextFontOnColor_(Font.Color()),
       tdLedTextFontOffColor_(Font.Color()),
@@ -30,9 +29,8 @@ TLed::~TLed() = default;
 
 void TLed::vSetLedState(bool bState) {
   const bool bPrevious = bLedState_;
-  bLedState_ = bState;
+  vSet(bLedState_, bState);
   vReportAccessible();
-  Repaint();
   if (bPrevious != bLedState_ && OnStateChange) OnStateChange(this, bState);
 }
 
@@ -42,67 +40,55 @@ void TLed::Click() {
   if (OnLedClick) OnLedClick(this);
 }
 
-void TLed::vSetEnabled(bool bEnabled) {
-  SetEnabled(bEnabled);
-  Repaint();
-}
+// The widget paints its new look by itself.
+void TLed::vSetEnabled(bool bEnabled) { SetEnabled(bEnabled); }
 
-void TLed::Resize() {
-  TCustomControl::Resize();
-  Repaint();
-}
+void TLed::vSetBorderSize(int iSize) { vSet(iBorderSize_, std::clamp(iSize, 1, 5)); }
 
-void TLed::vSetBorderSize(int iSize) {
-  iSize = std::clamp(iSize, 1, 5);
-  if (iSize == iBorderSize_) return;
-  iBorderSize_ = iSize;
-  Repaint();
-}
-
-void TLed::vSetONColor(TColor tdColor) { tdONColor_ = tdColor; Repaint(); }
-void TLed::vSetOFFColor(TColor tdColor) { tdOFFColor_ = tdColor; Repaint(); }
-void TLed::vSetColorDisabled(TColor tdColor) { tdDisabledColor_ = tdColor; Repaint(); }
-void TLed::vSetBGColor(TColor tdColor) { tdBGColor_ = tdColor; Repaint(); }
-void TLed::vSetBorderColor(TColor tdColor) { tdBorderColor_ = tdColor; Repaint(); }
-void TLed::vSetLedTextFontOnColor(TColor tdColor) { tdLedTextFontOnColor_ = tdColor; Repaint(); }
-void TLed::vSetLedTextFontOffColor(TColor tdColor) { tdLedTextFontOffColor_ = tdColor; Repaint(); }
-void TLed::vSetLedTextFontStyle(TFontStyles style) { ledTextFontStyle_ = style; Repaint(); }
-void TLed::vSetLedTextFontSize(int iSize) { iLedTextFontSize_ = iSize; Repaint(); }
-void TLed::vSetLedShape(_LedShape shape) { shape_ = shape; Repaint(); }
+void TLed::vSetONColor(TColor tdColor) { vSet(tdONColor_, tdColor); }
+void TLed::vSetOFFColor(TColor tdColor) { vSet(tdOFFColor_, tdColor); }
+void TLed::vSetColorDisabled(TColor tdColor) { vSet(tdDisabledColor_, tdColor); }
+void TLed::vSetBGColor(TColor tdColor) { vSet(tdBGColor_, tdColor); }
+void TLed::vSetBorderColor(TColor tdColor) { vSet(tdBorderColor_, tdColor); }
+void TLed::vSetLedTextFontOnColor(TColor tdColor) { vSet(tdLedTextFontOnColor_, tdColor); }
+void TLed::vSetLedTextFontOffColor(TColor tdColor) { vSet(tdLedTextFontOffColor_, tdColor); }
+void TLed::vSetLedTextFontStyle(TFontStyles style) { vSet(ledTextFontStyle_, style); }
+void TLed::vSetLedTextFontSize(int iSize) { vSet(iLedTextFontSize_, iSize); }
+void TLed::vSetLedShape(_LedShape shape) { vSet(shape_, shape); }
 void TLed::vSetLedText(const String& strText) {
-  strLedText_ = strText;
+  vSet(strLedText_, strText);
   vReportAccessible();
-  Repaint();
 }
 
 void TLed::vReportAccessible() {
   vSetAccessibleText(this, strLedText_, bLedState_ ? "on" : "off");
   vSetAccessibleChecked(this, bLedState_);
 }
-void TLed::vSetAutoSize(bool bAutoSize) { bAutoSize_ = bAutoSize; Repaint(); }
-void TLed::vSetLedTextEnabled(bool bEnabled) { bLedTextEnabled_ = bEnabled; Repaint(); }
+void TLed::vSetAutoSize(bool bAutoSize) { vSet(bAutoSize_, bAutoSize); }
+void TLed::vSetLedTextEnabled(bool bEnabled) { vSet(bLedTextEnabled_, bEnabled); }
 
 void TLed::vSetLedTextFontColor(TColor tdColor) {
-  tdLedTextFontColor_ = tdColor;
-  tdLedTextFontOnColor_ = tdColor;
-  tdLedTextFontOffColor_ = tdColor;
-  Repaint();
+  vSet(tdLedTextFontColor_, tdColor);
+  vSet(tdLedTextFontOnColor_, tdColor);
+  vSet(tdLedTextFontOffColor_, tdColor);
 }
 
 void TLed::Paint() {
   try {
     vDraw();
-    Canvas()->CopyRect(ClientRect(), pBitmap_->Canvas(), ClientRect());
   } catch (const std::exception&) {
     NorvaBase::vShowErrorMessage("Exception error in TLed::Paint!");
   }
 }
 
 void TLed::vDraw() {
-  int w = Width();
-  int h = Height();
-  pBitmap_->SetSize(w, h);
-  TCanvas* pCanvas = pBitmap_->Canvas();
+  // The shape keeps the size this paint began with; a caption that grows
+  // the control is drawn at its new centre.
+  const int bw = Width();
+  const int bh = Height();
+  int w = bw;
+  int h = bh;
+  TCanvas* pCanvas = Canvas();
   pCanvas->Pen.SetWidth(1);
   pCanvas->Pen.SetColor(tdBGColor_);
   pCanvas->Brush.SetColor(tdBGColor_);
@@ -123,7 +109,7 @@ void TLed::vDraw() {
     const int tw = pCanvas->TextWidth(strLedText_);
     const int th = pCanvas->TextHeight(strLedText_);
     if (Align() != alClient && bAutoSize_ && w - 6 < tw) {
-      // Only the control grows; this drawing keeps the bitmap's size.
+      // The control grows and paints again at its new size.
       SetWidth(tw + 6);
       w = Width();
       h = Height();
@@ -131,8 +117,6 @@ void TLed::vDraw() {
     x = w / 2 - tw / 2;
     y = h / 2 - th / 2;
   }
-  const int bw = pBitmap_->Width();
-  const int bh = pBitmap_->Height();
   if (shape_ == lsCircle) {
     pCanvas->Ellipse(0, 0, bw, bh);
   } else {

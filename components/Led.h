@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "platform/CustomControls.h"
 #include "platform/Graphics.h"
@@ -12,8 +11,9 @@ enum _LedShape { lsCircle, lsRectangle };
 
 using TLedStateChangeEvent = std::function<void(TObject* p_Sender, bool b_led_state)>;
 
-// Owned by its owner component (a form or frame); GUI thread only. Every
-// setter repaints. vSetBorderSize keeps BorderSize within 1..5. A disabled LED is drawn
+// Owned by its owner component (a form or frame); GUI thread only. A setter
+// that changes the look marks the LED, which paints once when it next shows,
+// however many changes came before. vSetBorderSize keeps BorderSize within 1..5. A disabled LED is drawn
 // in DisabledColor and ignores clicks.
 class TLed : public TCustomControl {
  public:
@@ -68,15 +68,19 @@ class TLed : public TCustomControl {
 
  protected:
   void Paint() override;
-  void Resize() override;
   void Click() override;
 
  private:
+  template <class T>
+  void vSet(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    Invalidate();
+  }
   void vDraw();
   // Tells assistive technology the LED's text and state.
   void vReportAccessible();
 
-  std::unique_ptr<TBitmap> pBitmap_;
   TColor tdONColor_ = clLime;
   TColor tdOFFColor_ = clGreen;
   TColor tdDisabledColor_ = clGray;

@@ -7,7 +7,6 @@
 
 TValueBar::TValueBar(TComponent* AOwner)
     : TGraphicControl(AOwner),
-      pBitmap_(std::make_unique<TBitmap>()),
       tdTextFontColor_(Canvas()->Font.Color()),
       textFontStyle_(Canvas()->Font.Style()),
       i32TextFontSize_(Canvas()->Font.Size()) {
@@ -101,7 +100,6 @@ void TValueBar::Paint() {
   pCanvas->Lock();
   try {
     vDraw();
-    pCanvas->CopyRect(ClientRect(), pBitmap_->Canvas(), ClientRect());
   } catch (const std::exception&) {
     NorvaBase::vShowErrorMessage("Exception error in TValueBar::Paint!");
   }
@@ -115,8 +113,7 @@ std::int32_t TValueBar::i32Scaled(std::int32_t i32Amount, std::int32_t i32Width)
 void TValueBar::vDraw() {
   const std::int32_t w = Width();
   const std::int32_t h = Height();
-  pBitmap_->SetSize(w, h);
-  TCanvas* pCanvas = pBitmap_->Canvas();
+  TCanvas* pCanvas = Canvas();
   pCanvas->Pen.SetWidth(1);
   pCanvas->Pen.SetColor(tdBorderColor_);
   pCanvas->Brush.SetColor(tdBgColor_);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/CustomControls.h"
 #include "platform/Graphics.h"
@@ -71,7 +70,6 @@ class TValueBar : public TGraphicControl {
   // Double arithmetic truncated toward zero, as positions on the face are.
   std::int32_t i32Scaled(std::int32_t i32Amount, std::int32_t i32Width) const;
 
-  std::unique_ptr<TBitmap> pBitmap_;
   TColor tdLowColor_ = clYellow;
   TColor tdMainColor_ = clTeal;
   TColor tdHighColor_ = clRed;

@@ -9,6 +9,12 @@
 #include "platform/MenuScopes.h"
 #include "platform/QtHost.h"
 
+QWidget* pParkingWidget() {
+  static QPointer<QWidget> holder;
+  if (!holder) holder = new QWidget;
+  return holder;
+}
+
 TControl::TControl(TComponent* AOwner)
     : TControl(AOwner, std::make_unique<TControlHost>(new QWidget), true) {}
 
@@ -33,6 +39,7 @@ void TControl::SetParent(TWinControl* parent) {
   if (m_pParent != nullptr) m_pParent->m_Controls.push_back(this);
   if (QWidget* pWidget = m_pHost->pWidget) {
     QWidget* pParentWidget = m_pParent != nullptr ? m_pParent->m_pHost->pWidget.data() : nullptr;
+    if (pParentWidget == nullptr && !bIsWindow()) pParentWidget = pParkingWidget();
     pWidget->setParent(pParentWidget);
     vApplyVisible();
   }

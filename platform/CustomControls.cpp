@@ -17,6 +17,12 @@ namespace {
 
 void vDeleteSurface(TSurface* pSurface) { delete pSurface; }
 
+// Counts the changes to what any face shows: a rendering made for reading a
+// face's pixels serves until the next one.
+unsigned long long g_u64FaceChanges = 0;
+// Faces painting now: a Repaint from within a paint waits for the next one.
+int g_iFacesPainting = 0;
+
 }  // namespace
 
 // The Qt side of a painted control: shows the face and turns Qt's input into
@@ -24,6 +30,8 @@ void vDeleteSurface(TSurface* pSurface) { delete pSurface; }
 class TFaceWidget : public QWidget {
  public:
   explicit TFaceWidget(TControlFace* pFace) : face_(pFace) {
+    // Held until the control gets its Parent, never a window of its own.
+    setParent(pParkingWidget());
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
@@ -33,15 +41,18 @@ class TFaceWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!face_) return;
-    if (face_->dirty_ || face_->surface_->image.size() != size()) face_->vPaintFace();
-    QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), face_->surface_->image);
+    if (face_) face_->vPaintFace();
+  }
+
+  // The face draws its disabled look itself.
+  void changeEvent(QEvent* pEvent) override {
+    if (face_ && pEvent->type() == QEvent::EnabledChange) face_->Invalidate();
+    QWidget::changeEvent(pEvent);
   }
 
   void resizeEvent(QResizeEvent*) override {
     if (!face_) return;
-    face_->dirty_ = true;
+    ++g_u64FaceChanges;
     vDispatchEvent([face = face_] { face->Resize(); });
   }
 
@@ -129,6 +140,15 @@ TControlFace::TControlFace()
     : surface_(new TSurface, vDeleteSurface), canvas_(std::make_unique<TCanvas>(surface_.get())) {
   widget_ = new TFaceWidget(this);
   host_ = std::make_unique<TControlHost>(widget_);
+  // Only probes read a face: the rendering is kept until a face changes.
+  surface_->shown = [this]() -> const QImage& {
+    QImage& image = surface_->image;
+    if (image.isNull() || u64ShownAt_ != g_u64FaceChanges || image.size() != widget_->size()) {
+      image = widget_->grab().toImage();
+      u64ShownAt_ = g_u64FaceChanges;
+    }
+    return image;
+  };
   Font.OnChange = [this] { Invalidate(); };
   vMarkPaintedForAccessibility(widget_);
 }
@@ -172,14 +192,20 @@ int TControlFace::ClientWidth() const { return widget_->width(); }
 int TControlFace::ClientHeight() const { return widget_->height(); }
 
 void TControlFace::Invalidate() {
-  dirty_ = true;
+  ++g_u64FaceChanges;
   widget_->update();
 }
 
 void TControlFace::Repaint() {
+  ++g_u64FaceChanges;
   if (!control_ || !control_->Visible()) return;
-  vPaintFace();
-  widget_->update();
+  // A control on screen shows the change before the caller goes on; a
+  // hidden one paints when it shows.
+  if (widget_->isVisible() && g_iFacesPainting == 0) {
+    widget_->repaint();
+  } else {
+    widget_->update();
+  }
 }
 
 TPoint TControlFace::ClientToScreen(const TPoint& point) const {
@@ -188,18 +214,15 @@ TPoint TControlFace::ClientToScreen(const TPoint& point) const {
 }
 
 void TControlFace::vPaintFace() {
-  const QSize size = widget_->size();
-  QImage& image = surface_->image;
-  if (transparentFace_) {
-    if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied) {
-      image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    }
-    image.fill(Qt::transparent);
-  } else if (image.size() != size) {
-    image = qimageResized(image, size.width(), size.height());
-  }
-  dirty_ = false;
+  QPainter painter(widget_);
+  // Where Paint leaves pixels undrawn, an opaque face shows its Color and a
+  // transparent one the parent beneath.
+  if (!transparentFace_) painter.fillRect(widget_->rect(), QColor::fromRgb(qrgbFromColor(color_)));
+  surface_->pPainter = &painter;
+  ++g_iFacesPainting;
   vDispatchEvent([this] { Paint(); });
+  --g_iFacesPainting;
+  surface_->pPainter = nullptr;
 }
 
 void TControlFace::Resize() {

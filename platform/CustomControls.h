@@ -2,9 +2,12 @@
 // children) and TGraphicControl (a plain one), with the mouse and keyboard
 // input the class library delivers to them.
 //
-// Each keeps a face image of its own size. Paint draws on it through Canvas;
-// the screen shows the face. Repaint paints at once (so Canvas->Pixels reads
-// what Paint drew), Invalidate paints when the window system next asks.
+// A control draws only when it shows and has changed: Paint draws through
+// Canvas straight onto the screen, from the control's paint event; no image
+// of the face is kept between paints. Invalidate marks the control for its
+// next paint; Repaint does too, and paints a control on screen at once.
+// Where Paint leaves pixels undrawn the face shows its Color (a transparent
+// face: its parent). Canvas->Pixels reads what the control shows.
 //
 // Input, in the class library's order: a press gives MouseDown; the release
 // of a left press gives Click (when released inside the control) and then
@@ -37,7 +40,7 @@ class TControlFace {
   TControlFace& operator=(const TControlFace&) = delete;
   virtual ~TControlFace();
 
-  // Draws on the face image; its size follows the control's.
+  // Draws on the face during Paint; its size is the control's.
   TCanvas* Canvas();
   // Changing it repaints the control.
   TFont Font;
@@ -100,10 +103,11 @@ class TControlFace {
   TFaceWidget* widget_ = nullptr;
   std::unique_ptr<TSurface, void (*)(TSurface*)> surface_;
   std::unique_ptr<TCanvas> canvas_;
+  // When what the face's surface holds was rendered for reading.
+  unsigned long long u64ShownAt_ = 0;
   TControl* control_ = nullptr;
   TColor color_ = clBtnFace;
   TCursor cursor_ = crDefault;
-  bool dirty_ = true;
   bool transparentFace_ = false;
 };
 

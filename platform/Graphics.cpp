@@ -143,38 +143,60 @@ TSurface* TCanvasAccess::pGetSurface(TCanvas* pCanvas) {
   return pCanvas ? pCanvas->impl_->pSurface : nullptr;
 }
 
-namespace {
-
-QImage* pTarget(TSurface* pSurface) {
-  return pSurface && !pSurface->image.isNull() ? &pSurface->image : nullptr;
+const QImage* pShownImage(const TSurface* pSurface) {
+  if (!pSurface) return nullptr;
+  const QImage* pImage = pSurface->shown ? &pSurface->shown() : &pSurface->image;
+  return pImage->isNull() ? nullptr : pImage;
 }
 
-void vFillPixels(QImage& image, int l, int t, int r, int b, QRgb rgb) {
-  l = std::max(l, 0);
-  t = std::max(t, 0);
-  r = std::min(r, image.width());
-  b = std::min(b, image.height());
+TDrawTarget::TDrawTarget(TCanvas* pCanvas) {
+  TSurface* pSurface = TCanvasAccess::pGetSurface(pCanvas);
+  if (!pSurface) return;
+  if (pSurface->shown) {
+    pFacePainter_ = pSurface->pPainter;
+  } else if (!pSurface->image.isNull()) {
+    pImage_ = &pSurface->image;
+  }
+}
+
+TDrawTarget::~TDrawTarget() {
+  if (bFaceSaved_) pFacePainter_->restore();
+}
+
+QPainter& TDrawTarget::painter() {
+  if (pFacePainter_) {
+    // Each drawing step leaves the face's painter as it found it.
+    if (!bFaceSaved_) pFacePainter_->save();
+    bFaceSaved_ = true;
+    return *pFacePainter_;
+  }
+  if (!imagePainter_) imagePainter_.emplace(pImage_);
+  return *imagePainter_;
+}
+
+void TDrawTarget::vFill(int l, int t, int r, int b, QRgb rgb) {
   if (l >= r || t >= b) return;
   const QColor color = QColor::fromRgb(rgb);
+  const QImage::Format format = pImage_ ? pImage_->format() : QImage::Format_Invalid;
   // Painted controls fill several rectangles per paint: setting the words
   // of the 32-bit formats directly spares a painter for each of them.
-  const QImage::Format format = image.format();
-  if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-      format == QImage::Format_ARGB32_Premultiplied) {
+  if (!imagePainter_ && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                         format == QImage::Format_ARGB32_Premultiplied)) {
+    l = std::max(l, 0);
+    t = std::max(t, 0);
+    r = std::min(r, pImage_->width());
+    b = std::min(b, pImage_->height());
     const QRgb pixel = color.rgba();  // opaque: the same word in all three
     for (int y = t; y < b; ++y) {
-      QRgb* pLine = reinterpret_cast<QRgb*>(image.scanLine(y));
-      std::fill(pLine + l, pLine + r, pixel);
+      QRgb* pLine = reinterpret_cast<QRgb*>(pImage_->scanLine(y));
+      if (l < r) std::fill(pLine + l, pLine + r, pixel);
     }
     return;
   }
-  QPainter painter(&image);
-  painter.fillRect(QRect(l, t, r - l, b - t), color);
+  painter().fillRect(QRect(l, t, r - l, b - t), color);
 }
 
-void vPlot(QImage& image, int x, int y, QRgb rgb) {
-  if (x >= 0 && y >= 0 && x < image.width() && y < image.height()) image.setPixel(x, y, rgb);
-}
+namespace {
 
 // Whether the n-th pixel along a one-pixel line of this style is drawn.
 bool bPatternOn(TPenStyle style, int n) {
@@ -204,8 +226,8 @@ void TCanvas::MoveTo(int x, int y) { penPos_ = TPoint(x, y); }
 void TCanvas::LineTo(int x, int y) {
   const TPoint from = penPos_;
   penPos_ = TPoint(x, y);
-  QImage* pImage = pTarget(impl_->pSurface);
-  if (!pImage || Pen.Style() == psClear) return;
+  TDrawTarget target(this);
+  if (!target || Pen.Style() == psClear) return;
   const QRgb rgb = qrgbFromColor(Pen.Color());
   if (Pen.Width() <= 1) {
     // Bresenham, end point excluded.
@@ -214,7 +236,7 @@ void TCanvas::LineTo(int x, int y) {
     const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
     int err = dx + dy;
     for (int n = 0; !(x0 == x && y0 == y); ++n) {
-      if (bPatternOn(Pen.Style(), n)) vPlot(*pImage, x0, y0, rgb);
+      if (bPatternOn(Pen.Style(), n)) target.vPlot(x0, y0, rgb);
       const int e2 = 2 * err;
       if (e2 >= dy) {
         err += dy;
@@ -227,7 +249,7 @@ void TCanvas::LineTo(int x, int y) {
     }
     return;
   }
-  QPainter painter(pImage);
+  QPainter& painter = target.painter();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(QPen(QColor::fromRgb(rgb), Pen.Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawLine(QPointF(from.x + 0.5, from.y + 0.5), QPointF(x + 0.5, y + 0.5));
@@ -236,16 +258,16 @@ void TCanvas::LineTo(int x, int y) {
 void TCanvas::Rectangle(int l, int t, int r, int b) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  QImage* pImage = pTarget(impl_->pSurface);
-  if (!pImage || l == r || t == b) return;
-  if (Brush.Style() != bsClear) vFillPixels(*pImage, l, t, r, b, qrgbFromColor(Brush.Color()));
+  TDrawTarget target(this);
+  if (!target || l == r || t == b) return;
+  if (Brush.Style() != bsClear) target.vFill(l, t, r, b, qrgbFromColor(Brush.Color()));
   if (Pen.Style() == psClear) return;
   const QRgb rgb = qrgbFromColor(Pen.Color());
   const int w = std::max(1, Pen.Width());
   if (w == 1 && Pen.Style() != psSolid) {
     // One pattern around the frame, clockwise from the top-left corner.
     int n = 0;
-    auto walk = [&](int x, int y) { if (bPatternOn(Pen.Style(), n++)) vPlot(*pImage, x, y, rgb); };
+    auto walk = [&](int x, int y) { if (bPatternOn(Pen.Style(), n++)) target.vPlot(x, y, rgb); };
     for (int x = l; x < r - 1; ++x) walk(x, t);
     for (int y = t; y < b - 1; ++y) walk(r - 1, y);
     for (int x = r - 1; x > l; --x) walk(x, b - 1);
@@ -255,18 +277,18 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
   }
   const int x0 = iBandStart(l, w), x1 = iBandStart(r - 1, w);
   const int y0 = iBandStart(t, w), y1 = iBandStart(b - 1, w);
-  vFillPixels(*pImage, x0, y0, x1 + w, y0 + w, rgb);  // top
-  vFillPixels(*pImage, x0, y1, x1 + w, y1 + w, rgb);  // bottom
-  vFillPixels(*pImage, x0, y0, x0 + w, y1 + w, rgb);  // left
-  vFillPixels(*pImage, x1, y0, x1 + w, y1 + w, rgb);  // right
+  target.vFill(x0, y0, x1 + w, y0 + w, rgb);  // top
+  target.vFill(x0, y1, x1 + w, y1 + w, rgb);  // bottom
+  target.vFill(x0, y0, x0 + w, y1 + w, rgb);  // left
+  target.vFill(x1, y0, x1 + w, y1 + w, rgb);  // right
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  QImage* pImage = pTarget(impl_->pSurface);
-  if (!pImage || l == r || t == b) return;
-  QPainter painter(pImage);
+  TDrawTarget target(this);
+  if (!target || l == r || t == b) return;
+  QPainter& painter = target.painter();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Brush.Style() == bsClear ? QBrush(Qt::NoBrush)
                                             : QBrush(QColor::fromRgb(qrgbFromColor(Brush.Color()))));
@@ -285,11 +307,10 @@ void TCanvas::Ellipse(int l, int t, int r, int b) {
 }
 
 void TCanvas::FillRect(const TRect& rect) {
-  QImage* pImage = pTarget(impl_->pSurface);
-  if (!pImage || Brush.Style() == bsClear) return;
-  vFillPixels(*pImage, std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
-              std::max(rect.left, rect.right), std::max(rect.top, rect.bottom),
-              qrgbFromColor(Brush.Color()));
+  TDrawTarget target(this);
+  if (!target || Brush.Style() == bsClear) return;
+  target.vFill(std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+               std::max(rect.left, rect.right), std::max(rect.top, rect.bottom), qrgbFromColor(Brush.Color()));
 }
 
 void TCanvas::TextOut(int x, int y, const String& text) {
@@ -298,12 +319,10 @@ void TCanvas::TextOut(int x, int y, const String& text) {
   const QString qtext = qsFromString(text);
   const int w = metrics.horizontalAdvance(qtext);
   penPos_ = TPoint(x + w, y);
-  QImage* pImage = pTarget(impl_->pSurface);
-  if (!pImage) return;
-  if (Brush.Style() != bsClear) {
-    vFillPixels(*pImage, x, y, x + w, y + metrics.height(), qrgbFromColor(Brush.Color()));
-  }
-  QPainter painter(pImage);
+  TDrawTarget target(this);
+  if (!target) return;
+  if (Brush.Style() != bsClear) target.vFill(x, y, x + w, y + metrics.height(), qrgbFromColor(Brush.Color()));
+  QPainter& painter = target.painter();
   painter.setFont(font);
   painter.setPen(QColor::fromRgb(qrgbFromColor(Font.Color())));
   painter.drawText(QPoint(x, y + metrics.ascent()), qtext);
@@ -313,10 +332,10 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, const String& text) {
   const QFont font = qfontFromFont(Font);
   const QString qtext = qsFromString(text);
   penPos_ = TPoint(x + QFontMetrics(font).horizontalAdvance(qtext), y);
-  QImage* pImage = pTarget(impl_->pSurface);
-  if (!pImage || rect.Width() <= 0 || rect.Height() <= 0) return;
+  TDrawTarget target(this);
+  if (!target || rect.Width() <= 0 || rect.Height() <= 0) return;
   if (Brush.Style() != bsClear) FillRect(rect);
-  QPainter painter(pImage);
+  QPainter& painter = target.painter();
   painter.setClipRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
   painter.setFont(font);
   painter.setPen(QColor::fromRgb(qrgbFromColor(Font.Color())));
@@ -332,33 +351,34 @@ int TCanvas::TextHeight(const String& text) {
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic* pGraphic) {
-  QImage* pImage = pTarget(impl_->pSurface);
-  if (!pImage || !pGraphic || pGraphic->Empty()) return;
-  QPainter painter(pImage);
+  TDrawTarget target(this);
+  if (!target || !pGraphic || pGraphic->Empty()) return;
+  QPainter& painter = target.painter();
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QPoint(x, y), pGraphic->pGetSurface()->image);
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas* pSource, const TRect& source) {
-  QImage* pImage = pTarget(impl_->pSurface);
-  QImage* pSourceImage = pSource ? pTarget(pSource->impl_->pSurface) : nullptr;
-  if (!pImage || !pSourceImage) return;
-  // Copying within one canvas reads from a snapshot.
-  const QImage sourceImage = pSourceImage == pImage ? pImage->copy() : *pSourceImage;
-  QPainter painter(pImage);
+  const QImage* pSourceImage = pSource ? pShownImage(pSource->impl_->pSurface) : nullptr;
+  TDrawTarget target(this);
+  if (!target || !pSourceImage) return;
+  // Copying within one bitmap reads from a snapshot.
+  const QImage sourceImage = pSourceImage == &impl_->pSurface->image ? pSourceImage->copy() : *pSourceImage;
+  QPainter& painter = target.painter();
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QRect(dest.left, dest.top, dest.Width(), dest.Height()), sourceImage,
                     QRect(source.left, source.top, source.Width(), source.Height()));
 }
 
 TColor TCanvas::Pixels(int x, int y) const {
-  const QImage* pImage = pTarget(impl_->pSurface);
+  const QImage* pImage = pShownImage(impl_->pSurface);
   if (!pImage || x < 0 || y < 0 || x >= pImage->width() || y >= pImage->height()) return -1;
   return colorFromQRgb(pImage->pixel(x, y));
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
-  if (QImage* pImage = pTarget(impl_->pSurface)) vPlot(*pImage, x, y, qrgbFromColor(color));
+  TDrawTarget target(this);
+  if (target) target.vPlot(x, y, qrgbFromColor(color));
 }
 
 // ---------------------------------------------------------------- graphics

@@ -1,5 +1,7 @@
 // Colours, pens, brushes, fonts, the drawing canvas and the bitmap, as the
-// class library has them, over an image in memory.
+// class library has them. A canvas draws on a bitmap's image in memory, or
+// on a painted control's face: straight onto the screen while the control
+// paints (see platform/CustomControls.h), the same pixels either way.
 //
 // Drawing rules the system relies on: a rectangle or ellipse from (l, t) to
 // (r, b) covers the pixels l..r-1 and t..b-1; a line leaves out its end
@@ -183,7 +185,8 @@ class TCanvas {
   void Draw(int x, int y, const TGraphic* pGraphic);
   // Copies, scaling when the sizes differ.
   void CopyRect(const TRect& dest, TCanvas* pSource, const TRect& source);
-  // The pixel's colour; -1 outside the surface. Writes outside are ignored.
+  // The pixel's colour (on a face: as the control shows it now); -1 outside
+  // the surface. Writes outside are ignored.
   TColor Pixels(int x, int y) const;
   void SetPixel(int x, int y, TColor color);
   // Serialises drawing on this canvas between threads; recursive.

@@ -5,18 +5,52 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QString>
+#include <functional>
+#include <optional>
 
 #include "platform/Graphics.h"
 #include "platform/QtHost.h"
 
+// A bitmap's pixels, or a control's face. A face keeps no pixels: it is
+// drawn through the painter of the control's paint event (none outside one),
+// and read by rendering what the control shows.
 struct TSurface {
   QImage image;
+  QPainter* pPainter = nullptr;
+  std::function<const QImage&()> shown;
 };
 
 // Friend of TCanvas: the surface a canvas draws on.
 struct TCanvasAccess {
   static TSurface* pGetSurface(TCanvas* pCanvas);
+};
+
+// What a surface shows: a bitmap's image or a face rendered; null when empty.
+const QImage* pShownImage(const TSurface* pSurface);
+
+// Where one drawing step of a canvas goes: its bitmap's image, or the
+// painter of its face while the control paints. False when there is none.
+class TDrawTarget {
+ public:
+  explicit TDrawTarget(TCanvas* pCanvas);
+  TDrawTarget(const TDrawTarget&) = delete;
+  TDrawTarget& operator=(const TDrawTarget&) = delete;
+  ~TDrawTarget();
+  explicit operator bool() const { return pImage_ || pFacePainter_; }
+
+  // The pixels l..r-1, t..b-1 in one colour; those outside are left out.
+  void vFill(int l, int t, int r, int b, QRgb rgb);
+  void vPlot(int x, int y, QRgb rgb) { vFill(x, y, x + 1, y + 1, rgb); }
+  // A painter on the target for this step; its settings end with the step.
+  QPainter& painter();
+
+ private:
+  QImage* pImage_ = nullptr;
+  QPainter* pFacePainter_ = nullptr;
+  std::optional<QPainter> imagePainter_;
+  bool bFaceSaved_ = false;
 };
 
 QRgb qrgbFromColor(TColor color);

@@ -57,10 +57,9 @@ int TImageList::AddMasked(const TBitmap* pImage, TColor maskColor) {
 
 void TImageList::Draw(TCanvas* pCanvas, int x, int y, int index) const {
   const TBitmap* pImage = pGetImage(index);
-  TSurface* pTarget = TCanvasAccess::pGetSurface(pCanvas);
-  if (pImage == nullptr || pTarget == nullptr || pTarget->image.isNull()) return;
-  QPainter painter(&pTarget->image);
-  painter.drawImage(QPoint(x, y), qimageOf(pImage));
+  TDrawTarget target(pCanvas);
+  if (pImage == nullptr || !target) return;
+  target.painter().drawImage(QPoint(x, y), qimageOf(pImage));
 }
 
 const TBitmap* TImageList::pGetImage(int index) const {

@@ -27,6 +27,11 @@ struct TControlHost {
   QPointer<QWidget> pWidget;
 };
 
+// One hidden widget that holds the widgets of controls without a parent (a
+// control made before its Parent is set, or taken off it): a widget with no
+// Qt parent would be a window of its own, with a window's data.
+QWidget* pParkingWidget();
+
 // The control's widget as the Qt class it was made as; null once Qt deleted it.
 template <class TWidget>
 TWidget* pWidgetOf(const TControl* pControl) {

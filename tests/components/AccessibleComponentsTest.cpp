@@ -39,7 +39,7 @@ TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {
   panel.CreateIcon("A1", "Pump", 10, 10, -1);
   panel.CreateIcon("B2", "", 100, 60, -1);
   panel.CreateLink("A1", "B2", "DO1");
-  panel.Repaint();
+  panel.Canvas()->Pixels(0, 0);  // reading renders the panel as it shows
   EXPECT_EQ(strAccessibleName(&panel), "Diagram");
   EXPECT_EQ(strAccessibleValue(&panel), "Pump, B2");
   EXPECT_EQ(strAccessibleDescription(&panel), "Pump -> B2 (DO1)");

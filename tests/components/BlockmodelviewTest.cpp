@@ -149,7 +149,7 @@ TEST_F(BlockModelViewTest, AutoSizeFollowsTheShownRows) {
   ASSERT_TRUE(view.SetActiveModel("A"));
   vClick("A", "a0");
   vClick("B", "b0");
-  view.Repaint();
+  view.Canvas()->Pixels(0, 0);  // reading renders the view as it shows
   // Three rows of 20 with gaps of 30 and the margins need more than 100.
   EXPECT_EQ(view.Height(), 2 * 50 + 20 + 16);
 }

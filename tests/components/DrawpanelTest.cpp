@@ -145,7 +145,7 @@ TEST_F(DrawpanelTest, VerticalArrowGeometry) {
   panel.CreateIcon("S", "", 100, 100, 0);
   panel.CreateIcon("T", "", 100, 300, 0);
   panel.CreateLink("S", "T", "");
-  panel.ReDrawPlane();
+  panel.pGetBackPlane();  // draws the plane now
   EXPECT_EQ(panel.GetArrowTip(), TPoint(100, 272));
   EXPECT_EQ(panel.GetArrowWing1(), TPoint(109, 252));
   EXPECT_EQ(panel.GetArrowWing2(), TPoint(91, 252));
@@ -204,8 +204,8 @@ TEST_F(DrawpanelTest, AutoFixAndAutoScrollArea) {
   panel.GetIconObject("A")->Pos = TPoint(0, 0);
   panel.AutoFixIconPosition = true;
   events.clear();
-  panel.ReDrawPlane();
-  panel.ReDrawPlane();
+  panel.pGetBackPlane();  // draws the plane now
+  panel.pGetBackPlane();  // draws the plane now
   EXPECT_EQ(Pos("A"), TPoint(28, 28));
   EXPECT_EQ(events, (std::vector<String>{"fixed A"}));
 
@@ -487,7 +487,7 @@ TEST_F(DrawpanelTest, LoadingSkipsBadEntries) {
   EXPECT_EQ(Pos("A"), TPoint(28, 50));
   ASSERT_EQ(panel.u32GetLinkCount(), 1u);
   EXPECT_NE(panel.GetLinkObject("A", "A"), nullptr);
-  EXPECT_NO_THROW(panel.ReDrawPlane());
+  EXPECT_NO_THROW(panel.pGetBackPlane());
 }
 
 TEST_F(DrawpanelTest, ScrollingShiftsTheViewAndTheBackPlanePoint) {

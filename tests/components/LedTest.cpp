@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "platform/Forms.h"
 #include "platform/InputSimulation.h"
+#include "tests/platform/EventPump.h"
 #include "tests/components/PinnedFont.h"
 
 namespace {
@@ -68,13 +70,36 @@ TEST_F(LedTest, DefaultsAfterConstruction) {
   EXPECT_FALSE(led.bGetLedTextEnabled());
 }
 
-TEST_F(LedTest, StateChangeFiresOnlyOnChangeButRepaintsEachTime) {
-  const int iBefore = led.iPaints;
+TEST_F(LedTest, StateChangeFiresOnlyOnChange) {
   led.vSetLedState(true);
   led.vSetLedState(true);
   led.vSetLedState(false);
   EXPECT_EQ(events, (std::vector<String>{"on", "off"}));
-  EXPECT_EQ(led.iPaints - iBefore, 3);
+}
+
+// The changes one handler makes (a text, the enabled look) show in one
+// paint; a hidden LED does not paint at all.
+TEST(LedPaintTest, AShownLedPaintsOnceForTheChangesMadeTogether) {
+  TForm form(nullptr);
+  auto* pLed = new TProbeLed(&form);
+  pLed->vSetLedText("Operation");
+  pLed->vSetEnabled(false);
+  EXPECT_EQ(pLed->iPaints, 0);
+  pLed->SetParent(&form);
+  form.Show();
+  ASSERT_TRUE(bPumpUntil([&] { return pLed->iPaints > 0; }));
+  vPumpFor(std::chrono::milliseconds(50));
+  const int iShown = pLed->iPaints;
+  pLed->vSetLedText("Operation");  // no change
+  pLed->vSetEnabled(false);
+  vPumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(pLed->iPaints, iShown);
+  pLed->vSetLedText("Waiting Delivery");
+  pLed->vSetEnabled(true);
+  pLed->vSetOFFColor(clSilver);
+  ASSERT_TRUE(bPumpUntil([&] { return pLed->iPaints > iShown; }));
+  vPumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(pLed->iPaints, iShown + 1);
 }
 
 TEST_F(LedTest, ClickRules) {
@@ -152,14 +177,15 @@ TEST_F(LedTest, CaptionIsDrawnInStateColourAndAutoSizeOnlyGrows) {
   const String strWide = "W W W W W W W W W W";
   const int tw = measure.Canvas()->TextWidth(strWide);
   ASSERT_GT(tw + 6, 50);
+  // The LED grows when it paints.
   led.vSetAutoSize(true);
-  led.Repaint();
+  tdCentre();
   EXPECT_EQ(led.Width(), 50);  // "On" fits
   led.vSetLedText(strWide);
-  led.Repaint();
+  tdCentre();
   EXPECT_EQ(led.Width(), tw + 6);
   led.vSetLedText("x");
-  led.Repaint();
+  tdCentre();
   EXPECT_EQ(led.Width(), tw + 6);
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <vector>
 
+#include "platform/Forms.h"
 #include "platform/InputSimulation.h"
+#include "platform/QtHost.h"
+#include "tests/platform/EventPump.h"
 
 namespace {
 
@@ -54,26 +58,67 @@ TEST(CustomControlsTest, ButtonsModifiersAndClickOnlyInside) {
   EXPECT_EQ(control.calls, (std::vector<String>{"down RC 1,1", "move RC", "up C", "down L 1,1", "up "}));
 }
 
-TEST(CustomControlsTest, RepaintPaintsAtOnceOnTheFace) {
-  class TFilled : public TCustomControl {
-   public:
-    using TCustomControl::TCustomControl;
-    int paints = 0;
+class TFilled : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  int paints = 0;
+  TColor fill = clTeal;
 
-   protected:
-    void Paint() override {
-      ++paints;
-      Canvas()->Brush.SetColor(clTeal);
-      Canvas()->FillRect(ClientRect());
-    }
-  } control(nullptr);
-  control.SetBounds(0, 0, 10, 10);
-  control.Repaint();
-  EXPECT_EQ(control.paints, 1);
-  EXPECT_EQ(control.Canvas()->Pixels(9, 9), clTeal);
-  control.SetVisible(false);
-  control.Repaint();
-  EXPECT_EQ(control.paints, 1);
+ protected:
+  // Leaves the right half undrawn.
+  void Paint() override {
+    ++paints;
+    Canvas()->Brush.SetColor(fill);
+    Canvas()->FillRect(TRect(0, 0, ClientWidth() / 2, ClientHeight()));
+  }
+};
+
+// A control paints only while it shows: Repaint paints a shown one before it
+// returns and only marks a hidden one. Reading its pixels shows what it
+// would show, the undrawn part in its Color.
+TEST(CustomControlsTest, RepaintPaintsAShownControlAtOnceAndOnlyMarksAHiddenOne) {
+  TForm form(nullptr);
+  auto* pControl = new TFilled(&form);
+  pControl->SetBounds(0, 0, 10, 10);
+  pControl->SetColor(clYellow);
+  pControl->Repaint();
+  EXPECT_EQ(pControl->paints, 0);
+  EXPECT_EQ(pControl->Canvas()->Pixels(1, 1), clTeal);
+  EXPECT_EQ(pControl->Canvas()->Pixels(9, 9), clYellow);
+  EXPECT_EQ(pControl->Canvas()->Pixels(10, 0), -1);
+
+  pControl->SetParent(&form);
+  form.Show();
+  ASSERT_TRUE(bPumpUntil([&] { return pControl->paints > 1; }));
+  const int iShown = pControl->paints;
+  pControl->fill = clRed;
+  pControl->Repaint();
+  EXPECT_EQ(pControl->paints, iShown + 1);
+  // Invalidate paints when the window system next asks, once for many.
+  pControl->Invalidate();
+  pControl->Invalidate();
+  ASSERT_TRUE(bPumpUntil([&] { return pControl->paints > iShown + 1; }));
+  EXPECT_EQ(pControl->paints, iShown + 2);
+  EXPECT_EQ(pControl->Canvas()->Pixels(1, 1), clRed);
+
+  pControl->SetVisible(false);
+  const int iHidden = pControl->paints;
+  pControl->Repaint();
+  Application->ProcessMessages();
+  EXPECT_EQ(pControl->paints, iHidden);
+}
+
+// Until it has a parent a painted control's widget waits in a hidden holder,
+// never a window of its own; taken off its parent it goes back there.
+TEST(CustomControlsTest, APaintedControlIsNeverAWindow) {
+  TForm form(nullptr);
+  auto* pControl = new TFilled(&form);
+  QWidget* pWidget = pWidgetOf<QWidget>(pControl);
+  EXPECT_FALSE(pWidget->isWindow());
+  pControl->SetParent(&form);
+  pControl->SetParent(nullptr);
+  EXPECT_FALSE(pWidget->isWindow());
+  EXPECT_FALSE(pWidget->isVisible());
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(GridsTest, OnDrawCellPaintsEachCellInItsRectOnTheCanvas) {
       pCanvas->FillRect(rect);
     }
   };
-  grid.Repaint();
+  grid.Canvas()->Pixels(0, 0);  // reading renders the grid as it shows
   // The header, 4 whole rows and the part of a fifth that shows, 3 columns each.
   ASSERT_EQ(drawn.size(), 18u);
   EXPECT_EQ(drawn[0], "0,0F");
@@ -107,13 +107,13 @@ TEST(GridsTest, TopRowFollowsTheFixedRows) {
   grid.SetFixedRows(0);
   EXPECT_EQ(grid.TopRow(), 0);
   EXPECT_EQ(grid.CellRect(0, 0), TRect(0, 0, 40, 18));
-  grid.Repaint();
+  grid.Canvas()->Pixels(0, 0);  // reading renders the grid as it shows
   ASSERT_FALSE(drawnRows.empty());
   EXPECT_EQ(drawnRows.front(), 0);
   // Scrolled, painting starts at the top row.
   grid.SetTopRow(2);
   drawnRows.clear();
-  grid.Repaint();
+  grid.Canvas()->Pixels(0, 0);
   ASSERT_FALSE(drawnRows.empty());
   EXPECT_EQ(drawnRows.front(), 2);
   // More fixed rows push the top row down, keeping its distance; it is never above them.
