@@ -38,7 +38,8 @@ sharing them.
 Start:  tools/simmodem.py [--link build/devices/COM1] [--slave 5] [--slave 7:4@869.4125]
 It prints "PTY <path>" as its first line. With --link it also makes a symbolic
 link to that path (for example devices/COM1 in the program directory, which
-the program resolves for "COM1"), removed again at exit. Frequencies are
+the program resolves for "COM1"; its folder is made when missing), removed
+again at exit. Frequencies are
 given in Hz (869462500) or MHz ("869.4625").
 
 Fault injection (flags at start, or "set NAME VALUE" lines on standard input
@@ -219,6 +220,32 @@ class Slave:
             start += length
         self.value = text
 
+    def live(self, seconds: float):
+        """Sets the inputs to their state at that many seconds into the run,
+        at a pace a person can follow: each digital input switches every few
+        seconds, counters count, analog inputs drift slowly up and down."""
+        t = seconds + 3 * self.address  # the slaves out of step
+        switched = [int(t / (2 + k)) % 2 for k in range(6)]
+        bits = (16, 32, 64, 128, 1, 2) if self.device_type == 3 else (1, 2, 4, 8)
+        mask = sum(bit for bit, on in zip(bits, switched) if on)
+        text = ("%02X" % mask) if self.device_type == 3 else ("%X" % mask)
+        if self.device_type in (1, 2):
+            text += "".join("%03X" % drift(t + 40 * i) for i in range(2))
+        elif self.device_type == 4:
+            text += self.value[1] + "%08X%08X" % (int(t * 2), int(t / 2))
+        elif self.device_type == 5:
+            text += "%08X" % int(t)
+        self.value = text + self.value[len(text) :]
+
+
+def drift(seconds: float) -> int:
+    """A 12-bit analog value going up and down between an eighth and seven
+    eighths of its range, once every two minutes."""
+    low, high, period = 0x200, 0xE00, 120.0
+    phase = (seconds % period) / period
+    rising = phase * 2 if phase < 0.5 else 2 - phase * 2
+    return int(low + (high - low) * rising)
+
 
 class Modem:
     def __init__(self, args):
@@ -246,6 +273,8 @@ class Modem:
             "store-silent": -1,
         }
         self.vary = args.vary
+        self.live = args.live
+        self.started = time.monotonic()
         self.rssi = {}  # frequency -> [readings, next index]
         for entry in args.rssi or []:
             frequency, _, readings = entry.partition("=")
@@ -408,8 +437,11 @@ class Modem:
         return [data] + ack if self.faults["data-first"] else ack + [data]
 
     def answer(self, slave: Slave, master: int, command: str, payload: str, port_types: str):
-        if self.vary and command in ("GET", "GCD", "GMD"):
-            slave.vary()
+        if command in ("GET", "GCD", "GMD"):
+            if self.vary:
+                slave.vary()
+            if self.live:
+                slave.live(time.monotonic() - self.started)
         # A CFS that does not fit is refused (and stores nothing).
         accepted = True
         if command == "CFS" and slave.address != self.faults["refuse"]:
@@ -556,6 +588,9 @@ def main() -> int:
     parser.add_argument("--freq", help="the master's frequency at start (stored too); default 869.4625")
     parser.add_argument("--rssi", action="append", help="FREQ=R1[,R2...], may repeat")
     parser.add_argument("--vary", action="store_true", help="analog inputs change on every read")
+    parser.add_argument("--live", action="store_true",
+                        help="inputs change at a person's pace: digital inputs switch every few seconds, "
+                        "counters count, analog inputs drift")
     parser.add_argument("--link", help="make a symbolic link at this path to the pseudo-terminal")
     parser.add_argument("--delay", type=int, default=0)
     parser.add_argument("--drop-ack", action="store_true")
@@ -577,6 +612,7 @@ def main() -> int:
     # Keeping a handle on the slave side keeps the terminal alive (and its
     # settings) while the program is not attached.
     if args.link:
+        os.makedirs(os.path.dirname(os.path.abspath(args.link)), exist_ok=True)
         if os.path.lexists(args.link):
             os.remove(args.link)
         os.symlink(path, args.link)
