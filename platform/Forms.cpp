@@ -25,6 +25,8 @@
 #include "platform/EventDispatch.h"
 #include "platform/MenuScopes.h"
 #include "platform/HandOverQueue.h"
+#include "platform/GraphicsInternal.h"
+#include "platform/InputFilter.h"
 #include "platform/QtHost.h"
 #include "platform/Screen.h"
 #include "platform/WakeFd.h"
@@ -584,6 +586,9 @@ void TApplication::Run() {
   // their loops have returned (the call is posted), not from within them.
   TWakeFd closeRequests;
   QSocketNotifier notifier(closeRequests.iGetFd(), QSocketNotifier::Read);
+  // Controls without a font of their own write in the default face, which
+  // fits the layouts' pixel sizes.
+  QApplication::setFont(qfontForWidget(TFont()));
   QObject::connect(&notifier, &QSocketNotifier::activated, [this, &closeRequests] {
     closeRequests.vDrain();
     vEndDialogs();

@@ -94,13 +94,16 @@ QFont qfontFromFont(const TFont& font) {
   return qfont;
 }
 
+QFont qfontForWidget(const TFont& font) {
+  QFont qfont = qfontFromFont(font);
+  qfont.setStyleStrategy(QFont::PreferDefault);
+  return qfont;
+}
+
 void vBindFont(TFont& font, QWidget* pWidget) {
   auto apply = [&font, widget = QPointer<QWidget>(pWidget)] {
     if (!widget) return;
-    QFont qfont = qfontFromFont(font);
-    // Smooth text on widgets; only canvases need whole pixels.
-    qfont.setStyleStrategy(QFont::PreferDefault);
-    widget->setFont(qfont);
+    widget->setFont(qfontForWidget(font));
     // The disabled look keeps the style's own colours.
     QPalette palette = widget->palette();
     const QColor color = QColor::fromRgb(qrgbFromColor(font.Color()));

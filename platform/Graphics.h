@@ -109,13 +109,14 @@ class TBrush {
 // The character height in pixels (Height) or in points at 96 pixels per inch
 // (Size); setting one sets the other. Height keeps the class library's sign:
 // negative, as Size gives it; either sign draws the same pixel height. The
-// default face is DejaVu Sans 8 (11 pixels).
+// default face is Liberation Sans Narrow 8 (11 pixels): as narrow as the
+// system font the windows' pixel sizes were laid out for.
 //
 // OnChange lets the control that owns the font follow every change; a copy
 // does not carry it, and assigning a font to another fires the target's.
 class TFont {
  public:
-  static constexpr const char* kDefaultName = "DejaVu Sans";
+  static constexpr const char* kDefaultName = "Liberation Sans Narrow";
 
   TFont() = default;
   TFont(const TFont& other)

@@ -56,6 +56,9 @@ class TDrawTarget {
 QRgb qrgbFromColor(TColor color);
 TColor colorFromQRgb(QRgb rgb);
 QFont qfontFromFont(const TFont& font);
+// The same font for a native widget's text: smoothed, as only canvases need
+// whole pixels.
+QFont qfontForWidget(const TFont& font);
 // Shows a native widget's text in font, now and after every change of it.
 // The font belongs to the widget's control and must not outlive the widget's
 // use of it (it is a member of the control).
