@@ -163,8 +163,12 @@ TMenu* pGetMenuOfScope(const QWidget* scope) {
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), m_pImpl(std::make_unique<TImpl>()) {
   QObject::connect(&m_pImpl->action, &QAction::triggered, [this] {
-    // Qt toggles a checkable action itself; here only code checks items.
-    m_pImpl->action.setChecked(m_bChecked);
+    // Qt toggles a checkable action and its radio group itself; here only
+    // code checks items.
+    vApplyAction();
+    if (m_bRadioItem && m_pParent != nullptr) {
+      for (TMenuItem* pSibling : m_pParent->m_Items) pSibling->vApplyAction();
+    }
     vDispatchEvent([this] { Click(); });
   });
   QObject::connect(&m_pImpl->action, &QAction::hovered, [this] {
@@ -180,14 +184,29 @@ TMenuItem::~TMenuItem() {
 void TMenuItem::vRemove(TMenuItem* item) {
   std::erase(m_Items, item);
   item->m_pParent = nullptr;
+  item->m_pImpl->action.setActionGroup(nullptr);
   if (m_pImpl->pContainer) m_pImpl->pContainer->removeAction(&item->m_pImpl->action);
 }
 
 void TMenuItem::vApplyAction() {
   QAction& action = m_pImpl->action;
-  action.setSeparator(m_strCaption == "-");
+  const bool bSeparator = m_strCaption == "-";
+  action.setSeparator(bSeparator);
+  // A separator with a text would show it as a section title.
   const String strShortCut = ShortCutToText(m_ShortCut);
-  action.setText(qsFromString(strShortCut.empty() ? m_strCaption : m_strCaption + "\t" + strShortCut));
+  const String strText = strShortCut.empty() ? m_strCaption : m_strCaption + "\t" + strShortCut;
+  action.setText(bSeparator ? QString() : qsFromString(strText));
+  QActionGroup* pGroup = nullptr;
+  if (m_bRadioItem && m_pParent != nullptr) {
+    auto& pShared = m_pParent->m_pImpl->radioGroups[m_u8GroupIndex];
+    if (!pShared) {
+      // Optional: code may leave a group without a checked item.
+      pShared = std::make_unique<QActionGroup>(nullptr);
+      pShared->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    }
+    pGroup = pShared.get();
+  }
+  if (action.actionGroup() != pGroup) action.setActionGroup(pGroup);
   action.setEnabled(m_bEnabled);
   action.setVisible(m_bVisible);
   action.setCheckable(m_bChecked || m_bRadioItem);
@@ -227,7 +246,10 @@ void TMenuItem::SetRadioItem(bool radio) {
   vApplyAction();
 }
 
-void TMenuItem::SetGroupIndex(std::uint8_t index) { m_u8GroupIndex = index; }
+void TMenuItem::SetGroupIndex(std::uint8_t index) {
+  m_u8GroupIndex = index;
+  vApplyAction();
+}
 
 void TMenuItem::SetShortCut(TShortCut shortCut) {
   m_ShortCut = shortCut;
@@ -251,6 +273,7 @@ void TMenuItem::Add(TMenuItem* item) {
   item->m_pParent = this;
   m_Items.push_back(item);
   m_pImpl->pContainer->addAction(&item->m_pImpl->action);
+  item->vApplyAction();
 }
 
 TMenuItem* TMenuItem::pAddItem(const String& caption, TNotifyEvent onClick) {

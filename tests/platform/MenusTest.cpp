@@ -6,6 +6,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/InputSimulation.h"
+#include "platform/MenuScopes.h"
 #include "platform/Menus.h"
 
 namespace {
@@ -116,6 +117,37 @@ TEST(Menus, CheckingARadioItemUnchecksItsGroupOnly) {
   pA->SetChecked(true);
   pB->SetChecked(true);
   EXPECT_TRUE(pA->Checked());
+}
+
+// The menu draws an item from its action: a separator without a text (one
+// with a text shows it as a heading), radio items as radio buttons (which
+// Qt does for members of an exclusive group), plain checked items as checks;
+// a click leaves the checks to code.
+TEST(Menus, SeparatorsAndRadioItemsLookAsSuch) {
+  TMenuForm f;
+  const QAction& separator = f.file->Items(1)->pGetImpl()->action;
+  EXPECT_TRUE(separator.isSeparator());
+  EXPECT_TRUE(separator.text().isEmpty());
+
+  const auto pGroupOf = [](TMenuItem* pItem) { return pItem->pGetImpl()->action.actionGroup(); };
+  QActionGroup* pGroup = pGroupOf(f.view->Items(0));
+  ASSERT_NE(pGroup, nullptr);
+  EXPECT_TRUE(pGroup->isExclusive());
+  EXPECT_EQ(pGroupOf(f.view->Items(2)), pGroup);
+  EXPECT_NE(pGroupOf(f.other), pGroup);
+  EXPECT_NE(pGroupOf(f.other), nullptr);
+  f.other->SetGroupIndex(1);
+  EXPECT_EQ(pGroupOf(f.other), pGroup);
+  f.other->SetRadioItem(false);
+  f.other->SetChecked(true);
+  EXPECT_EQ(pGroupOf(f.other), nullptr);
+
+  TMenuItem* pAuto = f.view->Items(0);
+  TMenuItem* pManual = f.view->Items(1);
+  pAuto->SetChecked(true);
+  pManual->pGetImpl()->action.trigger();
+  EXPECT_TRUE(pAuto->pGetImpl()->action.isChecked());
+  EXPECT_FALSE(pManual->pGetImpl()->action.isChecked());
 }
 
 TEST(Menus, ShortCutsChooseEnabledVisibleItemsBeforeTheFocusedControl) {
