@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -127,6 +128,32 @@ struct TForm::TImpl {
   QPointer<QWidget> pMenuBar;         // the bar of the Menu, the menu's own
   TForm* pMDIParent = nullptr;        // of an MDI child
   std::unique_ptr<QEventLoop> pModalLoop;
+// Gives a key pressed anywhere in a form's client area to the form's key
+// handler first. A press a control leaves goes on to its parents, which the
+// filter sees again: it is handled once, until its release.
+class TKeyPreviewFilter : public QObject {
+ public:
+  using THandler = std::function<bool(std::uint16_t& key, TShiftState shift)>;
+  TKeyPreviewFilter(QWidget* pClient, THandler handler) : m_pClient(pClient), m_Handler(std::move(handler)) {}
+
+ protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    if (pEvent->type() == QEvent::KeyRelease) m_pHandled = nullptr;
+    if (pEvent->type() != QEvent::KeyPress || !pWatched->isWidgetType() || pEvent == m_pHandled) return false;
+    auto* pWidget = static_cast<QWidget*>(pWatched);
+    if (!m_pClient || (pWidget != m_pClient && !m_pClient->isAncestorOf(pWidget))) return false;
+    m_pHandled = pEvent;
+    const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+    std::uint16_t key = u16VirtualKeyFrom(pKey->key());
+    return key != 0 && m_Handler(key, shiftFrom(pKey->modifiers(), Qt::NoButton));
+  }
+
+ private:
+  QPointer<QWidget> m_pClient;
+  THandler m_Handler;
+  const QEvent* m_pHandled = nullptr;
+};
+
   bool bShowing = false;  // between the window's showing and OnShow
 
   // The outer widget: the sub-window of an MDI child, else the window. The
@@ -134,6 +161,7 @@ struct TForm::TImpl {
   // window are its own, of a size known only once shown; they do not count.
   QWidget* pFrame() const {
     if (pSub) return pSub.data();
+  std::unique_ptr<TKeyPreviewFilter> pKeyPreview;
     return pWindow.data();
   }
 };
@@ -304,6 +332,9 @@ void TForm::SetFormStyle(TFormStyle style) {
     m_pImpl->pMDIArea = pArea;
     g_MDIForms.push_back(this);
     vLayoutWindow();
+    // A child wider or taller than the desk stays reachable.
+    pArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    pArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
   vApplyWindowFlags();
 }
@@ -511,6 +542,19 @@ int TForm::ShowModal() {
   pFrame->setWindowModality(Qt::ApplicationModal);
   Show();
   while (m_iModalResult == mrNone && !(Application != nullptr && Application->Terminated())) {
+void TForm::SetKeyPreview(bool preview) {
+  m_bKeyPreview = preview;
+  m_pImpl->pKeyPreview.reset();
+  if (!preview || qApp == nullptr) return;
+  m_pImpl->pKeyPreview =
+      std::make_unique<TKeyPreviewFilter>(pGetHost()->pWidget, [this](std::uint16_t& key, TShiftState shift) {
+        if (!OnKeyDown) return false;
+        vDispatchEvent([&] { OnKeyDown(this, key, shift); });
+        return key == 0;
+      });
+  qApp->installEventFilter(m_pImpl->pKeyPreview.get());
+}
+
     m_pImpl->pModalLoop->exec();
   }
   Hide();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Controls.h"
+#include "platform/InputEvents.h"
 #include "platform/Sets.h"
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -142,6 +143,13 @@ class TForm : public TWinControl {
   TTileMode TileMode() const { return m_TileMode; }
   void SetTileMode(TTileMode mode) { m_TileMode = mode; }
 
+  // With KeyPreview on, a key pressed anywhere in the form reaches OnKeyDown
+  // before the control with the focus; a key the handler sets to 0 goes no
+  // further.
+  bool KeyPreview() const { return m_bKeyPreview; }
+  void SetKeyPreview(bool preview);
+  TKeyEvent OnKeyDown;
+
   TNotifyEvent OnShow;
   TCloseEvent OnClose;
   // Fires after the window's size has changed.
@@ -174,6 +182,7 @@ class TForm : public TWinControl {
   TTileMode m_TileMode = tbHorizontal;
   TSizeConstraints m_Constraints;
   TMainMenu* m_pMenu = nullptr;
+  bool m_bKeyPreview = false;
   std::unique_ptr<TImpl> m_pImpl;
 };
 

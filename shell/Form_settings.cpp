@@ -148,8 +148,10 @@ TSettingsForm::TSettingsForm(TComponent* owner) : TForm(owner) {
   PageControl->SetActivePage(AutoBootPage);
 
   OnShow = [this](TObject* sender) { FormShow(sender); };
-  OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+  SetKeyPreview(true);
+  OnKeyDown = [this](TObject* sender, std::uint16_t& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
   vUpdateControls();
+  vRememberSavedTexts();
 }
 
 TTabSheet* TSettingsForm::pNewPage(const String& strCaption) {
@@ -361,6 +363,7 @@ void TSettingsForm::vReadSettings() {
 
 void TSettingsForm::vWriteSettings() {
   TXMLNode* pAutoBoot = m_pSettingsTree->AddNode("AUTO_BOOT");
+  vRememberSavedTexts();
   const bool bValid = m_bWorkspaceValid;
   vAddFlag(pAutoBoot, "ENABLED", bValid && UseAutoBootCheck->Checked());
   pAutoBoot->AddAttribute("WP_FILE_NAME", bValid ? WPFilenameEdit->Text() : String());
@@ -374,12 +377,12 @@ void TSettingsForm::vWriteSettings() {
   pAlarm->AddAttribute("REPEATER_COUNT", IntToStr(RepeaterCountSelect->ItemIndex()));
   vAddFlag(pAlarm, "LOST_CONNECTION_ENABLED", UseLostConnectionCheck->Checked());
   pAlarm->AddAttribute("LOST_CONNECTION_COUNT", IntToStr(LostConnectionCount->Value()));
-  pAlarm->AddAttribute("LOST_CONNECTION_TIME", LostConnectionTimeEdit->Text());
+  pAlarm->AddAttribute("LOST_CONNECTION_TIME", strSavedText(LostConnectionTimeEdit));
 
   TXMLNode* pEMail = m_pSettingsTree->AddNode("EMAIL");
-  pEMail->AddAttribute("SMTP_SERVER_ADDR", SMTPServerAddrEdit->Text());
-  pEMail->AddAttribute("USER_ID", UserIdEdit->Text());
-  pEMail->AddAttribute("SENDER_ADDRESS", SenderAddressEdit->Text());
+  pEMail->AddAttribute("SMTP_SERVER_ADDR", strSavedText(SMTPServerAddrEdit));
+  pEMail->AddAttribute("USER_ID", strSavedText(UserIdEdit));
+  pEMail->AddAttribute("SENDER_ADDRESS", strSavedText(SenderAddressEdit));
 
   TXMLNode* pLayout = m_pSettingsTree->AddNode("LAYOUT");
   vAddFlag(pLayout, "SHOW_PORT_TOOLBAR", ShowPortToolBarCheck->Checked());
@@ -388,8 +391,8 @@ void TSettingsForm::vWriteSettings() {
   vAddFlag(pLayout, "AUTO_HIDE_EMAIL_CONSOLE", AutoHideEMailConsoleCheck->Checked());
 
   TXMLNode* pNetwork = m_pSettingsTree->AddNode("PRO_NETWORK");
-  pNetwork->AddAttribute("ADMIN_PASSWORD", AdminPasswordEdit->Text());
-  pNetwork->AddAttribute("NETWORK_PORT", NetworkPortEdit->Text());
+  pNetwork->AddAttribute("ADMIN_PASSWORD", strSavedText(AdminPasswordEdit));
+  pNetwork->AddAttribute("NETWORK_PORT", strSavedText(NetworkPortEdit));
   pNetwork->AddAttribute("READ_ONLY_PASSWORD", ReadOnlyPasswordEdit->Text());
   vAddFlag(pNetwork, "ALLOW_READ_ONLY_CONNECTIONS", AllowReadOnlyConnectionsCheck->Checked());
   vAddFlag(pNetwork, "AUTO_OPEN_SERVER", AutoOpenServerCheck->Checked());
@@ -400,7 +403,7 @@ void TSettingsForm::vWriteSettings() {
   vAddFlag(pRoute, "FORCE_SEND_ROUTE_DATA", ForceSendRouteDataCheck->Checked());
 
   TXMLNode* pSecurity = m_pSettingsTree->AddNode("SECURITY");
-  pSecurity->AddAttribute("SETTINGS_PASSWORD", SettingsPasswordEdit->Text());
+  pSecurity->AddAttribute("SETTINGS_PASSWORD", strSavedText(SettingsPasswordEdit));
   vAddFlag(pSecurity, "ALLOW_READ_ONLY_SETTINGS", AllowReadOnlySettingsCheck->Checked());
 }
 
@@ -428,14 +431,8 @@ void TSettingsForm::FormShow(TObject*) {
   SaveSettingsButton->SetEnabled(!m_bReadOnly);
 }
 
-bool TSettingsForm::bCheckFields() {
-  struct TField {
-    TEdit* pEdit;
-    TTabSheet* pPage;
-    const char* pszName;
-    int iMaxNumber;  // 0 for a text
-  };
-  const TField fields[] = {
+std::vector<TSettingsForm::TCheckedField> TSettingsForm::GetCheckedFields() const {
+  return {
       {LostConnectionTimeEdit, AlarmPage, "Lost connection update time (s)", 4294967},
       {SMTPServerAddrEdit, EMailPage, "SMTP Server", 0},
       {UserIdEdit, EMailPage, "User ID", 0},
@@ -444,18 +441,21 @@ bool TSettingsForm::bCheckFields() {
       {NetworkPortEdit, ProNetworkPage, "Network Port", 65535},
       {SettingsPasswordEdit, SecurityPage, "Administrative Password for settings", 0},
   };
-  for (const TField& field : fields) {
-    const String strText = field.pEdit->Text();
-    String strError;
-    if (!bTreeCanHold(strText)) {
-      strError = strCannotHoldText(field.pszName);
-    } else if (field.iMaxNumber > 0) {
-      // Kept as typed; every reader converts it as StrToIntDef does.
-      const int iValue = StrToIntDef(strText, 0);
-      if (iValue < 1 || iValue > field.iMaxNumber)
-        strError = "\"" + String(field.pszName) + "\" must be a whole number from 1 to " +
-                   IntToStr(field.iMaxNumber) + "!";
-    }
+}
+
+String TSettingsForm::strFieldError(const TCheckedField& field) {
+  const String strText = field.pEdit->Text();
+  if (!bTreeCanHold(strText)) return strCannotHoldText(field.pszName);
+  if (field.iMaxNumber == 0) return String();
+  // Kept as typed; every reader converts it as StrToIntDef does.
+  const int iValue = StrToIntDef(strText, 0);
+  if (iValue >= 1 && iValue <= field.iMaxNumber) return String();
+  return "\"" + String(field.pszName) + "\" must be a whole number from 1 to " + IntToStr(field.iMaxNumber) + "!";
+}
+
+bool TSettingsForm::bCheckFields() {
+  for (const TCheckedField& field : GetCheckedFields()) {
+    const String strError = strFieldError(field);
     if (strError.empty()) continue;
     PageControl->SetActivePage(field.pPage);
     NorvaBase::vShowErrorMessage(strError);
@@ -464,10 +464,23 @@ bool TSettingsForm::bCheckFields() {
   return true;
 }
 
-// The edits stay as they are, and the next save of any kind writes them: a
-// field that could not be written keeps the window open.
-void TSettingsForm::FormClose(TObject*, TCloseAction& Action) {
-  if (!m_bReadOnly && !bCheckFields()) Action = caNone;
+String TSettingsForm::strSavedText(TEdit* pEdit) {
+  for (const TCheckedField& field : GetCheckedFields()) {
+    if (field.pEdit != pEdit) continue;
+    if (!strFieldError(field).empty()) return m_SavedTexts[pEdit];
+    m_SavedTexts[pEdit] = pEdit->Text();
+  }
+  return pEdit->Text();
+}
+
+void TSettingsForm::vRememberSavedTexts() {
+  for (const TCheckedField& field : GetCheckedFields()) m_SavedTexts[field.pEdit] = field.pEdit->Text();
+}
+
+void TSettingsForm::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
+  if (Key != VK_ESCAPE) return;
+  Key = 0;
+  Close();
 }
 
 void TSettingsForm::SaveSettingsButtonClick(TObject*) {

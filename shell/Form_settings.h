@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "platform/Bars.h"
 #include "platform/ComCtrls.h"
@@ -53,7 +55,8 @@ class TSettingsForm : public TForm {
   bool bGetReadOnly() const { return m_bReadOnly; }
 
   void FormShow(TObject* Sender);
-  void FormClose(TObject* Sender, TCloseAction& Action);
+  // Escape closes the window, as "Close" does.
+  void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
   void SaveSettingsButtonClick(TObject* Sender);
   void CloseSettingsButtonClick(TObject* Sender);
   void BrowseWPFileButtonClick(TObject* Sender);
@@ -132,9 +135,26 @@ class TSettingsForm : public TForm {
   // True when the loader opens the file as a workspace.
   bool bIsValidWorkspace(const String& strFileName);
   void vShowNoWorkspace();
+  // The edits whose text the tree may refuse, with their page, the name of
+  // their field, and the largest number they take (0 for a text).
+  struct TCheckedField {
+    TEdit* pEdit;
+    TTabSheet* pPage;
+    const char* pszName;
+    int iMaxNumber;
+  };
+  std::vector<TCheckedField> GetCheckedFields() const;
+  // Why the field's text cannot be saved; empty when it can.
+  static String strFieldError(const TCheckedField& field);
   // The first field that cannot be saved, named in an error box on its page;
   // true when every field can.
   bool bCheckFields();
+  // What a save writes for an edit: its text, or, while a checked field holds
+  // a text that cannot be saved, the one written or read before.
+  String strSavedText(TEdit* pEdit);
+  // The checked fields' texts as they are now become the ones a save falls
+  // back on.
+  void vRememberSavedTexts();
 
   TXMLFile* m_pSettingsTree = nullptr;
   TOpenDialog* m_pOpenWPDialog = nullptr;
@@ -144,6 +164,7 @@ class TSettingsForm : public TForm {
   std::uint32_t m_u32AlarmTime = 2000;
   bool m_bWorkspaceValid = false;
   bool m_bReadOnly = false;
+  std::map<const TEdit*, String> m_SavedTexts;
 };
 
 // The one instance, created at start-up.

@@ -342,16 +342,41 @@ TEST_F(SettingsFormTest, CloseKeepsTheEditsForTheNextSave) {
   EXPECT_FALSE(form.Visible());
   EXPECT_EQ(strWritten("EMAIL", "USER_ID"), "changed");
 
-  // What the next save could not write keeps the window open.
+  // A text no save may write still closes, silently; saves then write what
+  // was last written for that field, and the edit keeps the operator's text.
+  const struct {
+    TEdit* pEdit;
+    const char* pszSection;
+    const char* pszKey;
+    String strRefused;
+  } refused[] = {{form.UserIdEdit, "EMAIL", "USER_ID", "a<b"},
+                 {form.NetworkPortEdit, "PRO_NETWORK", "NETWORK_PORT", "abc"}};
+  for (const auto& field : refused) {
+    SCOPED_TRACE(field.pszKey);
+    const String strBefore = strWritten(field.pszSection, field.pszKey);
+    form.Show();
+    field.pEdit->SetText(field.strRefused);
+    form.CloseSettingsButton->Click();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_TRUE(boxes()->GetTexts().empty());
+    EXPECT_EQ(strWritten(field.pszSection, field.pszKey), strBefore);
+    EXPECT_EQ(field.pEdit->Text(), field.strRefused);
+    field.pEdit->SetText("42");
+    EXPECT_EQ(strWritten(field.pszSection, field.pszKey), "42");
+  }
+}
+
+TEST_F(SettingsFormTest, EscapeClosesLikeClose) {
   form.Show();
-  form.UserIdEdit->SetText("a<b");
-  form.CloseSettingsButton->Click();
-  EXPECT_TRUE(form.Visible());
-  EXPECT_EQ(boxes()->GetTexts(),
-            std::vector<String>{"\"User ID\" cannot hold line breaks, NUL characters, \"<\" or \">\"!"});
-  form.UserIdEdit->SetText("ab");
-  form.CloseSettingsButton->Click();
+  form.UserIdEdit->SetText("typed");
+  vSimulateKey(form.UserIdEdit, VK_ESCAPE, 0);
   EXPECT_FALSE(form.Visible());
+  EXPECT_EQ(strWritten("EMAIL", "USER_ID"), "typed");
+  // Other keys stay with the edit.
+  form.Show();
+  vSimulateKey(form.UserIdEdit, 'A', 'a');
+  EXPECT_TRUE(form.Visible());
+  form.Hide();
 }
 
 TEST_F(SettingsFormTest, SaveAndCloseSavesThenAppliesThenCloses) {
