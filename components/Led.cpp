@@ -14,6 +14,7 @@ TLed::TLed(TComponent* AOwner)
       iLedTextFontSize_(Font.Size()) {
   SetBounds(Left(), Top(), 50, 50);
   vSetAccessibleRole(this, arIndicator);
+  vSetAccessiblePress(this, [this] { return Enabled() && (OnLedClick || bChangeStateOnClick_); });
   vReportAccessible();
 }
 

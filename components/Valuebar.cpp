@@ -30,6 +30,7 @@ void TValueBar::vSetValue(std::int32_t i32Value) {
 
 void TValueBar::vSetMin(std::int32_t i32Min) {
   if (i32Min >= 0) i32Min_ = i32Min > i32LowPoint_ ? i32LowPoint_ : i32Min;
+  vReportAccessible();
   Repaint();
 }
 
@@ -42,6 +43,7 @@ void TValueBar::vSetMax(std::int32_t i32Max) {
       i32Max_ = i32HighPoint_;
     }
   }
+  vReportAccessible();
   Repaint();
 }
 
@@ -78,7 +80,10 @@ void TValueBar::vSetText(const String& strText) {
   Repaint();
 }
 
-void TValueBar::vReportAccessible() { vSetAccessibleText(this, strText_, IntToStr(i32Value_)); }
+void TValueBar::vReportAccessible() {
+  vSetAccessibleText(this, strText_, IntToStr(i32Value_));
+  vSetAccessibleRange(this, i32Min_, i32Max_);
+}
 void TValueBar::vSetTextFontSize(std::int32_t i32Size) { i32TextFontSize_ = i32Size; Repaint(); }
 void TValueBar::vSetTextFontStyle(TFontStyles style) { textFontStyle_ = style; Repaint(); }
 void TValueBar::vSetTextFontColor(TColor tdColor) { tdTextFontColor_ = tdColor; Repaint(); }

@@ -1,23 +1,29 @@
 #include "platform/Accessibility.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <map>
 
 #include "platform/AccessibilityInternal.h"
 #include "platform/QtHost.h"
 
 namespace {
 
-// The widget properties that hold what a painted control reports.
-constexpr const char* kPainted = "accessiblePainted";
-constexpr const char* kRole = "accessibleRole";
-constexpr const char* kValue = "accessibleValue";
-constexpr const char* kChecked = "accessibleChecked";
-
 QAccessible::Role qroleFrom(TAccessibleRole role) {
   switch (role) {
     case arStaticText: return QAccessible::StaticText;
-    case arIndicator: return QAccessible::Indicator;
+    case arIndicator: return QAccessible::CheckBox;
     case arProgressBar: return QAccessible::ProgressBar;
     case arGraphic: return QAccessible::Graphic;
     case arTable: return QAccessible::Table;
@@ -26,43 +32,438 @@ QAccessible::Role qroleFrom(TAccessibleRole role) {
   return QAccessible::Client;
 }
 
-// Reads the role, value and check state live from the widget's properties,
-// so that the interface, once made and cached by Qt, never goes stale.
-class TPaintedAccessible : public QAccessibleWidget {
- public:
-  explicit TPaintedAccessible(QWidget* pWidget) : QAccessibleWidget(pWidget) {}
+TPaintedWidget* pPaintedOf(const TControl* pControl) {
+  return pControl != nullptr ? dynamic_cast<TPaintedWidget*>(pWidgetOf<QWidget>(pControl)) : nullptr;
+}
 
-  QAccessible::Role role() const override {
-    const QVariant role = widget()->property(kRole);
-    return role.isValid() ? qroleFrom(static_cast<TAccessibleRole>(role.toInt())) : QAccessible::Client;
+void vSendEvent(QAccessibleEvent& event) {
+  if (QAccessible::isActive()) QAccessible::updateAccessibility(&event);
+}
+
+void vNotify(QWidget* pWidget, QAccessible::Event kind) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent event(pWidget, kind);
+  QAccessible::updateAccessibility(&event);
+}
+
+// A field that Qt would name after nothing or after its group box.
+bool bTakesLabelName(const QWidget* pWidget) {
+  const QWidget* pParent = pWidget->parentWidget();
+  if (pParent == nullptr || qobject_cast<const QAbstractSpinBox*>(pParent) != nullptr ||
+      qobject_cast<const QComboBox*>(pParent) != nullptr || qobject_cast<const QScrollBar*>(pWidget) != nullptr) {
+    return false;
   }
+  return qobject_cast<const QLineEdit*>(pWidget) != nullptr || qobject_cast<const QAbstractSpinBox*>(pWidget) != nullptr ||
+         qobject_cast<const QComboBox*>(pWidget) != nullptr || qobject_cast<const QAbstractItemView*>(pWidget) != nullptr ||
+         qobject_cast<const QTextEdit*>(pWidget) != nullptr || qobject_cast<const QPlainTextEdit*>(pWidget) != nullptr ||
+         qobject_cast<const QAbstractSlider*>(pWidget) != nullptr;
+}
+
+// The caption of the label placed before the field: to its left on the same
+// line, else just above it; "" when there is none.
+QString qsLabelBefore(const QWidget* pField) {
+  constexpr int kSlack = 4;
+  constexpr int kAboveReach = 32;
+  const QRect field = pField->geometry();
+  const TPaintedWidget* pBeside = nullptr;
+  const TPaintedWidget* pAbove = nullptr;
+  for (QObject* pObject : pField->parentWidget()->children()) {
+    const auto* pLabel = dynamic_cast<const TPaintedWidget*>(pObject);
+    if (pLabel == nullptr || pLabel->isHidden() || pLabel->accessible.role != arStaticText ||
+        pLabel->accessible.qsName.trimmed().isEmpty()) {
+      continue;
+    }
+    const QRect label = pLabel->geometry();
+    const bool bSameLine = label.top() <= field.bottom() && label.bottom() >= field.top();
+    if (bSameLine && label.right() <= field.left() + kSlack &&
+        (pBeside == nullptr || label.right() > pBeside->geometry().right())) {
+      pBeside = pLabel;
+    }
+    const bool bOverlapsAcross = label.left() < field.right() && label.right() > field.left();
+    if (bOverlapsAcross && label.bottom() <= field.top() + kSlack && field.top() - label.bottom() <= kAboveReach &&
+        (pAbove == nullptr || label.bottom() > pAbove->geometry().bottom())) {
+      pAbove = pLabel;
+    }
+  }
+  const TPaintedWidget* pLabel = pBeside != nullptr ? pBeside : pAbove;
+  if (pLabel == nullptr) return QString();
+  QString qsName = pLabel->accessible.qsName;
+  qsName.remove(QLatin1Char('&'));
+  qsName = qsName.trimmed();
+  if (qsName.endsWith(QLatin1Char(':'))) qsName.chop(1);
+  return qsName.trimmed();
+}
+
+// The name a control without a caption of its own takes from where it
+// sits: the label before it, else the label before the panel or group that
+// holds it, else that group's title, else its window's caption.
+QString qsNameFromPlace(const QWidget* pControl) {
+  const QWidget* pParent = pControl->parentWidget();
+  QString qsName = pParent != nullptr ? qsLabelBefore(pControl) : QString();
+  if (qsName.isEmpty() && pParent != nullptr && pParent->parentWidget() != nullptr && !pParent->isWindow()) {
+    qsName = qsLabelBefore(pParent);
+  }
+  if (const auto* pGroup = qobject_cast<const QGroupBox*>(pParent); qsName.isEmpty() && pGroup != nullptr) {
+    qsName = pGroup->title();
+  }
+  for (const QWidget* pWidget = pControl; qsName.isEmpty() && pWidget != nullptr; pWidget = pWidget->parentWidget()) {
+    qsName = pWidget->windowTitle();
+  }
+  qsName.remove(QLatin1Char('&'));
+  return qsName;
+}
+
+// A painted control: reads what its control reported, live, so that the
+// interface Qt makes once and caches never goes stale.
+class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TPaintedAccessible(TPaintedWidget* pWidget) : QAccessibleWidget(pWidget) {}
+
+  const TAccessibleFacts& facts() const { return static_cast<TPaintedWidget*>(widget())->accessible; }
+
+  bool bActs() const { return facts().bActs && facts().bActs(); }
+  QAccessible::Role role() const override { return bActs() ? QAccessible::Button : qroleFrom(facts().role); }
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return widget()->property(kValue).toString();
+    if (t == QAccessible::Name && !facts().qsName.isEmpty()) return facts().qsName;
+    if (t == QAccessible::Name && !widget()->accessibleName().isEmpty()) return widget()->accessibleName();
+    // A lamp, bar, picture or grid without a caption of its own is named
+    // by its place; a label's name is its caption alone.
+    if (t == QAccessible::Name && facts().role != arStaticText && facts().role != arClient) {
+      return qsNameFromPlace(widget());
+    }
+    if (t == QAccessible::Value) return facts().qsValue;
+    if (t == QAccessible::Description && !facts().qsDescription.isEmpty()) return facts().qsDescription;
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
-    const QVariant checked = widget()->property(kChecked);
-    if (checked.isValid()) {
-      state.checkable = true;
-      state.checked = checked.toBool();
-    }
+    state.checkable = facts().bCheckable;
+    state.checked = facts().bCheckable && facts().bChecked;
+    // A lamp that only shows a state cannot be checked by the operator.
+    state.readOnly = facts().role == arIndicator && !bActs();
     return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface && facts().role == arProgressBar) {
+      return static_cast<QAccessibleValueInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (bActs()) names.prepend(pressAction());
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name != pressAction() || !bActs()) {
+      QAccessibleWidget::doAction(name);
+      return;
+    }
+    // A click as the mouse gives it, so the control acts as for the operator.
+    QPointer<QWidget> pWidget = widget();
+    const QPointF centre = QRectF(pWidget->rect()).center();
+    const QPointF global = pWidget->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pWidget, &press);
+    if (!pWidget) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pWidget, &release);
+  }
+
+  QVariant currentValue() const override { return facts().qsValue.toInt(); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return facts().iMaximum; }
+  QVariant minimumValue() const override { return facts().iMinimum; }
+  QVariant minimumStepSize() const override { return 1; }
+};
+
+class TGridAccessible;
+
+// One cell of a painted grid; a fixed row's cells are column headers.
+class TGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+ public:
+  TGridCellAccessible(TGridAccessible* pGrid, int iColumn, int iRow);
+
+  bool isValid() const override;
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override;
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override;
+  QAccessible::Role role() const override;
+  QAccessible::State state() const override;
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+  }
+
+  bool isSelected() const override;
+  QList<QAccessibleInterface*> columnHeaderCells() const override;
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int columnIndex() const override { return m_iColumn; }
+  int rowIndex() const override { return m_iRow; }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override;
+
+ private:
+  const TAccessibleTable* pTable() const;
+  TGridAccessible* m_pGrid;
+  int m_iColumn;
+  int m_iRow;
+};
+
+// A painted grid as a table: its cells are its children, row by row.
+class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterface {
+ public:
+  explicit TGridAccessible(TPaintedWidget* pWidget) : TPaintedAccessible(pWidget) {}
+  ~TGridAccessible() override { vForgetCells(); }
+
+  TAccessibleTable* pTable() const { return facts().pTable.get(); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return TPaintedAccessible::interface_cast(type);
+  }
+  int childCount() const override { return rowCount() * columnCount(); }
+  QAccessibleInterface* child(int index) const override {
+    const int iColumns = columnCount();
+    if (index < 0 || index >= childCount() || iColumns == 0) return nullptr;
+    return cellAt(index / iColumns, index % iColumns);
+  }
+  int indexOfChild(const QAccessibleInterface* pChild) const override {
+    const auto* pCell = dynamic_cast<const TGridCellAccessible*>(pChild);
+    return pCell != nullptr ? pCell->rowIndex() * columnCount() + pCell->columnIndex() : -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (int iRow = 0; iRow < rowCount(); ++iRow) {
+      for (int iColumn = 0; iColumn < columnCount(); ++iColumn) {
+        QAccessibleInterface* pCell = cellAt(iRow, iColumn);
+        if (pCell->rect().contains(x, y)) return pCell;
+      }
+    }
+    return nullptr;
+  }
+
+  QAccessibleInterface* cellAt(int iRow, int iColumn) const override {
+    if (iRow < 0 || iRow >= rowCount() || iColumn < 0 || iColumn >= columnCount()) return nullptr;
+    auto& id = m_Cells[{iRow, iColumn}];
+    if (id == 0) {
+      id = QAccessible::registerAccessibleInterface(
+          new TGridCellAccessible(const_cast<TGridAccessible*>(this), iColumn, iRow));
+    }
+    return QAccessible::accessibleInterface(id);
+  }
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QString columnDescription(int iColumn) const override {
+    return pTable()->iFixedRows() > 0 ? pTable()->qsCellText(iColumn, 0) : QString();
+  }
+  QString rowDescription(int) const override { return QString(); }
+  int columnCount() const override { return pTable() != nullptr ? pTable()->iColumnCount() : 0; }
+  int rowCount() const override { return pTable() != nullptr ? pTable()->iRowCount() : 0; }
+  int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+  QList<QAccessibleInterface*> selectedCells() const override {
+    QList<QAccessibleInterface*> cells;
+    const int iRow = pTable() != nullptr ? pTable()->iSelectedRow() : -1;
+    for (int iColumn = 0; iRow >= 0 && iColumn < columnCount(); ++iColumn) {
+      if (pTable()->bCellSelected(iColumn, iRow)) cells.append(cellAt(iRow, iColumn));
+    }
+    return cells;
+  }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override {
+    if (pTable() == nullptr || pTable()->iSelectedRow() < 0) return {};
+    return {pTable()->iSelectedRow()};
+  }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int iRow) const override { return iRow >= 0 && selectedRows().contains(iRow); }
+  bool selectRow(int iRow) override { return pTable() != nullptr && pTable()->bSelectRow(iRow); }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int) override { return false; }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override { vForgetCells(); }
+
+ private:
+  void vForgetCells() {
+    for (const auto& [place, id] : m_Cells) QAccessible::deleteAccessibleInterface(id);
+    m_Cells.clear();
+  }
+  mutable std::map<std::pair<int, int>, QAccessible::Id> m_Cells;
+};
+
+TGridCellAccessible::TGridCellAccessible(TGridAccessible* pGrid, int iColumn, int iRow)
+    : m_pGrid(pGrid), m_iColumn(iColumn), m_iRow(iRow) {}
+
+const TAccessibleTable* TGridCellAccessible::pTable() const { return m_pGrid->pTable(); }
+
+bool TGridCellAccessible::isValid() const {
+  return m_pGrid->isValid() && pTable() != nullptr && m_iRow < pTable()->iRowCount() &&
+         m_iColumn < pTable()->iColumnCount();
+}
+
+QAccessibleInterface* TGridCellAccessible::parent() const { return m_pGrid; }
+QAccessibleInterface* TGridCellAccessible::table() const { return m_pGrid; }
+
+QString TGridCellAccessible::text(QAccessible::Text t) const {
+  if ((t != QAccessible::Name && t != QAccessible::Value) || !isValid()) return QString();
+  return pTable()->qsCellText(m_iColumn, m_iRow);
+}
+
+QRect TGridCellAccessible::rect() const {
+  if (!isValid()) return QRect();
+  const QRect cell = pTable()->rectCell(m_iColumn, m_iRow);
+  if (cell.isEmpty()) return QRect();
+  return QRect(static_cast<QWidget*>(m_pGrid->object())->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+QAccessible::Role TGridCellAccessible::role() const {
+  return isValid() && m_iRow < pTable()->iFixedRows() ? QAccessible::ColumnHeader : QAccessible::Cell;
+}
+
+QAccessible::State TGridCellAccessible::state() const {
+  QAccessible::State state;
+  if (!isValid()) {
+    state.invalid = true;
+    return state;
+  }
+  state.selectable = m_iRow >= pTable()->iFixedRows();
+  state.selected = isSelected();
+  state.invisible = pTable()->rectCell(m_iColumn, m_iRow).isEmpty();
+  return state;
+}
+
+bool TGridCellAccessible::isSelected() const { return isValid() && pTable()->bCellSelected(m_iColumn, m_iRow); }
+
+QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const {
+  QList<QAccessibleInterface*> headers;
+  for (int iRow = 0; isValid() && iRow < pTable()->iFixedRows(); ++iRow) {
+    headers.append(m_pGrid->cellAt(iRow, m_iColumn));
+  }
+  return headers;
+}
+
+// A form's own window: a dialog while it is one or runs modally, else a frame.
+class TFrameAccessible : public QAccessibleWidget {
+ public:
+  explicit TFrameAccessible(QWidget* pWidget) : QAccessibleWidget(pWidget) {}
+  QAccessible::Role role() const override {
+    const QWidget* pWindow = widget();
+    return pWindow->windowType() == Qt::Dialog || pWindow->isModal() ? QAccessible::Dialog : QAccessible::Window;
   }
 };
 
-QAccessibleInterface* pPaintedFactory(const QString&, QObject* pObject) {
+QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
   auto* pWidget = qobject_cast<QWidget*>(pObject);
-  if (pWidget == nullptr || !pWidget->property(kPainted).toBool()) return nullptr;
-  return new TPaintedAccessible(pWidget);
+  if (pWidget == nullptr) return nullptr;
+  if (auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget)) {
+    if (pPainted->accessible.role == arTable) return new TGridAccessible(pPainted);
+    return new TPaintedAccessible(pPainted);
+  }
+  // Qt's own would show only a widget set into the sub-window, and the
+  // form's window is placed in it instead.
+  if (qobject_cast<QMdiSubWindow*>(pWidget) != nullptr) return new QAccessibleWidget(pWidget, QAccessible::Window);
+  if (pWidget->isWindow() && pWidget->metaObject() == &QWidget::staticMetaObject) return new TFrameAccessible(pWidget);
+  return nullptr;
 }
 
-QWidget* pWidgetOfControl(const TControl* pControl) {
-  return pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr;
+}  // namespace
+
+void vInstallAccessibility() { QAccessible::installFactory(pKitFactory); }
+
+void vNameFieldsByPlace(QWidget* pClient) {
+  for (QWidget* pWidget : pClient->findChildren<QWidget*>()) {
+    if (!pWidget->accessibleName().isEmpty()) continue;
+    QString qsName;
+    auto* pCombo = qobject_cast<QComboBox*>(pWidget->parentWidget());
+    if (pCombo != nullptr && qobject_cast<QLineEdit*>(pWidget) != nullptr) {
+      // The text field of a combo box goes by the combo box's name.
+      qsName = pCombo->accessibleName().isEmpty() ? qsNameFromPlace(pCombo) : pCombo->accessibleName();
+    } else if (bTakesLabelName(pWidget)) {
+      qsName = qsNameFromPlace(pWidget);
+    }
+    if (!qsName.isEmpty()) pWidget->setAccessibleName(qsName);
+  }
 }
+
+void vSetAccessibleRole(TControl* pControl, TAccessibleRole role) {
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) pWidget->accessible.role = role;
+}
+
+void vSetAccessibleText(TControl* pControl, const String& name, const String& value,
+                        const String& description) {
+  TPaintedWidget* pWidget = pPaintedOf(pControl);
+  if (pWidget == nullptr) return;
+  TAccessibleFacts& facts = pWidget->accessible;
+  const QString qsName = qsFromString(name);
+  const QString qsValue = qsFromString(value);
+  const bool bNameChanged = facts.qsName != qsName;
+  const bool bValueChanged = facts.qsValue != qsValue;
+  facts.qsName = qsName;
+  facts.qsValue = qsValue;
+  facts.qsDescription = qsFromString(description);
+  if (bNameChanged) vNotify(pWidget, QAccessible::NameChanged);
+  if (bValueChanged) vNotify(pWidget, QAccessible::ValueChanged);
+}
+
+void vSetAccessibleName(TControl* pControl, const String& name) {
+  if (QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr) {
+    pWidget->setAccessibleName(qsFromString(name));
+  }
+}
+
+void vSetAccessibleChecked(TControl* pControl, bool checked) {
+  TPaintedWidget* pWidget = pPaintedOf(pControl);
+  if (pWidget == nullptr) return;
+  TAccessibleFacts& facts = pWidget->accessible;
+  const bool bChanged = !facts.bCheckable || facts.bChecked != checked;
+  facts.bCheckable = true;
+  facts.bChecked = checked;
+  if (!bChanged || !QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(pWidget, changed);
+  vSendEvent(event);
+}
+
+void vSetAccessibleRange(TControl* pControl, int iMinimum, int iMaximum) {
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) {
+    pWidget->accessible.iMinimum = iMinimum;
+    pWidget->accessible.iMaximum = iMaximum;
+  }
+}
+
+void vSetAccessiblePress(TControl* pControl, std::function<bool()> bActs) {
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) pWidget->accessible.bActs = std::move(bActs);
+}
+
+void vSetAccessibleTable(TControl* pControl, std::unique_ptr<TAccessibleTable> pTable) {
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) pWidget->accessible.pTable = std::move(pTable);
+}
+
+void vNotifyAccessibleTableReset(TControl* pControl) {
+  if (!QAccessible::isActive()) return;
+  TPaintedWidget* pWidget = pPaintedOf(pControl);
+  if (pWidget == nullptr) return;
+  QAccessibleTableModelChangeEvent event(pWidget, QAccessibleTableModelChangeEvent::ModelReset);
+  vSendEvent(event);
+}
+
+void vNotifyAccessibleSelection(TControl* pControl) {
+  if (!QAccessible::isActive()) return;
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) vNotify(pWidget, QAccessible::Selection);
+}
+
+namespace {
 
 QAccessibleInterface* pInterfaceOf(const TControl* pControl) {
-  QWidget* pWidget = pWidgetOfControl(pControl);
+  QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr;
   return pWidget != nullptr ? QAccessible::queryAccessibleInterface(pWidget) : nullptr;
 }
 
@@ -71,54 +472,7 @@ String strText(const TControl* pControl, QAccessible::Text t) {
   return pInterface != nullptr ? strFromQString(pInterface->text(t)) : String();
 }
 
-// Tells listening assistive technology that a reported text changed.
-void vNotify(QWidget* pWidget, QAccessible::Event event) {
-  if (!QAccessible::isActive()) return;
-  QAccessibleEvent notice(pWidget, event);
-  QAccessible::updateAccessibility(&notice);
-}
-
 }  // namespace
-
-void vMarkPaintedForAccessibility(QWidget* pWidget) {
-  static const bool bInstalled = [] {
-    QAccessible::installFactory(pPaintedFactory);
-    return true;
-  }();
-  (void)bInstalled;
-  pWidget->setProperty(kPainted, true);
-}
-
-void vSetAccessibleRole(TControl* pControl, TAccessibleRole role) {
-  if (QWidget* pWidget = pWidgetOfControl(pControl)) pWidget->setProperty(kRole, static_cast<int>(role));
-}
-
-void vSetAccessibleText(TControl* pControl, const String& name, const String& value,
-                        const String& description) {
-  QWidget* pWidget = pWidgetOfControl(pControl);
-  if (pWidget == nullptr) return;
-  const QString qvalue = qsFromString(value);
-  const bool bValueChanged = pWidget->property(kValue).toString() != qvalue;
-  pWidget->setAccessibleName(qsFromString(name));
-  pWidget->setAccessibleDescription(qsFromString(description));
-  pWidget->setProperty(kValue, qvalue);
-  if (bValueChanged) vNotify(pWidget, QAccessible::ValueChanged);
-}
-
-void vSetAccessibleChecked(TControl* pControl, bool checked) {
-  QWidget* pWidget = pWidgetOfControl(pControl);
-  if (pWidget == nullptr) return;
-  const QVariant before = pWidget->property(kChecked);
-  pWidget->setProperty(kChecked, checked);
-  if (!before.isValid() || before.toBool() != checked) {
-    if (QAccessible::isActive()) {
-      QAccessible::State changed;
-      changed.checked = true;
-      QAccessibleStateChangeEvent notice(pWidget, changed);
-      QAccessible::updateAccessibility(&notice);
-    }
-  }
-}
 
 String strAccessibleName(const TControl* pControl) { return strText(pControl, QAccessible::Name); }
 String strAccessibleValue(const TControl* pControl) { return strText(pControl, QAccessible::Value); }

@@ -2,11 +2,16 @@
 // role, name, value and whether it is checked, as the window system's
 // accessibility interface reports them. Native controls report their
 // captions, texts and check states themselves; painted controls report what
-// their owner tells them here, kept in step with their state. GUI thread only.
+// their owner tells them here, kept in step with their state; that costs a
+// field write, and clients hear of changes only while one listens. GUI thread
+// only.
 #pragma once
+
+#include <functional>
 
 #include "platform/Controls.h"
 
+// arIndicator: a lamp, checked while lit.
 enum TAccessibleRole { arClient, arStaticText, arIndicator, arProgressBar, arGraphic, arTable };
 
 // What a painted control reports: its role, the name it is known by, its
@@ -14,8 +19,16 @@ enum TAccessibleRole { arClient, arStaticText, arIndicator, arProgressBar, arGra
 void vSetAccessibleRole(TControl* pControl, TAccessibleRole role);
 void vSetAccessibleText(TControl* pControl, const String& name, const String& value,
                         const String& description = String());
+// The name of a control that shows no caption of its own (a picture, a
+// colour button); a caption the control reports comes first.
+void vSetAccessibleName(TControl* pControl, const String& name);
 // Makes a painted control report itself checkable, checked or not.
 void vSetAccessibleChecked(TControl* pControl, bool checked);
+// The range in which a painted control's value (a whole number) moves.
+void vSetAccessibleRange(TControl* pControl, int iMinimum, int iMaximum);
+// While bActs() holds, the painted control acts when clicked: it reports
+// itself a button whose press action clicks it.
+void vSetAccessiblePress(TControl* pControl, std::function<bool()> bActs);
 
 // The control's accessible name, value and description; "" when the control
 // has no widget or the accessibility interface gives none.

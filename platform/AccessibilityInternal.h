@@ -1,9 +1,65 @@
-// Platform-internal: the accessibility interface of painted widgets, which
-// report a role, value and check state that their control sets.
+// Platform-internal: what the window kit tells assistive technology beyond
+// what Qt's own widgets report. Painted widgets keep what their control
+// reports in plain fields, read only when a client asks; events go out only
+// while a client listens.
 #pragma once
 
-class QWidget;
+#include <QString>
+#include <QWidget>
+#include <memory>
 
-// Marks a widget as painted by its control; its accessibility interface then
-// reports what vSetAccessibleText and its kin store on it.
-void vMarkPaintedForAccessibility(QWidget* pWidget);
+#include "platform/Accessibility.h"
+
+// The rows and cells of a painted grid, as its control knows them.
+class TAccessibleTable {
+ public:
+  virtual ~TAccessibleTable() = default;
+  virtual int iColumnCount() const = 0;
+  virtual int iRowCount() const = 0;
+  // Rows above this are header rows.
+  virtual int iFixedRows() const = 0;
+  virtual QString qsCellText(int iColumn, int iRow) const = 0;
+  virtual bool bCellSelected(int iColumn, int iRow) const = 0;
+  virtual int iSelectedRow() const = 0;
+  // Moves the selection as the keys would; false when refused.
+  virtual bool bSelectRow(int iRow) = 0;
+  // The cell's rectangle in the widget; empty when scrolled out of view.
+  virtual QRect rectCell(int iColumn, int iRow) const = 0;
+};
+
+// What a painted control reports.
+struct TAccessibleFacts {
+  TAccessibleRole role = arClient;
+  QString qsName;
+  QString qsValue;
+  QString qsDescription;
+  bool bCheckable = false;
+  bool bChecked = false;
+  int iMinimum = 0;
+  int iMaximum = 0;
+  std::function<bool()> bActs;
+  std::unique_ptr<TAccessibleTable> pTable;
+};
+
+// The widget of a painted control.
+class TPaintedWidget : public QWidget {
+ public:
+  TAccessibleFacts accessible;
+};
+
+// Makes the kit's interfaces known to Qt: painted controls, form windows
+// (frames and dialogs) and MDI sub-windows (which hold their form's window).
+// Once, from the application object.
+void vInstallAccessibility();
+
+// Names the fields of a shown form that have no name: by the label before
+// each, else by their group or window (see the kit's naming rule). A field
+// named once keeps its name.
+void vNameFieldsByPlace(QWidget* pClient);
+
+// Gives a painted grid its rows and cells.
+void vSetAccessibleTable(TControl* pControl, std::unique_ptr<TAccessibleTable> pTable);
+// Tells listening clients that a grid's rows or columns changed, or which
+// row is selected now.
+void vNotifyAccessibleTableReset(TControl* pControl);
+void vNotifyAccessibleSelection(TControl* pControl);

@@ -27,7 +27,7 @@ int g_iFacesPainting = 0;
 
 // The Qt side of a painted control: shows the face and turns Qt's input into
 // the class library's calls.
-class TFaceWidget : public QWidget {
+class TFaceWidget : public TPaintedWidget {
  public:
   explicit TFaceWidget(TControlFace* pFace) : face_(pFace) {
     // Held until the control gets its Parent, never a window of its own.
@@ -150,7 +150,6 @@ TControlFace::TControlFace()
     return image;
   };
   Font.OnChange = [this] { Invalidate(); };
-  vMarkPaintedForAccessibility(widget_);
 }
 
 TControlFace::~TControlFace() = default;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "platform/AccessibilityInternal.h"
 #include "platform/EventDispatch.h"
 #include "platform/GraphicsInternal.h"
 
@@ -102,9 +103,9 @@ void TPanel::SetBevelOuter(TPanelBevel bevel) {
   }
 }
 
-class TImageWidget : public QWidget {
+class TImageWidget : public TPaintedWidget {
  public:
-  explicit TImageWidget(TImage* image) : m_pImage(image) {}
+  explicit TImageWidget(TImage* image) : m_pImage(image) { accessible.role = arGraphic; }
 
  protected:
   void paintEvent(QPaintEvent*) override {

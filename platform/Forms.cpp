@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/AccessibilityInternal.h"
 #include "platform/Bars.h"
 #include "platform/Dialogs.h"
 #include "platform/EventDispatch.h"
@@ -98,6 +99,12 @@ class TMDISubWindow : public QMdiSubWindow {
   void resizeEvent(QResizeEvent* event) override {
     QMdiSubWindow::resizeEvent(event);
     if (onLayout) onLayout();
+  }
+  // The sub-window keeps the focus itself when none of the form's controls
+  // had it; the form takes it, so that its keys (its popup menu's) work.
+  void focusInEvent(QFocusEvent* event) override {
+    QMdiSubWindow::focusInEvent(event);
+    if (pForm != nullptr && QApplication::focusWidget() == this) pForm->pGetHost()->pWidget->setFocus();
   }
 };
 
@@ -280,6 +287,7 @@ void TForm::SetVisible(bool visible) {
   vLayoutWindow();
   vFireEvent(OnShow, this);
   vApplyShownLayout();
+  vNameFieldsByPlace(pGetHost()->pWidget);
   vFillScreenIfMaximized(m_pImpl->pFrame());
   if (m_pImpl->pSub && Visible()) {
     QMdiArea* pArea = m_pImpl->pMDIParent->m_pImpl->pMDIArea;
@@ -580,6 +588,7 @@ TApplication::TApplication(int& argc, char** argv)
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;
   vOpenHandOvers();
+  vInstallAccessibility();
 }
 
 TApplication::~TApplication() {

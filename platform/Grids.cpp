@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "platform/Accessibility.h"
+#include "platform/AccessibilityInternal.h"
 #include "platform/EventDispatch.h"
 #include "platform/QtHost.h"
 
@@ -45,11 +45,41 @@ class TDrawGrid::TScroller {
   QPointer<QScrollBar> m_pBar;
 };
 
+// The grid's rows and cells as assistive technology reads and selects them.
+class TDrawGrid::TAccessibleCells : public TAccessibleTable {
+ public:
+  explicit TAccessibleCells(TDrawGrid& grid) : m_Grid(grid) {}
+  int iColumnCount() const override { return m_Grid.ColCount(); }
+  int iRowCount() const override { return m_Grid.RowCount(); }
+  int iFixedRows() const override { return m_Grid.FixedRows(); }
+  QString qsCellText(int iColumn, int iRow) const override {
+    return qsFromString(m_Grid.strCellText(iColumn, iRow));
+  }
+  bool bCellSelected(int iColumn, int iRow) const override {
+    if (iRow != m_Grid.Row() || iColumn < m_Grid.FixedCols()) return false;
+    return m_Grid.Options().Contains(goRowSelect) || iColumn == m_Grid.Col();
+  }
+  int iSelectedRow() const override { return m_Grid.Row(); }
+  bool bSelectRow(int iRow) override {
+    if (iRow < m_Grid.FixedRows() || iRow >= m_Grid.RowCount()) return false;
+    m_Grid.vMoveAndClick(m_Grid.Col(), iRow);
+    return m_Grid.Row() == iRow;
+  }
+  QRect rectCell(int iColumn, int iRow) const override {
+    const TRect cell = m_Grid.CellRect(iColumn, iRow);
+    return QRect(cell.left, cell.top, cell.Width(), cell.Height());
+  }
+
+ private:
+  TDrawGrid& m_Grid;
+};
+
 TDrawGrid::TDrawGrid(TComponent* AOwner)
     : TCustomControl(AOwner), m_ColWidths(5, 64), m_RowHeights(5, 24) {
   m_pScroller = std::make_unique<TScroller>(*this, pWidgetOf<QWidget>(this));
   SetColor(clWindow);
   vSetAccessibleRole(this, arTable);
+  vSetAccessibleTable(this, std::make_unique<TAccessibleCells>(*this));
   SetBounds(0, 0, 320, 120);
 }
 
@@ -61,7 +91,10 @@ void TDrawGrid::SetColCount(int count) {
   m_ColWidths.resize(static_cast<std::size_t>(count), m_iDefaultColWidth);
   m_iFixedCols = std::min(m_iFixedCols, count - 1);
   m_iCol = std::clamp(m_iCol, m_iFixedCols, count - 1);
-  if (count != iOldCols) SizeChanged(iOldCols, RowCount());
+  if (count != iOldCols) {
+    SizeChanged(iOldCols, RowCount());
+    vNotifyAccessibleTableReset(this);
+  }
   vChanged();
 }
 
@@ -71,7 +104,10 @@ void TDrawGrid::SetRowCount(int count) {
   m_RowHeights.resize(static_cast<std::size_t>(count), m_iDefaultRowHeight);
   m_iFixedRows = std::min(m_iFixedRows, count - 1);
   m_iRow = std::clamp(m_iRow, m_iFixedRows, count - 1);
-  if (count != iOldRows) SizeChanged(ColCount(), iOldRows);
+  if (count != iOldRows) {
+    SizeChanged(ColCount(), iOldRows);
+    vNotifyAccessibleTableReset(this);
+  }
   vChanged();
 }
 
@@ -234,8 +270,11 @@ bool TDrawGrid::bMoveTo(int col, int row) {
   m_iRow = row;
   vScrollIntoView(row);
   Invalidate();
+  vNotifyAccessibleSelection(this);
   return true;
 }
+
+String TDrawGrid::strCellText(int ACol, int ARow) const { return OnGetCellText ? OnGetCellText(ACol, ARow) : String(); }
 
 void TDrawGrid::vMoveAndClick(int col, int row) {
   if (bMoveTo(col, row)) Click();

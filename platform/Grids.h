@@ -96,12 +96,17 @@ class TDrawGrid : public TCustomControl {
 
   TDrawCellEvent OnDrawCell;
   TSelectCellEvent OnSelectCell;
+  // What assistive technology reads in a cell that OnDrawCell paints; cells
+  // read "" while it is unbound. A TStringGrid reads its Cells.
+  std::function<String(int ACol, int ARow)> OnGetCellText;
 
  protected:
   // Draws one cell; the default fires OnDrawCell.
   virtual void DrawCell(int ACol, int ARow, const TRect& Rect, TGridDrawState State);
   // After ColCount or RowCount changed from the old counts.
   virtual void SizeChanged(int OldColCount, int OldRowCount) {}
+  // The text of a cell for assistive technology.
+  virtual String strCellText(int ACol, int ARow) const;
   void Paint() override;
   void Resize() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -110,6 +115,7 @@ class TDrawGrid : public TCustomControl {
 
  private:
   class TScroller;
+  class TAccessibleCells;
   // Moves the current cell after OnSelectCell allowed it; false when refused.
   bool bMoveTo(int col, int row);
   void vMoveAndClick(int col, int row);
@@ -148,6 +154,7 @@ class TStringGrid : public TDrawGrid {
   void DrawCell(int ACol, int ARow, const TRect& Rect, TGridDrawState State) override;
   // Texts of cells that left the grid are gone, also when it grows again.
   void SizeChanged(int OldColCount, int OldRowCount) override;
+  String strCellText(int ACol, int ARow) const override { return Cells(ACol, ARow); }
 
  private:
   // Texts by row, then column; grown as cells are written.

@@ -1,6 +1,8 @@
 #include "platform/Menus.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
@@ -49,6 +51,17 @@ String strKeyName(std::uint16_t key) {
   return String();
 }
 
+// Qt's keys beyond letters, digits and F1..F12 that shortcuts name.
+const struct {
+  int qkey;
+  std::uint16_t key;
+} kQtKeys[] = {{Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB}, {Qt::Key_Return, VK_RETURN},
+               {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
+               {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
+               {Qt::Key_Home, VK_HOME}, {Qt::Key_Left, VK_LEFT}, {Qt::Key_Up, VK_UP},
+               {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Down, VK_DOWN}, {Qt::Key_Insert, VK_INSERT},
+               {Qt::Key_Delete, VK_DELETE}};
+
 // The shortcut of a key press; 0 for keys no shortcut names.
 TShortCut ShortCutOfKeyEvent(const QKeyEvent& event) {
   const int qkey = event.key();
@@ -58,15 +71,6 @@ TShortCut ShortCutOfKeyEvent(const QKeyEvent& event) {
   } else if (qkey >= Qt::Key_F1 && qkey <= Qt::Key_F12) {
     key = static_cast<std::uint16_t>(kVkF1 + qkey - Qt::Key_F1);
   } else {
-    static const struct {
-      int qkey;
-      std::uint16_t key;
-    } kQtKeys[] = {{Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB}, {Qt::Key_Return, VK_RETURN},
-                   {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
-                   {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
-                   {Qt::Key_Home, VK_HOME}, {Qt::Key_Left, VK_LEFT}, {Qt::Key_Up, VK_UP},
-                   {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Down, VK_DOWN}, {Qt::Key_Insert, VK_INSERT},
-                   {Qt::Key_Delete, VK_DELETE}};
     for (const auto& entry : kQtKeys) {
       if (entry.qkey == qkey) key = entry.key;
     }
@@ -77,6 +81,29 @@ TShortCut ShortCutOfKeyEvent(const QKeyEvent& event) {
   if (event.modifiers() & Qt::ControlModifier) shortCut |= scCtrl;
   if (event.modifiers() & Qt::AltModifier) shortCut |= scAlt;
   return shortCut;
+}
+
+// Qt's key sequence of a shortcut; empty for 0.
+QKeySequence KeySequenceOf(TShortCut shortCut) {
+  const std::uint16_t key = shortCut & 0x0FFF;
+  int qkey = 0;
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) qkey = key;
+  if (key >= kVkF1 && key < kVkF1 + 12) qkey = Qt::Key_F1 + key - kVkF1;
+  for (const auto& entry : kQtKeys) {
+    if (qkey == 0 && entry.key == key) qkey = entry.qkey;
+  }
+  if (qkey == 0) return QKeySequence();
+  if (shortCut & scShift) qkey |= Qt::SHIFT;
+  if (shortCut & scCtrl) qkey |= Qt::CTRL;
+  if (shortCut & scAlt) qkey |= Qt::ALT;
+  return QKeySequence(qkey);
+}
+
+// The keys that open a control's popup menu from the keyboard.
+bool bIsContextMenuKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  return (event.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+         (event.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
 }
 
 struct TScope {
@@ -91,7 +118,9 @@ class TShortCutFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-    const TShortCut shortCut = ShortCutOfKeyEvent(*static_cast<QKeyEvent*>(event));
+    const auto& keyEvent = *static_cast<QKeyEvent*>(event);
+    if (bIsContextMenuKey(keyEvent)) return bPopUpFromKeyboard(static_cast<QWidget*>(watched));
+    const TShortCut shortCut = ShortCutOfKeyEvent(keyEvent);
     if (shortCut == 0) return false;
     for (const QWidget* pWidget = static_cast<QWidget*>(watched); pWidget != nullptr;
          pWidget = pWidget->parentWidget()) {
@@ -103,6 +132,17 @@ class TShortCutFilter : public QObject {
     }
     return false;
   }
+
+ private:
+  // Asks the focused control for its context menu as a right click does; the
+  // request goes up to the nearest control that has one (an edit's own, a
+  // control's PopupMenu).
+  static bool bPopUpFromKeyboard(QWidget* pFocus) {
+    const QPoint centre = pFocus->rect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, centre, pFocus->mapToGlobal(centre));
+    QCoreApplication::sendEvent(pFocus, &request);
+    return true;
+  }
 };
 
 void vWatchShortCuts() {
@@ -111,6 +151,23 @@ void vWatchShortCuts() {
   pFilter = new TShortCutFilter;
   pFilter->setParent(qApp);
   qApp->installEventFilter(pFilter);
+}
+
+// Tells listening assistive technology that the item's tick changed, in
+// every menu that shows it.
+void vNotifyCheckedChanged(QAction& action) {
+  if (!QAccessible::isActive()) return;
+  for (QObject* pMenu : action.associatedObjects()) {
+    QAccessibleInterface* pMenuInterface = QAccessible::queryAccessibleInterface(pMenu);
+    for (int i = 0; pMenuInterface != nullptr && i < pMenuInterface->childCount(); ++i) {
+      QAccessibleInterface* pItem = pMenuInterface->child(i);
+      if (pItem == nullptr || pItem->object() != &action) continue;
+      QAccessible::State changed;
+      changed.checked = true;
+      QAccessibleStateChangeEvent event(pItem, changed);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
 }
 
 }  // namespace
@@ -162,6 +219,8 @@ TMenu* pGetMenuOfScope(const QWidget* scope) {
 }
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), m_pImpl(std::make_unique<TImpl>()) {
+  m_pImpl->action.setShortcutContext(Qt::WidgetShortcut);
+  m_pImpl->action.setShortcutVisibleInContextMenu(true);
   QObject::connect(&m_pImpl->action, &QAction::triggered, [this] {
     // Qt toggles a checkable action and its radio group itself; here only
     // code checks items.
@@ -193,9 +252,11 @@ void TMenuItem::vApplyAction() {
   const bool bSeparator = m_strCaption == "-";
   action.setSeparator(bSeparator);
   // A separator with a text would show it as a section title.
-  const String strShortCut = ShortCutToText(m_ShortCut);
-  const String strText = strShortCut.empty() ? m_strCaption : m_strCaption + "\t" + strShortCut;
-  action.setText(bSeparator ? QString() : qsFromString(strText));
+  action.setText(bSeparator ? QString() : qsFromString(m_strCaption));
+  // The menu draws the shortcut beside the caption and assistive technology
+  // reads it as the item's key binding. Only while the menu itself has the
+  // focus may Qt choose the item by it; elsewhere the scopes do.
+  action.setShortcut(KeySequenceOf(m_ShortCut));
   QActionGroup* pGroup = nullptr;
   if (m_bRadioItem && m_pParent != nullptr) {
     auto& pShared = m_pParent->m_pImpl->radioGroups[m_u8GroupIndex];
@@ -210,7 +271,9 @@ void TMenuItem::vApplyAction() {
   action.setEnabled(m_bEnabled);
   action.setVisible(m_bVisible);
   action.setCheckable(m_bChecked || m_bRadioItem);
+  const bool bWasChecked = action.isChecked();
   action.setChecked(m_bChecked);
+  if (bWasChecked != m_bChecked) vNotifyCheckedChanged(action);
 }
 
 void TMenuItem::SetCaption(const String& caption) {

@@ -22,6 +22,9 @@ TUpDown::TUpDown(TComponent* AOwner)
   auto* pDown = new QToolButton(pWidget);
   pUp->setArrowType(Qt::UpArrow);
   pDown->setArrowType(Qt::DownArrow);
+  // The arrows carry no text for assistive technology to read.
+  pUp->setAccessibleName("Up");
+  pDown->setAccessibleName("Down");
   pLayout->addWidget(pUp);
   pLayout->addWidget(pDown);
   QObject::connect(pUp, &QToolButton::clicked, [this] { vDispatchEvent([this] { Click(btNext); }); });

@@ -2,6 +2,7 @@
 
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
+#include "platform/Accessibility.h"
 #include "shell/Toolwindowparts.h"
 #include "slaves/TSlave.h"
 
@@ -81,12 +82,14 @@ TMapViewForm::TMapViewForm(TComponent* owner) : TForm(owner) {
   ColorPanel->SetParent(OptionsToolBar);
   ColorPanel->SetWidth(7 * 20 + 4);
   const TColor colors[7] = {clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite, 1};
+  const char* colorNames[7] = {"lime", "yellow", "blue", "fuchsia", "aqua", "white", "black"};
   for (int i = 0; i < 7; ++i) {
     ColorLed[i] = new TLed(this);
     ColorLed[i]->SetParent(ColorPanel);
     ColorLed[i]->SetBounds(2 + i * 20, 2, 18, 18);
     ColorLed[i]->vSetOFFColor(colors[i]);
     ColorLed[i]->OnLedClick = [this](TObject* sender) { ColorLedClicked(sender); };
+    vSetAccessibleName(ColorLed[i], String("Label colour ") + colorNames[i]);
   }
   LoadBackgroundImageButton = pNewButton(this, OptionsToolBar, "Load Background Image", 150);
   LoadBackgroundImageButton->OnClick = [this](TObject* sender) { LoadBackgroundImageButtonClick(sender); };

@@ -2,6 +2,7 @@
 
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 
 TAboutBox* AboutBox = nullptr;
@@ -33,6 +34,7 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
   Image->SetParent(Panel1);
   Image->SetBounds(16, 16, 64, 64);
   Image->OnDblClick = [this](TObject* sender) { ImageDblClick(sender); };
+  vSetAccessibleName(Image, "Logo");
   vPaintLogo();
 
   ProductName = new TLabel(this);

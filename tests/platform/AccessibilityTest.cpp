@@ -4,10 +4,43 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QWidget>
+#include <vector>
+
 #include "platform/CustomControls.h"
+#include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "platform/MenuScopes.h"
+#include "platform/Menus.h"
+#include "platform/QtHost.h"
 #include "platform/StdCtrls.h"
 
 namespace {
+
+QAccessibleInterface* pInterface(const TControl& control) {
+  return QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&control));
+}
+
+// Records the events sent to assistive technology during a test.
+class TEventRecorder {
+ public:
+  TEventRecorder() {
+    s_pEvents = &events;
+    QAccessible::installUpdateHandler([](QAccessibleEvent* pEvent) { s_pEvents->push_back(pEvent->type()); });
+  }
+  ~TEventRecorder() {
+    QAccessible::installUpdateHandler(nullptr);
+    s_pEvents = nullptr;
+  }
+  std::vector<QAccessible::Event> events;
+
+ private:
+  static inline std::vector<QAccessible::Event>* s_pEvents = nullptr;
+};
 
 TEST(AccessibilityTest, StandardControlsReportCaptionsTextsAndChecks) {
   TLabel label(nullptr);
@@ -55,6 +88,137 @@ TEST(AccessibilityTest, PaintedControlsReportWhatTheirClassSets) {
   EXPECT_EQ(strAccessibleName(&label), "R");
   label.SetCaption("");
   EXPECT_EQ(strAccessibleName(&label), "");
+}
+
+// With no client listening nothing is sent, and what a client asks for
+// later is there all the same.
+TEST(AccessibilityTest, PaintedControlsReportWhenAskedAndPressLikeAClick) {
+  TCustomControl painted(nullptr);
+  {
+    TEventRecorder recorder;
+    ASSERT_FALSE(QAccessible::isActive());
+    vSetAccessibleText(&painted, "Lamp", "off");
+    vSetAccessibleChecked(&painted, true);
+    EXPECT_TRUE(recorder.events.empty());
+  }
+  EXPECT_EQ(strAccessibleValue(&painted), "off");
+  EXPECT_TRUE(bAccessibleChecked(&painted));
+  // A control that acts when clicked is a button whose press clicks it.
+  int iClicks = 0;
+  bool bActs = false;
+  vSetAccessiblePress(&painted, [&bActs] { return bActs; });
+  painted.OnClick = [&iClicks](TObject*) { ++iClicks; };
+  EXPECT_FALSE(pInterface(painted)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  bActs = true;
+  EXPECT_EQ(pInterface(painted)->role(), QAccessible::Button);
+  pInterface(painted)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(iClicks, 1);
+}
+
+TEST(AccessibilityTest, WindowsAreFramesOrDialogsAndShowTheirForms) {
+  TForm window(nullptr);
+  window.SetCaption("Settings");
+  TForm dialog(nullptr);
+  dialog.SetBorderStyle(bsDialog);
+  TForm parent(nullptr);
+  parent.SetFormStyle(fsMDIForm);
+  TForm child(nullptr);
+  child.SetFormStyle(fsMDIChild);
+  child.SetCaption("Pump house");
+  TButton button(nullptr);
+  button.SetParent(&child);
+  button.SetCaption("Send Analog Data");
+  child.Show();
+  const auto pWindowOf = [](const TForm& form) {
+    return QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&form)->window());
+  };
+  EXPECT_EQ(pWindowOf(window)->role(), QAccessible::Window);
+  EXPECT_EQ(pWindowOf(window)->text(QAccessible::Name), "Settings");
+  EXPECT_EQ(pWindowOf(dialog)->role(), QAccessible::Dialog);
+  // The child's button is found down from the main window, through the
+  // child's sub-window.
+  QAccessibleInterface* pFound = nullptr;
+  std::function<void(QAccessibleInterface*)> vSearch = [&](QAccessibleInterface* p) {
+    if (p->object() == pWidgetOf<QWidget>(&button)) pFound = p;
+    for (int i = 0; i < p->childCount() && pFound == nullptr; ++i) vSearch(p->child(i));
+  };
+  vSearch(pWindowOf(parent));
+  ASSERT_NE(pFound, nullptr);
+  EXPECT_EQ(pFound->text(QAccessible::Name), "Send Analog Data");
+  EXPECT_EQ(pFound->parent()->parent()->parent()->text(QAccessible::Name), "Pump house");
+}
+
+TEST(AccessibilityTest, GridsAreTablesOfCellsWithARowSelection) {
+  TStringGrid grid(nullptr);
+  grid.SetBounds(0, 0, 300, 200);
+  grid.SetColCount(2);
+  grid.SetRowCount(3);
+  grid.SetFixedCols(0);
+  grid.SetOptions(grid.Options() << goRowSelect);
+  grid.SetCells(0, 0, "Name");
+  grid.SetCells(1, 0, "Address");
+  grid.SetCells(0, 2, "Pump house");
+  grid.SetCells(1, 2, "120");
+  int iClicks = 0;
+  grid.OnClick = [&iClicks](TObject*) { ++iClicks; };
+  QAccessibleTableInterface* pTable = pInterface(grid)->tableInterface();
+  ASSERT_NE(pTable, nullptr);
+  EXPECT_EQ(pTable->rowCount(), 3);
+  EXPECT_EQ(pTable->columnCount(), 2);
+  EXPECT_EQ(pTable->cellAt(0, 1)->role(), QAccessible::ColumnHeader);
+  EXPECT_EQ(pTable->cellAt(2, 0)->text(QAccessible::Name), "Pump house");
+  EXPECT_EQ(pTable->cellAt(2, 1)->tableCellInterface()->columnHeaderCells().at(0)->text(QAccessible::Name),
+            "Address");
+  EXPECT_EQ(pTable->selectedRows(), QList<int>{1});
+  EXPECT_TRUE(pTable->selectRow(2));
+  EXPECT_EQ(grid.Row(), 2);
+  EXPECT_EQ(iClicks, 1);
+  EXPECT_EQ(pTable->selectedCellCount(), 2);
+  EXPECT_TRUE(pTable->cellAt(2, 1)->state().selected);
+  EXPECT_FALSE(pTable->selectRow(0));  // a header row is not selectable
+  // A grid whose owner paints the cells reads them from its owner.
+  TDrawGrid painted(nullptr);
+  painted.OnGetCellText = [](int col, int row) { return IntToStr(col) + "," + IntToStr(row); };
+  EXPECT_EQ(pInterface(painted)->tableInterface()->cellAt(3, 2)->text(QAccessible::Name), "2,3");
+  grid.SetRowCount(2);
+  EXPECT_EQ(pTable->rowCount(), 2);
+}
+
+TEST(AccessibilityTest, MenuItemsAreNamedByCaptionWithTheShortcutApart) {
+  TPopupMenu menu(nullptr);
+  TMenuItem* pNew = menu.pAddItem("New Slave", nullptr);
+  pNew->SetShortCut(TextToShortCut("Ctrl+N"));
+  TMenuItem* pAuto = menu.pAddItem("Auto", nullptr);
+  QAccessibleInterface* pMenu = QAccessible::queryAccessibleInterface(menu.Items()->pGetImpl()->pContainer.data());
+  ASSERT_EQ(pMenu->childCount(), 2);
+  EXPECT_EQ(pMenu->child(0)->text(QAccessible::Name), "New Slave");
+  EXPECT_EQ(pMenu->child(0)->text(QAccessible::Accelerator), "Ctrl+N");
+  pAuto->SetChecked(true);
+  EXPECT_TRUE(pMenu->child(1)->state().checked);
+}
+
+// The Menu key and Shift+F10 open the popup menu of the focused control or
+// of the nearest control around it that has one.
+TEST(AccessibilityTest, PopupMenusOpenFromTheKeyboard) {
+  TForm form(nullptr);
+  TPopupMenu menu(nullptr);
+  int iPopups = 0;
+  menu.OnPopup = [&iPopups](TObject*) { ++iPopups; };
+  menu.pAddItem("Name", nullptr);
+  form.SetPopupMenu(&menu);
+  TCustomControl panel(nullptr);
+  panel.SetParent(&form);
+  form.Show();
+  QWidget* pFocus = pWidgetOf<QWidget>(&panel);
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(pFocus, &press);
+    menu.Items()->pGetImpl()->pSubMenu->hide();
+  }
+  EXPECT_EQ(iPopups, 2);
+  QKeyEvent plainF10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+  QCoreApplication::sendEvent(pFocus, &plainF10);
+  EXPECT_EQ(iPopups, 2);
 }
 
 }  // namespace

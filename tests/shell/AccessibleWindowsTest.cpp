@@ -1,0 +1,171 @@
+// Every window as assistive technology walks it: each control an operator
+// uses is reached down from its window and has a name.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QWidget>
+#include <functional>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/MenuScopes.h"
+#include "platform/QtHost.h"
+#include "shell/Main.h"
+#include "slaves/Form_unitconversion.h"
+#include "slaves/TSlave.h"
+#include "tests/shell/MainWindowRig.h"
+
+namespace {
+
+bool bOperated(QAccessible::Role role) {
+  switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::PageTab:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ProgressBar:
+    case QAccessible::MenuItem:
+    case QAccessible::Graphic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The tree below a window: the widgets reached and the faults found.
+struct TAccessibleWalk {
+  explicit TAccessibleWalk(QWidget* pWindow) { vVisit(QAccessible::queryAccessibleInterface(pWindow), "window"); }
+
+  void vVisit(QAccessibleInterface* pNode, const std::string& strPath) {
+    if (pNode == nullptr || !pNode->isValid()) return;
+    const QAccessible::State state = pNode->state();
+    // A menu is hidden until opened; its items are walked all the same.
+    if (state.invisible && pNode->role() != QAccessible::PopupMenu) return;
+    if (pNode->object() != nullptr) reached.insert(pNode->object());
+    const QString qsName = pNode->text(QAccessible::Name);
+    const std::string strHere = strPath + "/" + std::to_string(pNode->role()) + ":" + qsName.toStdString();
+    if (bOperated(pNode->role()) && qsName.trimmed().isEmpty()) faults.push_back("unnamed " + strHere);
+    if (pNode->role() == QAccessible::MenuItem && qsName.contains(QLatin1Char('\t'))) {
+      faults.push_back("shortcut in the name " + strHere);
+    }
+    // A table's cells are read by their own test; a log holds thousands.
+    if (pNode->tableInterface() != nullptr) return;
+    for (int i = 0; i < pNode->childCount(); ++i) vVisit(pNode->child(i), strHere);
+  }
+
+  std::set<const QObject*> reached;
+  std::vector<std::string> faults;
+};
+
+// The shown controls of a form, its frames' included.
+void vCollectShown(TWinControl* pParent, std::vector<TControl*>& controls) {
+  for (int i = 0; i < pParent->ControlCount(); ++i) {
+    TControl* pControl = pParent->Controls(i);
+    QWidget* pWidget = pWidgetOf<QWidget>(pControl);
+    if (pWidget == nullptr || !pWidget->isVisible()) continue;
+    controls.push_back(pControl);
+    if (auto* pChildren = dynamic_cast<TWinControl*>(pControl)) vCollectShown(pChildren, controls);
+  }
+}
+
+// The faults of a shown form: its shown controls not reached from its
+// window, and its operated controls without a name.
+std::vector<std::string> Faults(TForm* pForm) {
+  TAccessibleWalk walk(pWidgetOf<QWidget>(pForm)->window());
+  std::vector<TControl*> controls;
+  vCollectShown(pForm, controls);
+  for (TControl* pControl : controls) {
+    if (!walk.reached.contains(pWidgetOf<QWidget>(pControl))) {
+      walk.faults.push_back("unreached " + std::string(typeid(*pControl).name()) + " at " +
+                            std::to_string(pControl->Left()) + "," + std::to_string(pControl->Top()));
+    }
+  }
+  return walk.faults;
+}
+
+class AccessibleWindowsTest : public ::testing::Test {
+ protected:
+  AccessibleWindowsTest() {
+    UnitConversion = &unitConversion;
+    run.vStart();
+  }
+  ~AccessibleWindowsTest() override { UnitConversion = nullptr; }
+
+  // A slave window of the slave type with the extension modules given.
+  TMDIChild* pNewSlave(std::uint8_t u8Type, const String& strExtensions) {
+    run.pForm->vCreateSlaveWindow(u8Type);
+    TMDIChild* pSlave = run.pWindow(run.u32WindowCount() - 1);
+    pSlave->vSetExtensions(strExtensions);
+    return pSlave;
+  }
+
+  TTestProgramDir programDir;
+  TUnitConversion unitConversion{nullptr};
+  TMainWindowRun run;
+};
+
+TEST_F(AccessibleWindowsTest, EveryShownControlIsReachedAndNamed) {
+  const struct {
+    const char* pszWindow;
+    std::function<TForm*()> form;
+  } kWindows[] = {
+      {"main window", [&] { return run.pForm; }},
+      {"slave type 1 with three modules", [&] { return pNewSlave(1, "345"); }},
+      {"slave type 2", [&] { return pNewSlave(2, "FFF"); }},
+      {"slave type 3 with a module", [&] { return pNewSlave(3, "1FF"); }},
+      {"slave type 4", [&] { return pNewSlave(4, "FFF"); }},
+      {"slave type 5", [&] { return pNewSlave(5, "FFF"); }},
+      {"unit conversion", [&] { pNewSlave(4, "FFF")->vShowUnitConversion(); return &unitConversion; }},
+      {"settings", [] { return SettingsForm; }},
+      {"data tracker", [] { return DataTracker; }},
+      {"about box", [] { return AboutBox; }},
+      {"route list editor", [] { return RouteListEditor; }},
+      {"action log", [] { return ActionLogForm; }},
+      {"channel selector", [] { return ChannelSelector; }},
+      {"slave type dialog", [] { return SelectSlaveTypeDialogForm; }},
+      {"e-mail", [] { return SendEMailForm; }},
+      {"action editor", [] { return ActionEditorForm; }},
+      {"action list", [] { return ActionListViewForm; }},
+      {"Vod Odavovi view", [] { return ProNetworkView; }},
+      {"comm stack view", [] { return CommStackView; }},
+      {"COM-port data log", [] { return CommPortDataLogForm; }},
+      {"map view", [] { return MapViewForm; }},
+  };
+  for (const auto& window : kWindows) {
+    SCOPED_TRACE(window.pszWindow);
+    TForm* pForm = window.form();
+    ASSERT_NE(pForm, nullptr);
+    pForm->Show();
+    EXPECT_EQ(Faults(pForm), std::vector<std::string>());
+    if (pForm != run.pForm && dynamic_cast<TMDIChild*>(pForm) == nullptr) pForm->Hide();
+  }
+}
+
+// The popup menu is the only way to name, address, mode and close a slave:
+// the Menu key and Shift+F10 open it too.
+TEST_F(AccessibleWindowsTest, SlavePopupMenuOpensFromTheKeyboard) {
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  QMenu* pMenu = pSlave->PopupMenu->Items()->pGetImpl()->pSubMenu.get();
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
+    QWidget* pFocus = pWidgetOf<QWidget>(pSlave);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(pFocus, &press);
+    EXPECT_TRUE(pMenu->isVisible());
+    pMenu->hide();
+  }
+}
+
+}  // namespace
