@@ -116,6 +116,12 @@ TActionListViewForm::TActionListViewForm(TComponent* owner)
   ActionListGrid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect, TGridDrawState state) {
     ActionListGridDrawCell(sender, col, row, rect, state);
   };
+  ActionListGrid->OnGetCellText = [this](int col, int row) -> String {
+    if (m_ActionList.u32GetCount() == 0) return row == 0 && col == 0 ? "No actions created..." : "";
+    if (row == 0) return col >= 0 && col < COLUMN_COUNT ? COLUMN_TITLES[col] : "";
+    const TActionItem* pAction = m_ActionList.pGetItem(static_cast<std::uint32_t>(row - 1));
+    return pAction != nullptr ? strGetCellText(*pAction, col) : String();
+  };
   ActionListGrid->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
     ActionListGridMouseDown(sender, button, shift, x, y);
   };

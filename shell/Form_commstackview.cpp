@@ -74,6 +74,11 @@ TCommStackViewFrame::TCommStackViewFrame(TComponent* owner)
   PacketListGrid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect,
                                       TGridDrawState state) { PacketListGridDrawCell(sender, col, row, rect, state); };
   PacketListGrid->OnResize = [this](TObject* sender) { FrameResize(sender); };
+  PacketListGrid->OnGetCellText = [this](int col, int row) -> String {
+    if (row == 0) return col >= 0 && col < COLUMN_COUNT ? PACKET_COLUMN_TITLES[col] : "";
+    const TCommStackEntry* pEntry = m_pPackets != nullptr ? m_pPackets->pGetItem(static_cast<std::uint32_t>(row - 1)) : nullptr;
+    return pEntry != nullptr && pEntry->pPacket != nullptr ? strGetPacketCellText(*pEntry->pPacket, col) : String();
+  };
 
   LayoutUpdate->SetInterval(1000);
   LayoutUpdate->OnTimer = [this](TObject* sender) { LayoutUpdateTimer(sender); };

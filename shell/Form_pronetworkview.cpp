@@ -81,6 +81,12 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
                                           TGridDrawState state) {
     ConnectionListGridDrawCell(sender, col, row, rect, state);
   };
+  ConnectionListGrid->OnGetCellText = [this](int col, int row) -> String {
+    if (row == 0) return col >= 0 && col < COLUMN_COUNT ? CONNECTION_COLUMN_TITLES[col] : "";
+    const TNetPortConnection* pConnection =
+        m_pConnections != nullptr ? m_pConnections->pGetItem(static_cast<std::uint32_t>(row - 1)) : nullptr;
+    return pConnection != nullptr ? strGetCellText(*pConnection, col) : String();
+  };
   ConnectionListGrid->OnResize = [this](TObject* sender) { FrameResize(sender); };
 
   LayoutUpdate->SetInterval(500);

@@ -154,6 +154,16 @@ TEST_F(AccessibleWindowsTest, EveryShownControlIsReachedAndNamed) {
   }
 }
 
+// Grids whose owner paints the cells read them to assistive technology.
+TEST_F(AccessibleWindowsTest, OwnerPaintedGridsReadTheirCells) {
+  const auto cellText = [](TDrawGrid* pGrid, int iRow, int iColumn) {
+    QAccessibleInterface* pGridInterface = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(pGrid));
+    return pGridInterface->tableInterface()->cellAt(iRow, iColumn)->text(QAccessible::Name).toStdString();
+  };
+  EXPECT_EQ(cellText(ActionListViewForm->ActionListGrid, 0, 0), "No actions created...");
+  EXPECT_FALSE(cellText(CommStackView->CommStackViewFrame->PacketListGrid, 0, 0).empty());
+}
+
 // The popup menu is the only way to name, address, mode and close a slave:
 // the Menu key and Shift+F10 open it too.
 TEST_F(AccessibleWindowsTest, SlavePopupMenuOpensFromTheKeyboard) {
