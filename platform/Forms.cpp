@@ -25,10 +25,10 @@
 #include "platform/Bars.h"
 #include "platform/Dialogs.h"
 #include "platform/EventDispatch.h"
-#include "platform/MenuScopes.h"
-#include "platform/HandOverQueue.h"
 #include "platform/GraphicsInternal.h"
 #include "platform/InputFilter.h"
+#include "platform/MenuScopes.h"
+#include "platform/HandOverQueue.h"
 #include "platform/QtHost.h"
 #include "platform/Screen.h"
 #include "platform/WakeFd.h"
@@ -128,13 +128,6 @@ TForm* pFormOf(QMdiSubWindow* pSub) {
 
 }  // namespace
 
-struct TForm::TImpl {
-  QPointer<TFormWindow> pWindow;
-  QPointer<TMDISubWindow> pSub;       // of an MDI child
-  QPointer<QMdiArea> pMDIArea;        // of an MDI form
-  QPointer<QWidget> pMenuBar;         // the bar of the Menu, the menu's own
-  TForm* pMDIParent = nullptr;        // of an MDI child
-  std::unique_ptr<QEventLoop> pModalLoop;
 // Gives a key pressed anywhere in a form's client area to the form's key
 // handler first. A press a control leaves goes on to its parents, which the
 // filter sees again: it is handled once, until its release.
@@ -161,6 +154,14 @@ class TKeyPreviewFilter : public QObject {
   const QEvent* m_pHandled = nullptr;
 };
 
+struct TForm::TImpl {
+  QPointer<TFormWindow> pWindow;
+  QPointer<TMDISubWindow> pSub;       // of an MDI child
+  QPointer<QMdiArea> pMDIArea;        // of an MDI form
+  QPointer<QWidget> pMenuBar;         // the bar of the Menu, the menu's own
+  TForm* pMDIParent = nullptr;        // of an MDI child
+  std::unique_ptr<QEventLoop> pModalLoop;
+  std::unique_ptr<TKeyPreviewFilter> pKeyPreview;
   bool bShowing = false;  // between the window's showing and OnShow
 
   // The outer widget: the sub-window of an MDI child, else the window. The
@@ -168,7 +169,6 @@ class TKeyPreviewFilter : public QObject {
   // window are its own, of a size known only once shown; they do not count.
   QWidget* pFrame() const {
     if (pSub) return pSub.data();
-  std::unique_ptr<TKeyPreviewFilter> pKeyPreview;
     return pWindow.data();
   }
 };
@@ -332,6 +332,9 @@ void TForm::SetFormStyle(TFormStyle style) {
   if (style == fsMDIForm) {
     auto* pArea = new QMdiArea(pGetHost()->pWidget);
     pArea->setBackground(QApplication::palette().dark());
+    // A child wider or taller than the desk stays reachable.
+    pArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    pArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QObject::connect(pArea, &QMdiArea::subWindowActivated, pArea, [](QMdiSubWindow* pSub) {
       TForm* pChild = pFormOf(pSub);
       if (pChild != nullptr && !pChild->m_pImpl->bShowing) vFireEvent(pChild->OnActivate, pChild);
@@ -340,9 +343,6 @@ void TForm::SetFormStyle(TFormStyle style) {
     m_pImpl->pMDIArea = pArea;
     g_MDIForms.push_back(this);
     vLayoutWindow();
-    // A child wider or taller than the desk stays reachable.
-    pArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    pArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
   vApplyWindowFlags();
 }
@@ -542,14 +542,6 @@ void TForm::Close() {
   }
 }
 
-int TForm::ShowModal() {
-  if (m_pImpl->pModalLoop != nullptr) throw Exception("The form is already shown modally");
-  QWidget* pFrame = m_pImpl->pFrame();
-  m_iModalResult = mrNone;
-  m_pImpl->pModalLoop = std::make_unique<QEventLoop>();
-  pFrame->setWindowModality(Qt::ApplicationModal);
-  Show();
-  while (m_iModalResult == mrNone && !(Application != nullptr && Application->Terminated())) {
 void TForm::SetKeyPreview(bool preview) {
   m_bKeyPreview = preview;
   m_pImpl->pKeyPreview.reset();
@@ -563,6 +555,14 @@ void TForm::SetKeyPreview(bool preview) {
   qApp->installEventFilter(m_pImpl->pKeyPreview.get());
 }
 
+int TForm::ShowModal() {
+  if (m_pImpl->pModalLoop != nullptr) throw Exception("The form is already shown modally");
+  QWidget* pFrame = m_pImpl->pFrame();
+  m_iModalResult = mrNone;
+  m_pImpl->pModalLoop = std::make_unique<QEventLoop>();
+  pFrame->setWindowModality(Qt::ApplicationModal);
+  Show();
+  while (m_iModalResult == mrNone && !(Application != nullptr && Application->Terminated())) {
     m_pImpl->pModalLoop->exec();
   }
   Hide();
@@ -586,6 +586,9 @@ TApplication::TApplication(int& argc, char** argv)
     : TComponent(nullptr), m_pImpl(std::make_unique<TImpl>(argc, argv)) {
   // Closing the last window does not end the program; closing the main form does.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Controls without a font of their own write in the default face, which
+  // fits the layouts' pixel sizes.
+  QApplication::setFont(qfontForWidget(TFont()));
   Application = this;
   vOpenHandOvers();
   vInstallAccessibility();
@@ -639,9 +642,6 @@ void TApplication::Run() {
   // their loops have returned (the call is posted), not from within them.
   TWakeFd closeRequests;
   QSocketNotifier notifier(closeRequests.iGetFd(), QSocketNotifier::Read);
-  // Controls without a font of their own write in the default face, which
-  // fits the layouts' pixel sizes.
-  QApplication::setFont(qfontForWidget(TFont()));
   QObject::connect(&notifier, &QSocketNotifier::activated, [this, &closeRequests] {
     closeRequests.vDrain();
     vEndDialogs();
