@@ -1,10 +1,10 @@
 // The texts an action produces when it runs: its texts with the
-// placeholders replaced, and the command line of its external program,
-// where each value is quoted so that the shell sees exactly its bytes.
+// placeholders replaced, and the words its external program is started with.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "automation/Tactionitem.h"
 #include "platform/SysUtils.h"
@@ -23,25 +23,24 @@ TPlaceholderValues GetPlaceholderValues(const TActionItem& action, TDateTime dtN
 // keyword is inserted once, while later keywords are still found in it.
 String strReplacePlaceholders(const String& strText, const TPlaceholderValues& values);
 
-// The text as one shell word of exactly its bytes: single-quoted, "'" as "'\''".
-String strShellQuote(const String& strText);
+// The arguments of an external program. The parameter text is split into
+// words as a Windows command line is: blanks (space, tab, line breaks)
+// separate words outside double quotes; a double quote begins or ends a
+// quoted part and is dropped, "" within a quoted part gives one "; 2n
+// backslashes before a " give n backslashes (the " then quotes), 2n+1 give
+// n backslashes and a plain "; other backslashes stand as written. Then each
+// placeholder in a word is replaced by its value in one pass. A value is
+// data only: it is neither split nor searched for keywords, so it reaches
+// the program as exactly its bytes within its word.
+std::vector<String> GetProgramWords(const String& strParameters, const TPlaceholderValues& values);
 
-// The program's command line for "/bin/sh -c": the quoted program path, a
-// blank, then the parameters with their placeholders replaced. The
-// parameters stay shell syntax; each value is quoted for where it stands
-// (outside quotes, inside "...", '...', $(...), ${...} or `...`), so it
-// reaches the program as exactly its bytes within one word. Here a value is
-// data only: unlike in the other texts, it is not searched for keywords.
-// A keyword escaped by a backslash, following "$" (as in "$$"), or standing
-// in a comment, is left as written: the shell reads it otherwise there, or
-// not at all. A keyword after a "<<" (a here-document, which this reading
-// does not follow) is replaced by "".
-String strBuildProgramCommandLine(const String& strProgramName, const String& strParameters,
-                                  const TPlaceholderValues& values);
-
-// Runs the command line and waits at most u32TimeoutMs. Returns "" when the
-// program ran to its end, else the text of the error box to show:
-// "Failed to execute '<line>'" or "Program '<line>' is still running, no
-// longer waiting for it!" (the program is then left running).
+// Runs the program with the words of the parameters (no command interpreter)
+// and waits at most u32TimeoutMs, serving events meanwhile. Returns "" when
+// the program ran to its end, else the text of the error box to show, with
+// the command line (the program in double quotes, a blank, the parameters
+// with their placeholders replaced): "Failed to execute '<line>'" or
+// "Program '<line>' is still running, no longer waiting for it!" (the
+// program is then left running).
 inline constexpr std::uint32_t PROGRAM_TIMEOUT_MS = 30000;
-String strRunProgram(const String& strCommandLine, std::uint32_t u32TimeoutMs = PROGRAM_TIMEOUT_MS);
+String strRunProgram(const String& strProgramName, const String& strParameters, const TPlaceholderValues& values,
+                     std::uint32_t u32TimeoutMs = PROGRAM_TIMEOUT_MS);

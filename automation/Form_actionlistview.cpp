@@ -570,9 +570,9 @@ void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
       if (pOutput != nullptr) pOutput->vSetValue(pOutput->u32GetPortValue() == 0 ? 1 : 0);
       break;
     case ACTION_RUN_PROGRAM: {
-      const String strLine = strBuildProgramCommandLine(pAction->strProgramName, pAction->strProgramParameters,
-                                                        GetPlaceholderValues(*pAction, Now()));
-      const String strFault = strRunProgram(strLine, m_u32ProgramTimeoutMs);
+      // Serves events while the program runs; this tick holds the next ones.
+      const String strFault = strRunProgram(pAction->strProgramName, pAction->strProgramParameters,
+                                            GetPlaceholderValues(*pAction, Now()), m_u32ProgramTimeoutMs);
       if (!strFault.empty()) vQueueBox(mtError, strFault);
       break;
     }

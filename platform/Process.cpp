@@ -11,6 +11,11 @@
 #include <chrono>
 #include <thread>
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include "platform/HandOverQueue.h"
+
 extern char** environ;
 
 namespace {
@@ -38,7 +43,7 @@ bool bPrepare(TSpawnSetup& setup) {
   if (posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0) return false;
   if (posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1) != 0) return false;
   // Threads of ours block signals and the program may ignore some (SIGPIPE);
-  // the child starts as a shell started from a terminal would.
+  // the child starts as a program started from a terminal would.
   sigset_t noSignals;
   sigset_t allSignals;
   sigemptyset(&noSignals);
@@ -48,10 +53,64 @@ bool bPrepare(TSpawnSetup& setup) {
          posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
 }
 
-int iResultOf(int iStatus) {
-  if (WIFSIGNALED(iStatus)) return 128 + WTERMSIG(iStatus);
-  const int iExitCode = WEXITSTATUS(iStatus);
-  return iExitCode == 126 || iExitCode == 127 ? COMMAND_FAILED : iExitCode;
+int iResultOf(int iStatus) { return WIFSIGNALED(iStatus) ? 128 + WTERMSIG(iStatus) : WEXITSTATUS(iStatus); }
+
+using Clock = std::chrono::steady_clock;
+
+struct TWait {
+  bool bEnded = false;
+  bool bFailed = false;
+  int iStatus = 0;
+};
+
+// One look at the child: ended, failed, or (neither set) still running.
+TWait LookAt(pid_t pid) {
+  TWait wait;
+  const pid_t ended = waitpid(pid, &wait.iStatus, WNOHANG);
+  wait.bEnded = ended == pid;
+  wait.bFailed = ended < 0 && errno != EINTR;
+  return wait;
+}
+
+// The child is polled with a short, growing pause: no signal handler or
+// descriptor of ours is needed, and a quick program costs a few
+// milliseconds at most.
+std::chrono::milliseconds NextPause(std::chrono::milliseconds pause) {
+  return std::min(pause * 2, std::chrono::milliseconds(50));
+}
+
+TWait WaitBlocking(pid_t pid, Clock::time_point deadline) {
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    const TWait wait = LookAt(pid);
+    const Clock::time_point now = Clock::now();
+    if (wait.bEnded || wait.bFailed || now >= deadline) return wait;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = NextPause(pause);
+  }
+}
+
+// A nested loop, as a modal dialog's, that serves every event meanwhile; it
+// also ends when the application quits (every loop is told to end then).
+TWait WaitServingEvents(pid_t pid, Clock::time_point deadline) {
+  TWait wait;
+  QEventLoop loop;
+  QTimer look;
+  look.setSingleShot(true);
+  std::chrono::milliseconds pause(1);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    wait = LookAt(pid);
+    const Clock::time_point now = Clock::now();
+    if (wait.bEnded || wait.bFailed || now >= deadline) {
+      loop.quit();
+      return;
+    }
+    look.start(std::chrono::duration_cast<std::chrono::milliseconds>(std::min<Clock::duration>(pause, deadline - now)));
+    pause = NextPause(pause);
+  });
+  look.start(0);
+  loop.exec();
+  return wait;
 }
 
 // Reaps the child whenever it ends; holds nothing but the process ID.
@@ -65,33 +124,24 @@ void vReapLater(pid_t pid) {
 
 }  // namespace
 
-int ExecuteCommand(const String& strCommandLine, std::uint32_t u32TimeoutMs) {
-  // The shell would get the line cut at its first NUL byte.
-  if (strCommandLine.find('\0') != String::npos) return COMMAND_FAILED;
+int RunProgram(const String& strProgram, const std::vector<String>& arguments, std::uint32_t u32TimeoutMs) {
+  std::vector<String> words{strProgram};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (String& strWord : words) {
+    if (strWord.find('\0') != String::npos) return COMMAND_FAILED;
+    argv.push_back(strWord.data());
+  }
+  argv.push_back(nullptr);
   TSpawnSetup setup;
   if (!bPrepare(setup)) return COMMAND_FAILED;
-  char szShell[] = "/bin/sh";
-  char szOption[] = "-c";
-  String strLine = strCommandLine;
-  char* argv[] = {szShell, szOption, strLine.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawn(&pid, szShell, &setup.actions, &setup.attributes, argv, environ) != 0) return COMMAND_FAILED;
+  if (posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ) != 0) return COMMAND_FAILED;
 
-  // Polled with a short, growing pause: no signal handler or descriptor of
-  // ours is needed, and a quick command costs a few milliseconds at most.
-  using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(u32TimeoutMs);
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    int iStatus = 0;
-    const pid_t ended = waitpid(pid, &iStatus, WNOHANG);
-    if (ended == pid) return iResultOf(iStatus);
-    if (ended < 0 && errno != EINTR) return COMMAND_FAILED;
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) break;
-    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
-  }
+  const TWait wait = bIsGuiThread() ? WaitServingEvents(pid, deadline) : WaitBlocking(pid, deadline);
+  if (wait.bFailed) return COMMAND_FAILED;
+  if (wait.bEnded) return iResultOf(wait.iStatus);
   vReapLater(pid);
   return COMMAND_STILL_RUNNING;
 }

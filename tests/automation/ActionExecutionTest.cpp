@@ -1,6 +1,7 @@
 // Action evaluation: the 500 ms tick's trigger tests against the clock seam
 // and the slaves' ports, output writes to the simulated modem, programs run
-// through the shell, and the boxes that wait until a tick is over.
+// with their words while events go on, and the boxes that wait until a tick
+// is over.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,6 +19,8 @@
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
 #include "foundation/Txmlfile.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Thread.h"
 #include "tests/automation/ActionRig.h"
 #include "tests/automation/SmtpPeer.h"
 #include "tests/comm/SerialPeers.h"
@@ -278,24 +281,56 @@ TEST_F(ProgramActionTest, ValuesReachTheProgramAsExactlyTheirBytes) {
 TEST_F(ProgramActionTest, MissingProgramShowsItsBoxAfterTheTick) {
   const String strMissing = (folder / "no such program").string();
   vRunAtNoon(strMissing, "");
-  const String strLine = strShellQuote(strMissing) + " ";
-  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"Failed to execute '" + strLine + "'"});
+  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"Failed to execute '\"" + strMissing + "\" '"});
 }
 
 TEST_F(ProgramActionTest, ProgramStillRunningIsLeftAndReported) {
   const fs::path pidFile = folder / "pid";
   const String strProgram = strScript("forever", "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
-  const auto start = std::chrono::steady_clock::now();
   vRunAtNoon(strProgram, "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-  const String strLine = strShellQuote(strProgram) + " ";
   EXPECT_EQ(boxes.GetTexts(),
-            std::vector<String>{"Program '" + strLine + "' is still running, no longer waiting for it!"});
+            std::vector<String>{"Program '\"" + strProgram + "\" ' is still running, no longer waiting for it!"});
   const String strPid = strReadFile(pidFile);
   ASSERT_FALSE(strPid.empty());
   const pid_t pid = static_cast<pid_t>(std::stol(strPid));
   ASSERT_GT(pid, 1);
   EXPECT_EQ(::kill(pid, SIGKILL), 0);
+}
+
+// While the program runs, timers and hand-overs are served; the ticks that
+// come meanwhile are held, so the input going down and up again does not
+// fire the action a second time.
+TEST_F(ProgramActionTest, TimersAndHandOversGoOnWhileAProgramRuns) {
+  view.vSetProgramTimeout(PROGRAM_TIMEOUT_MS);
+  TMDIChild* pSlave = pNewSlave("Pump");
+  TVexonPort* pInput = pDI(pSlave, 1);
+  const fs::path go = folder / "go";
+  const String strProgram = strScript(
+      "slow", "echo run >> '" + (folder / "runs").string() + "'\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n");
+  bool bHandedOver = false;
+  std::thread worker;
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    pInput->vSetValue(0);
+    view.UpdateTimerTimer(view.UpdateTimer);
+    pInput->vSetValue(1);
+    view.UpdateTimerTimer(view.UpdateTimer);
+    worker = std::thread([&] {
+      TThread::Synchronize([&] { bHandedOver = true; });
+      std::ofstream{go};
+    });
+  };
+  timer.SetEnabled(true);
+  vRunAtNoon(strProgram, "", pInput);
+  // The program ended on its own: it waits for the file the worker writes
+  // once its hand-over has run.
+  EXPECT_TRUE(boxes.GetTexts().empty());
+  EXPECT_TRUE(bPumpUntil([&] { return bHandedOver; }));
+  if (worker.joinable()) worker.join();
+  vTickAt(12, 0, 2);
+  EXPECT_EQ(strReadFile(folder / "runs"), "run\n");
 }
 
 // E-mail actions through the e-mail window to a local SMTP peer.

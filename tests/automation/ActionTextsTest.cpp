@@ -83,12 +83,32 @@ TEST(PlaceholderValues, FromTheClockTheEventSlaveAndTheEventPort) {
   EXPECT_EQ(values[PLACEHOLDER_PORT_VALUE], "42");
 }
 
-TEST(PlaceholderText, ShellQuoteAndCommandLineShape) {
-  EXPECT_EQ(strShellQuote("it's"), "'it'\\''s'");
-  EXPECT_EQ(strShellQuote(""), "''");
-  EXPECT_EQ(strBuildProgramCommandLine("/opt/my tools/run", "", values({})), "'/opt/my tools/run' ");
-  EXPECT_EQ(strBuildProgramCommandLine("/x/o'k", "-v $PortValue", values({{PLACEHOLDER_PORT_VALUE, "5"}})),
-            "'/x/o'\\''k' -v '5'");
+TEST(ProgramWords, SplitAsAWindowsCommandLineThenPlaceholdersInEachWord) {
+  const TPlaceholderValues given = values({{PLACEHOLDER_SLAVE_NAME, "Pump 3"}, {PLACEHOLDER_PORT_VALUE, "7"}});
+  struct TCase {
+    const char* pParameters;
+    std::vector<String> expected;
+  };
+  const std::vector<TCase> cases = {
+      {"", {}},
+      {" \t\r\n ", {}},
+      {"a  b\tc\r\nd", {"a", "b", "c", "d"}},
+      {"\"a b\" c\"d e\"f \"\"", {"a b", "cd ef", ""}},
+      {"\"a \"\"b\"\" c\"", {"a \"b\" c"}},
+      // Backslashes count only before a quote.
+      {"a\\b a\\\\b \\\\\\\\", {"a\\b", "a\\\\b", "\\\\\\\\"}},
+      {"\\\"a\\\" \"\\\\\" \\\\\\\"b", {"\"a\"", "\\", "\\\"b"}},
+      {"\"unclosed  quote", {"unclosed  quote"}},
+      // The keywords stay whole in their word; values are never split.
+      {"-n $SlaveName --v=$PortValue \"$SlaveName, $PortValue\" x$SlaveName$PortValue", {"-n", "Pump 3", "--v=7", "Pump 3, 7", "xPump 37"}},
+      {"$PortName$SlaveAlarmType", {""}},
+  };
+  for (const TCase& testCase : cases) {
+    EXPECT_EQ(GetProgramWords(testCase.pParameters, given), testCase.expected) << testCase.pParameters;
+  }
+  // A value holding keywords, quotes or blanks is inserted as it stands.
+  const TPlaceholderValues tricky = values({{PLACEHOLDER_SLAVE_NAME, "\"$PortValue\" \\\" a"}, {PLACEHOLDER_PORT_VALUE, "7"}});
+  EXPECT_EQ(GetProgramWords("$SlaveName", tricky), std::vector<String>{"\"$PortValue\" \\\" a"});
 }
 
 // A script in a folder with a blank (and a quote) in its name writes each
@@ -123,65 +143,50 @@ class ProgramTest : public ::testing::Test {
   String strScript_;
 };
 
-TEST_F(ProgramTest, HostileValuesReachTheProgramAsExactlyTheirBytes) {
+TEST_F(ProgramTest, NoValueOrTemplateRunsACommand) {
   const String strPwned = strRoot_ + "/pwned";
-  const String strName = "x; touch '" + strPwned + "' $(touch '" + strPwned + "2') `touch " + strPwned + "3`";
-  const String strNasty = "a'b\"c\\d$HOME`e`\n$(f)\\\n!*?[x]{y,z}~ & | ; < > ( ) #g\th  ";
+  const String strName = "$(touch " + strPwned + "1)";
+  const String strLabel = "`touch " + strPwned + "2`";
+  const String strNasty = "a'b\"c\\d$HOME`e`\n$(f)\\\n!*?[x]{y,z}~ & | ; < > ( ) #g\th  \\\"";
   const TPlaceholderValues given = values({{PLACEHOLDER_SLAVE_NAME, strName},
-                                           {PLACEHOLDER_FULL_PORT_DESCRIPTION, strNasty},
-                                           {PLACEHOLDER_PORT_NAME, "'"},
-                                           {PLACEHOLDER_PORT_VALUE, "\\"},
-                                           {PLACEHOLDER_SLAVE_ALARM_TYPE, ""}});
+                                           {PLACEHOLDER_PORT_NAME, strLabel},
+                                           {PLACEHOLDER_FULL_PORT_DESCRIPTION, strNasty}});
   struct TCase {
     const char* pParameters;
     std::vector<String> expected;
   };
   const std::vector<TCase> cases = {
-      {"A $SlaveName \"$FullPortDescription\"", {"A", strName, strNasty}},
-      {"$FullPortDescription", {strNasty}},
-      {"'[$FullPortDescription]' x$PortName\"y$PortValue\"z", {"[" + strNasty + "]", "x'y\\z"}},
-      {"\"$(printf %s $SlaveName)\" \"`printf %s $PortName$FullPortDescription`\"", {strName, "'" + strNasty}},
-      {"\"${NORVA_UNSET_VARIABLE:-$FullPortDescription}\" ${NORVA_UNSET_VARIABLE:-$PortName}", {strNasty, "'"}},
-      {"\"$SlaveAlarmType\" $SlaveAlarmType end", {"", "", "end"}},
-      // A backquoted command inside another one.
-      {"`printf %s \"\\`printf %s $PortName$PortValue\\`\"`", {"'\\"}},
+      // Templates that fooled quoting for a shell.
+      {"\"${X:-'$SlaveName'}\"", {"${X:-'" + strName + "'}"}},
+      {"$(( $SlaveName ))", {"$((", strName, "))"}},
+      {"\"$(case a in a) \"$PortName\";; esac)\"", {"$(case a in a) " + strLabel + ";; esac)"}},
+      {"A $SlaveName \"$FullPortDescription\" $FullPortDescription", {"A", strName, strNasty, strNasty}},
   };
   for (const TCase& testCase : cases) {
     std::filesystem::remove(strDir_ + "/args.bin");
-    const String strLine = strBuildProgramCommandLine(strScript_, testCase.pParameters, given);
-    EXPECT_EQ(strRunProgram(strLine, 10000), "") << strLine;
-    EXPECT_EQ(args(), testCase.expected) << testCase.pParameters << "\n" << strLine;
+    EXPECT_EQ(strRunProgram(strScript_, testCase.pParameters, given, 10000), "") << testCase.pParameters;
+    EXPECT_EQ(args(), testCase.expected) << testCase.pParameters;
   }
-  EXPECT_FALSE(std::filesystem::exists(strPwned));
+  EXPECT_FALSE(std::filesystem::exists(strPwned + "1"));
   EXPECT_FALSE(std::filesystem::exists(strPwned + "2"));
-  EXPECT_FALSE(std::filesystem::exists(strPwned + "3"));
-}
-
-TEST_F(ProgramTest, KeywordsTheShellReadsOtherwiseStayAsWritten) {
-  const TPlaceholderValues given = values({{PLACEHOLDER_SLAVE_NAME, "S"}, {PLACEHOLDER_PORT_NAME, "P"}});
-  const String strLine = strBuildProgramCommandLine(
-      strScript_, "\\$SlaveName \"\\$PortName\" $$SlaveName # $SlaveName\n: '$PortName'", given);
-  EXPECT_EQ(strRunProgram(strLine, 10000), "") << strLine;
-  const std::vector<String> got = args();
-  ASSERT_EQ(got.size(), 3u) << strLine;
-  EXPECT_EQ(got[0], "$SlaveName");
-  EXPECT_EQ(got[1], "$PortName");
-  EXPECT_NE(got[2].find_first_of("0123456789"), String::npos);
-  EXPECT_TRUE(got[2].ends_with("SlaveName")) << got[2];
-  // The comment ends at the line break: the next line runs on its own.
-  EXPECT_NE(strLine.find("# $SlaveName\n: 'P'"), String::npos) << strLine;
 }
 
 TEST_F(ProgramTest, MissingProgramAndProgramStillRunning) {
-  const String strMissing = strBuildProgramCommandLine(strDir_ + "/missing", "a", values({}));
-  EXPECT_EQ(strRunProgram(strMissing, 10000), "Failed to execute '" + strMissing + "'");
+  const String strMissing = strDir_ + "/missing";
+  EXPECT_EQ(strRunProgram(strMissing, "a $PortName", values({{PLACEHOLDER_PORT_NAME, "DI1"}}), 10000),
+            "Failed to execute '\"" + strMissing + "\" a DI1'");
+  // A program that cannot be started, and an argument no program can get.
+  const String strPlain = strDir_ + "/plain.txt";
+  std::ofstream(strPlain) << "echo hi\n";
+  EXPECT_NE(strRunProgram(strPlain, "", values({}), 10000), "");
+  EXPECT_NE(strRunProgram(strScript_, "$PortName", values({{PLACEHOLDER_PORT_NAME, String("a\0b", 3)}}), 10000), "");
 
   const String strEndless = strDir_ + "/endless.sh";
   std::ofstream(strEndless) << "#!/bin/sh\necho $$ > \"$1\"\nexec sleep 60\n";
   chmod(strEndless.c_str(), 0755);
   const String strPidFile = strRoot_ + "/pid";
-  const String strLine = strBuildProgramCommandLine(strEndless, "$PortName", values({{PLACEHOLDER_PORT_NAME, strPidFile}}));
-  EXPECT_EQ(strRunProgram(strLine, 1000), "Program '" + strLine + "' is still running, no longer waiting for it!");
+  EXPECT_EQ(strRunProgram(strEndless, "$PortName", values({{PLACEHOLDER_PORT_NAME, strPidFile}}), 1000),
+            "Program '\"" + strEndless + "\" " + strPidFile + "' is still running, no longer waiting for it!");
   std::ifstream pidFile(strPidFile);
   pid_t pid = 0;
   pidFile >> pid;

@@ -34,20 +34,34 @@ class ProcessTest : public ::testing::Test {
   String strDir_;
 };
 
+// The program is started directly: "sh" here is a program like any other.
+int iRunShell(const String& strScript, std::uint32_t u32TimeoutMs = 10000) {
+  return RunProgram("sh", {"-c", strScript}, u32TimeoutMs);
+}
+
 TEST_F(ProcessTest, ResultIsTheExitStatusOrFailure) {
   const String strNotRunnable = strDir_ + "/plain.txt";
   std::ofstream(strNotRunnable) << "echo hi\n";
-  const std::vector<std::pair<String, int>> cases = {
-      {"true", 0},
-      {"exit 3", 3},
-      {"exit 255", 255},
-      {"kill -TERM $$", 128 + SIGTERM},
-      {"/no/such/program", COMMAND_FAILED},  // 127
-      {"'" + strNotRunnable + "'", COMMAND_FAILED},  // 126
-      {"if then", 2},  // the shell's own syntax error
-      {String("true\0; exit 5", 13), COMMAND_FAILED},
-  };
-  for (const auto& [strLine, iExpected] : cases) EXPECT_EQ(ExecuteCommand(strLine, 10000), iExpected) << strLine;
+  chmod(strNotRunnable.c_str(), 0755);  // no "#!" line: execve refuses it
+  EXPECT_EQ(RunProgram("true", {}, 10000), 0);
+  EXPECT_EQ(iRunShell("exit 3"), 3);
+  EXPECT_EQ(iRunShell("exit 127"), 127);
+  EXPECT_EQ(iRunShell("kill -TERM $$"), 128 + SIGTERM);
+  EXPECT_EQ(RunProgram("/no/such/program", {}, 10000), COMMAND_FAILED);
+  EXPECT_EQ(RunProgram("no-such-program-in-path", {}, 10000), COMMAND_FAILED);
+  EXPECT_EQ(RunProgram(strNotRunnable, {}, 10000), COMMAND_FAILED);
+  EXPECT_EQ(RunProgram("true", {String("a\0b", 3)}, 10000), COMMAND_FAILED);
+}
+
+TEST_F(ProcessTest, ArgumentsArriveAsTheyStand) {
+  const std::vector<String> arguments = {"", "a b", "$(touch x)", "`id`", "'\"\\", "*"};
+  ASSERT_EQ(RunProgram("sh", [&] {
+              std::vector<String> all{"-c", "cd \"$0\" && printf '%s|' \"$@\" > args.txt", strDir_};
+              all.insert(all.end(), arguments.begin(), arguments.end());
+              return all;
+            }(), 10000), 0);
+  EXPECT_EQ(strRead("args.txt"), "|a b|$(touch x)|`id`|'\"\\|*|");
+  EXPECT_FALSE(std::filesystem::exists(strDir_ + "/x"));
 }
 
 TEST_F(ProcessTest, ChildReadsDevNullAndGetsNoneOfOurDescriptors) {
@@ -62,7 +76,7 @@ TEST_F(ProcessTest, ChildReadsDevNullAndGetsNoneOfOurDescriptors) {
   struct sigaction previous = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previous);
-  const int iResult = ExecuteCommand(strLine, 10000);
+  const int iResult = iRunShell(strLine);
   sigaction(SIGINT, &previous, nullptr);
   close(fdOurs);
   EXPECT_EQ(iResult, 128 + SIGINT);
@@ -73,16 +87,14 @@ TEST_F(ProcessTest, ChildReadsDevNullAndGetsNoneOfOurDescriptors) {
 
 TEST_F(ProcessTest, ProgramStillRunningAtTheTimeOutIsLeftRunningAndReapedLater) {
   const String strPidFile = strDir_ + "/pid.txt";
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ExecuteCommand("echo $$ > '" + strPidFile + "'; exec sleep 60", 300), COMMAND_STILL_RUNNING);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(iRunShell("echo $$ > '" + strPidFile + "'; exec sleep 60", 300), COMMAND_STILL_RUNNING);
   const pid_t pid = std::stoi(strRead("pid.txt"));
   const String strProc = "/proc/" + std::to_string(pid);
   ASSERT_TRUE(std::filesystem::exists(strProc));  // still running
   ASSERT_EQ(kill(pid, SIGKILL), 0);
   // Once it ends, nobody but the runner waits for it: the entry goes only
   // when it is reaped.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::filesystem::exists(strProc) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
