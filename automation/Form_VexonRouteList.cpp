@@ -9,6 +9,7 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Safefile.h"
 #include "foundation/Txmlnode.h"
+#include "platform/Screen.h"
 #include "slaves/TSlave.h"
 
 TRouteListEditor* RouteListEditor = nullptr;
@@ -560,7 +561,8 @@ void TRouteListEditor::vLoadFromNode(TXMLNode* pNode, std::uint8_t u8Loading) {
   const int iHeight = iReadInt(pNode, "HEIGHT", Height());
   // Shown first: showing places the window, which would undo the stored place.
   SetVisible(iReadInt(pNode, "VISIBLE", Visible() ? 1 : 0) != 0);
-  SetBounds(iLeft, iTop, iWidth, iHeight);
+  const TRect bounds = ScreenHeldBounds(iLeft, iTop, iWidth, iHeight);
+  SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
   TXMLNode* pRoutes = pNode->GetNode("ROUTE_LIST", false);
   if (pRoutes == nullptr) return;
   for (std::uint32_t i = 0; i < pRoutes->u32GetNodeCount(); ++i) {

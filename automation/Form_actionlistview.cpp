@@ -9,6 +9,7 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
 #include "platform/EventDispatch.h"
+#include "platform/Screen.h"
 #include "shell/Toolwindowparts.h"
 #include "slaves/TSlave.h"
 
@@ -406,8 +407,9 @@ void TActionListViewForm::vLoadFromNode(TXMLNode* pNode) {
   vStopActions();
   m_ActionList.vClear();
   try {
-    SetHeight(iReadInt(pNode, "HEIGHT", Height()));
-    SetWidth(iReadInt(pNode, "WIDTH", Width()));
+    const TRect bounds =
+        ScreenHeldBounds(Left(), Top(), iReadInt(pNode, "WIDTH", Width()), iReadInt(pNode, "HEIGHT", Height()));
+    SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
     SetVisible(iReadInt(pNode, "VISIBLE", Visible() ? 1 : 0) != 0);
     const TXMLNode* pList = pNode->GetNode("ACTION_LIST");
     for (std::uint32_t i = 0; pList != nullptr && i < pList->u32GetNodeCount(); ++i) {

@@ -7,6 +7,7 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Safefile.h"
 #include "foundation/Txmlnode.h"
+#include "platform/Screen.h"
 #include "slaves/TSlave.h"
 
 TActionLogForm* ActionLogForm = nullptr;
@@ -428,7 +429,8 @@ void TActionLogForm::vLoadFromNode(TXMLNode* pNode) {
   const int iHeight = iReadInt(pNode, "HEIGHT", Height());
   // Shown first: showing centres the window, which would undo the stored place.
   SetVisible(iReadInt(pNode, "VISIBLE", Visible() ? 1 : 0) != 0);
-  SetBounds(iLeft, iTop, iWidth, iHeight);
+  const TRect bounds = ScreenHeldBounds(iLeft, iTop, iWidth, iHeight);
+  SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
   vSetLogFileName(pNode->strGetAttributeValue("LOG_FILENAME", ""));
   StreamToFileCheck->SetChecked(iReadInt(pNode, "STREAM_TO_FILE", 0) != 0 && bNamesExistingFile());
   vSetLogChanges(u8Flag(iReadInt(pNode, "LOG_CHANGES", 0) != 0));

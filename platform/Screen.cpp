@@ -1,5 +1,7 @@
 #include "platform/Screen.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -13,4 +15,13 @@ TRect ScreenWorkArea() {
 TPoint ScreenCentredOrigin(int width, int height) {
   const TRect area = ScreenWorkArea();
   return TPoint(area.left + (area.Width() - width) / 2, area.top + (area.Height() - height) / 2);
+}
+
+TRect ScreenHeldBounds(int left, int top, int width, int height) {
+  const TRect area = ScreenWorkArea();
+  width = std::clamp(width, 0, area.Width());
+  height = std::clamp(height, 0, area.Height());
+  left = std::clamp(left, area.left, area.right - width);
+  top = std::clamp(top, area.top, area.bottom - height);
+  return TRect(left, top, left + width, top + height);
 }

@@ -8,3 +8,7 @@
 TRect ScreenWorkArea();
 // The top-left corner that centres a window of that size in the work area.
 TPoint ScreenCentredOrigin(int width, int height);
+// Bounds read from a file held to the work area: no wider or higher than
+// it, and moved onto it, so that a damaged or foreign file can neither make
+// a window larger than the screen nor put it out of reach.
+TRect ScreenHeldBounds(int left, int top, int width, int height);

@@ -3,6 +3,7 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
 #include "platform/Accessibility.h"
+#include "platform/Screen.h"
 #include "shell/Toolwindowparts.h"
 #include "slaves/TSlave.h"
 
@@ -285,8 +286,9 @@ void TMapViewForm::vSaveToNode(TXMLNode* pNode) const {
 void TMapViewForm::vLoadFromNode(const TXMLNode* pNode) {
   MapView->Clear();
   m_MapPorts.vClear();
-  SetWidth(iReadNumber(pNode, "WIDTH", Width()));
-  SetHeight(iReadNumber(pNode, "HEIGHT", Height()));
+  const TRect bounds =
+      ScreenHeldBounds(Left(), Top(), iReadNumber(pNode, "WIDTH", Width()), iReadNumber(pNode, "HEIGHT", Height()));
+  SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
   if (iReadNumber(pNode, "VISIBLE", 0) != 0) Show();
   vSetBackgroundImage(pNode->strGetAttributeValue("BACKGROUND_IMAGE", ""));
   vSetOptionsVisible(iReadNumber(pNode, "SHOW_OPTIONS", 1) != 0);

@@ -12,6 +12,7 @@
 #include "foundation/Protector.h"
 #include "foundation/Txmlfile.h"
 #include "platform/Dialogs.h"
+#include "platform/Screen.h"
 #include "platform/SysUtils.h"
 #include "shell/Form_mapview.h"
 #include "shell/Form_pronetworkview.h"
@@ -144,14 +145,37 @@ void TMainForm::vOpenStoredConnections(TXMLNode* pComPort) {
 
 void TMainForm::vLoadWorkspaceSlaves(TXMLNode* pSlaveList, std::uint8_t u8AutoBoot, std::uint32_t& u32Faults) {
   if (pSlaveList == nullptr) return;
-  for (std::uint32_t i = 0; i < pSlaveList->u32GetNodeCount(); ++i) {
-    TXMLNode* pNode = pSlaveList->pGetNode(i);
-    if (pNode->strGetName() != "SLAVE") continue;
-    try {
-      vCreateSlaveFromNode(pNode, u8AutoBoot);
-    } catch (const std::exception&) {
-      ++u32Faults;
+  // The tool windows refresh their port lists once for the whole load, not
+  // at every window added.
+  struct TQuietList {
+    TMainForm& form;
+    explicit TQuietList(TMainForm& owner) : form(owner) { form.m_pSlaveList->u8EventsEnabled = 0; }
+    ~TQuietList() {
+      form.m_pSlaveList->u8EventsEnabled = 1;
+      form.vOnSlaveListChanged();
     }
+  };
+  std::uint32_t u32LeftOut = 0;
+  {
+    const TQuietList quiet(*this);
+    for (std::uint32_t i = 0; i < pSlaveList->u32GetNodeCount(); ++i) {
+      TXMLNode* pNode = pSlaveList->pGetNode(i);
+      if (pNode->strGetName() != "SLAVE") continue;
+      // Listed windows: a window closed just before may not be gone yet.
+      if (m_pSlaveList->u32GetCount() >= static_cast<std::uint32_t>(MAX_SLAVES)) {
+        ++u32LeftOut;
+        continue;
+      }
+      try {
+        vCreateSlaveFromNode(pNode, u8AutoBoot);
+      } catch (const std::exception&) {
+        ++u32Faults;
+      }
+    }
+  }
+  if (u32LeftOut > 0) {
+    NorvaBase::vShowErrorMessage("Maximum number of slaves exceeded! " + IntToStr(static_cast<int>(u32LeftOut)) +
+                                 " slaves of the workspace were not loaded.");
   }
 }
 
@@ -162,8 +186,9 @@ void TMainForm::vCreateSlaveFromNode(TXMLNode* pNode, std::uint8_t u8AutoBoot) {
   }
   int iLayout = iReadNumber(pNode, "LAYOUT", 0);
   if (iLayout < 0 || iLayout >= LAYOUT_STYLE_COUNT) iLayout = 0;
-  auto* pWindow = new TMDIChild(Application, iReadNumber(pNode, "LEFT", 0), iReadNumber(pNode, "TOP", 0),
-                                static_cast<std::uint8_t>(iLayout));
+  // The size is the layout's; only the stored place is held to the screen.
+  const TRect place = ScreenHeldBounds(iReadNumber(pNode, "LEFT", 0), iReadNumber(pNode, "TOP", 0), 0, 0);
+  auto* pWindow = new TMDIChild(Application, place.left, place.top, static_cast<std::uint8_t>(iLayout));
   pWindow->vSetHostProgramId(m_strProgramId);
   vWireSlaveWindow(pWindow);
   // Not listed yet, the window's changes while it reads are no news to the

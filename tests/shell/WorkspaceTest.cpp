@@ -4,11 +4,15 @@
 
 #include <fstream>
 
+#include "automation/Form_VexonRouteList.h"
+#include "automation/Form_actionlistview.h"
 #include "automation/Form_actionlog.h"
 #include "comm/Commport.h"
 #include "comm/Tcomport.h"
 #include "platform/FileDialogRecorder.h"
 #include "platform/Menus.h"
+#include "platform/Screen.h"
+#include "shell/Form_mapview.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/platform/EventPump.h"
 #include "tests/shell/MainWindowRig.h"
@@ -37,6 +41,13 @@ TSlaveFace Face(const TMDIChild* pWindow) {
 void PrintTo(const TSlaveFace& face, std::ostream* pOut) {
   *pOut << face.strSlaveId << " '" << face.strName << "' @" << face.u32Address << " " << face.strExtensions << " slot "
         << int{face.u8ConnectionType} << " at " << face.iLeft << "," << face.iTop;
+}
+
+void vCopyNode(const TXMLNode& from, TXMLNode& to) {
+  for (std::uint32_t i = 0; i < from.u32GetAttributeCount(); ++i) {
+    to.AddAttribute(from.pGetAttribute(i)->strName, from.pGetAttribute(i)->strValue);
+  }
+  for (std::uint32_t i = 0; i < from.u32GetNodeCount(); ++i) vCopyNode(*from.pGetNode(i), *to.AddNode(from.pGetNode(i)->strName));
 }
 
 class WorkspaceTest : public ::testing::Test {
@@ -143,6 +154,49 @@ TEST_F(WorkspaceTest, ABadSlaveNodeMakesNoWindowTheRestLoadsAndOneBoxFollows) {
   // The bad slave took no address and no ID with it.
   run.pForm->vCreateSlaveWindow(1);
   EXPECT_EQ(run.pWindow(2)->u32GetAddress(), saved[1].u32Address);
+}
+
+// A workspace beyond the window limit loads up to it and says once how many
+// slaves stayed out; sizes and places from the file are held to the screen.
+TEST_F(WorkspaceTest, ALoadStopsAtTheWindowLimitAndHoldsStoredWindowsToTheScreen) {
+  const String strWorkspace = strPath("big.vwp");
+  TMainWindowRun run;
+  run.vStart();
+  run.pForm->vCreateSlaveWindow(1);
+  run.pForm->vSaveWorkspace(strWorkspace);
+  TXMLFile tree;
+  ASSERT_TRUE(bReadTree(&workspaces, strWorkspace, tree));
+  TXMLNode* pSlaves = tree["SLAVE_LIST"];
+  pSlaves->pGetNode(0)->GetAttribute("LEFT")->strValue = "2147483647";
+  pSlaves->pGetNode(0)->GetAttribute("TOP")->strValue = "-2147483648";
+  for (int i = 1; i < 130; ++i) {
+    TXMLNode* pCopy = pSlaves->AddNode("SLAVE");
+    vCopyNode(*pSlaves->pGetNode(0), *pCopy);
+    pCopy->GetAttribute("SLAVE_ID")->strValue = NorvaBase::strIntToHexPadded(0x1000 + i, 8);
+  }
+  for (const char* pSection : {"ACTION_LOG", "ROUTE_LIST_EDITOR", "ACTION_EDITOR", "MAP_VIEW"}) {
+    TXMLNode* pNode = tree[pSection];
+    for (const char* pKey : {"WIDTH", "HEIGHT", "LEFT", "TOP"}) {
+      if (TXMLAttribute* pAttribute = pNode->GetAttribute(pKey)) pAttribute->strValue = "20000";
+    }
+    if (TXMLAttribute* pVisible = pNode->GetAttribute("VISIBLE")) pVisible->strValue = "1";
+  }
+  vWriteTree(&workspaces, strWorkspace, tree);
+  run.pForm->vCloseAllSlaves();
+
+  run.pForm->vLoadWorkspace(strWorkspace, 0);
+  EXPECT_EQ(run.u32WindowCount(), 126u);
+  EXPECT_EQ(RecordedBoxes(),
+            std::vector<String>{"Maximum number of slaves exceeded! 4 slaves of the workspace were not loaded."});
+  const TRect area = ScreenWorkArea();
+  EXPECT_GE(run.pWindow(0)->Left(), 0);
+  EXPECT_LE(run.pWindow(0)->Left(), area.Width());
+  EXPECT_GE(run.pWindow(0)->Top(), 0);
+  for (TForm* pTool : std::initializer_list<TForm*>{ActionLogForm, RouteListEditor, ActionListViewForm, MapViewForm}) {
+    EXPECT_LE(pTool->Width(), area.Width()) << pTool->Caption();
+    EXPECT_LE(pTool->Height(), area.Height()) << pTool->Caption();
+    EXPECT_LE(pTool->Left() + pTool->Width(), area.right) << pTool->Caption();
+  }
 }
 
 TEST_F(WorkspaceTest, NothingToSaveACancelledLoadAndADamagedFileChangeNothingElse) {
