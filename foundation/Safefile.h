@@ -19,3 +19,8 @@ inline constexpr std::uint32_t FILE_MODE_OWNER_ONLY = 0600;
 // "Cannot create file \"name\"" on any failure. Any thread; two savers of
 // the same file at once end with one complete file of either.
 void vReplaceFile(const String& strFileName, const String& strBytes, std::uint32_t u32Mode = FILE_MODE_DEFAULT);
+
+// Removes the temporary files vReplaceFile left beside the file when the
+// process was killed mid-save ("<name>.<8 hex digits>.tmp"); a start-up
+// calls it for the files it saves. Any failure is ignored.
+void vRemoveLeftoverTemporaries(const String& strFileName);

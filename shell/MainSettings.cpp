@@ -116,6 +116,7 @@ void TMainForm::vLoadSettings() {
   const String strDir = NorvaBase::strGetApplicationDir();
   SetCurrentDir(strDir);
   const String strFile = strGetSettingsFileName();
+  vRemoveLeftoverTemporaries(strFile);
   std::error_code error;
   const bool bExists = std::filesystem::exists(std::filesystem::symlink_status(strFile, error));
   bool bLoaded = false;

@@ -10,6 +10,7 @@
 #include "comm/Tnetport.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Protector.h"
+#include "foundation/Safefile.h"
 #include "foundation/Txmlfile.h"
 #include "platform/Dialogs.h"
 #include "platform/Screen.h"
@@ -64,6 +65,7 @@ void TMainForm::vSaveWorkspace(const String& strFileName) {
 }
 
 void TMainForm::vLoadWorkspace(const String& strFileName, std::uint8_t u8AutoBoot) {
+  vRemoveLeftoverTemporaries(strFileName);
   ActionLogForm->vSetLogFileName("");
   ActionLogForm->vResetLog();
   ActionLogForm->vSetLogChanges(0);

@@ -292,6 +292,27 @@ TEST_F(SettingsFileTest, AProgramDirectoryThatCannotBeWrittenGivesOneBoxAtStartA
   EXPECT_EQ(RecordedBoxes().size(), 2u);
 }
 
+// A save killed mid-way leaves its temporary file; the next start removes
+// those of the settings and of the workspace it loads, and nothing else.
+TEST_F(SettingsFileTest, AStartRemovesTheTemporaryFilesAKilledSaveLeftBesideSettingsAndWorkspace) {
+  const String strWorkspace = strMakeWorkspace();
+  const String strDir = strExecutableDir();
+  const std::vector<String> leftovers = {strFile() + ".0A1B2C3D.tmp", strFile() + ".FFFFFFFF.tmp",
+                                         strWorkspace + ".12345678.tmp"};
+  const std::vector<String> others = {strFile() + ".0A1B2C3.tmp", strFile() + ".0A1B2C3DE.tmp",
+                                      strFile() + ".0A1B2C3G.tmp", strDir + "Other.dat.0A1B2C3D.tmp",
+                                      strFile() + ".0A1B2C3D.tmp.keep"};
+  for (const String& strName : leftovers) std::ofstream(strName) << "half";
+  for (const String& strName : others) std::ofstream(strName) << "mine";
+  // Killed: the last run never marked its shutdown good.
+  vWriteSettings({{"AUTO_BOOT", {"ENABLED=1", "WP_FILE_NAME=" + strWorkspace, "GOOD_SHUTDOWN=0"}}});
+  TMainWindowRun run;
+  run.vStart();
+  EXPECT_EQ(run.u32WindowCount(), 1u);
+  for (const String& strName : leftovers) EXPECT_FALSE(fs::exists(strName)) << strName;
+  for (const String& strName : others) EXPECT_TRUE(fs::exists(strName)) << strName;
+}
+
 TEST_F(SettingsFileTest, TheSettingsMenuAsksForThePasswordAndReadOnlyMasksOnlyWhatIsShown) {
   vWriteSettings({{"PRO_NETWORK", {"ADMIN_PASSWORD=Admin7"}},
                   {"SECURITY", {"SETTINGS_PASSWORD=Gate9", "ALLOW_READ_ONLY_SETTINGS=1"}}});
