@@ -160,6 +160,9 @@ TCommStackView::TCommStackView(TComponent* owner)
   PopupMenu->pAddItem("Set VTTL", [this](TObject* sender) { SetVTTLMenuItemClick(sender); });
   PopupMenu->pAddItem("Set TTL", [this](TObject* sender) { SetTTLMenuItemClick(sender); });
   CommStackViewFrame->PacketListGrid->SetPopupMenu(PopupMenu);
+  // Hidden, the view lets the list's changes pass (a full desk makes a
+  // thousand a second) and catches up when it shows.
+  OnShow = [this](TObject*) { CommStackViewFrame->vOnCommStackChanged(); };
 }
 
 TCommStackView::~TCommStackView() {
@@ -171,7 +174,9 @@ void TCommStackView::vSetCommStack(TCommStack* pCommStack) {
   m_pCommStack = pCommStack;
   CommStackViewFrame->vSetCommStack(pCommStack != nullptr ? pCommStack->pGetPacketList() : nullptr);
   if (pCommStack != nullptr) {
-    pCommStack->OnPacketListChanged = [this] { CommStackViewFrame->vOnCommStackChanged(); };
+    pCommStack->OnPacketListChanged = [this] {
+      if (Visible()) CommStackViewFrame->vOnCommStackChanged();
+    };
   }
 }
 

@@ -127,6 +127,16 @@ TEST_F(CommStackViewTest, RowsFollowThePacketList) {
   EXPECT_EQ(grid().ColWidths(0), grid().Width() - 6 * 60 - 200 - 4);
 }
 
+// Hidden, the view lets the list's changes pass and catches up when shown.
+TEST_F(CommStackViewTest, AHiddenViewLaysItselfOutWhenShown) {
+  view.Hide();
+  stack.pNewPacket();
+  stack.pNewPacket();
+  EXPECT_EQ(grid().RowCount(), 2);
+  view.Show();
+  EXPECT_EQ(grid().RowCount(), 3);
+}
+
 TEST_F(CommStackViewTest, TheWidthIsFixedAndTheHeightFree) {
   const int width = view.Width();
   view.SetWidth(width - 100);
