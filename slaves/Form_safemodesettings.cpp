@@ -152,6 +152,9 @@ TSlaveFrame* TSafeModeSettingsForm::pGetFrame(std::uint32_t u32Index) const {
 
 void TSafeModeSettingsForm::FormShow(TObject*) {
   if (m_pSlave == nullptr) return;
+  // The last slave's exchange is over.
+  ValueBar->vSetValue(0);
+  ValueBar->vSetText("");
   m_u8SafeMode = m_pSlave->u8GetSafeModeType();
   m_SafeModeTime = m_pSlave->GetSafeModeTime();
   for (std::uint32_t n = 0; n < 4; ++n) vLoadModuleFrame(n);
@@ -236,6 +239,9 @@ void TSafeModeSettingsForm::vUpdateFrames() {
       const std::uint8_t u8Type = m_pSlave->pGetModule(n)->u8GetDeviceType();
       if (pFrame->u8GetDeviceType() != u8Type) pFrame->vSetDeviceType(u8Type);
     }
+    // An extension the slave lacks shows no ports (the frame would keep
+    // those of the last slave that had one).
+    pFrame->SetVisible(n == 0 || (strExtensions.size() >= n && strExtensions[n - 1] != 'F'));
     pFrame->SetEnabled(bEnabled);
     labels[n]->SetEnabled(bEnabled);
     TVexonPortList* pPorts = pFrame->pGetPortList();

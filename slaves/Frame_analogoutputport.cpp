@@ -17,11 +17,15 @@ TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner) : TTAnalogPor
   TrackBar = pAddControl<TTrackBar>("TrackBar", this, 54, 17, 95, 29);
   TrackBar->SetRange(RAW_MIN, RAW_MAX);
   TrackBar->SetPosition(RAW_MIN);
+  TrackBar->SetFrequency(200);
   TrackBar->OnChange = [this](TObject* Sender) { TrackBarChange(Sender); };
   ValueBar = pAddControl<TValueBar>("ValueBar", this, 44, 22, 100, 20);
   ValueBar->vSetText("Routed");
   ValueBar->vSetTextEnabled(true);
   ValueBar->vSetMax(RAW_MAX - RAW_MIN);
+  // The whole range is the output's normal span: one colour, no alarm zones.
+  ValueBar->vSetLowPoint(0);
+  ValueBar->vSetHighPoint(RAW_MAX - RAW_MIN);
 
   TVexonPort* pPort = pGetPort();
   pPort->vSetLabel("Analog Output Port");

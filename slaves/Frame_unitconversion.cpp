@@ -167,6 +167,8 @@ void TUnitConversionFrame::vBuildAnalogInputGroup(TAnalogInputGroup& group, cons
   group.ValueBar = pAdd<TValueBar>(this, group.GroupBox, strId + "ValueBar", LABEL_LEFT, iChecks + 20, 249, 20);
   group.ValueBar->vSetMin(0);
   group.ValueBar->vSetMax(100);
+  // The bar holds no value: it shows where the alarm zones lie.
+  group.ValueBar->vSetShowDesignBar(true);
 }
 
 void TUnitConversionFrame::vBuildCounterOutputGroup(TCounterOutputGroup& group, const char* pszId,
@@ -227,7 +229,9 @@ void TUnitConversionFrame::vUpdateLayout() {
   const std::uint8_t u8Type = m_pModule != nullptr ? m_pModule->u8GetDeviceType() : 0;
   const bool bAnalog = u8Type == 1 || u8Type == 2;
   const bool bCounters = u8Type == 4;
-  SetVisible(bAnalog || bCounters || u8Type == 5);
+  // A module without analog or counter ports shows no groups and no Use,
+  // but keeps Close, so its tab is not a dead end.
+  UseButton->SetVisible(bAnalog || bCounters || u8Type == 5);
   for (TGroupBox* pGroup : {AO1.GroupBox, AO2.GroupBox, AI1.GroupBox, AI2.GroupBox}) pGroup->SetVisible(bAnalog);
   for (TGroupBox* pGroup : {CO1.GroupBox, CO2.GroupBox, CI2.GroupBox}) pGroup->SetVisible(bCounters);
   CI1.GroupBox->SetVisible(bCounters || u8Type == 5);

@@ -264,6 +264,10 @@ TEST_F(PortPanelsTest, AnalogOutputPortAlwaysHoldsTheBarPosition) {
   EXPECT_FALSE(panel.TrackBar->Visible());
   EXPECT_FALSE(panel.UpDown->Visible());
   EXPECT_EQ(panel.ValueBar->Hint(), "from AI1");
+  // Ticks every 200 counts; the routed bar stays in its main colour up to the top.
+  EXPECT_EQ(panel.TrackBar->Frequency(), 200);
+  EXPECT_EQ(panel.ValueBar->i32GetLowPoint(), 0);
+  EXPECT_EQ(panel.ValueBar->i32GetHighPoint(), panel.ValueBar->i32GetMax());
 }
 
 // ---- Counter panels

@@ -410,6 +410,23 @@ TEST_F(SafeModeTest, FramesFollowTheModeAndKeepTheirStates) {
   EXPECT_EQ(pSlave->Ext0->strGetSafeModeSettings(), "7294CE4");
   EXPECT_EQ(pSlave->Ext1->strGetSafeModeSettings(), "33E87D0");
   EXPECT_EQ(sim.strWaitLine("RX ", 200ms), "");
+  // Only the extensions the slave has show their ports.
+  EXPECT_TRUE(form.Ext1->Visible());
+  EXPECT_FALSE(form.Ext2->Visible());
+  pSlave->vSetExtensions("FFF");
+  vOpen();
+  EXPECT_TRUE(form.Ext0->Visible());
+  EXPECT_FALSE(form.Ext1->Visible());
+}
+
+TEST_F(SafeModeTest, AnotherOpeningStartsWithoutTheLastProgress) {
+  vOpen();
+  vSimulateClick(form.SetButton, mbLeft, 5, 5);
+  vExpectFinished({SUCCESS});
+  vClose();
+  vOpen();
+  EXPECT_EQ(form.ValueBar->strGetText(), "");
+  EXPECT_EQ(form.ValueBar->i32GetValue(), 0);
 }
 
 TEST_F(SafeModeTest, CounterBasesShowNoCounterOutputs) {

@@ -79,6 +79,17 @@ TEST_F(UnitConversionTest, ShowRoutineFollowsTheSlavesModules) {
   }
   EXPECT_EQ(base().CI1.GroupBox->Top(), 6);
   EXPECT_EQ(base().UseButton->Left(), 277);
+
+  // A digital-only slave has nothing to convert but can still be closed.
+  window.Close();
+  pNewSlave(3);
+  EXPECT_TRUE(base().CloseButton->Visible());
+  EXPECT_FALSE(base().UseButton->Visible());
+  for (TGroupBox* pGroup : {base().AI1.GroupBox, base().CO1.GroupBox, base().CI1.GroupBox}) {
+    EXPECT_FALSE(pGroup->Visible()) << pGroup->Name;
+  }
+  base().CloseButton->Click();
+  EXPECT_FALSE(window.Visible());
 }
 
 TEST_F(UnitConversionTest, AnalogUseRefusesEachBadValueWithItsMessageAndStoresNothing) {
@@ -210,6 +221,21 @@ TEST_F(UnitConversionTest, CounterUseStoresCountsUnitsAndModes) {
   EXPECT_EQ(frame.CI1.InitialValueEdit->Text(), "25");
   EXPECT_EQ(frame.CI1.UnitCountEdit->Text(), "0.00");
   EXPECT_TRUE(frame.CO1.AutoModeCheck->Checked());
+}
+
+TEST_F(UnitConversionTest, AlarmBarShowsTheZonesOfTheStoredAlarms) {
+  pNewSlave(1);
+  base().AI1.MinEdit->SetText("0");
+  base().AI1.MaxEdit->SetText("100");
+  base().AI1.LowAlarmEdit->SetText("20");
+  base().AI1.HighAlarmEdit->SetText("80");
+  base().UseButton->Click();
+  TValueBar* pBar = base().AI1.ValueBar;
+  pBar->Repaint();
+  const int iWidth = pBar->Width();
+  EXPECT_EQ(pBar->Canvas()->Pixels(iWidth * 10 / 100, 10), clYellow);
+  EXPECT_EQ(pBar->Canvas()->Pixels(iWidth / 2, 10), clTeal);
+  EXPECT_EQ(pBar->Canvas()->Pixels(iWidth * 90 / 100, 10), clRed);
 }
 
 TEST_F(UnitConversionTest, AlarmBarOfLimitsWithoutSpanMarksTheWholeBar) {
