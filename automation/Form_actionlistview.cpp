@@ -6,11 +6,11 @@
 #include "automation/Actiontexts.h"
 #include "automation/Form_actioneditor.h"
 #include "automation/Form_sendemail.h"
+#include "components/Listgrid.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
 #include "platform/EventDispatch.h"
 #include "platform/Screen.h"
-#include "shell/Toolwindowparts.h"
 #include "slaves/TSlave.h"
 
 TActionListViewForm* ActionListViewForm = nullptr;
@@ -349,6 +349,9 @@ void TActionListViewForm::ActionListGridDrawCell(TObject*, int ACol, int ARow, c
   }
   TCanvas* pCanvas = ActionListGrid->Canvas();
   if (u32Actions == 0) {
+    // The one cell is the grid's current one; it is a note, not a selection.
+    pCanvas->Brush.SetColor(ActionListGrid->Color());
+    pCanvas->FillRect(Rect);
     pCanvas->Font.SetStyle(TFontStyles{});
     pCanvas->Font.SetColor(clBlack);
     pCanvas->TextOut(Rect.left + 3, Rect.top + 3, "No actions created...");

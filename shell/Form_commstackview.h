@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "comm/Tcommstack.h"
+#include "components/Listgrid.h"
 #include "components/Led.h"
 #include "platform/Bars.h"
 #include "platform/ExtCtrls.h"
@@ -15,7 +16,6 @@
 #include "platform/Grids.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
-#include "shell/Toolwindowparts.h"
 
 // A packet's progress, which gives its row colour.
 enum TPacketProgress : std::uint8_t { ppPending, ppSent, ppDelivered, ppHandledOk, ppHandledError };

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "comm/Tcommstack.h"
+#include "components/Listgrid.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Tbasiclog.h"

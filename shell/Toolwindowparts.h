@@ -1,33 +1,7 @@
-// Pieces the shell's tool windows share, so their legends, list grids and
-// maps look alike. Everything made here is owned by pOwner (freed with it);
-// GUI thread only.
+// Pieces the shell's tool windows share, so their maps look alike.
 #pragma once
 
-#include <functional>
-
 #include "components/Drawpanel.h"
-#include "components/Led.h"
-#include "platform/Bars.h"
-#include "platform/Grids.h"
-
-// An unlit LED of tdColor followed by its caption, appended to pBar.
-TLed* pNewLegendLed(TComponent* pOwner, TToolBar* pBar, const String& strCaption, TColor tdColor,
-                    _LedShape shape = lsCircle);
-
-// A list grid filling pParent: no fixed rows or columns, 18-pixel rows,
-// lines between cells.
-void vSetUpListGrid(TDrawGrid* pGrid, TWinControl* pParent);
-
-// A text wider than the cell less the width of "XXXX" loses characters from
-// its end until it fits the cell less the width of "....", and gets "...".
-String strFitCellText(const String& strText, int iCellWidth, const std::function<int(const String&)>& textWidth);
-
-// Bold text on the button face, for a list grid's header row.
-void vSetHeaderCellLook(TCanvas* pCanvas);
-
-// Fills the cell with the canvas's brush and pen, then writes strText
-// (fitted by strFitCellText) 3 pixels in, centred vertically.
-void vPaintListCell(TCanvas* pCanvas, const TRect& rect, const String& strText);
 
 // A map filling its parent: a 2000 x 2000 back plane on white, blue
 // highlight, green links, red paths and link labels on yellow.
