@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t szS
   const std::uint32_t u32Frequency = TRadioModem::u32ParseFrequency(strReply);
   if (u32Frequency >= 100000000 && "SL:" + strFrequencyToText(u32Frequency) + " MHz" != strReply) std::abort();
   if (u32Frequency % 100 != 0 || u32Frequency >= 1000000000) std::abort();
-  const std::uint32_t u32Rssi = TRadioModem::u32ParseRssi(strReply);
-  if (u32Rssi != 0 && std::stoull(strReply.substr(4, strReply.size() - 8)) != u32Rssi) std::abort();
+  std::uint32_t u32Rssi = 0;
+  const bool bReading = TRadioModem::bParseRssi(strReply, u32Rssi);
+  if (!bReading && u32Rssi != 0) std::abort();
+  if (bReading && std::stoull(strReply.substr(4, strReply.size() - 8)) != u32Rssi) std::abort();
   (void)u32TextToFrequency(strReply);
   return 0;
 }

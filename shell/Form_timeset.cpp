@@ -45,6 +45,11 @@ TTimeSet::TTimeSet(TComponent* owner) : TForm(owner) {
   SetBorderStyle(bsDialog);
   SetWidth(281);
   SetHeight(99);
+  // Neither the operator nor a later change of its contents resizes it.
+  Constraints()->SetMinWidth(281);
+  Constraints()->SetMaxWidth(281);
+  Constraints()->SetMinHeight(99);
+  Constraints()->SetMaxHeight(99);
 
   HoursBox = pNewField(this, "Hours", 4, 23, HEdit, HScroll);
   MinutesBox = pNewField(this, "Minutes", 73, 60, MEdit, MScroll);

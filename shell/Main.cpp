@@ -450,6 +450,8 @@ void TMainForm::vCreateSlaveWindow(std::uint8_t u8SlaveType) {
   pWindow->vSetHostProgramId(m_strProgramId);
   pWindow->Ext0->vSetDeviceType(u8SlaveType);
   vWireSlaveWindow(pWindow);
+  // As a window loaded from a workspace does.
+  pWindow->vReadAlarmSettings();
   pWindow->vGenerateIds();
   pWindow->vSetAddress(0);
   pWindow->vSetName(strGetSlaveTypeName(static_cast<std::int8_t>(u8SlaveType)) + " " +

@@ -105,12 +105,14 @@ std::uint8_t TRadioModem::u8GetReplyType(const String& strReply) {
   return REPLY_NONE;
 }
 
-std::uint32_t TRadioModem::u32ParseRssi(const String& strReply) {
-  if (!bStartsWith(strReply, "SL:-") || !bEndsWith(strReply, " dBm")) return 0;
+bool TRadioModem::bParseRssi(const String& strReply, std::uint32_t& u32Rssi) {
+  u32Rssi = 0;
+  if (!bStartsWith(strReply, "SL:-") || !bEndsWith(strReply, " dBm")) return false;
   const String strDigits = strReply.substr(4, strReply.size() - 8);
-  if (strDigits.empty() || strDigits.size() > 9) return 0;
-  if (!std::all_of(strDigits.begin(), strDigits.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
-  return static_cast<std::uint32_t>(std::stoul(strDigits));
+  if (strDigits.empty() || strDigits.size() > 9) return false;
+  if (!std::all_of(strDigits.begin(), strDigits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  u32Rssi = static_cast<std::uint32_t>(std::stoul(strDigits));
+  return true;
 }
 
 std::uint32_t TRadioModem::u32ParseFrequency(const String& strReply) {
@@ -162,12 +164,12 @@ std::uint32_t TRadioModem::u32ScanChannel(std::uint32_t u32Frequency, std::uint3
   for (std::uint32_t u32Sample = 0; u32Sample < u32Samples; ++u32Sample) {
     m_Progress.vAddValue(m_Progress.i32GetMax() / static_cast<std::int32_t>(u32Samples));
     const String strReply = strSendModemCommand("SL@F?", false);
-    const std::uint32_t u32Rssi = u32ParseRssi(strReply);
+    std::uint32_t u32Rssi = 0;
     if (strReply.empty()) {
       vShowErrorMessage("Channel Scan Error (No response from modem)!");
       return 0;
     }
-    if (u8GetReplyType(strReply) != REPLY_RSSI || u32Rssi == 0) {
+    if (u8GetReplyType(strReply) != REPLY_RSSI || !bParseRssi(strReply, u32Rssi)) {
       vShowErrorMessage("Channel Scan Error 'Unexpected response from modem!' [" + strUnexpected(strReply) + "]");
       return 0;
     }
@@ -184,9 +186,7 @@ std::uint32_t TRadioModem::u32RequestLastRssi() {
   std::uint32_t u32Rssi = 0;
   if (strReply.empty()) {
     vShowErrorMessage("Request RSSI Error (No response from modem)!");
-  } else if (u8GetReplyType(strReply) == REPLY_RSSI && u32ParseRssi(strReply) != 0) {
-    u32Rssi = u32ParseRssi(strReply);
-  } else {
+  } else if (u8GetReplyType(strReply) != REPLY_RSSI || !bParseRssi(strReply, u32Rssi)) {
     vShowErrorMessage("Rquest RSSI Error 'Unexpected response from modem!' [" + strUnexpected(strReply) + "]");
   }
   m_Progress.vSetText("Request RSSI finished...");

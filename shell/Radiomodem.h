@@ -74,8 +74,9 @@ class TRadioModem {
 
   static bool bIsModemReply(const String& strText);
   static std::uint8_t u8GetReplyType(const String& strReply);
-  // "SL:-095 dBm" gives 95; 0 for any other form.
-  static std::uint32_t u32ParseRssi(const String& strReply);
+  // "SL:-095 dBm" reads 95 and "SL:-000 dBm" 0; false for a form that holds
+  // no reading (u32Rssi is then 0).
+  static bool bParseRssi(const String& strReply, std::uint32_t& u32Rssi);
   // "SL:868.0125 MHz" gives 868012500; 0 for any other form.
   static std::uint32_t u32ParseFrequency(const String& strReply);
 

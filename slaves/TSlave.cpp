@@ -860,13 +860,14 @@ void TMDIChild::vOnAnswer(TCommStackPacket* pPacket, std::uint8_t u8Request) {
         default:
           break;
       }
-      vBroadcastSlaveUpdate();
     }
   } catch (const std::exception&) {
     // A bad answer must not stop the window; it ends as an error below.
   }
   m_u8AnsweredRequest = 0;
   pPacket->vSetHandled(true);
+  // Every answer, a late one too, tells the peers the window's state.
+  vBroadcastSlaveUpdate();
 }
 
 void TMDIChild::vOnRemoteAnswer(TCommStackPacket* pPacket, std::uint8_t u8Request) {

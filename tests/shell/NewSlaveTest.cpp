@@ -8,6 +8,9 @@
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
 #include "foundation/Crc16ccitt.h"
+#include "foundation/Txmlattribute.h"
+#include "foundation/Txmlfile.h"
+#include "foundation/Txmlnode.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/StdCtrls.h"
 #include "shell/Main.h"
@@ -55,6 +58,19 @@ TEST_F(NewSlaveTest, CancelMakesNoWindow) {
   EXPECT_EQ(pSlaves()->u32GetCount(), 0u);
   EXPECT_EQ(pForm->MDIChildCount(), 0);
   EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
+}
+
+TEST_F(NewSlaveTest, TheNewWindowFollowsTheLostConnectionSettings) {
+  TXMLNode* pAlarm = pForm->pGetSettingsTree()->GetNode("ALARM", true);
+  pAlarm->GetAttribute("LOST_CONNECTION_ENABLED", true)->vSetValue("1");
+  pAlarm->GetAttribute("LOST_CONNECTION_COUNT", true)->vSetValue("3");
+  pAlarm->GetAttribute("LOST_CONNECTION_TIME", true)->vSetValue("30");
+  vNewSlave([](auto* p) { p->Button4->Click(); });
+  ASSERT_EQ(pSlaves()->u32GetCount(), 1u);
+  const TMDIChild* pSlave = pSlaves()->pGetItem(0);
+  EXPECT_EQ(pSlave->u8GetLostConnectionEnabled(), 1);
+  EXPECT_EQ(pSlave->u32GetLostConnectionLimit(), 3u);
+  EXPECT_EQ(pSlave->u32GetLostConnectionTime(), 30u);
 }
 
 TEST_F(NewSlaveTest, ALumoReadsItsSlaveWithGmd) {

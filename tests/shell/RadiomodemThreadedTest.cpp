@@ -19,11 +19,13 @@ TEST(RadiomodemReplyTest, ClassesAndParsers) {
     std::uint8_t u8Class;
     std::uint32_t u32Rssi;
     std::uint32_t u32Frequency;
+    bool bReading = false;  // a signal strength, 0 included
   };
   const std::vector<TCase> cases = {
       {"SL:OK", REPLY_OK, 0, 0},
-      {"SL:-87 dBm", REPLY_RSSI, 87, 0},
-      {"SL:-095 dBm", REPLY_RSSI, 95, 0},
+      {"SL:-87 dBm", REPLY_RSSI, 87, 0, true},
+      {"SL:-095 dBm", REPLY_RSSI, 95, 0, true},
+      {"SL:-000 dBm", REPLY_RSSI, 0, 0, true},
       {"SL:869.4625 MHz", REPLY_FREQUENCY, 0, 869462500},
       {"SL:ERROR", REPLY_ERROR, 0, 0},
       {"OK", REPLY_NOT_MODEM, 0, 0},
@@ -42,7 +44,9 @@ TEST(RadiomodemReplyTest, ClassesAndParsers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pszReply);
     EXPECT_EQ(TRadioModem::u8GetReplyType(c.pszReply), c.u8Class);
-    EXPECT_EQ(TRadioModem::u32ParseRssi(c.pszReply), c.u32Rssi);
+    std::uint32_t u32Rssi = 1;
+    EXPECT_EQ(TRadioModem::bParseRssi(c.pszReply, u32Rssi), c.bReading);
+    EXPECT_EQ(u32Rssi, c.u32Rssi);
     EXPECT_EQ(TRadioModem::u32ParseFrequency(c.pszReply), c.u32Frequency);
   }
 }
@@ -145,6 +149,9 @@ TEST_F(RadiomodemTest, ScanAveragesReadingsAndStopsAtAFailure) {
 }
 
 TEST_F(RadiomodemTest, LastRssi) {
+  ASSERT_TRUE(m_Rig.bControl("reply SL@R? 1 SL:-000 dBm"));
+  EXPECT_EQ(m_Modem.u32RequestLastRssi(), 0u);
+  EXPECT_TRUE(m_Rig.Boxes().empty()) << "-000 dBm is a reading";
   ASSERT_TRUE(m_Rig.bControl("reply SL@R? 1 SL:ERROR"));
   EXPECT_EQ(m_Modem.u32RequestLastRssi(), 0u);
   ASSERT_TRUE(m_Rig.bControl("reply SL@R? 1 none"));

@@ -35,6 +35,15 @@ TEST_F(TimeSetTest, SetGivesTheIntervalAndThePanelTextAndCloses) {
   EXPECT_FALSE(form.Visible());
 }
 
+TEST_F(TimeSetTest, KeepsItsFixedSize) {
+  EXPECT_EQ(form.Width(), 281);
+  EXPECT_EQ(form.Height(), 99);
+  form.SetBounds(form.Left(), form.Top(), 400, 300);
+  EXPECT_EQ(form.Width(), 281);
+  EXPECT_EQ(form.Height(), 99);
+  form.Close();
+}
+
 TEST_F(TimeSetTest, CancelChangesNothing) {
   timer.SetInterval(1234);
   panel->SetText("before");
