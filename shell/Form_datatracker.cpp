@@ -39,17 +39,54 @@ TDataTracker::TDataTracker(TComponent* owner) : TForm(owner) {
   Memo->SetScrollBars(ssVertical);
 
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+  OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 
 void TDataTracker::vAddLine(const String& strText, std::uint8_t u8Kind) {
-  TStrings* pLines = Memo->Lines();
-  while (pLines->Count() >= MAX_LINES) pLines->Delete(0);
+  if (!Visible() && m_bMemoHoldsLines) {
+    // Hidden since the last line: the memo's lines, with whatever the
+    // operator typed, move out of it.
+    TStrings* pLines = Memo->Lines();
+    for (int i = 0; i < pLines->Count(); ++i) m_HiddenLines.push_back(pLines->Strings(i));
+    pLines->Clear();
+    m_bMemoHoldsLines = false;
+  }
   static const char* const kTags[] = {"] RX: ", "] TX: ", "] ERR: "};
   const TCheckBox* gates[] = {LogRx, LogTx, LogErr};
-  if (u8Kind > DT_ERR || !gates[u8Kind]->Checked()) return;
-  pLines->Add("[" + TimeToStr(Time()) + kTags[u8Kind] + strText);
+  const bool bAdded = u8Kind <= DT_ERR && gates[u8Kind]->Checked();
+  const String strLine = bAdded ? "[" + TimeToStr(Time()) + kTags[u8Kind] + strText : String();
+  if (m_bMemoHoldsLines) {
+    TStrings* pLines = Memo->Lines();
+    while (pLines->Count() >= MAX_LINES) pLines->Delete(0);
+    if (bAdded) pLines->Add(strLine);
+    return;
+  }
+  while (m_HiddenLines.size() >= MAX_LINES) m_HiddenLines.pop_front();
+  if (!bAdded) return;
+  // Split as the memo splits an added text.
+  std::size_t szStart = 0;
+  for (;;) {
+    const std::size_t szBreak = strLine.find_first_of("\r\n", szStart);
+    m_HiddenLines.push_back(strLine.substr(szStart, szBreak - szStart));
+    if (szBreak == String::npos) return;
+    szStart = szBreak + (strLine.compare(szBreak, 2, "\r\n") == 0 ? 2 : 1);
+  }
 }
 
-void TDataTracker::ClearLogButtonClick(TObject*) { Memo->Lines()->Clear(); }
+void TDataTracker::ClearLogButtonClick(TObject*) {
+  Memo->Lines()->Clear();
+  m_HiddenLines.clear();
+}
 
 void TDataTracker::FormClose(TObject*, TCloseAction& Action) { Action = caHide; }
+
+void TDataTracker::FormShow(TObject*) {
+  if (m_bMemoHoldsLines) return;
+  String strText;
+  for (const String& strLine : m_HiddenLines) strText += strLine + "\r\n";
+  m_HiddenLines.clear();
+  m_bMemoHoldsLines = true;
+  Memo->SetText(strText);
+  // Where the memo's caret and view would be after the last line added.
+  Memo->SetSelStart(static_cast<int>(strText.size()));
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "platform/Bars.h"
 #include "platform/Forms.h"
@@ -23,6 +24,9 @@ class TDataTracker : public TForm {
   // Drops the oldest lines down to below MAX_LINES (also when this line is
   // not added), then appends "[hh:mm:ss] RX: ", "TX: " or "ERR: " and the
   // text when that kind's check box is checked. An unknown kind adds nothing.
+  // While the window is hidden the lines wait outside the memo, which gets
+  // them when shown: drawing a hidden log line by line cost the desk most
+  // of its GUI thread.
   void vAddLine(const String& strText, std::uint8_t u8Kind);
 
   TMemo* Memo;
@@ -34,6 +38,13 @@ class TDataTracker : public TForm {
 
   void ClearLogButtonClick(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormShow(TObject* Sender);
+
+ private:
+  // The memo's lines while hidden, as the memo holds them (a text with line
+  // breaks is several lines). Empty while m_bMemoHoldsLines.
+  std::deque<String> m_HiddenLines;
+  bool m_bMemoHoldsLines = true;
 };
 
 // The one instance, created at start-up.

@@ -8,7 +8,11 @@ namespace {
 
 class DataTrackerTest : public ::testing::Test {
  protected:
-  TStrings& lines() { return *tracker.Memo->Lines(); }
+  // What the operator sees: the tracker's window opened.
+  TStrings& lines() {
+    tracker.Show();
+    return *tracker.Memo->Lines();
+  }
 
   TDataTracker tracker{nullptr};
 };
@@ -72,6 +76,37 @@ TEST_F(DataTrackerTest, ClosingOnlyHidesAndTracingGoesOn) {
   tracker.Show();
   ASSERT_EQ(lines().Count(), 1);
   EXPECT_EQ(lines()[0].substr(11), "RX: while hidden");
+}
+
+// The memo of a tracker that was hidden while lines came shows, once opened,
+// what it would have shown had it been open all along: the same lines (a
+// text with line breaks makes several), trimmed alike, with what the
+// operator typed, and the caret after the last line.
+TEST_F(DataTrackerTest, OpenedAfterTracingHiddenItShowsWhatItWouldHaveShown) {
+  TDataTracker open{nullptr};
+  open.Show();
+  const auto unstamped = [](const TMemo* pMemo) {
+    return std::regex_replace(pMemo->Text(), std::regex(R"(\[\d\d:\d\d:\d\d\] )"), "");
+  };
+  const auto add = [&](const String& strText, std::uint8_t u8Kind) {
+    open.vAddLine(strText, u8Kind);
+    tracker.vAddLine(strText, u8Kind);
+  };
+  const auto expectSame = [&] {
+    EXPECT_EQ(unstamped(tracker.Memo), unstamped(open.Memo));
+    EXPECT_EQ(tracker.Memo->SelStart(), open.Memo->SelStart());
+  };
+  for (int i = 0; i < 300; ++i) add("answer " + IntToStr(i), static_cast<std::uint8_t>(i % 4));
+  tracker.Show();
+  expectSame();
+  // Typed by the operator, then the window closed and tracing went on.
+  for (TDataTracker* pTracker : {&tracker, &open}) pTracker->Memo->Lines()->Add("typed");
+  tracker.Close();
+  for (int i = 0; i < 400; ++i) add("first\r\nsecond\rthird\n", DT_TX);
+  add("last", DT_RX);
+  tracker.Show();
+  expectSame();
+  EXPECT_EQ(tracker.Memo->Lines()->Count(), TDataTracker::MAX_LINES);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class MainFormTest : public ::testing::Test {
 
   std::vector<String> TrackerLines() const {
     std::vector<String> lines;
+    DataTracker->Show();  // a hidden tracker fills its memo when shown
     TStrings* pLines = DataTracker->Memo->Lines();
     for (int i = 0; i < pLines->Count(); ++i) lines.push_back(pLines->Strings(i));
     return lines;
