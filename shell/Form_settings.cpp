@@ -291,7 +291,11 @@ void TSettingsForm::vUpdateControls() {
 bool TSettingsForm::bIsValidWorkspace(const String& strFileName) {
   if (m_pWPLoader == nullptr) return false;
   m_pWPLoader->LoadFromFile(strFileName);
-  return m_pWPLoader->bGetValidKeyFile();
+  const bool bValid = m_pWPLoader->bGetValidKeyFile();
+  // Only the verdict is wanted: the loader lets go of the text it read,
+  // megabytes for a full desk.
+  m_pWPLoader->Clear();
+  return bValid;
 }
 
 void TSettingsForm::vShowNoWorkspace() {

@@ -220,6 +220,7 @@ TEST_F(SettingsFormTest, WhatIsReadIsWrittenBack) {
   };
   vLoadTree(stored);
   EXPECT_EQ(form.WPFilenameEdit->Text(), strWorkspace);
+  EXPECT_EQ(loader.strGetData(), "");  // the checked workspace's text is let go
   EXPECT_TRUE(form.UseAutoBootCheck->Enabled());
   EXPECT_TRUE(form.ShowWPLoadDialogCheck->Enabled());
   EXPECT_EQ(form.CurrentAlarmTimeText->Caption(), "Current alarm time: 16 s");
@@ -460,6 +461,7 @@ TEST_F(SettingsFormTest, BrowseTakesAValidWorkspaceAndRefusesAnyOtherFile) {
   form.BrowseWPFileButton->Click();
   EXPECT_EQ(GetCurrentDir() + "/", dir.strPath());
   EXPECT_EQ(form.WPFilenameEdit->Text(), strWorkspace);
+  EXPECT_EQ(loader.strGetData(), "");
   EXPECT_TRUE(form.UseAutoBootCheck->Enabled());
   vSimulateClick(form.UseAutoBootCheck, mbLeft, 4, 8);
   ASSERT_TRUE(form.UseAutoBootCheck->Checked());
