@@ -57,6 +57,13 @@ void TPortFrame::vPlaceLabel(int iLeft, int iTop, int iWidth) {
 
 void TPortFrame::vUpdateLabel() {
   const TVexonPort* pPort = m_pPort.get();
+  if (pPort->strGetLabel() == m_strFittedLabel && pPort->strGetUnit() == m_strFittedUnit &&
+      Label->Width() == m_iFittedWidth) {
+    return;
+  }
+  m_strFittedLabel = pPort->strGetLabel();
+  m_strFittedUnit = pPort->strGetUnit();
+  m_iFittedWidth = Label->Width();
   const String strUnit = " [" + pPort->strGetUnit() + "]";
   String strText = pPort->strGetLabel();
   // The unit's room is kept for every kind, also where it is not shown.

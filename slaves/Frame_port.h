@@ -57,8 +57,14 @@ class TPortFrame : public TFrame {
   void vPlaceLabel(int iLeft, int iTop, int iWidth);
 
  private:
-  // Fits LABEL into the label's width, leaving room for " [UNIT]".
+  // Fits LABEL into the label's width, leaving room for " [UNIT]". A
+  // slave update from another PC sets every port's label and unit again:
+  // unchanged, they keep the text already fitted.
   void vUpdateLabel();
 
   std::unique_ptr<TVexonPort> m_pPort;
+  // What the label's text was last fitted from.
+  String m_strFittedLabel;
+  String m_strFittedUnit;
+  int m_iFittedWidth = -1;
 };
