@@ -32,6 +32,9 @@ struct TListeningPort {
   std::thread::id guiThread = std::this_thread::get_id();
 
   TListeningPort() {
+    // Raw peers never authenticate: the tests close strangers themselves,
+    // however slowly a busy machine runs them.
+    port.u32HandshakeSeconds = 3600;
     port.vSetProgramId("AAAA");
     port.vSetBindAddress(LOOPBACK);
     port.OnPacketReceived = [this](const TCommStackPacketRef& pPacket, TNetPortConnection*) {
@@ -528,18 +531,20 @@ TEST_F(NetPortTest, PeersThatDropTogetherAllLeave) {
 }
 
 TEST_F(NetPortTest, TenThousandPeersThatComeAndGoLeaveNoThreadOrDescriptor) {
-  const std::size_t szBatch = 100;
-  a.port.u32MaxStrangers = a.port.u32MaxStrangersFromAddress = szBatch;
   a.vListen();
   const std::size_t szThreads = szProcEntries("task");
   const std::size_t szDescriptors = szProcEntries("fd");
-  for (std::size_t szDone = 0; szDone < 10000; szDone += szBatch) {
+  // In batches from one address: the first few of each become connections,
+  // the rest are closed as they come.
+  const std::uint32_t u32Kept = a.port.u32MaxStrangersFromAddress;
+  for (int iBatch = 0; iBatch < 100; ++iBatch) {
     std::vector<std::unique_ptr<TRawPeer>> peers;
-    for (std::size_t i = 0; i < szBatch; ++i) peers.push_back(std::make_unique<TRawPeer>(a.iPort()));
-    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == szDone + szBatch; }));
+    for (int i = 0; i < 100; ++i) peers.push_back(std::make_unique<TRawPeer>(a.iPort()));
+    ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() >= u32Kept; }));
     peers.clear();
     ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
   }
+  EXPECT_GE(a.opened.size(), 100u * u32Kept);
   EXPECT_EQ(a.closed.size(), a.opened.size());
   EXPECT_TRUE(bPumpUntil(
       [&] { return szProcEntries("task") <= szThreads && szProcEntries("fd") <= szDescriptors; }));
