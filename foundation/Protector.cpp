@@ -62,6 +62,15 @@ void TProtector::Clear() {
 }
 
 void TProtector::SaveToFile(const String& strFileName, const String& strText, std::uint32_t u32Mode) {
+  const String strFile = strSeal(strText);
+  try {
+    vReplaceFile(strFileName, strFile, u32Mode);
+  } catch (const Exception& error) {
+    throw excSaveError(error.Message);
+  }
+}
+
+String TProtector::strSeal(const String& strText) {
   Clear();
   // An empty key has no key stream to scramble with.
   if (m_strKey.empty()) throw excSaveError("Empty key");
@@ -99,12 +108,7 @@ void TProtector::SaveToFile(const String& strFileName, const String& strText, st
   const std::uint16_t u16Crc = u16ContainerCrc(strFile, strFile.size());
   strFile.push_back(static_cast<char>(u16Crc >> 8));
   strFile.push_back(static_cast<char>(u16Crc & 0xFF));
-
-  try {
-    vReplaceFile(strFileName, strFile, u32Mode);
-  } catch (const Exception& error) {
-    throw excSaveError(error.Message);
-  }
+  return strFile;
 }
 
 void TProtector::LoadFromFile(const String& strFileName) {

@@ -61,6 +61,9 @@ class TProtector : public TComponent {
   // the permission bits u32Mode; Clear runs first, so Data is empty and
   // ValidKeyFile false afterwards.
   void SaveToFile(const String& strFileName, const String& strText, std::uint32_t u32Mode = FILE_MODE_DEFAULT);
+  // The bytes SaveToFile writes for the text, with its exceptions but the
+  // file system's.
+  String strSeal(const String& strText);
   // On success Data holds the text (without the identifier line) and
   // ValidKeyFile is true.
   void LoadFromFile(const String& strFileName);
