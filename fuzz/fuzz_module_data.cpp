@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   return 0;
 }
 
-// The input: the first byte picks the device type, the rest is split at its
-// first NUL into a tree text and an answer record.
+// The input: the first byte picks the device type (byte % 6) and whether the
+// module then writes its settings in both forms (byte / 6 odd: the writers
+// cost as much as the rest together, so half the inputs skip them); the rest
+// is split at its first NUL into a tree text and an answer record.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t nSize) {
   if (nSize == 0) return 0;
   const String strRest(reinterpret_cast<const char*>(pu8Data) + 1, nSize - 1);
@@ -69,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t n
       pModule->strGetSafeModeText().size() != kDataLengths[u8Type]) {
     std::abort();
   }
-  TXMLNode node("EXTENSION_0");
-  pModule->vWriteSettings(&node, 1);
-  pModule->vWriteNetworkSettings(&node);
+  if ((pu8Data[0] / 6) % 2 == 1) {
+    TXMLNode node("EXTENSION_0");
+    pModule->vWriteSettings(&node, 1);
+    pModule->vWriteNetworkSettings(&node);
+  }
   return 0;
 }
