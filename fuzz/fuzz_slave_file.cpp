@@ -16,7 +16,6 @@
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/StringList.h"
-#include "slaves/Routelistinterface.h"
 #include "slaves/TSlave.h"
 
 namespace {
@@ -24,13 +23,6 @@ namespace {
 // Held by another slave window of the desk.
 constexpr std::uint32_t OTHER_ADDRESS = 7;
 constexpr std::uint32_t OWN_ADDRESS = 4;
-
-class TNoRoutes : public TRouteListInterface {
- public:
-  void vRemoveRoutesOfPorts(TStrings*) override {}
-  bool bGetForceSendRouteData() const override { return false; }
-  void vForwardPorts(TVexonPortList*) override {}
-};
 
 TMDIChild* pSlave = nullptr;
 TSIDList* pAddresses = nullptr;
@@ -52,12 +44,10 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   vInstallFileDialogSeam(&files);
   static TForm* pMainForm = new TForm(pApplication);
   pMainForm->SetFormStyle(fsMDIForm);
-  static TNoRoutes routes;
   static TStringList ids;
   pAddresses = new TSIDList;
   pAddresses->vAddSID(OTHER_ADDRESS);
   pSlave = new TMDIChild(pMainForm, 0, 0, 1);
-  pSlave->vSetRouteList(&routes);
   pSlave->vSetUsedAddressList(pAddresses);
   pSlave->vSetIdList(&ids);
   pSlave->vSetHostProgramId("AB12");
