@@ -23,7 +23,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int COM_NUMBER = 21;  // this binary's port; other binaries use others
+// The slot's alarm time where a request must time out: short, so the test is.
 constexpr std::uint32_t ALARM_MS = 150;
+// Where the answer must come first: beyond any test's wait, so that a busy
+// machine's slow answer still comes in time and a test that waited the alarm
+// out fails.
+constexpr std::uint32_t ANSWER_ALARM_MS = 2 * 60 * 1000;
+// Where one attempt times out and the next is answered: both must fit.
+constexpr std::uint32_t RESEND_ALARM_MS = 5000;
 
 String strWithCrc(const String& strText) { return strText + strCountCRC16(strText); }
 
@@ -65,7 +72,7 @@ class ComPortTest : public ::testing::Test {
  protected:
   explicit ComPortTest(std::vector<std::string> args = {"--slave", "5"}) : m_Modem(COM_NUMBER, args) {
     m_ComPort.vAddConnection("ComPort1");
-    m_ComPort.vSetAlarmTime(ALARM_MS);
+    m_ComPort.vSetAlarmTime(ANSWER_ALARM_MS);
     pConnection()->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_NUMBER - 1));
   }
   void SetUp() override {
@@ -161,6 +168,7 @@ TEST_F(ComPortTest, SilenceTimesOutAfterEveryAttempt) {
     std::uint32_t u32ResendCount;
     int iWrites;
   };
+  m_ComPort.vSetAlarmTime(ALARM_MS);
   for (const TCase& c : {TCase{0, 3, 1}, TCase{1, 2, 3}}) {
     SCOPED_TRACE(c.iWrites);
     m_ComPort.vSetResendEnabled(c.u8ResendEnabled);
@@ -208,6 +216,7 @@ TEST_F(ComPortTest, HandlesEveryInjectedFault) {
     SCOPED_TRACE(c.pszSwitch);
     for (const auto& [name, value] : off) ASSERT_TRUE(m_Modem.bSet(name, value));
     ASSERT_TRUE(m_Modem.bSet(c.pszSwitch, c.pszValue));
+    m_ComPort.vSetAlarmTime(c.u8Status == TCommStackPacket::STATUS_TIMEOUT ? ALARM_MS : ANSWER_ALARM_MS);
     TRequest request(GET_5, true);
     vRun(request);
     EXPECT_EQ(request.packet.u8GetStatus(), c.u8Status);
@@ -221,6 +230,7 @@ TEST_F(ComPortTest, AnAcknowledgeSurvivesIntoTheResend) {
   ASSERT_TRUE(m_Modem.bSet("data-first", "1"));
   m_ComPort.vSetResendEnabled(1);
   m_ComPort.vSetResendCount(1);
+  m_ComPort.vSetAlarmTime(RESEND_ALARM_MS);
   TRequest request(GET_5, true);
   vRun(request);
   EXPECT_EQ(request.packet.u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
@@ -229,7 +239,6 @@ TEST_F(ComPortTest, AnAcknowledgeSurvivesIntoTheResend) {
 }
 
 TEST_F(ComPortTest, ARemovedPacketIsNeverTouchedAgain) {
-  m_ComPort.vSetAlarmTime(5000);
   auto pInFlight = std::make_unique<TRequest>(GET_9, true, "K001");
   auto pQueued = std::make_unique<TRequest>(GET_5, true, "K002");
   int iInFlightAnswers = 0;
@@ -244,11 +253,9 @@ TEST_F(ComPortTest, ARemovedPacketIsNeverTouchedAgain) {
   pQueued.reset();
   EXPECT_EQ(pConnection()->u32GetQueueCount(), 0u);
 
-  // The slot is free again at once, well before the 5 s wait would end.
+  // The slot is free again at once, not after the in-flight packet's wait.
   TRequest next(GET_5, true, "K003");
-  const auto start = std::chrono::steady_clock::now();
   vRun(next);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
   EXPECT_EQ(next.packet.u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
   EXPECT_EQ(iInFlightAnswers, 0);
   EXPECT_EQ(iFramesReceived(GET_9, 1), 1);
@@ -258,14 +265,11 @@ TEST_F(ComPortTest, ARemovedPacketIsNeverTouchedAgain) {
 TEST_F(ComPortTest, ACloseRequestEndsTheWaitAndIsNotLost) {
   std::vector<String> events;
   m_ComPort.OnConnectionClosed = [&](TComPortConnection* p) { events.push_back("closed " + p->strGetName()); };
-  m_ComPort.vSetAlarmTime(5000);
   TRequest request(GET_9, true);
   m_ComPort.vQueuePacket(&request.packet);
   ASSERT_TRUE(bPumpUntil([&] { return request.iSent == 1; }));
-  const auto start = std::chrono::steady_clock::now();
   m_ComPort.vCloseConnection("ComPort1");
   ASSERT_TRUE(bPumpUntil([&] { return request.iAnswers == 1 && !pConnection()->bGetConnected(); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
   EXPECT_EQ(request.packet.u8GetStatus(), TCommStackPacket::STATUS_TIMEOUT);
   EXPECT_TRUE(bPumpUntil([&] { return !events.empty(); }));
   EXPECT_EQ(events, std::vector<String>{"closed ComPort1"});
@@ -336,13 +340,13 @@ TEST(ComPortScriptedTest, OnlyTheAddressedSlavesOwnAnswersCount) {
   std::vector<std::unique_ptr<TRequest>> requests;
   TComPort comPort;
   comPort.vAddConnection("ComPort1");
-  comPort.vSetAlarmTime(ALARM_MS);
   TComPortConnection* pConnection = comPort.pGetConnection("ComPort1");
   pConnection->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_SCRIPTED - 1));
   comPort.vOpenConnection("ComPort1");
   ASSERT_TRUE(pConnection->bGetConnected());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pszName);
+    comPort.vSetAlarmTime(c.u8Status == TCommStackPacket::STATUS_TIMEOUT ? ALARM_MS : ANSWER_ALARM_MS);
     TRequest& request = *requests.emplace_back(std::make_unique<TRequest>(GET_5, true));
     comPort.vQueuePacket(&request.packet);
     // The slot hands its data-written event to this thread before it writes.

@@ -531,9 +531,11 @@ TEST_F(SessionTest, DeniedConnectionClosesAfterItsAlarmWithoutAcknowledge) {
   ASSERT_EQ(peer.strReadType(), "ServerAuthenticationDenied");
   // One try per connection: the right password after a wrong one is not heard.
   peer.vSendMessage("ServerAuthenticationRequestResponse", "PR02", PASSWORD);
+  EXPECT_TRUE(bPumpUntil([&] {
+    return a.bLogHas(
+        "Dropped ServerAuthenticationRequestResponse [PR02] from 127.0.0.1: connection #AAAA0000 was denied");
+  }));
   EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
-  EXPECT_TRUE(a.bLogHas(
-      "Dropped ServerAuthenticationRequestResponse [PR02] from 127.0.0.1: connection #AAAA0000 was denied"));
   EXPECT_EQ(a.u32Authenticated(), 0u);
   for (int i = 0; i < 10; ++i) a.stack.vOnTimer();  // the alarm counts 10 down to 0
   EXPECT_EQ(a.net().u32GetConnectionCount(), 2u);
@@ -693,9 +695,11 @@ TEST_F(SessionTest, ASlowPeerGetsTheLatestStateOfEachSlaveAndNoGrowingQueue) {
   broadcast("ServerSlaveUpdate", "0002", "after the close");
   EXPECT_LE(a.net().pGetConnection(0)->u32GetQueueCount(), 5u);
 
+  // Read up to the last one sent (a pause in the stream ends nothing).
   std::vector<String> got;
   NetFrame::TMessage message;
-  while (peer.bRead(message, std::chrono::milliseconds(500))) {
+  while (got.empty() || got.back() != "ServerSlaveUpdate after the close") {
+    ASSERT_TRUE(peer.bRead(message)) << got.size();
     const String strType = strGetNetPacketTypeName(message.u16Type);
     if (strType == "ServerSlaveUpdate" && message.strData.size() > strBulk.size()) {
       if (got.empty() || got.back() != "bulk") got.push_back("bulk");
@@ -766,9 +770,11 @@ TEST(SessionConnectingTest, SendsItsPasswordOnceAndOnlyWhenAsked) {
   EXPECT_EQ(b.u32Authenticated(), 1u);
   // Granted once: a second one asks for nothing again.
   peer.vSendMessage("ServerAuthenticationGranted", "G002", "");
+  EXPECT_TRUE(bPumpUntil([&] {
+    return b.bLogHas(
+        "Dropped ServerAuthenticationGranted [G002] from 127.0.0.1: connection #BBBB0000 is authenticated already");
+  }));
   EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
-  EXPECT_TRUE(b.bLogHas(
-      "Dropped ServerAuthenticationGranted [G002] from 127.0.0.1: connection #BBBB0000 is authenticated already"));
   // Serial message types reach the main window without an acknowledge.
   peer.vSendMessage("SET", "S001", "0501");
   ASSERT_TRUE(bPumpUntil([&] { return b.bGot("SET"); }));

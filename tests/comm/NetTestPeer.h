@@ -14,6 +14,7 @@
 
 #include "comm/Tnetportframe.h"
 #include "foundation/Definitions.h"
+#include "tests/WaitBound.h"
 #include "tests/platform/EventPump.h"
 
 inline String strWire(const String& strType, const String& strKey, const String& strData) {
@@ -81,7 +82,7 @@ class TRawPeer {
   // The next message, pumping the event loop while waiting; false on time-out
   // or when the other end closed.
   bool bRead(NetFrame::TMessage& message,
-             std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+             std::chrono::milliseconds bound = WAIT_BOUND) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (m_Messages.empty()) {
       if (m_bEnded || std::chrono::steady_clock::now() > deadline) return false;
@@ -92,7 +93,7 @@ class TRawPeer {
     return true;
   }
   // The type name of the next message, or "" when none comes.
-  String strReadType(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+  String strReadType(std::chrono::milliseconds bound = WAIT_BOUND) {
     NetFrame::TMessage message;
     if (!bRead(message, bound)) return String();
     m_LastMessage = message;
@@ -100,7 +101,7 @@ class TRawPeer {
   }
   const NetFrame::TMessage& LastMessage() const { return m_LastMessage; }
   // True once the other end has closed, pumping meanwhile.
-  bool bWaitEnded(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+  bool bWaitEnded(std::chrono::milliseconds bound = WAIT_BOUND) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!m_bEnded) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -160,7 +161,7 @@ class TRawListener {
   ~TRawListener() { close(m_iFd); }
   int iPort() const { return m_iPort; }
   // Pumps the event loop until a connection arrives; its fd, or -1.
-  int iAccept(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+  int iAccept(std::chrono::milliseconds bound = WAIT_BOUND) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < deadline) {
       Application->ProcessMessages();

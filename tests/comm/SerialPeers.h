@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/SysUtils.h"
+#include "tests/WaitBound.h"
 
 extern char** environ;
 
@@ -82,7 +83,7 @@ class TPtyPeer {
   void vSend(const std::string& bytes) const {
     [[maybe_unused]] const ssize_t n = write(m_iMaster, bytes.data(), bytes.size());
   }
-  std::string strReceive(size_t want, std::chrono::milliseconds bound = std::chrono::seconds(5)) const {
+  std::string strReceive(size_t want, std::chrono::milliseconds bound = WAIT_BOUND) const {
     return strReadFd(m_iMaster, want, bound);
   }
   int iMaster() const { return m_iMaster; }
@@ -158,7 +159,7 @@ class TSimModem {
 
   // The rest of the next line starting with prefix (earlier lines are
   // skipped); "" when none comes within the bound.
-  std::string strWaitLine(const std::string& strPrefix, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+  std::string strWaitLine(const std::string& strPrefix, std::chrono::milliseconds bound = WAIT_BOUND) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
       const size_t end = m_strPending.find('\n');

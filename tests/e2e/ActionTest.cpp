@@ -85,17 +85,16 @@ TEST(ActionTest, AnInputGoingUpRunsTheProgramSendsTheEMailAndIsStreamedToTheActi
   for (int i = 0; i < 3; ++i) ASSERT_FALSE(line.strWaitLine("RX ").empty()) << run.strOutput();
   ASSERT_TRUE(line.bControl("inputs 1 1000000"));
 
-  EXPECT_TRUE(bWaitFor([&] { return strFileText(marker) == "Pump|1|"; }, std::chrono::seconds(30)))
+  EXPECT_TRUE(bWaitFor([&] { return strFileText(marker) == "Pump|1|"; }))
       << strFileText(marker) << "\n" << run.strOutput();
   const fs::path content = mailDir / "content.bin";
-  EXPECT_TRUE(bWaitFor([&] { return strFileText(content).find("DI1 of Pump is 1") != std::string::npos; },
-                       std::chrono::seconds(30)))
+  EXPECT_TRUE(bWaitFor([&] { return strFileText(content).find("DI1 of Pump is 1") != std::string::npos; }))
       << strFileText(content);
   EXPECT_NE(strFileText(content).find("Subject: Pump alarm\r\n"), std::string::npos) << strFileText(content);
   EXPECT_EQ(strFileText(mailDir / "envelope.txt"), "parvolane@plant.test\nops@plant.test\n");
   // Streamed every 5 s, the change alone (the first answer changed nothing):
   // its time, then the fields apart by two TABs, the digital value last.
-  EXPECT_TRUE(bWaitFor([&] { return !strFileText(log).empty(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(bWaitFor([&] { return !strFileText(log).empty(); }));
   EXPECT_TRUE(std::regex_match(
       strFileText(log), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\t\tPump\t\tDigital Input 1\t\t\t\t1\r\n)")))
       << strFileText(log);

@@ -184,7 +184,7 @@ TEST_F(NetworkTest, AnotherPcsWriteReachesTheLineAStrangersDoesNot) {
   EXPECT_TRUE(bPumpUntil([&] {
     for (int iOutputs : WritesToSlaveOne(line, std::chrono::milliseconds(20))) writes.push_back(iOutputs);
     return !writes.empty();
-  }, std::chrono::seconds(30))) << run.strOutput();
+  })) << run.strOutput();
   for (int iOutputs : writes) EXPECT_EQ(iOutputs, 1);
   vExpectCleanExit();
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/WaitBound.h"
 #include "tests/shell/ProgramDir.h"
 
 extern char** environ;
@@ -83,7 +84,7 @@ class TProgramRun {
   }
   // The exit status once the program ended within the bound (the raw wait
   // status); -1 when it did not, and it is then killed.
-  int iWaitForExit(std::chrono::milliseconds bound = std::chrono::seconds(60)) {
+  int iWaitForExit(std::chrono::milliseconds bound = WAIT_BOUND) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (m_Pid > 0) {
       int iStatus = 0;
@@ -113,13 +114,3 @@ class TProgramRun {
 // The program ended by itself within the bound, with exit code 0.
 inline bool bExitedCleanly(int iStatus) { return iStatus != -1 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0; }
 
-// Waits until the condition holds or the bound passes.
-template <class Condition>
-bool bWaitFor(Condition bDone, std::chrono::milliseconds bound = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!bDone()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}

@@ -6,9 +6,10 @@
 #include <functional>
 
 #include "platform/Forms.h"
+#include "tests/WaitBound.h"
 
 inline bool bPumpUntil(const std::function<bool()>& done,
-                       std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+                       std::chrono::milliseconds bound = WAIT_BOUND) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -201,12 +201,12 @@ TEST(Forms, MaximisedWindowFillsTheWorkAreaAndRestoresItsSize) {
       return TRect(frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1);
     };
     // A window system answers in its own time.
-    bPumpUntil([&] { return outer() == area; }, std::chrono::seconds(2));
+    bPumpUntil([&] { return outer() == area; });
     EXPECT_EQ(outer(), area) << bBeforeShow;
     EXPECT_EQ(form.WindowState(), wsMaximized) << bBeforeShow;
     // Restored, it takes its own size again.
     form.SetWindowState(wsNormal);
-    bPumpUntil([&] { return form.Width() == 300; }, std::chrono::seconds(2));
+    bPumpUntil([&] { return form.Width() == 300; });
     EXPECT_EQ(form.Width(), 300) << bBeforeShow;
     EXPECT_EQ(form.Height(), 200) << bBeforeShow;
     form.Hide();

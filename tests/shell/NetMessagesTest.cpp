@@ -58,7 +58,8 @@ struct TOtherPc {
   TCommStack stack;
   String strId;
   std::vector<TReceived> received;
-  // The server infos A owes: one for the handshake's request, one per sync.
+  // The server infos A owes: one for the handshake's request, one per copy of
+  // each sync's request.
   std::size_t szInfoAnswers = 1;
 
   TOtherPc(const String& strAddress, const String& strIdIn, int iPort) : strId(strIdIn) {
@@ -98,8 +99,11 @@ struct TOtherPc {
     vSend(strType, strData);
     return bSync();
   }
-  bool bSync(std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-    ++szInfoAnswers;
+  // A message by address goes out on every authenticated connection to A, and
+  // A answers each copy: counting one answer per sync, an answer still on its
+  // way would pass the next sync before A handled what that one followed.
+  bool bSync(std::chrono::milliseconds bound = WAIT_BOUND) {
+    szInfoAnswers += u32ConnectionsToA();
     vSend("ServerGetServerInfo", "");
     return bPumpUntil([&] { return u32Count("ServerServerInfo") >= szInfoAnswers; }, bound);
   }
@@ -120,6 +124,14 @@ struct TOtherPc {
       if (net().pGetConnection(i)->bGetAuthenticated()) return true;
     }
     return false;
+  }
+  std::uint32_t u32ConnectionsToA() {
+    std::uint32_t u32Count = 0;
+    for (std::uint32_t i = 0; i < net().u32GetConnectionCount(); ++i) {
+      const TNetPortConnection* pConnection = net().pGetConnection(i);
+      if (pConnection->bGetAuthenticated() && pConnection->strGetRemoteAddress() == ADDRESS_A) ++u32Count;
+    }
+    return u32Count;
   }
 };
 
@@ -205,7 +217,7 @@ class NetMessagesTest : public ::testing::Test {
   }
   // The modem received a frame holding the text (the event loop runs meanwhile).
   static bool bModemReceived(TSimModem& modem, const String& strText,
-                             std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+                             std::chrono::milliseconds bound = WAIT_BOUND) {
     const String strHexText = strHex(strText);
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -332,7 +344,7 @@ TEST_F(NetMessagesTest, RemoteWindowsFollowTheirHostAndLeaveWithItsConnection) {
   ++b.szInfoAnswers;  // the second handshake's
   ASSERT_TRUE(b.bSync());
   netA().vCloseConnection(netA().pGetConnection(1));
-  ASSERT_TRUE(bPumpUntil([&] { return netA().u32GetConnectionCount() == 1; }));
+  ASSERT_TRUE(bPumpUntil([&] { return netA().u32GetConnectionCount() == 1 && b.u32ConnectionsToA() == 1; }));
   vPumpFor(std::chrono::milliseconds(50));
   ASSERT_EQ(pSlave(strRemoteId), pRemote);
 
