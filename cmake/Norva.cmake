@@ -3,6 +3,13 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# lld links the large sanitizer programs several times faster than the default
+# linker.
+find_program(NORVA_LLD ld.lld)
+if(NORVA_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(NORVA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
@@ -32,23 +39,38 @@ function(norva_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# norva_test(<name> SOURCES ... DEPS ... [GUI] [THREADED])
-# GUI tests run on the offscreen platform; THREADED tests also run in the
-# ThreadSanitizer build (label "threaded").
-function(norva_test name)
-  cmake_parse_arguments(ARG "GUI;THREADED" "" "SOURCES;DEPS" ${ARGN})
-  if(NORVA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
+# norva_tests(<folder> SOURCES ... DEPS ...): the *Test.cpp files of one
+# tests/ folder in one program, <folder>_tests: one link instead of one per
+# file. ctest still lists one test per file, <folder>_<file stem>, which runs
+# that file's suites alone in a process of its own. Files named
+# *ThreadedTest.cpp also run in the ThreadSanitizer build (label "threaded"),
+# which builds only them.
+function(norva_tests folder)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NORVA_SANITIZE STREQUAL "thread")
+    list(FILTER ARG_SOURCES INCLUDE REGEX "ThreadedTest\\.cpp$")
+  endif()
+  if(NOT ARG_SOURCES)
     return()
   endif()
   find_package(GTest REQUIRED)
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} norva_test_main GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=offscreen")
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
-  if(ARG_THREADED)
-    set_tests_properties(${name} PROPERTIES LABELS threaded)
-  endif()
+  set(binary ${folder}_tests)
+  add_executable(${binary} ${ARG_SOURCES})
+  target_link_libraries(${binary} PRIVATE ${ARG_DEPS} norva_test_main GTest::gtest GTest::gmock)
+  # What nearly every test file includes, parsed once per folder.
+  target_precompile_headers(${binary} PRIVATE <gtest/gtest.h> <chrono> <filesystem> <functional>
+                            <map> <memory> <string> <vector>)
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(stem ${source} NAME_WE)
+    set(name ${folder}_${stem})
+    add_test(NAME ${name} COMMAND ${binary} --test_file=${stem})
+    # "ninja <test name>" builds the program that runs it.
+    add_custom_target(${name} DEPENDS ${binary})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    if(stem MATCHES "ThreadedTest$")
+      set_tests_properties(${name} PROPERTIES LABELS threaded)
+    endif()
+  endforeach()
 endfunction()
 
 # norva_fuzzer(<name> SOURCES ... DEPS ...): a libFuzzer target.
