@@ -170,6 +170,9 @@ class Slave:
         self.version = "V1.21"
         self.frequency = frequency
         self.stored_frequency = frequency
+        # Live counters: the counts at the last reset (RST), which the
+        # counter inputs report the counts since.
+        self.counted_at_reset = (0, 0)
 
     def safe_record(self):
         """(port type characters, mode/value text, port values) for CFG."""
@@ -229,19 +232,30 @@ class Slave:
         bits = (16, 32, 64, 128, 1, 2) if self.device_type == 3 else (1, 2, 4, 8)
         mask = sum(bit for bit, on in zip(bits, switched) if on)
         text = ("%02X" % mask) if self.device_type == 3 else ("%X" % mask)
+        counts = [count - at_reset for count, at_reset in zip(counted(t), self.counted_at_reset)]
         if self.device_type in (1, 2):
             text += "".join("%03X" % drift(t + 40 * i) for i in range(2))
         elif self.device_type == 4:
-            text += self.value[1] + "%08X%08X" % (int(t * 2), int(t / 2))
+            text += self.value[1] + "%08X%08X" % tuple(counts)
         elif self.device_type == 5:
-            text += "%08X" % int(t)
+            text += "%08X" % counts[0]
         self.value = text + self.value[len(text) :]
+
+    def reset_live_counters(self, seconds: float):
+        self.counted_at_reset = counted(seconds + 3 * self.address)
+
+
+def counted(seconds: float):
+    """The pulses the two live counter inputs have counted by then: two a
+    second and one every two seconds."""
+    return int(seconds * 2), int(seconds / 2)
 
 
 def drift(seconds: float) -> int:
-    """A 12-bit analog value going up and down between an eighth and seven
-    eighths of its range, once every two minutes."""
-    low, high, period = 0x200, 0xE00, 120.0
+    """A 12-bit analog value going up and down between a fifth and four
+    fifths of its range (inside the usual alarm limits), once every two
+    minutes."""
+    low, high, period = 0x333, 0xCCC, 120.0
     phase = (seconds % period) / period
     rising = phase * 2 if phase < 0.5 else 2 - phase * 2
     return int(low + (high - low) * rising)
@@ -442,6 +456,8 @@ class Modem:
                 slave.vary()
             if self.live:
                 slave.live(time.monotonic() - self.started)
+        if command == "RST" and self.live:
+            slave.reset_live_counters(time.monotonic() - self.started)
         # A CFS that does not fit is refused (and stores nothing).
         accepted = True
         if command == "CFS" and slave.address != self.faults["refuse"]:
