@@ -73,9 +73,10 @@ TEST_F(ActionListViewTest, EmptyListShowsOneColumnAndActionsSixFittedToTheWidth)
   EXPECT_EQ(pGrid->RowCount(), 1);
   EXPECT_EQ(pGrid->ColWidths(0), pGrid->Width() - 16);
   pGrid->Repaint();
-  // The note sits on the grid's own colour, not on a selection bar.
+  // The note sits on the grid's own colour (the window's white), not on a
+  // selection bar.
   const TRect note = pGrid->CellRect(0, 0);
-  EXPECT_EQ(pGrid->Canvas()->Pixels(note.right - 2, note.bottom - 2), pGrid->Color());
+  EXPECT_EQ(pGrid->Canvas()->Pixels(note.right - 2, note.bottom - 2), clWhite);
 
   TMDIChild* pSlave = pNewSlave("Pump");
   pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pDI(pSlave, 1), pDO(pSlave, 2));
