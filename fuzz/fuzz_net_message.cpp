@@ -14,6 +14,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "fuzz/FuzzApplication.h"
+#include "fuzz/FuzzScratch.h"
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/SysUtils.h"
@@ -81,8 +82,7 @@ void vRestoreWindows() {
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   TApplication* pApplication = pStartFuzzApplication(pArgv);
   static TMessageBoxRecorder boxes;
-  char szDir[] = "/tmp/fuzz-net-message-XXXXXX";
-  vSetExecutableDir(String(mkdtemp(szDir)) + "/");
+  vSetExecutableDir(strScratchFolder("fuzz-net-message"));
   // Held for the process's life, like the application object.
   [[maybe_unused]] static TToolWindows* pTools = new TToolWindows();
   pForm = new TMainForm(pApplication);

@@ -24,6 +24,7 @@
 #include "comm/Vexonprotocoldatapacket.h"
 #include "foundation/Txmlfile.h"
 #include "fuzz/FuzzApplication.h"
+#include "fuzz/FuzzScratch.h"
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/SysUtils.h"
@@ -92,8 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   // close them.
   static TMessageBoxRecorder boxes;
   vInstallMessageBoxSeam(&boxes);
-  char szDir[] = "/tmp/fuzz-serial-exchange-XXXXXX";
-  const String strDir = String(mkdtemp(szDir)) + "/";
+  const String strDir = strScratchFolder("fuzz-serial-exchange");
   vSetExecutableDir(strDir);
   iLine = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   grantpt(iLine);

@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   static TMessageBoxRecorder boxes;
   vInstallMessageBoxSeam(&boxes);
   // No devices/COM<n> links there: stored connections fail to open.
-  char szDir[] = "/tmp/fuzz-workspace-load-XXXXXX";
-  vSetExecutableDir(String(mkdtemp(szDir)) + "/");
+  vSetExecutableDir(strScratchFolder("fuzz-workspace-load"));
   // Held for the process's life, like the application object.
   [[maybe_unused]] static TToolWindows* pTools = new TToolWindows();
   pForm = new TMainForm(pApplication);
