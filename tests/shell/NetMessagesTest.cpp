@@ -473,6 +473,14 @@ TEST_F(NetMessagesTest, BroadcastsAndServedRequestsBetweenTheModemAndAnotherPc) 
   ASSERT_NE(update.GetNode("SLAVE"), nullptr);
   EXPECT_EQ(update.GetNode("SLAVE")->strGetAttributeValue("SLAVE_ID", ""), strLocalId);
   EXPECT_EQ(update.GetNode("SLAVE")->strGetAttributeValue("CONNECTION_STATE", ""), "1");
+  // So does an answer that comes after the window stopped waiting for it.
+  ASSERT_TRUE(bPumpUntil([&] { return pLocalSlave->u8GetSending() == 0 && pLocalSlave->u8GetBusy() == 0; }));
+  const std::size_t szBeforeLate = b.u32Count("ServerSlaveUpdate");
+  TCommStackPacket late;
+  late.vSetStatus(TCommStackPacket::STATUS_DELIVERED);
+  pLocalSlave->vOnAnswer(&late, 1);
+  EXPECT_TRUE(late.bGetHandled());
+  ASSERT_TRUE(bPumpUntil([&] { return b.u32Count("ServerSlaveUpdate") > szBeforeLate; }));
 
   // B's write with DO1 on (and a forged ID and route on it): the modem
   // gets the SET, the port its value and nothing else.
@@ -485,14 +493,6 @@ TEST_F(NetMessagesTest, BroadcastsAndServedRequestsBetweenTheModemAndAnotherPc) 
   pDo1Node->GetAttribute("ID", true)->vSetValue("BBBB0000FFFF");
   pDo1Node->GetAttribute("ROUTED", true)->vSetValue("1");
   pDo1Node->GetAttribute("AUTOMATED", true)->vSetValue("1");
-  // So does an answer that comes after the window stopped waiting for it.
-  ASSERT_TRUE(bPumpUntil([&] { return pLocalSlave->u8GetSending() == 0 && pLocalSlave->u8GetBusy() == 0; }));
-  const std::size_t szBeforeLate = b.u32Count("ServerSlaveUpdate");
-  TCommStackPacket late;
-  late.vSetStatus(TCommStackPacket::STATUS_DELIVERED);
-  pLocalSlave->vOnAnswer(&late, 1);
-  EXPECT_TRUE(late.bGetHandled());
-  ASSERT_TRUE(bPumpUntil([&] { return b.u32Count("ServerSlaveUpdate") > szBeforeLate; }));
   pDo1Node->GetAttribute("LABEL", true)->vSetValue("Forged");
   modem.strWaitLine("nothing", std::chrono::milliseconds(50));  // drops the lines so far
   b.vSend("SlaveRemoteSet", update.strGetAsText());
