@@ -363,11 +363,11 @@ void TSettingsForm::vReadSettings() {
   // The handlers fired while filling saw a half-filled window (the repeater
   // index is set from code, which fires nothing): one update from the whole.
   vUpdateControls();
+  vRememberSavedTexts();
 }
 
 void TSettingsForm::vWriteSettings() {
   TXMLNode* pAutoBoot = m_pSettingsTree->AddNode("AUTO_BOOT");
-  vRememberSavedTexts();
   const bool bValid = m_bWorkspaceValid;
   vAddFlag(pAutoBoot, "ENABLED", bValid && UseAutoBootCheck->Checked());
   pAutoBoot->AddAttribute("WP_FILE_NAME", bValid ? WPFilenameEdit->Text() : String());
