@@ -121,4 +121,25 @@ TEST(CustomControlsTest, APaintedControlIsNeverAWindow) {
   EXPECT_FALSE(pWidget->isVisible());
 }
 
+// A face draws its disabled look itself (a label's grey text), so enabling
+// or disabling it paints it again when it next shows.
+TEST(CustomControlsTest, EnablingPaintsTheFaceAgain) {
+  class TCounted : public TCustomControl {
+   public:
+    using TCustomControl::TCustomControl;
+    std::vector<bool> paintedEnabled;
+
+   protected:
+    void Paint() override { paintedEnabled.push_back(Enabled()); }
+  } control(nullptr);
+  control.SetBounds(0, 0, 10, 10);
+  QWidget* pWidget = pWidgetOf<QWidget>(&control);
+  pWidget->grab();
+  control.SetEnabled(false);
+  pWidget->grab();
+  control.SetEnabled(true);
+  pWidget->grab();
+  EXPECT_EQ(control.paintedEnabled, (std::vector<bool>{true, false, true}));
+}
+
 }  // namespace
