@@ -223,7 +223,7 @@ TBlockModelView::TBlockModelView(TComponent* AOwner)
   SetColor(clWhite);
   SetBounds(Left(), Top(), 400, 100);
   OnMouseUp = [this](TObject*, TMouseButton Button, TShiftState, int X, int Y) { vDoMouseUp(Button, X, Y); };
-  Repaint();
+  vRefresh();
 }
 
 TBlockModelView::~TBlockModelView() {
@@ -257,7 +257,7 @@ bool TBlockModelView::CreateModel(const String& strName) {
 void TBlockModelView::AddModel(const String& strName, TModel* pModel) {
   vBindModel(pModel);
   models_.strAddItem(pModel, strName);
-  Repaint();
+  vRefresh();
   vDoModelListChange();
 }
 
@@ -267,7 +267,7 @@ bool TBlockModelView::DeleteModel(const String& strName) {
   vSetActiveModel("");
   vRemoveFromActive(pModel);
   models_.bDeleteByKey(strName);
-  Repaint();
+  vRefresh();
   vDoModelListChange();
   return true;
 }
@@ -277,7 +277,7 @@ bool TBlockModelView::DeleteActiveModel() {
   DeleteModel(pActiveModel_->strGetModelName());
   const std::uint32_t u32Count = activeModels_.u32GetCount();
   if (u32Count > 0) vSetActiveModel(activeModels_.pGetItem(u32Count - 1)->strGetModelName());
-  Repaint();
+  vRefresh();
   return true;
 }
 
@@ -296,7 +296,7 @@ bool TBlockModelView::RenameModel(const String& strName, const String& strNewNam
       if (pBlock->strGetReferenceText() == strName) pBlock->vSetReferenceText(strNewName);
     }
   }
-  Repaint();
+  vRefresh();
   return true;
 }
 
@@ -318,7 +318,7 @@ bool TBlockModelView::DeleteBlockFromModel(const String& strModelName, const Str
     }
     bDeleted = pModel->bDeleteBlock(strBlockName);
   }
-  Repaint();
+  vRefresh();
   return bDeleted;
 }
 
@@ -339,7 +339,7 @@ void TBlockModelView::Clear() {
     models_.vClear();
     vDoModelListChange();
   }
-  Repaint();
+  vRefresh();
 }
 
 TModelBlock* TBlockModelView::GetActiveBlock() const {
@@ -373,14 +373,14 @@ void TBlockModelView::vSetActiveModel(const String& strName) {
 
 bool TBlockModelView::SetActiveModel(const String& strName) {
   if (!models_.bItemExists(strName)) {
-    Repaint();
+    vRefresh();
     return false;
   }
   vCloseActiveModelsFrom(0);
   activeModels_.vClear();
   vSetActiveModel(strName);
   activeModels_.strAddItem(pActiveModel_, strName);
-  Repaint();
+  vRefresh();
   return true;
 }
 
@@ -423,72 +423,82 @@ void TBlockModelView::vDoModelBlockClick(TModel* pModel, TModelBlock* pBlock) {
   }
   // Closing rows may have deactivated the clicked one.
   if (pActiveModel_ == nullptr || pActiveModel_->strGetModelName() != strName) vSetActiveModel(strName);
-  Repaint();
+  vRefresh();
   if (OnBlockClick) OnBlockClick(pModel, pModel->pGetActiveBlock());
 }
 
 void TBlockModelView::vSetModelHeight(std::uint32_t u32Height) {
   u32ModelHeight_ = u32Height;
   for (std::uint32_t i = 0; i < models_.u32GetCount(); ++i) models_.pGetItem(i)->vSetHeight(u32Height);
-  Repaint();
+  vRefresh();
 }
 
 void TBlockModelView::vSetModelSpace(std::uint32_t u32Space) {
   u32ModelSpace_ = u32Space;
-  Repaint();
+  vRefresh();
 }
 
 void TBlockModelView::vSetBlockColor(TColor tdColor) {
   tdBlockColor_ = tdColor;
   for (std::uint32_t i = 0; i < models_.u32GetCount(); ++i) models_.pGetItem(i)->vSetBlockColor(tdColor);
-  Repaint();
+  vRefresh();
 }
 
 void TBlockModelView::vSetActiveBlockColor(TColor tdColor) {
   tdActiveBlockColor_ = tdColor;
   for (std::uint32_t i = 0; i < models_.u32GetCount(); ++i) models_.pGetItem(i)->vSetActiveBlockColor(tdColor);
-  Repaint();
+  vRefresh();
 }
 
 void TBlockModelView::vSetRefBlockColor(TColor tdColor) {
   tdRefBlockColor_ = tdColor;
   for (std::uint32_t i = 0; i < models_.u32GetCount(); ++i) models_.pGetItem(i)->vSetRefBlockColor(tdColor);
-  Repaint();
+  vRefresh();
 }
 
 void TBlockModelView::vSetRefLineColor(TColor tdColor) {
   tdRefLineColor_ = tdColor;
-  Repaint();
+  vRefresh();
 }
 
 void TBlockModelView::vSetActiveModelColor(TColor tdColor) {
   tdActiveModelColor_ = tdColor;
-  Repaint();
+  vRefresh();
+}
+
+void TBlockModelView::vSetViewMinWidth(std::uint32_t u32Width) {
+  u32ViewMinWidth_ = u32Width;
+  vRefresh();
+}
+
+void TBlockModelView::vSetViewMinHeight(std::uint32_t u32Height) {
+  u32ViewMinHeight_ = u32Height;
+  vRefresh();
 }
 
 void TBlockModelView::vSetAutoSize(bool bAutoSize) {
   bAutoSize_ = bAutoSize;
-  Repaint();
+  vRefresh();
 }
 
 void TBlockModelView::vDoModelChange(TModel* pModel) {
-  Repaint();
+  vRefresh();
   if (OnModelChange) OnModelChange(pModel);
 }
 
 void TBlockModelView::vDoModelBlockChange(TModel* pModel, TModelBlock* pBlock) {
-  Repaint();
+  vRefresh();
   if (OnBlockChange) OnBlockChange(pModel, pBlock);
 }
 
 void TBlockModelView::vDoModelListChange() {
-  if (models_.u32GetCount() > 0) Repaint();
+  if (models_.u32GetCount() > 0) vRefresh();
   if (OnModelListChanged) OnModelListChanged(this);
 }
 
 void TBlockModelView::vDoModelClick(TModel* pModel) {
   vSetActiveModel(pModel != nullptr ? pModel->strGetModelName() : String());
-  Repaint();
+  vRefresh();
 }
 
 void TBlockModelView::vDoMouseUp(TMouseButton Button, int X, int Y) {
@@ -528,7 +538,12 @@ void TBlockModelView::vApplyAutoSize() {
             std::max(iHeight, static_cast<int>(u32ViewMinHeight_)));
 }
 
-void TBlockModelView::vDrawModelView() {
+void TBlockModelView::vRefresh() {
+  vArrangeModels();
+  Repaint();
+}
+
+void TBlockModelView::vArrangeModels() {
   const std::uint32_t u32Count = activeModels_.u32GetCount();
   for (std::uint32_t i = 0; i < u32Count; ++i) {
     TModel* pModel = activeModels_.pGetItem(i);
@@ -536,6 +551,11 @@ void TBlockModelView::vDrawModelView() {
     pModel->vSetVisible(true);
   }
   vApplyAutoSize();
+}
+
+void TBlockModelView::vDrawModelView() {
+  vArrangeModels();
+  const std::uint32_t u32Count = activeModels_.u32GetCount();
   TCanvas* pCanvas = Canvas();
   pCanvas->Pen.SetColor(clBlack);
   pCanvas->Pen.SetWidth(1);

@@ -175,8 +175,8 @@ class TBlockModelView : public TCustomControl {
   void vSetRefLineColor(TColor tdColor);
   void vSetActiveModelColor(TColor tdColor);
   void vSetAutoSize(bool bAutoSize);
-  void vSetViewMinWidth(std::uint32_t u32Width) { u32ViewMinWidth_ = u32Width; }
-  void vSetViewMinHeight(std::uint32_t u32Height) { u32ViewMinHeight_ = u32Height; }
+  void vSetViewMinWidth(std::uint32_t u32Width);
+  void vSetViewMinHeight(std::uint32_t u32Height);
   std::uint32_t u32GetModelHeight() const { return u32ModelHeight_; }
   std::uint32_t u32GetModelSpace() const { return u32ModelSpace_; }
   TColor tdGetBlockColor() const { return tdBlockColor_; }
@@ -206,6 +206,10 @@ class TBlockModelView : public TCustomControl {
   std::uint32_t u32GetActivePosition(const TModel* pModel) const;
   // Closes the shown rows from the last back to the position (inclusive).
   void vCloseActiveModelsFrom(std::uint32_t u32Position);
+  // Places the shown rows and sizes the view, then draws it: a hidden view
+  // is not painted, yet its rows' places must follow every change.
+  void vRefresh();
+  void vArrangeModels();
   void vDrawModelView();
   void vApplyAutoSize();
 
