@@ -244,18 +244,17 @@ class Desk:
 
     def request_count(self):
         """Requests the program has sent to the slaves so far."""
-        total = 0
-        for modem in self.modems:
-            with modem.lock:
-                total += modem.requests
-        return total
+        return self._modem_total("requests")
 
     def answer_count(self):
         """Answers the slaves have sent so far."""
+        return self._modem_total("answers")
+
+    def _modem_total(self, counter):
         total = 0
         for modem in self.modems:
             with modem.lock:
-                total += modem.answers
+                total += getattr(modem, counter)
         return total
 
     def wait_all_answered(self, bound):
