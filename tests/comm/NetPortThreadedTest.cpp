@@ -493,7 +493,11 @@ TEST_F(NetPortTest, APacketTooLargeForAnyReceiverIsRefusedAndTheNextGoes) {
   pHuge->OnAnswer = [&](TCommStackPacket*) { ++iAnswers; };
   b.port.vQueuePacket(pHuge);
   b.port.vQueuePacket(pMakePacket("ServerPing", "NEXT", ""));
-  ASSERT_TRUE(bPumpUntil([&] { return iAnswers == 1 && a.received.size() == 1; }));
+  // The sender counts a packet after its write returns, which the receiver
+  // may beat: both are waited for.
+  ASSERT_TRUE(bPumpUntil([&] {
+    return iAnswers == 1 && a.received.size() == 1 && b.port.pGetConnection(0)->u32GetPacketsSent() == 1;
+  }));
   EXPECT_EQ(pHuge->u8GetStatus(), TCommStackPacket::STATUS_REFUSED);
   EXPECT_TRUE(pHuge->bGetHandled());
   EXPECT_FALSE(pHuge->bGetSent());

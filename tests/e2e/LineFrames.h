@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,12 +15,15 @@ inline std::string strUnhex(const std::string& hex) {
   return bytes;
 }
 
+using TRequestCounts = std::map<std::string, int>;
+
 // Every frame text (between STX and ETX) the modem received within the
-// bound, counted.
-inline std::map<std::string, int> CountRequests(TSimModem& modem, std::chrono::milliseconds bound) {
-  std::map<std::string, int> counts;
+// bound, counted; it returns early once the counts are enough, if asked.
+inline TRequestCounts CountRequests(TSimModem& modem, std::chrono::milliseconds bound,
+                                    const std::function<bool(const TRequestCounts&)>& bEnough = {}) {
+  TRequestCounts counts;
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (;;) {
+  while (!bEnough || !bEnough(counts)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     const std::string hex = modem.strWaitLine("RX ", left);

@@ -132,10 +132,15 @@ TEST(ProgramTest, AnAutoBootedDeskPollsEverySlaveOnBothLinesAndASilentSlaveHolds
 
   run.vStart();
   ASSERT_TRUE(run.bRunning());
-  // Both lines are read in turns, so each gets half of the time.
+  // Both lines are read in turns until every slave was asked often enough.
   std::map<std::string, int> counts1;
   std::map<std::string, int> counts2;
-  for (int iRound = 0; iRound < 30; ++iRound) {
+  auto bEnough = [&] {
+    return counts1[strReadRequest(1, 0)] >= 5 && counts1[strReadRequest(2, 0)] >= 5 &&
+           counts2[strReadRequest(5, 0)] >= 5 && counts2[strReadRequest(9, 0)] >= 1;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+  while (!bEnough() && std::chrono::steady_clock::now() < deadline) {
     for (const auto& [text, count] : CountRequests(line1, std::chrono::milliseconds(500))) counts1[text] += count;
     for (const auto& [text, count] : CountRequests(line2, std::chrono::milliseconds(500))) counts2[text] += count;
   }
@@ -175,17 +180,23 @@ TEST(ProgramTest, ARouteOfTheWorkspaceWritesEveryNewInputValueToItsTargetSlave) 
 
   run.vStart();
   ASSERT_TRUE(run.bRunning());
-  const std::map<std::string, int> counts = CountRequests(line, std::chrono::seconds(20));
+  // Writes to the target, each with the value of its time: more than one.
+  auto writesOf = [](const TRequestCounts& counts) {
+    TRequestCounts writes;
+    for (const auto& [text, count] : counts) {
+      if (text.compare(0, 2, "02") == 0 && text.find("SET") != std::string::npos) writes[text] += count;
+    }
+    return writes;
+  };
+  const TRequestCounts counts = CountRequests(line, WAIT_BOUND, [&](const TRequestCounts& sofar) {
+    const auto read = sofar.find(strReadRequest(1, 0));
+    return writesOf(sofar).size() >= 2 && read != sofar.end() && read->second >= 5;
+  });
   run.vTerminate();
   const int iStatus = run.iWaitForExit();
   line.strStatus();
 
-  // Writes to the target, each with the value of its time: more than one.
-  std::map<std::string, int> writes;
-  for (const auto& [text, count] : counts) {
-    if (text.compare(0, 2, "02") == 0 && text.find("SET") != std::string::npos) writes[text] += count;
-  }
-  EXPECT_GE(writes.size(), 2u) << run.strOutput();
+  EXPECT_GE(writesOf(counts).size(), 2u) << run.strOutput();
   EXPECT_GE(counts.at(strReadRequest(1, 0)), 5);
   EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
 }
