@@ -117,12 +117,7 @@ TActionListViewForm::TActionListViewForm(TComponent* owner)
   ActionListGrid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect, TGridDrawState state) {
     ActionListGridDrawCell(sender, col, row, rect, state);
   };
-  ActionListGrid->OnGetCellText = [this](int col, int row) -> String {
-    if (m_ActionList.u32GetCount() == 0) return row == 0 && col == 0 ? "No actions created..." : "";
-    if (row == 0) return col >= 0 && col < COLUMN_COUNT ? COLUMN_TITLES[col] : "";
-    const TActionItem* pAction = m_ActionList.pGetItem(static_cast<std::uint32_t>(row - 1));
-    return pAction != nullptr ? strGetCellText(*pAction, col) : String();
-  };
+  ActionListGrid->OnGetCellText = [this](int col, int row) { return strCellText(col, row); };
   ActionListGrid->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
     ActionListGridMouseDown(sender, button, shift, x, y);
   };
@@ -354,12 +349,12 @@ void TActionListViewForm::ActionListGridDrawCell(TObject*, int ACol, int ARow, c
     pCanvas->FillRect(Rect);
     pCanvas->Font.SetStyle(TFontStyles{});
     pCanvas->Font.SetColor(clBlack);
-    pCanvas->TextOut(Rect.left + 3, Rect.top + 3, "No actions created...");
+    pCanvas->TextOut(Rect.left + 3, Rect.top + 3, strCellText(ACol, ARow));
     return;
   }
   if (ARow == 0) {
     vSetHeaderCellLook(pCanvas);
-    vPaintListCell(pCanvas, Rect, ACol >= 0 && ACol < COLUMN_COUNT ? COLUMN_TITLES[ACol] : "");
+    vPaintListCell(pCanvas, Rect, strCellText(ACol, ARow));
     return;
   }
   const TActionItem* pAction = m_ActionList.pGetItem(static_cast<std::uint32_t>(ARow - 1));
@@ -369,7 +364,14 @@ void TActionListViewForm::ActionListGridDrawCell(TObject*, int ACol, int ARow, c
   pCanvas->Pen.SetColor(tdColor);
   pCanvas->Font.SetStyle(TFontStyles{});
   pCanvas->Font.SetColor(clBlack);
-  vPaintListCell(pCanvas, Rect, strGetCellText(*pAction, ACol));
+  vPaintListCell(pCanvas, Rect, strCellText(ACol, ARow));
+}
+
+String TActionListViewForm::strCellText(int iColumn, int iRow) const {
+  if (m_ActionList.u32GetCount() == 0) return iRow == 0 && iColumn == 0 ? "No actions created..." : "";
+  if (iRow == 0) return iColumn >= 0 && iColumn < COLUMN_COUNT ? COLUMN_TITLES[iColumn] : "";
+  const TActionItem* pAction = m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1));
+  return pAction != nullptr ? strGetCellText(*pAction, iColumn) : String();
 }
 
 void TActionListViewForm::ActionListGridMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {

@@ -113,6 +113,9 @@ class TActionListViewForm : public TForm {
   void DeleteButtonClick(TObject* Sender);
   void ActionListGridMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void ActionListGridDrawCell(TObject* Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State);
+  // What a cell shows: the note of an empty list, the column titles in row
+  // 0, an action's texts below.
+  String strCellText(int iColumn, int iRow) const;
   void UpdateTimerTimer(TObject* Sender);
 
  private:

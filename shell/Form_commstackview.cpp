@@ -74,11 +74,7 @@ TCommStackViewFrame::TCommStackViewFrame(TComponent* owner)
   PacketListGrid->OnDrawCell = [this](TObject* sender, int col, int row, const TRect& rect,
                                       TGridDrawState state) { PacketListGridDrawCell(sender, col, row, rect, state); };
   PacketListGrid->OnResize = [this](TObject* sender) { FrameResize(sender); };
-  PacketListGrid->OnGetCellText = [this](int col, int row) -> String {
-    if (row == 0) return col >= 0 && col < COLUMN_COUNT ? PACKET_COLUMN_TITLES[col] : "";
-    const TCommStackEntry* pEntry = m_pPackets != nullptr ? m_pPackets->pGetItem(static_cast<std::uint32_t>(row - 1)) : nullptr;
-    return pEntry != nullptr && pEntry->pPacket != nullptr ? strGetPacketCellText(*pEntry->pPacket, col) : String();
-  };
+  PacketListGrid->OnGetCellText = [this](int col, int row) { return strCellText(col, row); };
 
   LayoutUpdate->SetInterval(1000);
   LayoutUpdate->OnTimer = [this](TObject* sender) { LayoutUpdateTimer(sender); };
@@ -120,13 +116,18 @@ void TCommStackViewFrame::FrameResize(TObject*) { vLayout(); }
 
 void TCommStackViewFrame::LayoutUpdateTimer(TObject*) { vLayout(); }
 
+String TCommStackViewFrame::strCellText(int iColumn, int iRow) const {
+  if (iRow == 0) return iColumn >= 0 && iColumn < COLUMN_COUNT ? PACKET_COLUMN_TITLES[iColumn] : "";
+  const TCommStackEntry* pEntry =
+      m_pPackets != nullptr ? m_pPackets->pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
+  return pEntry != nullptr && pEntry->pPacket != nullptr ? strGetPacketCellText(*pEntry->pPacket, iColumn) : String();
+}
+
 void TCommStackViewFrame::PacketListGridDrawCell(TObject*, int ACol, int ARow, const TRect& Rect, TGridDrawState) {
   if (m_pPackets == nullptr) return;
   TCanvas* pCanvas = PacketListGrid->Canvas();
-  String strText;
   if (ARow == 0) {
     vSetHeaderCellLook(pCanvas);
-    if (ACol >= 0 && ACol < COLUMN_COUNT) strText = PACKET_COLUMN_TITLES[ACol];
   } else {
     pCanvas->Font.SetStyle(TFontStyles{});
     const TCommStackEntry* pEntry = m_pPackets->pGetItem(static_cast<std::uint32_t>(ARow - 1));
@@ -139,9 +140,8 @@ void TCommStackViewFrame::PacketListGridDrawCell(TObject*, int ACol, int ARow, c
     const TColor tdColor = tdGetProgressColor(GetPacketProgress(*pEntry->pPacket));
     pCanvas->Brush.SetColor(tdColor);
     pCanvas->Pen.SetColor(tdColor);
-    strText = strGetPacketCellText(*pEntry->pPacket, ACol);
   }
-  vPaintListCell(pCanvas, Rect, strText);
+  vPaintListCell(pCanvas, Rect, strCellText(ACol, ARow));
 }
 
 // ---- TCommStackView ----

@@ -54,6 +54,8 @@ class TCommStackViewFrame : public TFrame {
   TLed* HandledErrorLed;
 
   void PacketListGridDrawCell(TObject* Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State);
+  // What a cell shows: the column titles in row 0, a packet's texts below.
+  String strCellText(int iColumn, int iRow) const;
   void FrameResize(TObject* Sender);
   void LayoutUpdateTimer(TObject* Sender);
 

@@ -82,12 +82,7 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
                                           TGridDrawState state) {
     ConnectionListGridDrawCell(sender, col, row, rect, state);
   };
-  ConnectionListGrid->OnGetCellText = [this](int col, int row) -> String {
-    if (row == 0) return col >= 0 && col < COLUMN_COUNT ? CONNECTION_COLUMN_TITLES[col] : "";
-    const TNetPortConnection* pConnection =
-        m_pConnections != nullptr ? m_pConnections->pGetItem(static_cast<std::uint32_t>(row - 1)) : nullptr;
-    return pConnection != nullptr ? strGetCellText(*pConnection, col) : String();
-  };
+  ConnectionListGrid->OnGetCellText = [this](int col, int row) { return strCellText(col, row); };
   ConnectionListGrid->OnResize = [this](TObject* sender) { FrameResize(sender); };
 
   LayoutUpdate->SetInterval(500);
@@ -166,15 +161,20 @@ void TProNetworkConnectionListView::LayoutUpdateTimer(TObject*) {
   ConnectionListGrid->Invalidate();
 }
 
+String TProNetworkConnectionListView::strCellText(int iColumn, int iRow) const {
+  if (iRow == 0) return iColumn >= 0 && iColumn < COLUMN_COUNT ? CONNECTION_COLUMN_TITLES[iColumn] : "";
+  const TNetPortConnection* pConnection =
+      m_pConnections != nullptr ? m_pConnections->pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
+  return pConnection != nullptr ? strGetCellText(*pConnection, iColumn) : String();
+}
+
 void TProNetworkConnectionListView::ConnectionListGridDrawCell(TObject*, int ACol, int ARow, const TRect& Rect,
                                                                TGridDrawState) {
   if (m_pConnections == nullptr) return;
   try {
     TCanvas* pCanvas = ConnectionListGrid->Canvas();
-    String strText;
     if (ARow == 0) {
       vSetHeaderCellLook(pCanvas);
-      if (ACol >= 0 && ACol < COLUMN_COUNT) strText = CONNECTION_COLUMN_TITLES[ACol];
     } else {
       pCanvas->Font.SetStyle(TFontStyles{});
       // The list may have shrunk since the row count was set: such a row stays blank.
@@ -183,9 +183,8 @@ void TProNetworkConnectionListView::ConnectionListGridDrawCell(TObject*, int ACo
       const TColor tdColor = tdGetRowColor(*pConnection);
       pCanvas->Brush.SetColor(tdColor);
       pCanvas->Pen.SetColor(tdColor);
-      strText = strGetCellText(*pConnection, ACol);
     }
-    vPaintListCell(pCanvas, Rect, strText);
+    vPaintListCell(pCanvas, Rect, strCellText(ACol, ARow));
   } catch (...) {
     NorvaBase::vShowErrorMessage("Exception error in ProNetworkConnectionListView::ConnectionListGridDrawCell!");
   }

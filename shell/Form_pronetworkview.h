@@ -63,6 +63,8 @@ class TProNetworkConnectionListView : public TFrame {
   std::function<void()> OnChange;
 
   void ConnectionListGridDrawCell(TObject* Sender, int ACol, int ARow, const TRect& Rect, TGridDrawState State);
+  // What a cell shows: the column titles in row 0, a connection's texts below.
+  String strCellText(int iColumn, int iRow) const;
   void FrameResize(TObject* Sender);
   void LayoutUpdateTimer(TObject* Sender);
 
