@@ -3,8 +3,21 @@
 #include "foundation/Txmllines.h"
 
 String TXMLAttribute::strGetAsText() const {
-  const String strTag = strWritableXMLText(strName, xtrAttributeName);
-  return "<" + strTag + ">" + strWritableXMLText(strValue, xtrValue) + "</" + strTag + ">";
+  String strLine;
+  vAppendAsText(strLine);
+  return strLine;
+}
+
+void TXMLAttribute::vAppendAsText(String& strLine) const {
+  strLine.push_back('<');
+  const std::size_t nTag = strLine.size();
+  vAppendWritableXMLText(strLine, strName, xtrAttributeName);
+  const std::size_t nTagLength = strLine.size() - nTag;
+  strLine.push_back('>');
+  vAppendWritableXMLText(strLine, strValue, xtrValue);
+  strLine.append("</");
+  strLine.append(strLine, nTag, nTagLength);
+  strLine.push_back('>');
 }
 
 void TXMLAttribute::vSetFromLine(std::string_view strLine) {

@@ -23,6 +23,8 @@ class TXMLAttribute {
 
   // The attribute's line, without indentation.
   String strGetAsText() const;
+  // The same, appended to the text.
+  void vAppendAsText(String& strLine) const;
   // Name and value from an attribute line: the text inside the first tag
   // and the text between that tag and the next "<".
   void vSetFromLine(std::string_view strLine);

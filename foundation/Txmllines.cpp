@@ -62,20 +62,25 @@ std::string_view svTrimXMLLine(std::string_view strLine) {
 }
 
 String strWritableXMLText(std::string_view strText, TdXMLTextRole tdRole) {
+  String strResult;
+  vAppendWritableXMLText(strResult, strText, tdRole);
+  return strResult;
+}
+
+void vAppendWritableXMLText(String& strLine, std::string_view strText, TdXMLTextRole tdRole) {
   auto bUnwritable = [](char c) { return c == '\r' || c == '\n' || c == '\0' || c == '<' || c == '>'; };
   const bool bNodeName = tdRole == xtrNodeName;
   const bool bName = tdRole != xtrValue;
   const bool bBadLead = (bName && (strText.starts_with('?') || strText.starts_with("!--"))) ||
                         (bNodeName && strText.starts_with('/'));
   const bool bBadEnd = bNodeName && strText.ends_with('/');
-  if (!bBadLead && !bBadEnd && std::none_of(strText.begin(), strText.end(), bUnwritable)) {
-    return String(strText);
-  }
-  String strResult(strText);
-  std::replace_if(strResult.begin(), strResult.end(), bUnwritable, ' ');
-  if (bBadLead) strResult.front() = ' ';
-  if (bBadEnd) strResult.back() = ' ';
-  return strResult;
+  const std::size_t nStart = strLine.size();
+  strLine.append(strText);
+  if (!bBadLead && !bBadEnd && std::none_of(strText.begin(), strText.end(), bUnwritable)) return;
+  const auto itStart = strLine.begin() + static_cast<std::ptrdiff_t>(nStart);
+  std::replace_if(itStart, strLine.end(), bUnwritable, ' ');
+  if (bBadLead) *itStart = ' ';
+  if (bBadEnd) strLine.back() = ' ';
 }
 
 // ---------------------------------------------------------------- TXMLLines
@@ -169,8 +174,11 @@ void vTrimXMLLines(TXMLLines* pLines) {
 
 void vIndentXMLLines(TXMLLines* pLines) {
   TXMLLines indented;
+  // Sized for a few levels at once: a large tree is indented without the
+  // buffer growing (and being copied) again and again.
+  indented.m_Spans.reserve(pLines->m_Spans.size());
+  indented.m_strBuffer.reserve(pLines->m_strBuffer.size() + 4 * pLines->m_Spans.size());
   std::uint32_t u32Depth = 0;
-  String strLine;
   for (std::uint32_t i = 0; i < pLines->u32GetCount(); ++i) {
     const std::string_view strText = pLines->svGetLine(i);
     if (strText.empty()) {
@@ -181,9 +189,10 @@ void vIndentXMLLines(TXMLLines* pLines) {
     if (tdType == xltNodeClose && u32Depth > 0) --u32Depth;
     // The indentation of deeper levels stays at the bound: a text would
     // otherwise grow with the square of its depth.
-    strLine.assign(std::min(u32Depth, MAX_XML_INDENT), '\t');
-    strLine.append(strText);
-    indented.vAppend(strLine);
+    const std::size_t nStart = indented.m_strBuffer.size();
+    indented.m_strBuffer.append(std::min(u32Depth, MAX_XML_INDENT), '\t');
+    indented.m_strBuffer.append(strText);
+    indented.m_Spans.emplace_back(nStart, indented.m_strBuffer.size() - nStart);
     if (tdType == xltNodeOpen) ++u32Depth;
   }
   pLines->m_strBuffer.swap(indented.m_strBuffer);

@@ -58,6 +58,9 @@ enum TdXMLTextRole : std::uint8_t {
 // "/" (which the reader strips with the ">"). Anything else reads
 // back unchanged, so a text that needs no change is kept as is.
 String strWritableXMLText(std::string_view strText, TdXMLTextRole tdRole);
+// The same, appended to a line being built (the writer's way: no text of
+// its own per name or value).
+void vAppendWritableXMLText(String& strLine, std::string_view strText, TdXMLTextRole tdRole);
 
 // The lines of a tree file, kept in one text buffer with a (start, length)
 // span per line, so that splitting a large text costs no allocation per

@@ -47,12 +47,18 @@ void vWriteXMLNode(const TXMLNode* pNode, TXMLLines* pLines) {
     std::uint32_t u32NextChild;
   };
   std::vector<TFrame> stack;
+  // Each line is built in this one text and copied into the list.
   String strLine;
   auto vEnter = [&](const TXMLNode* pEntered) {
     String strTag = strWritableXMLText(pEntered->strName, xtrNodeName);
-    if (!pEntered->strName.empty()) pLines->vAppend("<" + strTag + ">");
+    if (!pEntered->strName.empty()) {
+      strLine.assign("<").append(strTag).push_back('>');
+      pLines->vAppend(strLine);
+    }
     for (std::uint32_t i = 0; i < pEntered->u32GetAttributeCount(); ++i) {
-      pLines->vAppend(pEntered->pGetAttribute(i)->strGetAsText());
+      strLine.clear();
+      pEntered->pGetAttribute(i)->vAppendAsText(strLine);
+      pLines->vAppend(strLine);
     }
     stack.push_back({pEntered, std::move(strTag), 0});
   };
@@ -63,7 +69,10 @@ void vWriteXMLNode(const TXMLNode* pNode, TXMLLines* pLines) {
       vEnter(frame.pNode->pGetNode(frame.u32NextChild++));
       continue;
     }
-    if (!frame.pNode->strName.empty()) pLines->vAppend("</" + frame.strTag + ">");
+    if (!frame.pNode->strName.empty()) {
+      strLine.assign("</").append(frame.strTag).push_back('>');
+      pLines->vAppend(strLine);
+    }
     stack.pop_back();
   }
 }
