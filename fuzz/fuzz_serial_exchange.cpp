@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::uint32_t SLAVE_COUNT = 5;
 // Short, so that a request the script leaves unanswered costs little.
-constexpr std::uint32_t ALARM_MS = 5;
+constexpr std::uint32_t ALARM_MS = 2;
 // Requests an input may send: each unanswered one costs its attempts.
 constexpr std::uint32_t MAX_REQUESTS = 8;
 
@@ -58,11 +58,21 @@ void vDrainLine() {
   }
 }
 
+bool bAllIdle() {
+  TComPortConnection* pSlot = pStack->pGetComPort()->pGetConnection("ComPort1");
+  if (!pSlot->bGetIdle() || pSlot->u32GetQueueCount() != 0) return false;
+  for (const TMDIChild* pSlave : slaves) {
+    if (pSlave->u8GetBusy() != 0 || pSlave->u8GetSending() != 0) return false;
+  }
+  return true;
+}
+
 // Waits (serving the slot's hand-overs) until the slot writes, at most a
-// few alarm times; the written bytes are dropped.
+// few alarm times; the written bytes are dropped. With no request anywhere,
+// nothing can be written: no wait.
 void vAwaitWrite() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * ALARM_MS);
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (std::chrono::steady_clock::now() < deadline && !bAllIdle()) {
     Application->ProcessMessages();
     pollfd p{iLine, POLLIN, 0};
     if (poll(&p, 1, 1) > 0) {
@@ -74,15 +84,6 @@ void vAwaitWrite() {
 
 void vWriteLine(const std::string& strBytes) {
   [[maybe_unused]] const ssize_t n = write(iLine, strBytes.data(), strBytes.size());
-}
-
-bool bAllIdle() {
-  TComPortConnection* pSlot = pStack->pGetComPort()->pGetConnection("ComPort1");
-  if (!pSlot->bGetIdle() || pSlot->u32GetQueueCount() != 0) return false;
-  for (const TMDIChild* pSlave : slaves) {
-    if (pSlave->u8GetBusy() != 0 || pSlave->u8GetSending() != 0) return false;
-  }
-  return true;
 }
 
 }  // namespace
