@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Tsidlist.h"
+#include "platform/Menus.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/StringList.h"
 #include "slaves/Form_unitconversion.h"
@@ -90,6 +91,28 @@ TEST_F(UnitConversionTest, ShowRoutineFollowsTheSlavesModules) {
   }
   base().CloseButton->Click();
   EXPECT_FALSE(window.Visible());
+}
+
+// Every reload from the ports (opening, opening again, the slave window's
+// activation rebinding the window) leaves nothing to use.
+TEST_F(UnitConversionTest, UseIsEnabledOnlyByAnEdit) {
+  for (const std::uint8_t u8Type : {1, 4, 5}) {
+    SCOPED_TRACE(int{u8Type});
+    TMDIChild* pSlave = pNewSlave(u8Type);
+    window.Close();
+    pSlave->UnitConversionMenuItem->Click();
+    ASSERT_TRUE(window.Visible());
+    EXPECT_FALSE(base().UseButton->Enabled()) << "on opening";
+    pSlave->UnitConversionMenuItem->Click();
+    EXPECT_FALSE(base().UseButton->Enabled()) << "on opening again";
+    pSlave->OnActivate(pSlave);
+    EXPECT_FALSE(base().UseButton->Enabled()) << "on activating the slave window";
+    TEdit* pEdit = u8Type == 1 ? base().AI1.UnitEdit : base().CI1.UnitEdit;
+    pEdit->SetText(pEdit->Text() + "1");
+    EXPECT_TRUE(base().UseButton->Enabled()) << "after an edit";
+    window.Close();
+    delete pSlave;
+  }
 }
 
 TEST_F(UnitConversionTest, AnalogUseRefusesEachBadValueWithItsMessageAndStoresNothing) {
