@@ -4,9 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 inline constexpr std::chrono::seconds WAIT_BOUND{60};
+// The same, for the system's own waits that take milliseconds (a program's run).
+inline constexpr std::uint32_t WAIT_BOUND_MS = std::chrono::milliseconds(WAIT_BOUND).count();
 
 // Waits, without an event loop, until the condition holds or the bound passes.
 template <class Condition>

@@ -18,6 +18,7 @@
 #include "comm/Tcommstack.h"
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
+#include "foundation/Crc16ccitt.h"
 #include "foundation/Txmlfile.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Thread.h"
@@ -237,7 +238,8 @@ class ProgramActionTest : public ActionExecutionTest {
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    view.vSetProgramTimeout(1000);
+    // A program that ends is waited for however slow the machine is.
+    view.vSetProgramTimeout(WAIT_BOUND_MS);
   }
   ~ProgramActionTest() override { fs::remove_all(folder); }
 
@@ -287,11 +289,13 @@ TEST_F(ProgramActionTest, MissingProgramShowsItsBoxAfterTheTick) {
 TEST_F(ProgramActionTest, ProgramStillRunningIsLeftAndReported) {
   const fs::path pidFile = folder / "pid";
   const String strProgram = strScript("forever", "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
+  view.vSetProgramTimeout(1000);  // it never ends: the wait runs out however slow the machine is
   vRunAtNoon(strProgram, "");
   EXPECT_EQ(boxes.GetTexts(),
             std::vector<String>{"Program '\"" + strProgram + "\" ' is still running, no longer waiting for it!"});
-  const String strPid = strReadFile(pidFile);
-  ASSERT_FALSE(strPid.empty());
+  // A busy machine may start the script only after the wait.
+  String strPid;
+  ASSERT_TRUE(bWaitFor([&] { return (strPid = strReadFile(pidFile)).ends_with('\n'); }));
   const pid_t pid = static_cast<pid_t>(std::stol(strPid));
   ASSERT_GT(pid, 1);
   EXPECT_EQ(::kill(pid, SIGKILL), 0);
@@ -398,7 +402,7 @@ class OutputActionTest : public ActionExecutionTest {
   OutputActionTest() : sim(COM_NUMBER, {"--slave", "2", "--slave", "3"}) {
     stack.pGetComPort()->pGetConnection("ComPort1")->pGetCommPort()->vSetComPort(
         static_cast<TdComPort>(COM_NUMBER - 1));
-    stack.pGetComPort()->vSetAlarmTime(300);
+    stack.pGetComPort()->vSetAlarmTime(ANSWER_ALARM_MS);
   }
   void SetUp() override {
     ASSERT_TRUE(sim.bStarted());
@@ -415,16 +419,21 @@ class OutputActionTest : public ActionExecutionTest {
     pSlave->vSetUpdateMode(1);
     return pSlave;
   }
-  // The frames the modem received within the time, as text between STX and ETX.
-  std::vector<std::string> Frames(std::chrono::milliseconds duration) {
+  // The frames (hex lines) the modem received before the read of the slave
+  // sent now: the slot sends in order, so that read comes after everything
+  // queued before it.
+  std::vector<std::string> FramesBeforeARead(TMDIChild* pSlave) {
+    pSlave->vSendRequest(TMDIChild::REQUEST_READ);
+    const std::string strRead = "0" + std::to_string(pSlave->u32GetAddress()) + "0003GET";
+    const std::string strLast = strHex("\x02" + strRead + strCountCRC16(strRead) + "\x03");
     std::vector<std::string> frames;
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < deadline) {
-      Application->ProcessMessages();
+    EXPECT_TRUE(bPumpUntil([&] {
       for (std::string line = sim.strWaitLine("RX ", 5ms); !line.empty(); line = sim.strWaitLine("RX ", 5ms)) {
+        if (line == strLast) return true;
         frames.push_back(line);
       }
-    }
+      return false;
+    }));
     return frames;
   }
 
@@ -450,7 +459,7 @@ TEST_F(OutputActionTest, OutputActionsOfOneTickWriteEachSlaveOnce) {
   pInput->vSetValue(1);
   vTickAt(13, 0, 0);
   EXPECT_EQ(view.pGetActionList()->u32GetCount(), 2u);
-  const std::vector<std::string> frames = Frames(1500ms);
+  const std::vector<std::string> frames = FramesBeforeARead(pThree);
   const std::string two = strHex("\x02" "0200FFF0ASET300000039F6" "\x03");
   EXPECT_EQ(std::count(frames.begin(), frames.end(), two), 1) << ::testing::PrintToString(frames);
   EXPECT_EQ(frames.size(), 2u) << ::testing::PrintToString(frames);

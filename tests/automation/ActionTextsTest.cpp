@@ -13,6 +13,7 @@
 #include "automation/Actiontexts.h"
 #include "comm/Tvexonport.h"
 #include "slaves/TSlave.h"
+#include "tests/WaitBound.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST_F(ProgramTest, NoValueOrTemplateRunsACommand) {
   };
   for (const TCase& testCase : cases) {
     std::filesystem::remove(strDir_ + "/args.bin");
-    EXPECT_EQ(strRunProgram(strScript_, testCase.pParameters, given, 10000), "") << testCase.pParameters;
+    EXPECT_EQ(strRunProgram(strScript_, testCase.pParameters, given, WAIT_BOUND_MS), "") << testCase.pParameters;
     EXPECT_EQ(args(), testCase.expected) << testCase.pParameters;
   }
   EXPECT_FALSE(std::filesystem::exists(strPwned + "1"));
@@ -173,13 +174,13 @@ TEST_F(ProgramTest, NoValueOrTemplateRunsACommand) {
 
 TEST_F(ProgramTest, MissingProgramAndProgramStillRunning) {
   const String strMissing = strDir_ + "/missing";
-  EXPECT_EQ(strRunProgram(strMissing, "a $PortName", values({{PLACEHOLDER_PORT_NAME, "DI1"}}), 10000),
+  EXPECT_EQ(strRunProgram(strMissing, "a $PortName", values({{PLACEHOLDER_PORT_NAME, "DI1"}}), WAIT_BOUND_MS),
             "Failed to execute '\"" + strMissing + "\" a DI1'");
   // A program that cannot be started, and an argument no program can get.
   const String strPlain = strDir_ + "/plain.txt";
   std::ofstream(strPlain) << "echo hi\n";
-  EXPECT_NE(strRunProgram(strPlain, "", values({}), 10000), "");
-  EXPECT_NE(strRunProgram(strScript_, "$PortName", values({{PLACEHOLDER_PORT_NAME, String("a\0b", 3)}}), 10000), "");
+  EXPECT_NE(strRunProgram(strPlain, "", values({}), WAIT_BOUND_MS), "");
+  EXPECT_NE(strRunProgram(strScript_, "$PortName", values({{PLACEHOLDER_PORT_NAME, String("a\0b", 3)}}), WAIT_BOUND_MS), "");
 
   const String strEndless = strDir_ + "/endless.sh";
   std::ofstream(strEndless) << "#!/bin/sh\necho $$ > \"$1\"\nexec sleep 60\n";
@@ -187,9 +188,14 @@ TEST_F(ProgramTest, MissingProgramAndProgramStillRunning) {
   const String strPidFile = strRoot_ + "/pid";
   EXPECT_EQ(strRunProgram(strEndless, "$PortName", values({{PLACEHOLDER_PORT_NAME, strPidFile}}), 1000),
             "Program '\"" + strEndless + "\" " + strPidFile + "' is still running, no longer waiting for it!");
-  std::ifstream pidFile(strPidFile);
-  pid_t pid = 0;
-  pidFile >> pid;
+  // A busy machine may start the script only after the wait.
+  String strPid;
+  ASSERT_TRUE(bWaitFor([&] {
+    std::stringstream text;
+    text << std::ifstream(strPidFile).rdbuf();
+    return (strPid = text.str()).ends_with('\n');
+  }));
+  const pid_t pid = static_cast<pid_t>(std::stol(strPid));
   ASSERT_GT(pid, 0);
   EXPECT_EQ(kill(pid, SIGKILL), 0);
 }

@@ -36,7 +36,7 @@ class RouteForwardingTest : public ::testing::Test {
       : sim(COM_NUMBER, {"--slave", "1", "--slave", "2"}), boxes(*TMessageBoxRecorder::pGetInstalled()) {
     vPinTestFont();
     slot()->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_NUMBER - 1));
-    rig.stack.pGetComPort()->vSetAlarmTime(300);
+    rig.stack.pGetComPort()->vSetAlarmTime(ANSWER_ALARM_MS);
     rig.settings.GetNode("ROUTE", true)->AddAttribute("FORCE_SEND_ROUTE_DATA", "0");
     rig.routes.vSetSettingsTree(&rig.settings);
   }
@@ -134,9 +134,9 @@ TEST_F(RouteForwardingTest, ARouteWritesOnceAtCreationOncePerChangeAndEveryAnswe
   // Forced: one write after every answer of slave 1, changed or not.
   rig.settings.GetNode("ROUTE")->GetAttribute("FORCE_SEND_ROUTE_DATA")->vSetValue("1");
   rig.routes.vReadSettings();
-  // Only polls sent well after the change count.
-  vPumpFor(600ms);
-  vDrainFrames();
+  // The inputs stay unchanged, so a write shows the change has taken: every
+  // poll after it counts.
+  ASSERT_TRUE(bWaitFrame(SET_DO1_ON, 2));
   frames.clear();
   ASSERT_TRUE(bWaitFrame(SET_DO1_ON, 3));
   vWaitSlave2Idle();
@@ -247,14 +247,14 @@ TEST_F(RouteForwardingTest, AWorkspaceRestoreWritesNothingAndOpensNoDialog) {
   ASSERT_EQ(rig.routes.u32GetRouteCount(), 2u);
   EXPECT_TRUE(pOut("DO1")->bGetRouted());
   EXPECT_TRUE(pOut("AO2")->bGetRouted());
-  vPumpFor(600ms);
-  vDrainFrames();
+  // The slot sends in order: whatever the restore queued would reach the
+  // modem before these polls, which forward nothing (the inputs are as before).
+  vStartPolling();
   EXPECT_EQ(szWrites(), szBefore);
   EXPECT_TRUE(boxes.GetTexts().empty());
   EXPECT_EQ(pSlave2->u8GetSending(), 0);
 
   // The restored routes forward as before.
-  vStartPolling();
   ASSERT_TRUE(sim.bControl("inputs 1 1000000"));
   ASSERT_TRUE(bWaitFrame(SET_DO1_ON));
 }

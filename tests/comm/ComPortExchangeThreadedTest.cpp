@@ -61,6 +61,8 @@ TEST_F(ComPortExchangeTest, TheSlotPausesAfterItsPacketInFlightAndGoesOnAfterwar
   TRequest inFlight("K001", strWithCrc("090003GET"));
   comPort.vQueuePacket(&inFlight.packet);
   ASSERT_TRUE(bPumpUntil([&] { return inFlight.iSent == 1; }));
+  // The next packet is answered: its answer may come late on a busy machine.
+  comPort.vSetAlarmTime(ANSWER_ALARM_MS);
   TRequest queued("K002", strWithCrc("050003GET"));
   {
     TComPortExchange exchange(pSlot());

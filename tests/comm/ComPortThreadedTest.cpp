@@ -25,10 +25,6 @@ using namespace std::chrono_literals;
 constexpr int COM_NUMBER = 21;  // this binary's port; other binaries use others
 // The slot's alarm time where a request must time out: short, so the test is.
 constexpr std::uint32_t ALARM_MS = 150;
-// Where the answer must come first: beyond any test's wait, so that a busy
-// machine's slow answer still comes in time and a test that waited the alarm
-// out fails.
-constexpr std::uint32_t ANSWER_ALARM_MS = 2 * 60 * 1000;
 // Where one attempt times out and the next is answered: both must fit.
 constexpr std::uint32_t RESEND_ALARM_MS = 5000;
 

@@ -221,7 +221,7 @@ TEST(CommStackTest, RequestsReachTheSimulatedModemThroughTheirSlot) {
   ASSERT_TRUE(modem.bStarted());
   TPc pc("127.0.0.1", "AAAA", 0);
   pc.stack.pGetTimer()->SetEnabled(false);
-  pc.stack.pGetComPort()->vSetAlarmTime(1000);
+  pc.stack.pGetComPort()->vSetAlarmTime(ANSWER_ALARM_MS);
   TComPortConnection* pSlot = pc.stack.pGetComPort()->pGetConnection("ComPort3");
   pSlot->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_NUMBER - 1));
   pc.stack.pGetComPort()->vOpenConnection("ComPort3");

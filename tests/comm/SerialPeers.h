@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,13 @@
 #include "tests/WaitBound.h"
 
 extern char** environ;
+
+// A COM slot's alarm time where an answer must come: beyond any wait of a
+// test, so that a busy machine's slow answer still counts and a request
+// that waited it out fails the test. A test that needs a time-out lets
+// nobody answer and sets a short alarm time, which passes however slow the
+// machine is.
+inline constexpr std::uint32_t ANSWER_ALARM_MS = 2 * 60 * 1000;
 
 // Where the program looks for "COM<n>".
 inline std::filesystem::path ComPortLink(int iNumber) {

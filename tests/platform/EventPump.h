@@ -20,11 +20,12 @@ inline bool bPumpUntil(const std::function<bool()>& done,
 }
 
 // Lets the event loop run for a while, for checks that something does NOT
-// happen.
+// happen. At least one pass, even if this thread was held up past the time:
+// what was posted before is always delivered.
 inline void vPumpFor(std::chrono::milliseconds duration) {
   const auto deadline = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < deadline) {
+  do {
     Application->ProcessMessages();
     Sleep(1);
-  }
+  } while (std::chrono::steady_clock::now() < deadline);
 }

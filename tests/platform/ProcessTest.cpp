@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "tests/WaitBound.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class ProcessTest : public ::testing::Test {
 };
 
 // The program is started directly: "sh" here is a program like any other.
-int iRunShell(const String& strScript, std::uint32_t u32TimeoutMs = 10000) {
+int iRunShell(const String& strScript, std::uint32_t u32TimeoutMs = WAIT_BOUND_MS) {
   return RunProgram("sh", {"-c", strScript}, u32TimeoutMs);
 }
 
@@ -43,14 +44,14 @@ TEST_F(ProcessTest, ResultIsTheExitStatusOrFailure) {
   const String strNotRunnable = strDir_ + "/plain.txt";
   std::ofstream(strNotRunnable) << "echo hi\n";
   chmod(strNotRunnable.c_str(), 0755);  // no "#!" line: execve refuses it
-  EXPECT_EQ(RunProgram("true", {}, 10000), 0);
+  EXPECT_EQ(RunProgram("true", {}, WAIT_BOUND_MS), 0);
   EXPECT_EQ(iRunShell("exit 3"), 3);
   EXPECT_EQ(iRunShell("exit 127"), 127);
   EXPECT_EQ(iRunShell("kill -TERM $$"), 128 + SIGTERM);
-  EXPECT_EQ(RunProgram("/no/such/program", {}, 10000), COMMAND_FAILED);
-  EXPECT_EQ(RunProgram("no-such-program-in-path", {}, 10000), COMMAND_FAILED);
-  EXPECT_EQ(RunProgram(strNotRunnable, {}, 10000), COMMAND_FAILED);
-  EXPECT_EQ(RunProgram("true", {String("a\0b", 3)}, 10000), COMMAND_FAILED);
+  EXPECT_EQ(RunProgram("/no/such/program", {}, WAIT_BOUND_MS), COMMAND_FAILED);
+  EXPECT_EQ(RunProgram("no-such-program-in-path", {}, WAIT_BOUND_MS), COMMAND_FAILED);
+  EXPECT_EQ(RunProgram(strNotRunnable, {}, WAIT_BOUND_MS), COMMAND_FAILED);
+  EXPECT_EQ(RunProgram("true", {String("a\0b", 3)}, WAIT_BOUND_MS), COMMAND_FAILED);
 }
 
 TEST_F(ProcessTest, ArgumentsArriveAsTheyStand) {
@@ -59,7 +60,7 @@ TEST_F(ProcessTest, ArgumentsArriveAsTheyStand) {
               std::vector<String> all{"-c", "cd \"$0\" && printf '%s|' \"$@\" > args.txt", strDir_};
               all.insert(all.end(), arguments.begin(), arguments.end());
               return all;
-            }(), 10000), 0);
+            }(), WAIT_BOUND_MS), 0);
   EXPECT_EQ(strRead("args.txt"), "|a b|$(touch x)|`id`|'\"\\|*|");
   EXPECT_FALSE(std::filesystem::exists(strDir_ + "/x"));
 }
@@ -88,7 +89,10 @@ TEST_F(ProcessTest, ChildReadsDevNullAndGetsNoneOfOurDescriptors) {
 TEST_F(ProcessTest, ProgramStillRunningAtTheTimeOutIsLeftRunningAndReapedLater) {
   const String strPidFile = strDir_ + "/pid.txt";
   EXPECT_EQ(iRunShell("echo $$ > '" + strPidFile + "'; exec sleep 60", 300), COMMAND_STILL_RUNNING);
-  const pid_t pid = std::stoi(strRead("pid.txt"));
+  // A busy machine may start the shell only after the 300 ms.
+  String strPid;
+  ASSERT_TRUE(bWaitFor([&] { return (strPid = strRead("pid.txt")).ends_with('\n'); }));
+  const pid_t pid = std::stoi(strPid);
   const String strProc = "/proc/" + std::to_string(pid);
   ASSERT_TRUE(std::filesystem::exists(strProc));  // still running
   ASSERT_EQ(kill(pid, SIGKILL), 0);

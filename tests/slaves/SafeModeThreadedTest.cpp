@@ -61,7 +61,7 @@ class SafeModeTest : public ::testing::Test {
     mainForm.SetFormStyle(fsMDIForm);
     mainForm.SetBounds(0, 0, 1600, 900);
     slot()->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_NUMBER - 1));
-    stack.pGetComPort()->vSetAlarmTime(300);
+    stack.pGetComPort()->vSetAlarmTime(ANSWER_ALARM_MS);
     form.ValueBar->OnChanged = [this](TObject*) { progress.push_back(form.ValueBar->i32GetValue()); };
   }
 
@@ -318,6 +318,7 @@ TEST_F(SafeModeTest, TheSlaveWindowGoingDuringAnExchangeEndsItAndClosesTheWindow
 // before their answers come, which then land among this slave's replies.
 TEST_F(SafeModeTest, LateAnswersOfAnotherSlaveAreNotTakenForReplies) {
   vStartPollingNeighbour();
+  stack.pGetComPort()->vSetAlarmTime(300);
   ASSERT_TRUE(sim.bSet("delay", "500"));
   ASSERT_TRUE(sim.bControl("safe 1 2001E 9294CE4"));
   vStore(1, Time(2, 0), {"12943E8"});

@@ -9,6 +9,7 @@
 
 #include "comm/Commport.h"
 #include "comm/Tcommstack.h"
+#include "comm/Tcommstackpacket.h"
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
 #include "foundation/Crc16ccitt.h"
@@ -55,7 +56,7 @@ class SlavePollTest : public ::testing::Test {
     mainForm.SetFormStyle(fsMDIForm);
     mainForm.SetBounds(0, 0, 1600, 900);
     slot()->pGetCommPort()->vSetComPort(static_cast<TdComPort>(COM_NUMBER - 1));
-    stack.pGetComPort()->vSetAlarmTime(300);
+    stack.pGetComPort()->vSetAlarmTime(ANSWER_ALARM_MS);
   }
 
   void SetUp() override {
@@ -75,6 +76,14 @@ class SlavePollTest : public ::testing::Test {
   }
 
   TComPortConnection* slot() const { return stack.pGetComPort()->pGetConnection("ComPort1"); }
+  // Nobody answers from now on, and requests give up after a short alarm time.
+  void vSilenceModem() {
+    ASSERT_TRUE(sim.bSet("drop-ack", "1"));
+    stack.pGetComPort()->vSetAlarmTime(300);
+  }
+  // Nothing queued and nothing in flight, so nothing can end late. Queue
+  // first: only this (the GUI) thread queues, so it stays empty meanwhile.
+  bool bSlotDrained() const { return slot()->u32GetQueueCount() == 0 && slot()->bGetIdle(); }
 
   // The modem received this frame (frames before it are passed over). The
   // GUI thread keeps serving the slot meanwhile.
@@ -240,7 +249,7 @@ TEST_F(SlavePollTest, TheGuardRefusesInOrderThenIgnoresSilently) {
 
 TEST_F(SlavePollTest, FailuresCountTowardsLostConnectionAndPollingGoesOn) {
   vEnableLostConnection("3", "1");
-  ASSERT_TRUE(sim.bSet("drop-ack", "1"));
+  vSilenceModem();
   pSlave->vSetUpdateMode(0);
   const String strFailed = "ERR: Error: Slave 1 failed response!";
   ASSERT_TRUE(bPumpUntil([&] { return szLineCount(strFailed) == 2 && pSlave->u8GetBusy() == 0; }));
@@ -253,6 +262,7 @@ TEST_F(SlavePollTest, FailuresCountTowardsLostConnectionAndPollingGoesOn) {
   EXPECT_TRUE(pSlave->UpdateTimer->Enabled());
 
   ASSERT_TRUE(sim.bSet("drop-ack", "0"));
+  stack.pGetComPort()->vSetAlarmTime(ANSWER_ALARM_MS);
   ASSERT_TRUE(bPumpUntil([&] { return pSlave->u8GetErrorState() == 0 && pSlave->u8GetBusy() == 0; }));
   EXPECT_EQ(pSlave->u8GetLostConnectionMode(), 0);
   EXPECT_EQ(pSlave->UpdateTimer->Interval(), 250u);
@@ -264,7 +274,7 @@ TEST_F(SlavePollTest, AVersionTimeOutIsReportedAndNotCounted) {
   time.vSetFromSeconds(3600);
   pSlave->vSetUpdateTime(time);
   pSlave->vSetUpdateMode(2);
-  ASSERT_TRUE(sim.bSet("drop-ack", "1"));
+  vSilenceModem();
   pSlave->vSendRequest(TMDIChild::REQUEST_VERSION);
   ASSERT_TRUE(bPumpUntil([&] { return pSlave->u8GetBusy() == 0; }));
   EXPECT_EQ(recorder.GetTexts(), std::vector<String>{"Slave doesn't support this feature!"});
@@ -341,12 +351,24 @@ TEST_F(SlavePollTest, AWindowClosedWithARequestOutstandingIsNotCalledBack) {
   ASSERT_TRUE(sim.bSet("drop-ack", "1"));
   pSlave->vSetUpdateMode(1);
   vClick(pSlave->ManualUpdateButton);
+  // The request's own callback tells when it has ended; none runs before
+  // this thread serves its events again.
+  ASSERT_EQ(stack.u32GetPacketCount(), 1u);
+  TCommStackPacket* pRead = stack.pGetPacket(0);
+  bool bEnded = false;
+  pRead->OnAnswer = [&bEnded, previous = pRead->OnAnswer](TCommStackPacket* p) {
+    previous(p);
+    bEnded = true;
+  };
   EXPECT_TRUE(bModemReceived("010003GETDF05"));
   pSlave->vSetClosedByMainWindow(1);
   pSlave->Close();
   ASSERT_TRUE(bPumpUntil([&] { return mainForm.MDIChildCount() == 0; }));
-  // The time-out comes after the window has gone.
-  vPumpFor(600ms);
+  // The request ends (timed out by the slot's close) after the window has gone.
+  EXPECT_FALSE(bEnded);
+  stack.pGetComPort()->vCloseConnection("ComPort1");
+  ASSERT_TRUE(bPumpUntil([&] { return bEnded; }));
+  EXPECT_EQ(pRead->u8GetStatus(), TCommStackPacket::STATUS_TIMEOUT);
   EXPECT_TRUE(lines.empty());
 }
 
@@ -378,11 +400,12 @@ TEST_F(CounterSlavePollTest, ReadsResetAfterTheAnswerAndAnOverlappingWriteComple
   pSlave->vSendRequest(TMDIChild::REQUEST_WRITE);
   EXPECT_TRUE(bModemReceived("010003GMD" + strCountCRC16("010003GMD")));
   EXPECT_TRUE(bModemReceived("010003RSTA26C"));
-  // Each write ends on its own acknowledgement, not held by the reset.
+  // Each write ends on its own acknowledgement, not held by the reset (which
+  // would leave it to time out).
   ASSERT_TRUE(bPumpUntil([&] {
-    return pSlave->u8GetSending() == 0 && pSlave->u8GetBusy() == 0 && pSlave->u8GetOperationActive() == 0;
+    return pSlave->u8GetSending() == 0 && pSlave->u8GetBusy() == 0 && pSlave->u8GetOperationActive() == 0 &&
+           bSlotDrained();
   }));
-  vPumpFor(500ms);
   EXPECT_EQ(pSlave->u8GetSending(), 0);
   EXPECT_EQ(pSlave->u8GetErrorState(), 0);
 }
