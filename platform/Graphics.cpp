@@ -213,6 +213,23 @@ bool bPatternOn(TPenStyle style, int n) {
 // The pixels a pen of this width covers around an edge at coordinate e.
 int iBandStart(int e, int width) { return e - width / 2; }
 
+// At these sizes the hinted bold face has the regular one's one-pixel stems;
+// a second pass one pixel to the right gives bold its weight, as small
+// raster bold faces have it, in whole pixels still. That pixel belongs to
+// the text's width.
+int iTextWidth(const QFont& font, const QString& text) {
+  const int overhang = font.bold() && !text.isEmpty() ? 1 : 0;
+  return QFontMetrics(font).horizontalAdvance(text) + overhang;
+}
+
+void vWriteText(QPainter& painter, const QFont& font, TColor color, int x, int y, const QString& text) {
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgb(qrgbFromColor(color)));
+  const int baseline = y + QFontMetrics(font).ascent();
+  painter.drawText(QPoint(x, baseline), text);
+  if (font.bold()) painter.drawText(QPoint(x + 1, baseline), text);
+}
+
 }  // namespace
 
 TCanvas::TCanvas(TSurface* pSurface) : impl_(std::make_unique<TImpl>()) {
@@ -318,35 +335,31 @@ void TCanvas::FillRect(const TRect& rect) {
 
 void TCanvas::TextOut(int x, int y, const String& text) {
   const QFont font = qfontFromFont(Font);
-  const QFontMetrics metrics(font);
   const QString qtext = qsFromString(text);
-  const int w = metrics.horizontalAdvance(qtext);
+  const int w = iTextWidth(font, qtext);
   penPos_ = TPoint(x + w, y);
   TDrawTarget target(this);
   if (!target) return;
-  if (Brush.Style() != bsClear) target.vFill(x, y, x + w, y + metrics.height(), qrgbFromColor(Brush.Color()));
-  QPainter& painter = target.painter();
-  painter.setFont(font);
-  painter.setPen(QColor::fromRgb(qrgbFromColor(Font.Color())));
-  painter.drawText(QPoint(x, y + metrics.ascent()), qtext);
+  if (Brush.Style() != bsClear) {
+    target.vFill(x, y, x + w, y + QFontMetrics(font).height(), qrgbFromColor(Brush.Color()));
+  }
+  vWriteText(target.painter(), font, Font.Color(), x, y, qtext);
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const String& text) {
   const QFont font = qfontFromFont(Font);
   const QString qtext = qsFromString(text);
-  penPos_ = TPoint(x + QFontMetrics(font).horizontalAdvance(qtext), y);
+  penPos_ = TPoint(x + iTextWidth(font, qtext), y);
   TDrawTarget target(this);
   if (!target || rect.Width() <= 0 || rect.Height() <= 0) return;
   if (Brush.Style() != bsClear) FillRect(rect);
   QPainter& painter = target.painter();
   painter.setClipRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
-  painter.setFont(font);
-  painter.setPen(QColor::fromRgb(qrgbFromColor(Font.Color())));
-  painter.drawText(QPoint(x, y + QFontMetrics(font).ascent()), qtext);
+  vWriteText(painter, font, Font.Color(), x, y, qtext);
 }
 
 int TCanvas::TextWidth(const String& text) {
-  return QFontMetrics(qfontFromFont(Font)).horizontalAdvance(qsFromString(text));
+  return iTextWidth(qfontFromFont(Font), qsFromString(text));
 }
 
 int TCanvas::TextHeight(const String& text) {

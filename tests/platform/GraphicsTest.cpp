@@ -9,6 +9,7 @@
 
 #include "platform/Jpeg.h"
 #include "platform/Picture.h"
+#include "tests/components/PinnedFont.h"
 #include "tests/platform/JpegWriter.h"
 
 namespace {
@@ -90,6 +91,34 @@ TEST_F(GraphicsTest, TextCellIsOpaqueUnlessTheBrushIsClear) {
   canvas->Brush.SetStyle(bsClear);
   canvas->TextOut(50, 10, "__");
   EXPECT_EQ(canvas->Pixels(50, 10), clWhite);
+}
+
+TEST_F(GraphicsTest, BoldTextHasTwoPixelStemsInWholePixels) {
+  vPinTestFont();
+  bitmap.SetSize(40, 20);
+  canvas->Brush.SetStyle(bsClear);
+  canvas->Font.SetColor(clBlack);
+  // The columns that hold ink of a stem: one for regular text, two for bold;
+  // every pixel is the font's colour or the background's.
+  const auto stemColumns = [&](TFontStyles style) {
+    canvas->Brush.SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, 40, 20));
+    canvas->Font.SetStyle(style);
+    canvas->TextOut(10, 2, "l");
+    int iColumns = 0;
+    for (int x = 0; x < 40; ++x) {
+      bool bInk = false;
+      for (int y = 0; y < 20; ++y) {
+        const TColor pixel = canvas->Pixels(x, y);
+        EXPECT_TRUE(pixel == clBlack || pixel == clWhite) << x << "," << y;
+        bInk = bInk || pixel == clBlack;
+      }
+      iColumns += bInk ? 1 : 0;
+    }
+    return iColumns;
+  };
+  EXPECT_EQ(stemColumns(TFontStyles{}), 1);
+  EXPECT_EQ(stemColumns(TFontStyles{fsBold}), 2);
 }
 
 TEST_F(GraphicsTest, SystemColoursMapToFixedValues) {
