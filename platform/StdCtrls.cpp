@@ -502,15 +502,24 @@ void TCheckBox::SetChecked(bool checked) {
 
 namespace {
 
-// Tells the combo box's control that its list is about to open.
+// Tells the combo box's control that its list is about to open, and opens
+// the list as wide as its widest entry: entries that differ only in their
+// middle must not read the same. Where the screen is narrower still, an
+// entry loses its end, never its middle.
 class TDropDownComboBox : public QComboBox {
  public:
+  TDropDownComboBox() { view()->setTextElideMode(Qt::ElideRight); }
+
   std::function<void()> onDropDown;
 
   void showPopup() override {
     QPointer<TDropDownComboBox> alive(this);
     if (onDropDown) onDropDown();
-    if (alive) QComboBox::showPopup();
+    if (!alive) return;
+    QAbstractItemView* pView = view();
+    const int iScrollBar = count() > maxVisibleItems() ? pView->verticalScrollBar()->sizeHint().width() : 0;
+    pView->setMinimumWidth(pView->sizeHintForColumn(0) + 2 * pView->frameWidth() + iScrollBar);
+    QComboBox::showPopup();
   }
 };
 

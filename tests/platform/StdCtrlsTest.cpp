@@ -2,6 +2,8 @@
 #include "platform/StdCtrls.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <malloc.h>
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include "platform/InputSimulation.h"
 #include "platform/Menus.h"
 #include "platform/MessageBoxRecorder.h"
+#include "platform/QtHost.h"
 #include "tests/components/PinnedFont.h"
 
 #if defined(__has_feature)
@@ -454,6 +457,28 @@ TEST(StdCtrlsTest, CheckBoxFromCodeFiresItsClickOncePerChange) {
   box.SetChecked(false);
   EXPECT_EQ(iClicks, 2);
   EXPECT_FALSE(box.Checked());
+}
+
+TEST(StdCtrlsTest, ComboBoxListShowsEveryEntryWholeInANarrowBox) {
+  // Entries that differ in their middle, a few and more than the list shows
+  // at once (with a scroll bar beside them).
+  for (const int iEntries : {2, 14}) {
+    SCOPED_TRACE(iEntries);
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 200);
+    auto* pBox = new TComboBox(&form);
+    pBox->SetParent(&form);
+    pBox->SetBounds(10, 10, 120, 21);
+    for (int i = 1; i <= iEntries; ++i) {
+      pBox->Items()->Add("Pump house->Extension " + IntToStr(i) + "->Digital Input 1");
+    }
+    form.Show();
+    pBox->SetDroppedDown(true);
+    const QAbstractItemView* pView = pWidgetOf<QComboBox>(pBox)->view();
+    EXPECT_GE(pView->viewport()->width(), pView->sizeHintForColumn(0));
+    EXPECT_NE(pView->textElideMode(), Qt::ElideMiddle);
+    pBox->SetDroppedDown(false);
+  }
 }
 
 TEST(StdCtrlsTest, ComboBoxSelectionFromCodeIsSilent) {
