@@ -21,6 +21,13 @@ constexpr int COLUMN_COUNT = 6;
 const char* const COLUMN_TITLES[COLUMN_COUNT] = {"Event Port",  "Event Type",  "Time Type",
                                                  "Action Time", "Action Type", "Action Port"};
 
+// The columns' widths: the two port columns (the first and the last) share
+// what the others leave, down to PORT_COLUMN_LEAST each; in a grid narrower
+// than that, every column keeps its share of these widths, so none vanishes.
+constexpr int PORT_COLUMN_LEAST = 100;
+constexpr int COLUMN_WIDTHS[COLUMN_COUNT] = {PORT_COLUMN_LEAST, 250, 75, 75, 200, PORT_COLUMN_LEAST};
+constexpr int COLUMNS_LEAST_WIDTH = 2 * PORT_COLUMN_LEAST + 250 + 75 + 75 + 200;
+
 constexpr TColor IDLE_COLOR = RGB(255, 255, 200);
 constexpr TColor SELECTED_COLOR = RGB(187, 187, 132);
 constexpr TColor ASSOCIATED_COLOR = RGB(255, 187, 132);
@@ -325,13 +332,18 @@ void TActionListViewForm::vOnActionListChanged() {
   } else {
     ActionListGrid->SetColCount(COLUMN_COUNT);
     ActionListGrid->SetFixedRows(1);
-    ActionListGrid->SetColWidths(1, 250);
-    ActionListGrid->SetColWidths(2, 75);
-    ActionListGrid->SetColWidths(3, 75);
-    ActionListGrid->SetColWidths(4, 200);
-    const int iSide = (ActionListGrid->Width() - (250 + 75 + 75 + 200)) / 2 - 5;
-    ActionListGrid->SetColWidths(0, iSide);
-    ActionListGrid->SetColWidths(5, iSide);
+    // Grid lines and border: 5 pixels beside each port column.
+    const int iSide = (ActionListGrid->Width() - (COLUMNS_LEAST_WIDTH - 2 * PORT_COLUMN_LEAST)) / 2 - 5;
+    const int iRoom = std::max(0, ActionListGrid->Width() - 10);
+    for (int iColumn = 0; iColumn < COLUMN_COUNT; ++iColumn) {
+      int iWidth = COLUMN_WIDTHS[iColumn];
+      if (iSide < PORT_COLUMN_LEAST) {
+        iWidth = iWidth * iRoom / COLUMNS_LEAST_WIDTH;
+      } else if (iColumn == 0 || iColumn == COLUMN_COUNT - 1) {
+        iWidth = iSide;
+      }
+      ActionListGrid->SetColWidths(iColumn, iWidth);
+    }
   }
   ActionListGrid->Invalidate();
 }

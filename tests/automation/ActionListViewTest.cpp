@@ -101,6 +101,33 @@ TEST_F(ActionListViewTest, EmptyListShowsOneColumnAndActionsSixFittedToTheWidth)
   EXPECT_EQ(pGrid->Canvas()->Pixels(first.right - 2, first.bottom - 2), RGB(187, 187, 132));
 }
 
+TEST_F(ActionListViewTest, NarrowWindowKeepsEveryColumnInSight) {
+  view.Show();
+  TMDIChild* pSlave = pNewSlave("Pump");
+  pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pDI(pSlave, 1), pDO(pSlave, 2));
+  TDrawGrid* pGrid = view.ActionListGrid;
+  // Too narrow for the middle columns' widths (600), and just so wide.
+  for (const int iWidth : {600, 300, 720}) {
+    SCOPED_TRACE(iWidth);
+    view.SetWidth(iWidth);
+    pGrid->Repaint();
+    int iLeft = 0;
+    for (int c = 0; c < pGrid->ColCount(); ++c) {
+      SCOPED_TRACE(c);
+      // Each column holds at least a letter and the "..." of a cut text.
+      EXPECT_GE(pGrid->ColWidths(c), pGrid->Canvas()->TextWidth("W...."));
+      const TRect cell = pGrid->CellRect(c, 1);
+      EXPECT_GE(cell.left, iLeft);
+      EXPECT_LE(cell.right, pGrid->ClientWidth());
+      EXPECT_EQ(pGrid->Canvas()->Pixels(cell.right - 2, cell.bottom - 2), RGB(255, 255, 200));
+      iLeft = cell.right;
+    }
+    // The middle columns keep their order of width.
+    EXPECT_GT(pGrid->ColWidths(1), pGrid->ColWidths(4));
+    EXPECT_GT(pGrid->ColWidths(4), pGrid->ColWidths(2));
+  }
+}
+
 TEST_F(ActionListViewTest, ClickSelectsAndAssociatesAndTheHeaderClears) {
   view.Show();
   TMDIChild* pPump = pNewSlave("Pump");
