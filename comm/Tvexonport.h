@@ -20,7 +20,7 @@ using TVexonPortEvent = std::function<void(TVexonPort*)>;
 // engineering units, its alarm limits and who may change it. Every change
 // goes through a setter that fires the matching event, when bound.
 //
-// Ownership: created and owned by a port panel of a slave window; lists
+// Ownership: created and owned by a module of a slave window; lists
 // usually hold it by reference. Threads: GUI thread only (device answers
 // reach it through the packets' answer callbacks, which run there); events
 // fire on the calling thread. Bad input: an empty raw or converted range
@@ -43,7 +43,7 @@ class TVexonPort {
   TVexonPort(const TVexonPort&) = delete;
   TVexonPort& operator=(const TVexonPort&) = delete;
 
-  // Set by the creating panel.
+  // Set by the owning module.
   std::uint8_t u8Kind = 0;
   std::uint8_t u8Direction = 0;
   // Counter outputs: 0 selects the CO1 frequency table, 1 the CO2 table.

@@ -111,7 +111,7 @@ TSafeModeSettingsForm::TSafeModeSettingsForm(TComponent* AOwner) : TForm(AOwner)
     pFrame->SetParent(this);
     // Only the output box shows: the safe mode holds output states.
     pFrame->SetBounds(FRAME_LEFTS[n], FRAME_TOP, FRAME_WIDTH, pFrame->Height());
-    pFrame->SetVisible(true);
+    pFrame->vSetPresent(1);
     pFrame->vSetReadOnly(0);
     pFrame->vSetDeviceType(1);
     pFrame->OnDigitalOutputClick = [](TSlaveFrame*, TVexonPort* pPort) {

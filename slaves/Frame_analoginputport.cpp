@@ -1,8 +1,7 @@
 #include "slaves/Frame_analoginputport.h"
 
-#include "platform/EventDispatch.h"
-
-TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner) : TTAnalogPortFrame(AOwner) {
+TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner, TVexonPort* pPort)
+    : TTAnalogPortFrame(AOwner, pPort) {
   SetBounds(0, 0, 154, 58);
   vPlaceLabel(2, 2, 149);
   ValueBar = pAddControl<TValueBar>("ValueBar", this, 2, 18, 104, 20);
@@ -26,25 +25,24 @@ TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner) : TTAnalogPortF
   Edit->SetReadOnly(true);
   Edit->SetMaxLength(5);
 
-  TVexonPort* pPort = pGetPort();
-  pPort->vSetLabel("Analog Input Port");
-  pPort->u8Direction = TVexonPort::DIRECTION_INPUT;
-  pPort->OnValueChanged = [this](TVexonPort* pChanged) {
-    ValueBar->vSetValue(static_cast<std::int32_t>(pChanged->u32GetPortValue()));
-  };
-  pPort->OnScalingChanged = [this](TVexonPort*) { vShowValueText(); };
-  pPort->OnAlarmStateChanged = [this](TVexonPort*) { vShowAlarmState(); };
-  pPort->OnAutomatedChanged = [this](TVexonPort*) { vShowMode(); };
-  pPort->OnRoutedChanged = [this](TVexonPort*) { vShowMode(); };
-  pPort->OnRouteTextChanged = [this](TVexonPort*) { vShowMode(); };
-  pPort->OnAdActiveChanged = [this](TVexonPort*) { vShowMode(); };
+  vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vShowValue(); });
+  vListen(&TVexonPort::OnScalingChanged, [this](TVexonPort*) { vShowValueText(); });
+  vListen(&TVexonPort::OnAlarmStateChanged, [this](TVexonPort*) { vShowAlarmState(); });
+  for (auto pEvent : {&TVexonPort::OnAutomatedChanged, &TVexonPort::OnRoutedChanged,
+                      &TVexonPort::OnRouteTextChanged, &TVexonPort::OnAdActiveChanged}) {
+    vListen(pEvent, [this](TVexonPort*) { vShowMode(); });
+  }
+  vShowValue();
   vShowValueText();
+  vShowAlarmState();
+  vShowMode();
 }
 
-void TAnalogInputPortFrame::ValueBarChanged(TObject*) {
-  vShowValueText();
-  vFireEvent(OnValueChanged, this);
+void TAnalogInputPortFrame::vShowValue() {
+  ValueBar->vSetValue(static_cast<std::int32_t>(pGetPort()->u32GetPortValue()));
 }
+
+void TAnalogInputPortFrame::ValueBarChanged(TObject*) { vShowValueText(); }
 
 void TAnalogInputPortFrame::vShowValueText() {
   const TVexonPort* pPort = pGetPort();

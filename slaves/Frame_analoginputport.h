@@ -10,7 +10,7 @@
 
 class TAnalogInputPortFrame : public TTAnalogPortFrame {
  public:
-  explicit TAnalogInputPortFrame(TComponent* AOwner);
+  TAnalogInputPortFrame(TComponent* AOwner, TVexonPort* pPort);
 
   TValueBar* ValueBar;
   TLed* ADLed;
@@ -19,6 +19,7 @@ class TAnalogInputPortFrame : public TTAnalogPortFrame {
   void ValueBarChanged(TObject* Sender);
 
  private:
+  void vShowValue();
   void vShowValueText();
   void vShowAlarmState();
   void vShowMode();

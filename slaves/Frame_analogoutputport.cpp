@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner) : TTAnalogPortFrame(AOwner) {
+TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner, TVexonPort* pPort)
+    : TTAnalogPortFrame(AOwner, pPort) {
   SetBounds(0, 0, 154, 56);
   vPlaceLabel(4, 2, 149);
   Edit = pAddControl<TEdit>("Edit", this, 4, 21, 37, 21);
@@ -27,27 +28,18 @@ TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner) : TTAnalogPor
   ValueBar->vSetLowPoint(0);
   ValueBar->vSetHighPoint(RAW_MAX - RAW_MIN);
 
-  TVexonPort* pPort = pGetPort();
-  pPort->vSetLabel("Analog Output Port");
-  pPort->u8Direction = TVexonPort::DIRECTION_OUTPUT;
-  pPort->OnValueChanged = [this](TVexonPort*) { vFollowPort(); };
-  pPort->OnValueCleared = [this](TVexonPort*) { vFollowPort(); };
-  pPort->OnScalingChanged = [this](TVexonPort*) { vRedraw(); };
-  pPort->OnRoutedChanged = [this](TVexonPort*) { vShowRouted(); };
-  pPort->OnRouteTextChanged = [this](TVexonPort*) { vShowRouted(); };
+  vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vFollowPort(); });
+  vListen(&TVexonPort::OnValueCleared, [this](TVexonPort*) { vFollowPort(); });
+  vListen(&TVexonPort::OnScalingChanged, [this](TVexonPort*) { vRedraw(); });
+  vListen(&TVexonPort::OnRoutedChanged, [this](TVexonPort*) { vShowRouted(); });
+  vListen(&TVexonPort::OnRouteTextChanged, [this](TVexonPort*) { vShowRouted(); });
   vFollowPort();
   vShowRouted();
 }
 
 void TAnalogOutputPortFrame::vFollowPort() {
-  TVexonPort* pPort = pGetPort();
-  // The bar moves (and TrackBarChange stores its position) only when its
-  // position changes; a port value that clamps to where the bar stands is
-  // put right here.
-  TrackBar->SetPosition(static_cast<int>(std::min<std::uint32_t>(pPort->u32GetPortValue(), RAW_MAX)));
-  if (pPort->u32GetPortValue() != static_cast<std::uint32_t>(TrackBar->Position())) {
-    pPort->vSetValue(static_cast<std::uint32_t>(TrackBar->Position()));
-  }
+  // The module keeps the port inside the bar's range, right after this.
+  TrackBar->SetPosition(static_cast<int>(std::min<std::uint32_t>(pGetPort()->u32GetPortValue(), RAW_MAX)));
   vRedraw();
 }
 

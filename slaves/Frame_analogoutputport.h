@@ -2,9 +2,8 @@
 // bar and up-down arrows over the raw range 660..3300, the value as text,
 // and in place of the controls a "Routed" bar while a route drives the port.
 //
-// The port always holds the track bar's position: a value outside the range
-// that reaches the port is clamped into it and stored back, also when the bar
-// already stands at the clamped place (a cleared port becomes 660).
+// The port's module keeps its value inside the bar's range (a cleared port
+// becomes 660), so the bar always stands at the port's value.
 #pragma once
 
 #include "components/Valuebar.h"
@@ -15,7 +14,7 @@
 
 class TAnalogOutputPortFrame : public TTAnalogPortFrame {
  public:
-  explicit TAnalogOutputPortFrame(TComponent* AOwner);
+  TAnalogOutputPortFrame(TComponent* AOwner, TVexonPort* pPort);
 
   TEdit* Edit;
   TUpDown* UpDown;
@@ -26,7 +25,7 @@ class TAnalogOutputPortFrame : public TTAnalogPortFrame {
   void UpDownClicked(TObject* Sender, TUDBtnType Button);
 
  private:
-  // Moves the bar to the port's value and keeps the port at the bar.
+  // Moves the bar to the port's value.
   void vFollowPort();
   void vRedraw();
   void vShowRouted();

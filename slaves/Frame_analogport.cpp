@@ -8,19 +8,8 @@ constexpr std::size_t kShownCharacters = 5;
 
 }  // namespace
 
-TTAnalogPortFrame::TTAnalogPortFrame(TComponent* AOwner) : TPortFrame(AOwner) {
+TTAnalogPortFrame::TTAnalogPortFrame(TComponent* AOwner, TVexonPort* pPort) : TPortFrame(AOwner, pPort) {
   SetShowHint(true);
-  TVexonPort* pPort = pGetPort();
-  pPort->u8Kind = TVexonPort::KIND_ANALOG;
-  pPort->vSetLabel("Analog Port");
-  pPort->vSetUnit("%");
-  pPort->vSetMaxValue(100);
-  pPort->vSetMinValue(0);
-  pPort->vSetHighAlarmValue(100);
-  pPort->vSetLowAlarmValue(0);
-  pPort->u32RawMin = RAW_MIN;
-  pPort->u32RawMax = RAW_MAX;
-  pPort->u32FullScaleRaw = FULL_SCALE_RAW;
 }
 
 String TTAnalogPortFrame::strShortValueText(double dValue) {

@@ -1,13 +1,12 @@
-// TTAnalogPortFrame: what the analog input and output panels share: the
-// port's defaults (with the raw range of the 4-20 mA converter) and the
-// short value text of their edits.
+// TTAnalogPortFrame: what the analog input and output panels share: the raw
+// range of the 4-20 mA converter and the short value text of their edits.
 #pragma once
 
 #include "slaves/Frame_port.h"
 
 class TTAnalogPortFrame : public TPortFrame {
  public:
-  explicit TTAnalogPortFrame(TComponent* AOwner);
+  TTAnalogPortFrame(TComponent* AOwner, TVexonPort* pPort);
 
   // Raw counts of 4 mA and 20 mA, and of the converter's full scale; a raw
   // value outside 4..20 mA is a critical alarm.

@@ -3,7 +3,8 @@
 #include "foundation/NorvaBase.h"
 #include "platform/EventDispatch.h"
 
-TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner) : TTCounterPortFrame(AOwner) {
+TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner, TVexonPort* pPort)
+    : TTCounterPortFrame(AOwner, pPort) {
   SetBounds(0, 0, 154, 62);
   vPlaceLabel(2, 2, 147);
   ValueLabel = pAddControl<TLabel>("ValueLabel", this, 55, 22, 90, 20);
@@ -18,16 +19,15 @@ TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner) : TTCounterPo
   ClearValueButton->Font.SetStyle({fsBold});
   ClearValueButton->OnClick = [this](TObject* Sender) { ClearValueButtonClick(Sender); };
 
-  TVexonPort* pPort = pGetPort();
-  pPort->u8Direction = TVexonPort::DIRECTION_INPUT;
-  pPort->OnValueChanged = [this](TVexonPort*) { vShowValue(); };
-  pPort->OnValueReset = [this](TVexonPort*) { vShowValue(); };
-  auto showRouted = [this](TVexonPort* pChanged) { RouteLabel->SetVisible(pChanged->bGetRouted()); };
-  pPort->OnRoutedChanged = showRouted;
-  pPort->OnReadOnlyChanged = showRouted;
-  RouteLabel->SetVisible(pPort->bGetRouted());
-  ValueLabel->SetCaption(NorvaBase::strIntToText(pPort->u32GetPortValue()));
+  vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vShowValue(); });
+  vListen(&TVexonPort::OnValueReset, [this](TVexonPort*) { vShowValue(); });
+  vListen(&TVexonPort::OnRoutedChanged, [this](TVexonPort*) { vShowRouted(); });
+  vListen(&TVexonPort::OnReadOnlyChanged, [this](TVexonPort*) { vShowRouted(); });
+  vShowRouted();
+  vShowValue();
 }
+
+void TCounterInputPortFrame::vShowRouted() { RouteLabel->SetVisible(pGetPort()->bGetRouted()); }
 
 void TCounterInputPortFrame::ClearValueButtonClick(TObject*) { vFireEvent(OnClearValue, this); }
 
@@ -36,5 +36,4 @@ void TCounterInputPortFrame::vShowValue() {
   ValueLabel->SetCaption(pPort->dGetUnitCountValue() == 1.0
                              ? NorvaBase::strIntToText(pPort->u32GetPortValue())
                              : NorvaBase::strFloatToText(pPort->dGetConvertedValue(), 2));
-  vFireEvent(OnValueChanged, this);
 }

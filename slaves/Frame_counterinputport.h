@@ -8,7 +8,7 @@
 
 class TCounterInputPortFrame : public TTCounterPortFrame {
  public:
-  explicit TCounterInputPortFrame(TComponent* AOwner);
+  TCounterInputPortFrame(TComponent* AOwner, TVexonPort* pPort);
 
   TLabel* ValueLabel;
   TLabel* RouteLabel;
@@ -18,4 +18,5 @@ class TCounterInputPortFrame : public TTCounterPortFrame {
 
  private:
   void vShowValue();
+  void vShowRouted();
 };

@@ -3,7 +3,8 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/ScopeExit.h"
 
-TCounterOutputPortFrame::TCounterOutputPortFrame(TComponent* AOwner) : TTCounterPortFrame(AOwner) {
+TCounterOutputPortFrame::TCounterOutputPortFrame(TComponent* AOwner, TVexonPort* pPort)
+    : TTCounterPortFrame(AOwner, pPort) {
   SetBounds(0, 0, 155, 58);
   vPlaceLabel(2, 2, 151);
   ValueEdit = pAddControl<TEdit>("ValueEdit", this, 6, 18, 143, 21);
@@ -25,12 +26,12 @@ TCounterOutputPortFrame::TCounterOutputPortFrame(TComponent* AOwner) : TTCounter
   FreqSpin->OnUpClick = [this](TObject* Sender) { FreqSpinUpClick(Sender); };
   FreqSpin->OnDownClick = [this](TObject* Sender) { FreqSpinDownClick(Sender); };
 
-  TVexonPort* pPort = pGetPort();
-  pPort->u8Direction = TVexonPort::DIRECTION_OUTPUT;
-  pPort->OnAutoModeChanged = [this](TVexonPort*) { vOnAutoModeChanged(); };
-  pPort->OnRoutedChanged = [this](TVexonPort*) { vLayout(); };
-  pPort->OnValueChanged = [this](TVexonPort*) { vShowValue(); };
-  pPort->OnRangeChanged = [this](TVexonPort*) { vOnRangeChanged(); };
+  vListen(&TVexonPort::OnAutoModeChanged, [this](TVexonPort*) { vOnAutoModeChanged(); });
+  vListen(&TVexonPort::OnRoutedChanged, [this](TVexonPort*) { vLayout(); });
+  vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vShowValue(); });
+  vListen(&TVexonPort::OnRangeChanged, [this](TVexonPort*) { vOnRangeChanged(); });
+  FreqBar->SetRange(static_cast<int>(pPort->u32GetValueMin()), static_cast<int>(pPort->u32GetValueMax()));
+  vShowValue();
   vLayout();
 }
 

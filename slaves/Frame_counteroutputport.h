@@ -15,7 +15,7 @@
 
 class TCounterOutputPortFrame : public TTCounterPortFrame {
  public:
-  explicit TCounterOutputPortFrame(TComponent* AOwner);
+  TCounterOutputPortFrame(TComponent* AOwner, TVexonPort* pPort);
 
   TEdit* ValueEdit;
   TLabel* ValueLabel;

@@ -1,10 +1,9 @@
-// TTCounterPortFrame: what the counter input and output panels share: the
-// port's defaults.
+// TTCounterPortFrame: the common kind of the counter input and output panels.
 #pragma once
 
 #include "slaves/Frame_port.h"
 
 class TTCounterPortFrame : public TPortFrame {
  public:
-  explicit TTCounterPortFrame(TComponent* AOwner);
+  using TPortFrame::TPortFrame;
 };

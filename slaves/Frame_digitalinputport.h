@@ -5,10 +5,7 @@
 
 class TDigitalInputPortFrame : public TTDigitalPortFrame {
  public:
-  explicit TDigitalInputPortFrame(TComponent* AOwner);
+  TDigitalInputPortFrame(TComponent* AOwner, TVexonPort* pPort);
 
   void LedStateChange(TObject* Sender, bool bState);
-
- private:
-  void vOnValueChanged();
 };

@@ -2,15 +2,13 @@
 
 #include "platform/EventDispatch.h"
 
-TDigitalOutputPortFrame::TDigitalOutputPortFrame(TComponent* AOwner) : TTDigitalPortFrame(AOwner) {
+TDigitalOutputPortFrame::TDigitalOutputPortFrame(TComponent* AOwner, TVexonPort* pPort)
+    : TTDigitalPortFrame(AOwner, pPort) {
   SetBounds(0, 0, 153, 41);
   vPlaceLabel(28, 6, 123);
   Led->SetBounds(4, 2, 21, 21);
   Led->vSetColorDisabled(clYellow);
   Led->OnLedClick = [this](TObject*) { vFireEvent(OnOutputClicked, this); };
-  TVexonPort* pPort = pGetPort();
-  pPort->vSetLabel("Digital Output Port");
-  pPort->u8Direction = TVexonPort::DIRECTION_OUTPUT;
-  pPort->OnValueChanged = [this](TVexonPort*) { vShowValue(); };
-  pPort->OnConfirmedSet = [this](TVexonPort*) { vRefreshLed(); };
+  vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vShowValue(); });
+  vListen(&TVexonPort::OnConfirmedSet, [this](TVexonPort*) { vRefreshLed(); });
 }

@@ -7,5 +7,5 @@
 
 class TDigitalOutputPortFrame : public TTDigitalPortFrame {
  public:
-  explicit TDigitalOutputPortFrame(TComponent* AOwner);
+  TDigitalOutputPortFrame(TComponent* AOwner, TVexonPort* pPort);
 };

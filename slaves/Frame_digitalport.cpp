@@ -1,6 +1,6 @@
 #include "slaves/Frame_digitalport.h"
 
-TTDigitalPortFrame::TTDigitalPortFrame(TComponent* AOwner) : TPortFrame(AOwner) {
+TTDigitalPortFrame::TTDigitalPortFrame(TComponent* AOwner, TVexonPort* pPort) : TPortFrame(AOwner, pPort) {
   SetShowHint(true);
   Led = pAddControl<TLed>("Led", this, 0, 0, 21, 21);
   Led->vSetONColor(clLime);
@@ -8,12 +8,10 @@ TTDigitalPortFrame::TTDigitalPortFrame(TComponent* AOwner) : TPortFrame(AOwner) 
   Led->vSetLedTextFontStyle({fsBold});
   Led->vSetLedTextFontSize(8);
   Led->vSetLedTextEnabled(true);
-  TVexonPort* pPort = pGetPort();
-  pPort->vSetLabel("Digital Port");
-  pPort->u8Kind = TVexonPort::KIND_DIGITAL;
-  pPort->OnAutomatedChanged = [this](TVexonPort*) { vRefreshLed(); };
-  pPort->OnRoutedChanged = [this](TVexonPort*) { vRefreshLed(); };
-  pPort->OnRouteTextChanged = [this](TVexonPort*) { vRefreshLed(); };
+  vListen(&TVexonPort::OnAutomatedChanged, [this](TVexonPort*) { vRefreshLed(); });
+  vListen(&TVexonPort::OnRoutedChanged, [this](TVexonPort*) { vRefreshLed(); });
+  vListen(&TVexonPort::OnRouteTextChanged, [this](TVexonPort*) { vRefreshLed(); });
+  vRefreshLed();
 }
 
 void TTDigitalPortFrame::vRefreshLed() {

@@ -7,7 +7,7 @@
 
 class TTDigitalPortFrame : public TPortFrame {
  public:
-  explicit TTDigitalPortFrame(TComponent* AOwner);
+  TTDigitalPortFrame(TComponent* AOwner, TVexonPort* pPort);
 
   // On while the port's value is not 0; drawn in its disabled colour while
   // a change of the port is unconfirmed; "R" when routed, else "A" when

@@ -3,7 +3,6 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmllines.h"
 #include "platform/Dialogs.h"
-#include "platform/EventDispatch.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ std::size_t szFittingLength(TCanvas* pCanvas, const String& strText, int iRoom) 
 
 }  // namespace
 
-TPortFrame::TPortFrame(TComponent* AOwner) : TFrame(AOwner), m_pPort(std::make_unique<TVexonPort>()) {
+TPortFrame::TPortFrame(TComponent* AOwner, TVexonPort* pPort) : TFrame(AOwner), m_pPort(pPort) {
   SetBounds(0, 0, 209, 47);
   Label = pAddControl<TLabel>("Label", this, 2, 2, 121, kLabelFontHeight + 2);
   Label->SetAutoSize(false);
@@ -38,17 +37,29 @@ TPortFrame::TPortFrame(TComponent* AOwner) : TFrame(AOwner), m_pPort(std::make_u
     LabelClicked(Sender, Button, Shift, X, Y);
   };
 
-  TVexonPort* pPort = m_pPort.get();
-  pPort->vSetLabel("Port");
-  pPort->OnLabelChanged = [this](TVexonPort*) { vUpdateLabel(); };
-  pPort->OnUnitSet = [this](TVexonPort*) { vUpdateLabel(); };
-  pPort->OnEnabledSet = [this](TVexonPort* pChanged) { SetVisible(pChanged->bGetEnabled()); };
-  pPort->OnValueSet = [this](TVexonPort*) { vFireEvent(OnValueSet, this); };
+  vListen(&TVexonPort::OnLabelChanged, [this](TVexonPort*) { vUpdateLabel(); });
+  vListen(&TVexonPort::OnUnitSet, [this](TVexonPort*) { vUpdateLabel(); });
+  vListen(&TVexonPort::OnEnabledSet, [this](TVexonPort* pChanged) { SetVisible(pChanged->bGetEnabled()); });
   SetVisible(pPort->bGetEnabled());
   vUpdateLabel();
 }
 
-TPortFrame::~TPortFrame() = default;
+TPortFrame::~TPortFrame() {
+  while (!m_EarlierListeners.empty()) {
+    auto& [pEvent, earlier] = m_EarlierListeners.back();
+    m_pPort->*pEvent = std::move(earlier);
+    m_EarlierListeners.pop_back();
+  }
+}
+
+void TPortFrame::vListen(TVexonPortEvent TVexonPort::*pEvent, TVexonPortEvent handler) {
+  TVexonPortEvent earlier = m_pPort->*pEvent;
+  m_pPort->*pEvent = [handler = std::move(handler), earlier](TVexonPort* pPort) {
+    handler(pPort);
+    if (earlier) earlier(pPort);
+  };
+  m_EarlierListeners.emplace_back(pEvent, std::move(earlier));
+}
 
 void TPortFrame::vPlaceLabel(int iLeft, int iTop, int iWidth) {
   Label->SetBounds(iLeft, iTop, iWidth, Label->Height());
@@ -56,7 +67,7 @@ void TPortFrame::vPlaceLabel(int iLeft, int iTop, int iWidth) {
 }
 
 void TPortFrame::vUpdateLabel() {
-  const TVexonPort* pPort = m_pPort.get();
+  const TVexonPort* pPort = m_pPort;
   if (pPort->strGetLabel() == m_strFittedLabel && pPort->strGetUnit() == m_strFittedUnit &&
       Label->Width() == m_iFittedWidth) {
     return;
@@ -81,7 +92,6 @@ void TPortFrame::vUpdateLabel() {
     strText += strUnit;
   }
   Label->SetCaption(strText);
-  vFireEvent(OnLabelChanged, this);
 }
 
 void TPortFrame::LabelClicked(TObject*, TMouseButton Button, TShiftState, int, int) {

@@ -1,39 +1,34 @@
 // TPortFrame: the panel of one port of a slave module, and the base of the
-// six panel kinds. Each panel creates and owns its TVexonPort and draws itself
-// only from the port's events: code that changes a port never redraws a
-// panel.
+// six panel kinds. A panel shows a port its module owns: it draws the port's
+// state when made and then only from the port's events, so code that changes
+// a port never redraws a panel.
 #pragma once
 
-#include <memory>
+#include <utility>
+#include <vector>
 
 #include "comm/Tvexonport.h"
 #include "platform/Frames.h"
 #include "platform/InputEvents.h"
 #include "platform/StdCtrls.h"
 
-// Ownership: the owner component frees the panel; the panel frees its port
-// (whose events point at the panel, so the port never outlives it) and its
-// controls. GUI thread only. Every event passes the panel as Sender; an
-// unset event is skipped.
+// Ownership: the owner component frees the panel and its controls; the port
+// is lent and must outlive the panel, which hands the port's events back as
+// it found them when freed. GUI thread only. Every event passes the panel as
+// Sender; an unset event is skipped.
 class TPortFrame : public TFrame {
  public:
-  explicit TPortFrame(TComponent* AOwner);
+  TPortFrame(TComponent* AOwner, TVexonPort* pPort);
   ~TPortFrame() override;
 
   // The port's name, with its unit for analog and counter ports; a left
   // click renames the port (LabelClicked).
   TLabel* Label;
 
-  TVexonPort* pGetPort() const { return m_pPort.get(); }
+  TVexonPort* pGetPort() const { return m_pPort; }
 
-  // After the label text was redrawn.
-  TNotifyEvent OnLabelChanged;
-  // Input panels: the displayed value changed.
-  TNotifyEvent OnValueChanged;
   // Digital outputs: the LED was clicked (the panel itself changes nothing).
   TNotifyEvent OnOutputClicked;
-  // Each value stored into the port, changed or not.
-  TNotifyEvent OnValueSet;
   // Counter inputs: the clear button was pressed.
   TNotifyEvent OnClearValue;
 
@@ -55,6 +50,9 @@ class TPortFrame : public TFrame {
   }
   // Places the label and redraws its text for the new width.
   void vPlaceLabel(int iLeft, int iTop, int iWidth);
+  // Draws from one of the port's events, before whoever listened to it
+  // already (the module), until the panel is freed.
+  void vListen(TVexonPortEvent TVexonPort::*pEvent, TVexonPortEvent handler);
 
  private:
   // Fits LABEL into the label's width, leaving room for " [UNIT]". A
@@ -62,7 +60,9 @@ class TPortFrame : public TFrame {
   // unchanged, they keep the text already fitted.
   void vUpdateLabel();
 
-  std::unique_ptr<TVexonPort> m_pPort;
+  TVexonPort* m_pPort;
+  // The port's events as they were before the panel listened, in order.
+  std::vector<std::pair<TVexonPortEvent TVexonPort::*, TVexonPortEvent>> m_EarlierListeners;
   // What the label's text was last fitted from.
   String m_strFittedLabel;
   String m_strFittedUnit;

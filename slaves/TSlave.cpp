@@ -74,6 +74,8 @@ TMDIChild::TMDIChild(TComponent* AOwner, int iLeft, int iTop, std::uint8_t u8Lay
     *apModules[i] = pModule;
     m_Modules[i] = pModule;
   }
+  // The base unit is always there: its panels come first in the tab order.
+  Ext0->vSetPresent(1);
   ManualUpdateButton = new TButton(this);
   ManualUpdateButton->Name = "ManualUpdateButton";
   ManualUpdateButton->SetParent(this);

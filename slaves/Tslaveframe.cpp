@@ -1,5 +1,6 @@
 #include "slaves/Tslaveframe.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "foundation/NorvaBase.h"
@@ -77,74 +78,52 @@ String strNumbered(const char* pszPrefix, std::uint32_t u32Number) {
   return pszPrefix + NorvaBase::strIntToText(u32Number);
 }
 
+// The defaults of a module's port, by its identifier ("DO1" .. "CI2").
+void vSetPortDefaults(TVexonPort* pPort, const String& strIdentifier) {
+  const bool bOutput = strIdentifier[1] == 'O';
+  pPort->u8Direction = bOutput ? TVexonPort::DIRECTION_OUTPUT : TVexonPort::DIRECTION_INPUT;
+  String strLabel;
+  switch (strIdentifier[0]) {
+    case 'D':
+      pPort->u8Kind = TVexonPort::KIND_DIGITAL;
+      strLabel = "Digital";
+      break;
+    case 'A':
+      pPort->u8Kind = TVexonPort::KIND_ANALOG;
+      strLabel = "Analog";
+      pPort->vSetUnit("%");
+      pPort->vSetMaxValue(100);
+      pPort->vSetMinValue(0);
+      pPort->vSetHighAlarmValue(100);
+      pPort->vSetLowAlarmValue(0);
+      pPort->u32RawMin = TTAnalogPortFrame::RAW_MIN;
+      pPort->u32RawMax = TTAnalogPortFrame::RAW_MAX;
+      pPort->u32FullScaleRaw = TTAnalogPortFrame::FULL_SCALE_RAW;
+      // An output stands at the bottom of its range.
+      if (bOutput) pPort->vSetValue(TTAnalogPortFrame::RAW_MIN);
+      break;
+    default:
+      pPort->u8Kind = TVexonPort::KIND_COUNTER;
+      strLabel = "Counter";
+      pPort->vSetUnit("Tick");
+      pPort->vSetUnitCountValue(1.0);
+      if (bOutput) pPort->u8AdditiveCount = 0;
+  }
+  pPort->vSetLabel(strLabel + (bOutput ? " Output " : " Input ") + strIdentifier.substr(2));
+}
+
 }  // namespace
 
 TSlaveFrame::TSlaveFrame(TComponent* AOwner) : TFrame(AOwner) {
   SetVisible(false);
   SetBounds(0, 0, 329, 243);
   m_PortList.vSetOwnsObjects(false);
-  OutBox = new TGroupBox(this);
-  OutBox->Name = "OutBox";
-  OutBox->SetParent(this);
-  OutBox->SetCaption("Output");
-  OutBox->SetBounds(2, 0, 161, kBoxHeight);
-  InBox = new TGroupBox(this);
-  InBox->Name = "InBox";
-  InBox->SetParent(this);
-  InBox->SetCaption("Input");
-  InBox->SetBounds(165, 0, 161, kBoxHeight);
-
-  auto place = [](auto* pPanel, const String& strName, TGroupBox* pBox, int iTop) {
-    pPanel->Name = strName;
-    pPanel->SetParent(pBox);
-    pPanel->SetLeft(3);
-    pPanel->SetTop(iTop);
-    return pPanel;
-  };
-  // Panels are made in port-list order, so that the list is filed in it.
-  for (std::uint32_t n = 1; n <= 6; ++n) {
-    const int iTop = 12 + 24 * static_cast<int>(n - 1);
-    auto* pOut = place(new TDigitalOutputPortFrame(this), strNumbered("DigitalOutputPortFrame", n), OutBox, iTop);
-    auto* pIn = place(new TDigitalInputPortFrame(this), strNumbered("DigitalInputPortFrame", n), InBox, iTop);
-    DigitalOutputPortFrames[n - 1] = pOut;
-    DigitalInputPortFrames[n - 1] = pIn;
-    pOut->OnOutputClicked = [this](TObject* Sender) {
-      if (auto* pPanel = dynamic_cast<TDigitalOutputPortFrame*>(Sender)) {
-        vFireEvent(OnDigitalOutputClick, this, pPanel->pGetPort());
-      }
-    };
-    pIn->OnValueChanged = [this, pIn](TObject*) {
-      vFireEvent(OnDigitalInputChanged, this, pIn->pGetPort());
-      vFireEvent(OnInputChanged, this, pIn->pGetPort());
-    };
-    vAddPanel(pOut, strNumbered("DO", n), strNumbered("Digital Output ", n));
-    vAddPanel(pIn, strNumbered("DI", n), strNumbered("Digital Input ", n));
+  for (std::uint32_t i = 0; i < PORT_COUNT; ++i) {
+    TVexonPort* pPort = &m_Ports[i];
+    vSetPortDefaults(pPort, PORT_IDENTIFIERS[i]);
+    m_PortList.vAddPort(pPort, PORT_IDENTIFIERS[i]);
+    vListenToPort(pPort);
   }
-  for (std::uint32_t n = 1; n <= 2; ++n) {
-    const int iTop = n == 1 ? kFirstWideTop : kSecondWideTop;
-    auto* pOut = place(new TAnalogOutputPortFrame(this), strNumbered("AnalogOutputPortFrame", n), OutBox, iTop);
-    auto* pIn = place(new TAnalogInputPortFrame(this), strNumbered("AnalogInputPortFrame", n), InBox, iTop);
-    AnalogOutputPortFrames[n - 1] = pOut;
-    AnalogInputPortFrames[n - 1] = pIn;
-    pIn->OnValueChanged = [this, pIn](TObject*) {
-      vFireEvent(OnAnalogInputChanged, this, pIn->pGetPort());
-      vFireEvent(OnInputChanged, this, pIn->pGetPort());
-    };
-    vAddPanel(pOut, strNumbered("AO", n), strNumbered("Analog Output ", n));
-    vAddPanel(pIn, strNumbered("AI", n), strNumbered("Analog Input ", n));
-  }
-  for (std::uint32_t n = 1; n <= 2; ++n) {
-    const int iTop = n == 1 ? kFirstWideTop : kSecondWideTop;
-    auto* pOut = place(new TCounterOutputPortFrame(this), strNumbered("CounterOutputPortFrame", n), OutBox, iTop);
-    auto* pIn = place(new TCounterInputPortFrame(this), strNumbered("CounterInputPortFrame", n), InBox, iTop);
-    CounterOutputPortFrames[n - 1] = pOut;
-    CounterInputPortFrames[n - 1] = pIn;
-    pOut->pGetPort()->u8AdditiveCount = 0;
-    pIn->OnClearValue = [this, pIn](TObject*) { vFireEvent(OnCounterClearRequest, this, pIn->pGetPort()); };
-    vAddPanel(pOut, strNumbered("CO", n), strNumbered("Counter Output ", n));
-    vAddPanel(pIn, strNumbered("CI", n), strNumbered("Counter Input ", n));
-  }
-
   m_strDigitalOutputText = strGetDigitalOutputText();
   m_strAnalogText = m_strPreviousAnalogText = strGetAnalogOutputText();
   m_strCounterText = m_strPreviousCounterText = strGetCounterOutputText();
@@ -159,16 +138,115 @@ TSlaveFrame::TSlaveFrame(TComponent* AOwner) : TFrame(AOwner) {
   pCo2->u8FrequencyTable = 1;
 }
 
-TSlaveFrame::~TSlaveFrame() = default;
+TSlaveFrame::~TSlaveFrame() {
+  // The panels give their ports' events back while the ports still exist.
+  DestroyComponents();
+}
 
-void TSlaveFrame::vAddPanel(TPortFrame* pPanel, const String& strIdentifier, const String& strLabel) {
-  TVexonPort* pPort = pPanel->pGetPort();
-  pPort->vSetLabel(strLabel);
-  m_PortList.vAddPort(pPort, strIdentifier);
-  pPanel->OnLabelChanged = [this](TObject*) { vFireEvent(OnPortRefresh, this); };
-  if (pPort->u8Direction == TVexonPort::DIRECTION_INPUT) {
-    pPanel->OnValueSet = [this, pPort](TObject*) { vFireEvent(OnPortValueChanged, this, pPort); };
+void TSlaveFrame::vListenToPort(TVexonPort* pPort) {
+  pPort->OnLabelChanged = [this](TVexonPort*) { vFireEvent(OnPortRefresh, this); };
+  // Another PC's update sets every unit again: only a new one is news.
+  pPort->OnUnitSet = [this, strUnit = pPort->strGetUnit()](TVexonPort* pChanged) mutable {
+    if (pChanged->strGetUnit() == strUnit) return;
+    strUnit = pChanged->strGetUnit();
+    vFireEvent(OnPortRefresh, this);
+  };
+  if (pPort->u8Direction == TVexonPort::DIRECTION_OUTPUT) {
+    if (pPort->u8Kind != TVexonPort::KIND_ANALOG) return;
+    // An analog output holds a place of its track bar: the raw range.
+    auto keepInRange = [](TVexonPort* pChanged) {
+      const std::uint32_t u32Value = pChanged->u32GetPortValue();
+      const std::uint32_t u32Kept =
+          std::clamp<std::uint32_t>(u32Value, TTAnalogPortFrame::RAW_MIN, TTAnalogPortFrame::RAW_MAX);
+      if (u32Kept != u32Value) pChanged->vSetValue(u32Kept);
+    };
+    pPort->OnValueChanged = keepInRange;
+    pPort->OnValueCleared = keepInRange;
+    return;
   }
+  pPort->OnValueSet = [this](TVexonPort* pSet) { vFireEvent(OnPortValueChanged, this, pSet); };
+  if (pPort->u8Kind == TVexonPort::KIND_DIGITAL) {
+    pPort->OnValueChanged = [this](TVexonPort* pChanged) {
+      vFireEvent(OnDigitalInputChanged, this, pChanged);
+      vFireEvent(OnInputChanged, this, pChanged);
+    };
+  } else if (pPort->u8Kind == TVexonPort::KIND_ANALOG) {
+    // What an analog input shows (its A/D state in A/D mode) changed: a
+    // changed INITIAL_VALUE or raw count under an unchanged A/D state is no news.
+    pPort->OnValueChanged = [this, u32Shown = pPort->u32GetPortValue()](TVexonPort* pChanged) mutable {
+      if (pChanged->u32GetPortValue() == u32Shown) return;
+      u32Shown = pChanged->u32GetPortValue();
+      vFireEvent(OnAnalogInputChanged, this, pChanged);
+      vFireEvent(OnInputChanged, this, pChanged);
+    };
+  }
+}
+
+void TSlaveFrame::vBuildPanels() {
+  OutBox = new TGroupBox(this);
+  OutBox->Name = "OutBox";
+  OutBox->SetParent(this);
+  OutBox->SetCaption("Output");
+  OutBox->SetBounds(2, 0, 161, kBoxHeight);
+  InBox = new TGroupBox(this);
+  InBox->Name = "InBox";
+  InBox->SetParent(this);
+  InBox->SetCaption("Input");
+  InBox->SetBounds(165, 0, 161, kBoxHeight);
+
+  auto place = [](auto* pPanel, const char* pszName, std::uint32_t n, TGroupBox* pBox, int iTop) {
+    pPanel->Name = strNumbered(pszName, n);
+    pPanel->SetParent(pBox);
+    pPanel->SetLeft(3);
+    pPanel->SetTop(iTop);
+    return pPanel;
+  };
+  auto port = [this](const char* pszPrefix, std::uint32_t n) { return pGetPort(strNumbered(pszPrefix, n)); };
+  // Made in port-list order, as the boxes stack them.
+  for (std::uint32_t n = 1; n <= 6; ++n) {
+    const int iTop = 12 + 24 * static_cast<int>(n - 1);
+    auto* pOut = place(new TDigitalOutputPortFrame(this, port("DO", n)), "DigitalOutputPortFrame", n, OutBox, iTop);
+    auto* pIn = place(new TDigitalInputPortFrame(this, port("DI", n)), "DigitalInputPortFrame", n, InBox, iTop);
+    DigitalOutputPortFrames[n - 1] = pOut;
+    DigitalInputPortFrames[n - 1] = pIn;
+    pOut->OnOutputClicked = [this](TObject* Sender) {
+      if (auto* pPanel = dynamic_cast<TDigitalOutputPortFrame*>(Sender)) {
+        vFireEvent(OnDigitalOutputClick, this, pPanel->pGetPort());
+      }
+    };
+  }
+  for (std::uint32_t n = 1; n <= 2; ++n) {
+    const int iTop = n == 1 ? kFirstWideTop : kSecondWideTop;
+    AnalogOutputPortFrames[n - 1] =
+        place(new TAnalogOutputPortFrame(this, port("AO", n)), "AnalogOutputPortFrame", n, OutBox, iTop);
+    AnalogInputPortFrames[n - 1] =
+        place(new TAnalogInputPortFrame(this, port("AI", n)), "AnalogInputPortFrame", n, InBox, iTop);
+  }
+  for (std::uint32_t n = 1; n <= 2; ++n) {
+    const int iTop = n == 1 ? kFirstWideTop : kSecondWideTop;
+    CounterOutputPortFrames[n - 1] =
+        place(new TCounterOutputPortFrame(this, port("CO", n)), "CounterOutputPortFrame", n, OutBox, iTop);
+    auto* pIn = place(new TCounterInputPortFrame(this, port("CI", n)), "CounterInputPortFrame", n, InBox, iTop);
+    CounterInputPortFrames[n - 1] = pIn;
+    pIn->OnClearValue = [this, pIn](TObject*) { vFireEvent(OnCounterClearRequest, this, pIn->pGetPort()); };
+  }
+  vPlaceBoxes();
+}
+
+void TSlaveFrame::vPlaceBoxes() {
+  if (OutBox == nullptr) return;
+  const bool bShort = m_u8DeviceType == 5;
+  CounterInputPortFrames[0]->SetTop(bShort ? DigitalInputPortFrames[2]->Top() : kFirstWideTop);
+  OutBox->SetHeight(bShort ? kShortBoxHeight : kBoxHeight);
+  InBox->SetHeight(bShort ? kShortBoxHeight : kBoxHeight);
+  // Boxes stay where they were made until a layout places them.
+  if (!m_bLaidOut) return;
+  const bool bOutputsOnly = m_u8Layout == 2;
+  const bool bInputsOnly = m_u8Layout == 3;
+  OutBox->SetLeft(bInputsOnly ? 163 : 0);
+  OutBox->SetVisible(!bInputsOnly);
+  InBox->SetLeft(bInputsOnly ? 0 : 163);
+  InBox->SetVisible(!bOutputsOnly);
 }
 
 // ---- Ports and device type --------------------------------------------------
@@ -178,10 +256,7 @@ void TSlaveFrame::vSetDeviceType(std::uint8_t u8DeviceType) {
   m_strDigitalOutputText = strGetDigitalOutputText();
   m_strPreviousAnalogText = strGetAnalogOutputText();
   m_u8DeviceType = u8DeviceType;
-  const bool bShort = u8DeviceType == 5;
-  CounterInputPortFrames[0]->SetTop(bShort ? DigitalInputPortFrames[2]->Top() : kFirstWideTop);
-  OutBox->SetHeight(bShort ? kShortBoxHeight : kBoxHeight);
-  InBox->SetHeight(bShort ? kShortBoxHeight : kBoxHeight);
+  vPlaceBoxes();
   if (u8DeviceType >= 1 && u8DeviceType <= kMaxDeviceType) {
     for (std::uint32_t i = 0; i < PORT_COUNT; ++i) {
       m_PortList.pGetPort(i)->vSetEnabled(bIsEnabledBy(u8DeviceType, PORT_IDENTIFIERS[i]));
@@ -192,18 +267,15 @@ void TSlaveFrame::vSetDeviceType(std::uint8_t u8DeviceType) {
 
 void TSlaveFrame::vSetPresent(std::uint8_t u8Present) {
   m_u8Present = u8Present;
+  if (u8Present != 0 && OutBox == nullptr) vBuildPanels();
   SetVisible(u8Present != 0);
 }
 
 void TSlaveFrame::vSetLayout(std::uint8_t u8Layout) {
   m_u8Layout = u8Layout;
-  const bool bOutputsOnly = u8Layout == 2;
-  const bool bInputsOnly = u8Layout == 3;
-  SetWidth(bOutputsOnly || bInputsOnly ? 161 : 324);
-  OutBox->SetLeft(bInputsOnly ? 163 : 0);
-  OutBox->SetVisible(!bInputsOnly);
-  InBox->SetLeft(bInputsOnly ? 0 : 163);
-  InBox->SetVisible(!bOutputsOnly);
+  m_bLaidOut = true;
+  SetWidth(u8Layout == 2 || u8Layout == 3 ? 161 : 324);
+  vPlaceBoxes();
 }
 
 void TSlaveFrame::vSetSlaveName(const String& strName) {

@@ -1,7 +1,7 @@
 // TSlaveFrame: one module of a slave (the base unit or an extension): the
-// panels of every port a module can have, the module's port list, its device
-// type (which decides the ports it has), the texts of its part of the device
-// data, and its tree node.
+// ports a module can have and their list, its device type (which decides the
+// ports it has), the texts of its part of the device data, its tree node, and
+// the panels of its ports, made when the module is first present.
 #pragma once
 
 #include <array>
@@ -21,15 +21,13 @@ class TAnalogOutputPortFrame;
 class TAnalogInputPortFrame;
 class TCounterOutputPortFrame;
 class TCounterInputPortFrame;
-class TPortFrame;
 
 // A module event with the port it concerns.
 using TModulePortEvent = std::function<void(TSlaveFrame* pModule, TVexonPort* pPort)>;
 
-// Ownership: the frame owns its panels (which own the ports), its port list
-// (which holds the ports without owning them) and its own ID list; the
-// shared ID list is lent (set it before IDs are generated or read). GUI
-// thread only.
+// Ownership: the frame owns its ports, their panels, its port list (which
+// holds the ports without owning them) and its own ID list; the shared ID
+// list is lent (set it before IDs are generated or read). GUI thread only.
 // Bad input: a hex text with a character that is not a hex digit raises
 // "Invalid HexString" (decoding stops there); a module node whose
 // DEVICE_TYPE is missing, no number or outside 0..5 raises EConvertError
@@ -44,8 +42,9 @@ class TSlaveFrame : public TFrame {
   explicit TSlaveFrame(TComponent* AOwner);
   ~TSlaveFrame() override;
 
-  TGroupBox* OutBox;
-  TGroupBox* InBox;
+  // The boxes and panels exist once the module was present (null before).
+  TGroupBox* OutBox = nullptr;
+  TGroupBox* InBox = nullptr;
   std::array<TDigitalOutputPortFrame*, 6> DigitalOutputPortFrames{};
   std::array<TDigitalInputPortFrame*, 6> DigitalInputPortFrames{};
   std::array<TAnalogOutputPortFrame*, 2> AnalogOutputPortFrames{};
@@ -53,8 +52,9 @@ class TSlaveFrame : public TFrame {
   std::array<TCounterOutputPortFrame*, 2> CounterOutputPortFrames{};
   std::array<TCounterInputPortFrame*, 2> CounterInputPortFrames{};
 
-  // Events (unset ones are skipped). OnPortRefresh passes the frame as
-  // Sender; the others pass the frame and the port.
+  // Events (unset ones are skipped), panels made or not. OnPortRefresh
+  // (a port's label or unit changed) passes the frame as Sender; the others
+  // pass the frame and the port.
   TNotifyEvent OnPortRefresh;
   std::function<void()> OnDeviceTypeChanged;
   TModulePortEvent OnDigitalOutputClick;
@@ -73,6 +73,7 @@ class TSlaveFrame : public TFrame {
   // other values keep every enabled flag).
   void vSetDeviceType(std::uint8_t u8DeviceType);
   std::uint8_t u8GetPresent() const { return m_u8Present; }
+  // Shows the module while present, making its panels the first time.
   void vSetPresent(std::uint8_t u8Present);
   std::uint8_t u8GetLayout() const { return m_u8Layout; }
   // 2 outputs only, 3 inputs only, any other value both boxes.
@@ -155,8 +156,11 @@ class TSlaveFrame : public TFrame {
   void vReadOutputPortValues(TXMLNode* pNode);
 
  private:
-  // Files the panel's port under its identifier and relays its events.
-  void vAddPanel(TPortFrame* pPanel, const String& strIdentifier, const String& strLabel);
+  // Raises the module's events from the port's own.
+  void vListenToPort(TVexonPort* pPort);
+  void vBuildPanels();
+  // The boxes' heights by device type, and their places by layout once set.
+  void vPlaceBoxes();
   // The ports named by the identifiers that the device type has, in order.
   void vCollect(TVexonPortList* pList, std::initializer_list<const char*> identifiers,
                 bool bRoutedOnly = false) const;
@@ -168,11 +172,13 @@ class TSlaveFrame : public TFrame {
   static std::uint8_t u8ReadDeviceType(TXMLNode* pNode);
   void vWritePorts(TXMLNode* pNode, bool bWithIds) const;
 
+  std::array<TVexonPort, PORT_COUNT> m_Ports;
   TVexonPortList m_PortList{"PortList"};
   TStringList m_OwnIds;
   TStrings* m_pSharedIds = nullptr;
   std::uint8_t m_u8DeviceType = 0;
   std::uint8_t m_u8Layout = 1;
+  bool m_bLaidOut = false;
   String m_strDigitalOutputText;
   String m_strPreviousAnalogText;
   String m_strAnalogText;

@@ -10,6 +10,7 @@
 #include "slaves/Frame_counteroutputport.h"
 #include "slaves/Frame_digitalinputport.h"
 #include "slaves/Frame_digitaloutputport.h"
+#include "slaves/Tslaveframe.h"
 #include "tests/components/PinnedFont.h"
 
 namespace {
@@ -17,9 +18,13 @@ namespace {
 constexpr const char* kRenameRefused =
     "Port name length must be atleast 1 character which cannot be white space!";
 
+// The panels of a present module, on the module's ports.
 class PortPanelsTest : public ::testing::Test {
  protected:
-  PortPanelsTest() : recorder(*TMessageBoxRecorder::pGetInstalled()) { vPinTestFont(); }
+  PortPanelsTest() : recorder(*TMessageBoxRecorder::pGetInstalled()) {
+    vPinTestFont();
+    module.vSetPresent(1);
+  }
 
   // The label's left click, as the operator gives it.
   static void vClickLabel(TPortFrame& panel, TMouseButton button = mbLeft) {
@@ -27,13 +32,14 @@ class PortPanelsTest : public ::testing::Test {
   }
 
   TMessageBoxRecorder& recorder;
+  TSlaveFrame module{nullptr};
 };
 
 // ---- Labels
 
 TEST_F(PortPanelsTest, LongLabelsEndInTwoStopsAndLeaveRoomForTheUnit) {
-  TAnalogInputPortFrame analog(nullptr);
-  TDigitalInputPortFrame digital(nullptr);
+  TAnalogInputPortFrame& analog = *module.AnalogInputPortFrames[0];
+  TDigitalInputPortFrame& digital = *module.DigitalInputPortFrames[0];
   const String strLong = "Water level of the eastern reservoir tank";
   for (TPortFrame* pPanel : std::vector<TPortFrame*>{&analog, &digital}) {
     pPanel->pGetPort()->vSetUnit("%");
@@ -63,12 +69,9 @@ TEST_F(PortPanelsTest, LongLabelsEndInTwoStopsAndLeaveRoomForTheUnit) {
 }
 
 TEST_F(PortPanelsTest, RenameRefusesBlankAndUnstorableLabels) {
-  TCounterInputPortFrame panel(nullptr);
+  TCounterInputPortFrame& panel = *module.CounterInputPortFrames[0];
   int iRedraws = 0;
-  panel.OnLabelChanged = [&](TObject* Sender) {
-    EXPECT_EQ(Sender, &panel);
-    ++iRedraws;
-  };
+  module.OnPortRefresh = [&](TObject*) { ++iRedraws; };
   struct TCase {
     String strAnswer;
     bool bTaken;
@@ -103,19 +106,11 @@ TEST_F(PortPanelsTest, RenameRefusesBlankAndUnstorableLabels) {
   EXPECT_EQ(recorder.GetRecords().size(), 1u);
 }
 
-TEST_F(PortPanelsTest, PanelsShowWhileTheirPortIsEnabledAndReportEveryValueSet) {
-  TDigitalInputPortFrame panel(nullptr);
+TEST_F(PortPanelsTest, PanelsShowWhileTheirPortIsEnabled) {
+  TDigitalInputPortFrame& panel = *module.DigitalInputPortFrames[0];
   EXPECT_FALSE(panel.Visible());
   panel.pGetPort()->vSetEnabled(true);
   EXPECT_TRUE(panel.Visible());
-  int iSets = 0;
-  panel.OnValueSet = [&](TObject* Sender) {
-    EXPECT_EQ(Sender, &panel);
-    ++iSets;
-  };
-  panel.pGetPort()->vSetValue(0);
-  panel.pGetPort()->vSetValue(0);
-  EXPECT_EQ(iSets, 2);
   panel.pGetPort()->vSetEnabled(false);
   EXPECT_FALSE(panel.Visible());
 }
@@ -123,12 +118,12 @@ TEST_F(PortPanelsTest, PanelsShowWhileTheirPortIsEnabledAndReportEveryValueSet) 
 // ---- Digital panels
 
 TEST_F(PortPanelsTest, DigitalInputLedFollowsValueRouteAndAutomation) {
-  TDigitalInputPortFrame panel(nullptr);
+  TDigitalInputPortFrame& panel = *module.DigitalInputPortFrames[0];
   TVexonPort* pPort = panel.pGetPort();
   EXPECT_EQ(pPort->u8Kind, TVexonPort::KIND_DIGITAL);
   EXPECT_EQ(pPort->u8Direction, TVexonPort::DIRECTION_INPUT);
   int iChanges = 0;
-  panel.OnValueChanged = [&](TObject*) { ++iChanges; };
+  module.OnDigitalInputChanged = [&](TSlaveFrame*, TVexonPort*) { ++iChanges; };
   pPort->vSetValue(1);
   EXPECT_TRUE(panel.Led->bGetLedState());
   EXPECT_EQ(iChanges, 1);
@@ -146,7 +141,7 @@ TEST_F(PortPanelsTest, DigitalInputLedFollowsValueRouteAndAutomation) {
 }
 
 TEST_F(PortPanelsTest, UnconfirmedDigitalOutputIsDrawnYellow) {
-  TDigitalOutputPortFrame panel(nullptr);
+  TDigitalOutputPortFrame& panel = *module.DigitalOutputPortFrames[0];
   TVexonPort* pPort = panel.pGetPort();
   auto tdCentre = [&] {
     panel.Led->Repaint();
@@ -172,7 +167,7 @@ TEST_F(PortPanelsTest, UnconfirmedDigitalOutputIsDrawnYellow) {
 // ---- Analog panels
 
 TEST_F(PortPanelsTest, AnalogInputShowsLowHighOrTheShortConvertedValue) {
-  TAnalogInputPortFrame panel(nullptr);
+  TAnalogInputPortFrame& panel = *module.AnalogInputPortFrames[0];
   TVexonPort* pPort = panel.pGetPort();
   EXPECT_EQ(pPort->strGetUnit(), "%");
   EXPECT_EQ(pPort->u32RawMin, 660u);
@@ -200,7 +195,7 @@ TEST_F(PortPanelsTest, AnalogInputShowsLowHighOrTheShortConvertedValue) {
 }
 
 TEST_F(PortPanelsTest, AnalogInputModesAndAlarmColours) {
-  TAnalogInputPortFrame panel(nullptr);
+  TAnalogInputPortFrame& panel = *module.AnalogInputPortFrames[0];
   TVexonPort* pPort = panel.pGetPort();
   pPort->vSetLowAlarmValue(50);
   pPort->vSetHighAlarmValue(80);
@@ -234,7 +229,7 @@ TEST_F(PortPanelsTest, AnalogInputModesAndAlarmColours) {
 }
 
 TEST_F(PortPanelsTest, AnalogOutputPortAlwaysHoldsTheBarPosition) {
-  TAnalogOutputPortFrame panel(nullptr);
+  TAnalogOutputPortFrame& panel = *module.AnalogOutputPortFrames[0];
   TVexonPort* pPort = panel.pGetPort();
   EXPECT_EQ(pPort->u32GetPortValue(), 660u);
   EXPECT_EQ(panel.TrackBar->Position(), 660);
@@ -273,10 +268,10 @@ TEST_F(PortPanelsTest, AnalogOutputPortAlwaysHoldsTheBarPosition) {
 // ---- Counter panels
 
 TEST_F(PortPanelsTest, CounterInputShowsWholeOrConvertedCounts) {
-  TCounterInputPortFrame panel(nullptr);
+  TCounterInputPortFrame& panel = *module.CounterInputPortFrames[0];
   TVexonPort* pPort = panel.pGetPort();
   EXPECT_EQ(panel.ValueLabel->Caption(), "0");
-  EXPECT_EQ(panel.Label->Caption(), "Counter Port [Tick]");
+  EXPECT_EQ(panel.Label->Caption(), "Counter Input 1 [Tick]");
   pPort->vSetValue(21);
   EXPECT_EQ(panel.ValueLabel->Caption(), "21");
   pPort->vSetUnitCountValue(0.5);
@@ -294,27 +289,17 @@ TEST_F(PortPanelsTest, CounterInputShowsWholeOrConvertedCounts) {
   EXPECT_TRUE(panel.RouteLabel->Visible());
 }
 
-// A counter output panel as the module frame sets it up: table selector,
-// row range, counts stored as given.
-class CounterOutputPanelTest : public PortPanelsTest {
- protected:
-  void vSetUp(TCounterOutputPortFrame& panel, std::uint8_t u8Table) {
-    TVexonPort* pPort = panel.pGetPort();
-    pPort->u8AdditiveCount = 0;
-    pPort->u8FrequencyTable = u8Table;
-    pPort->vSetValueMax(u8Table == 1 ? COUNTER_PAIR_TABLE_2_ROWS - 1 : 6);
-    pPort->vSetValueMin(0);
-  }
-};
+using CounterOutputPanelTest = PortPanelsTest;
 
 TEST_F(CounterOutputPanelTest, FrequencyModePicksTableRowsAndStoresTheirDeviceValues) {
-  TCounterOutputPortFrame co1(nullptr);
-  TCounterOutputPortFrame co2(nullptr);
-  vSetUp(co1, 0);
-  vSetUp(co2, 1);
+  TCounterOutputPortFrame& co1 = *module.CounterOutputPortFrames[0];
+  TCounterOutputPortFrame& co2 = *module.CounterOutputPortFrames[1];
   TVexonPort* pCo1 = co1.pGetPort();
   int iValueEvents = 0;
-  pCo1->OnValueChanged = [&](TVexonPort*) { ++iValueEvents; };
+  pCo1->OnValueChanged = [&, earlier = pCo1->OnValueChanged](TVexonPort* pPort) {
+    ++iValueEvents;
+    earlier(pPort);
+  };
   EXPECT_EQ(pCo1->u8Kind, TVexonPort::KIND_COUNTER);
   EXPECT_EQ(pCo1->u8Direction, TVexonPort::DIRECTION_OUTPUT);
   EXPECT_FALSE(co1.FreqBar->Visible());
@@ -364,8 +349,7 @@ TEST_F(CounterOutputPanelTest, FrequencyModePicksTableRowsAndStoresTheirDeviceVa
 }
 
 TEST_F(CounterOutputPanelTest, TypedCountsAreStoredAndBadOnesRefused) {
-  TCounterOutputPortFrame panel(nullptr);
-  vSetUp(panel, 0);
+  TCounterOutputPortFrame& panel = *module.CounterOutputPortFrames[0];
   TVexonPort* pPort = panel.pGetPort();
   panel.ValueEdit->SetText("");
   vSimulateTyping(panel.ValueEdit, "99999999999");

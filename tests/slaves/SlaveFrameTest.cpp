@@ -18,6 +18,12 @@ class SlaveFrameTest : public ::testing::Test {
   SlaveFrameTest() { vPinTestFont(); }
 
   TVexonPort* pPort(const char* pszIdentifier) { return frame.pGetPort(pszIdentifier); }
+  String strIdentifier(const TVexonPort* pWanted) const {
+    for (const char* pszIdentifier : TSlaveFrame::PORT_IDENTIFIERS) {
+      if (frame.pGetPort(pszIdentifier) == pWanted) return pszIdentifier;
+    }
+    return "?";
+  }
   // The identifiers of the ports a collector appended, in order.
   static std::vector<String> Identifiers(TSlaveFrame& frame, const TVexonPortList& list) {
     std::vector<String> names;
@@ -49,11 +55,45 @@ TEST_F(SlaveFrameTest, PortListHoldsTwentyPortsInStoredOrderWithModuleLabels) {
   EXPECT_EQ(pPort("CO2")->u8FrequencyTable, 1);
   EXPECT_EQ(pPort("CO1")->u8AdditiveCount, 0);
   EXPECT_EQ(pPort("CI1")->u8AdditiveCount, 1);
-  EXPECT_EQ(frame.FindComponent("DigitalOutputPortFrame4"), frame.DigitalOutputPortFrames[3]);
+  EXPECT_EQ(pPort("AO1")->u32GetPortValue(), 660u);
+  EXPECT_EQ(pPort("AI1")->strGetUnit(), "%");
+  EXPECT_EQ(pPort("CI2")->strGetUnit(), "Tick");
+  // Panels come with presence, each on the port the module already holds.
+  EXPECT_EQ(frame.OutBox, nullptr);
+  EXPECT_EQ(frame.DigitalOutputPortFrames[3], nullptr);
   EXPECT_FALSE(frame.Visible());
+  frame.vSetPresent(1);
+  EXPECT_EQ(frame.FindComponent("DigitalOutputPortFrame4"), frame.DigitalOutputPortFrames[3]);
+  EXPECT_EQ(frame.DigitalOutputPortFrames[3]->pGetPort(), pPort("DO4"));
+  EXPECT_EQ(frame.CounterInputPortFrames[1]->pGetPort(), pPort("CI2"));
+  EXPECT_TRUE(frame.Visible());
+}
+
+TEST_F(SlaveFrameTest, PanelsMadeLateShowWhatTheirPortsHold) {
+  frame.vSetDeviceType(5);
+  frame.vSetLayout(3);
+  pPort("DI2")->vSetValue(1);
+  pPort("CI1")->vSetValue(42);
+  pPort("DI1")->vSetRouted(true, "to Pump");
+  pPort("DI1")->vSetLabel("Door");
+  frame.vSetPresent(1);
+  EXPECT_TRUE(frame.DigitalInputPortFrames[1]->Led->bGetLedState());
+  EXPECT_EQ(frame.DigitalInputPortFrames[0]->Led->strGetLedText(), "R");
+  EXPECT_EQ(frame.DigitalInputPortFrames[0]->Label->Caption(), "Door");
+  EXPECT_EQ(frame.CounterInputPortFrames[0]->ValueLabel->Caption(), "42");
+  EXPECT_TRUE(frame.DigitalInputPortFrames[1]->Visible());
+  EXPECT_FALSE(frame.DigitalInputPortFrames[2]->Visible());
+  EXPECT_EQ(frame.CounterInputPortFrames[0]->Top(), frame.DigitalInputPortFrames[2]->Top());
+  EXPECT_EQ(frame.InBox->Height(), 114);
+  EXPECT_EQ(frame.InBox->Left(), 0);
+  EXPECT_FALSE(frame.OutBox->Visible());
+  // Once made, the panels follow their ports.
+  pPort("DI2")->vSetValue(0);
+  EXPECT_FALSE(frame.DigitalInputPortFrames[1]->Led->bGetLedState());
 }
 
 TEST_F(SlaveFrameTest, DeviceTypeEnablesItsPortsAndShowsTheirPanels) {
+  frame.vSetPresent(1);
   struct TCase {
     std::uint8_t u8Type;
     std::vector<String> enabled;
@@ -366,13 +406,13 @@ TEST_F(SlaveFrameTest, BadModuleNodesFailBeforeTheModuleChanges) {
   EXPECT_EQ(pPort("DO2")->strId, "");
 }
 
-TEST_F(SlaveFrameTest, PanelNotificationsBecomeModuleEvents) {
+TEST_F(SlaveFrameTest, PortChangesAreModuleEventsWithOrWithoutPanels) {
   frame.vSetDeviceType(4);
   std::vector<String> events;
   auto record = [&](const char* pszName) {
     return [&, pszName](TSlaveFrame* pModule, TVexonPort* pChanged) {
       EXPECT_EQ(pModule, &frame);
-      events.push_back(String(pszName) + ":" + pChanged->strGetLabel());
+      events.push_back(String(pszName) + ":" + strIdentifier(pChanged));
     };
   };
   frame.OnDigitalOutputClick = record("click");
@@ -385,18 +425,33 @@ TEST_F(SlaveFrameTest, PanelNotificationsBecomeModuleEvents) {
     EXPECT_EQ(Sender, &frame);
     events.push_back("refresh");
   };
-  pPort("DI1")->vSetValue(1);
-  pPort("DI1")->vSetValue(1);
+  const std::vector<String> expected = {"digital:DI1", "input:DI1", "set:DI1", "set:DI1", "analog:AI1",
+                                        "input:AI1",   "set:AI1",   "set:AI1", "refresh", "refresh"};
+  auto change = [&](std::uint32_t u32Digital, std::uint32_t u32Analog, const String& strName) {
+    events.clear();
+    pPort("DI1")->vSetValue(u32Digital);
+    pPort("DI1")->vSetValue(u32Digital);
+    pPort("AI1")->vSetValue(u32Analog);
+    pPort("AI1")->vSetValue(u32Analog);  // set, but shows nothing new
+    pPort("AI1")->vSetUnit(pPort("AI1")->strGetUnit());  // the same: no news
+    pPort("AI1")->vSetUnit(strName);
+    pPort("DO1")->vSetLabel(strName);
+    pPort("DO1")->vSetValue(u32Digital);  // outputs report no value sets
+    EXPECT_EQ(events, expected);
+  };
+  change(1, 1000, "bar");
+  frame.vSetPresent(1);
+  change(0, 2000, "psi");
+
+  // Clicks exist with the panels only.
+  events.clear();
   frame.DigitalOutputPortFrames[1]->Led->OnLedClick(frame.DigitalOutputPortFrames[1]->Led);
   frame.CounterInputPortFrames[0]->ClearValueButton->Click();
-  pPort("DO1")->vSetLabel("Pump");
-  pPort("DO1")->vSetValue(1);  // outputs report no value sets
-  EXPECT_EQ(events, (std::vector<String>{"digital:Digital Input 1", "input:Digital Input 1",
-                                         "set:Digital Input 1", "set:Digital Input 1",
-                                         "click:Digital Output 2", "clear:Counter Input 1", "refresh"}));
+  EXPECT_EQ(events, (std::vector<String>{"click:DO2", "clear:CI1"}));
 }
 
 TEST_F(SlaveFrameTest, LayoutShowsOneOrBothBoxes) {
+  frame.vSetPresent(1);
   frame.vSetLayout(2);
   EXPECT_EQ(frame.Width(), 161);
   EXPECT_TRUE(frame.OutBox->Visible());

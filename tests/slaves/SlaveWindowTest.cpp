@@ -60,7 +60,7 @@ TEST_F(SlaveWindowTest, ShownAtCreationWithTheBaseUnitOnly) {
   EXPECT_EQ(pSlave->Ext0->u8GetDeviceType(), 1);
   EXPECT_TRUE(pSlave->Ext0->Visible());
   for (TSlaveFrame* pExtension : {pSlave->Ext1, pSlave->Ext2, pSlave->Ext3}) EXPECT_FALSE(pExtension->Visible());
-  EXPECT_EQ(pSlave->Ext2->DigitalInputPortFrames[0]->pGetPort()->strExtName, "Extension 2");
+  EXPECT_EQ(pSlave->Ext2->pGetPort("DI1")->strExtName, "Extension 2");
   EXPECT_EQ(pSlave->pGetAllPorts()->u32GetCount(), 4 * TSlaveFrame::PORT_COUNT);
   EXPECT_EQ(pSlave->SendAnalogDataButton->Caption(), "Send Analog Data");
   const std::vector<String> status = {"Manual", "00:00:00", "0", "ComPort1", "Disconnected"};
