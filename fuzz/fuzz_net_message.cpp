@@ -82,6 +82,7 @@ void vRestoreWindows() {
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   TApplication* pApplication = pStartFuzzApplication(pArgv);
   static TMessageBoxRecorder boxes;
+  vInstallMessageBoxSeam(&boxes);
   vSetExecutableDir(strScratchFolder("fuzz-net-message"));
   // Held for the process's life, like the application object.
   [[maybe_unused]] static TToolWindows* pTools = new TToolWindows();
@@ -89,6 +90,11 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   pForm->Show();
   pForm->vSetProgramId("AAAA");
   pForm->pGetCommStack()->strAdminPassword = PASSWORD;
+  // Messages leave the stack at the ticks each input gives (below): handled
+  // ones at once, sent ones unanswered at the next, so that every input
+  // ends with the stack as it began.
+  pForm->pGetCommStack()->u32Linger = 0;
+  pForm->pGetCommStack()->u32NetworkAlarm = 0;
   TNetPort& net = *pForm->pGetNetPort();
   net.vSetBindAddress(ADDRESS_A);
   net.vOpen("0");
@@ -128,6 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
 // the remote window's SLAVE_ID, so that inputs reach both windows.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t nSize) {
   if (nSize == 0) return 0;
+  TMessageBoxRecorder::pGetInstalled()->vReset();
   const String strType = strGetNetPacketTypeName(static_cast<std::uint16_t>(pu8Data[0] % 48));
   String strData(reinterpret_cast<const char*>(pu8Data) + 1, nSize - 1);
   for (const auto& [strMark, strId] : {std::pair{String("@L"), strLocalId}, std::pair{String("@R"), strRemoteId}}) {
@@ -140,5 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t n
   const TMDIChild* pLocal = slaves.pGetItemByKey(strLocalId);
   if (pLocal == nullptr || pLocal->u8GetRemote() != 0 || pForm->MDIChildCount() > TMainForm::MAX_SLAVES) std::abort();
   vRestoreWindows();
+  // What the desk goes on to do: the hand-overs of both PCs' connections
+  // (the other PC's answers wait for them), and the stack's ticks.
+  Application->ProcessMessages();
+  pForm->pGetCommStack()->vOnTimer();
+  pForm->pGetCommStack()->vOnTimer();
   return 0;
 }
