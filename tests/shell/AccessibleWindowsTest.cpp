@@ -14,7 +14,9 @@
 
 #include "platform/MenuScopes.h"
 #include "platform/QtHost.h"
+#include "shell/Form_timeset.h"
 #include "shell/Main.h"
+#include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
 #include "slaves/TSlave.h"
 #include "tests/shell/MainWindowRig.h"
@@ -100,9 +102,15 @@ class AccessibleWindowsTest : public ::testing::Test {
  protected:
   AccessibleWindowsTest() {
     UnitConversion = &unitConversion;
+    SafeModeSettingsForm = &safeMode;
+    TimeSet = &timeSet;
     run.vStart();
   }
-  ~AccessibleWindowsTest() override { UnitConversion = nullptr; }
+  ~AccessibleWindowsTest() override {
+    UnitConversion = nullptr;
+    SafeModeSettingsForm = nullptr;
+    TimeSet = nullptr;
+  }
 
   // A slave window of the slave type with the extension modules given.
   TMDIChild* pNewSlave(std::uint8_t u8Type, const String& strExtensions) {
@@ -114,6 +122,8 @@ class AccessibleWindowsTest : public ::testing::Test {
 
   TTestProgramDir programDir;
   TUnitConversion unitConversion{nullptr};
+  TSafeModeSettingsForm safeMode{nullptr};
+  TTimeSet timeSet{nullptr};
   TMainWindowRun run;
 };
 
@@ -129,6 +139,11 @@ TEST_F(AccessibleWindowsTest, EveryShownControlIsReachedAndNamed) {
       {"slave type 4", [&] { return pNewSlave(4, "FFF"); }},
       {"slave type 5", [&] { return pNewSlave(5, "FFF"); }},
       {"unit conversion", [&] { pNewSlave(4, "FFF")->vShowUnitConversion(); return &unitConversion; }},
+      {"safe mode", [&] {
+         SafeModeSettingsForm->vSetSlave(pNewSlave(1, "34F"));
+         return SafeModeSettingsForm;
+       }},
+      {"time set", [] { return TimeSet; }},
       {"settings", [] { return SettingsForm; }},
       {"data tracker", [] { return DataTracker; }},
       {"about box", [] { return AboutBox; }},
