@@ -409,7 +409,10 @@ void vSetAccessibleText(TControl* pControl, const String& name, const String& va
   facts.qsValue = qsValue;
   facts.qsDescription = qsFromString(description);
   if (bNameChanged) vNotify(pWidget, QAccessible::NameChanged);
-  if (bValueChanged) vNotify(pWidget, QAccessible::ValueChanged);
+  if (bValueChanged && QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(pWidget, qsValue);
+    vSendEvent(event);
+  }
 }
 
 void vSetAccessibleName(TControl* pControl, const String& name) {

@@ -270,8 +270,9 @@ void TMenuItem::vApplyAction() {
   if (action.actionGroup() != pGroup) action.setActionGroup(pGroup);
   action.setEnabled(m_bEnabled);
   action.setVisible(m_bVisible);
-  action.setCheckable(m_bChecked || m_bRadioItem);
+  // Read before the item may stop being checkable, which unticks it.
   const bool bWasChecked = action.isChecked();
+  action.setCheckable(m_bChecked || m_bRadioItem);
   action.setChecked(m_bChecked);
   if (bWasChecked != m_bChecked) vNotifyCheckedChanged(action);
 }

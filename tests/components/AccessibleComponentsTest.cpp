@@ -1,12 +1,35 @@
 // LEDs, value bars and diagrams tell assistive technology their text and
-// state, and keep it in step.
+// state, and keep it in step; a listening client hears of each change.
 #include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "components/Drawpanel.h"
 #include "components/Led.h"
 #include "components/Valuebar.h"
 #include "platform/Accessibility.h"
+#include "platform/Menus.h"
 #include "tests/components/PinnedFont.h"
+
+// Qt passes its events to an in-process handler only while the platform
+// reports a listening client: a switch that QtGui exports without a public
+// header. The offscreen platform keeps the base integration's object.
+class QPlatformAccessibility {
+ public:
+  Q_GUI_EXPORT void setActive(bool active);
+};
+class QPlatformIntegration {
+ public:
+  Q_GUI_EXPORT QPlatformAccessibility* accessibility() const;
+};
+class QGuiApplicationPrivate {
+ public:
+  Q_GUI_EXPORT static QPlatformIntegration* platform_integration;
+};
 
 namespace {
 
@@ -43,6 +66,57 @@ TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {
   EXPECT_EQ(strAccessibleName(&panel), "Diagram");
   EXPECT_EQ(strAccessibleValue(&panel), "Pump, B2");
   EXPECT_EQ(strAccessibleDescription(&panel), "Pump -> B2 (DO1)");
+}
+
+// An in-process client that listens while it lives: each event it hears,
+// as its kind and the name of the object it is about.
+class TListeningClient {
+ public:
+  using THeard = std::pair<QAccessible::Event, QString>;
+  TListeningClient() {
+    s_pHeard = &heard;
+    QAccessible::installUpdateHandler([](QAccessibleEvent* pEvent) {
+      QAccessibleInterface* pInterface = pEvent->accessibleInterface();
+      s_pHeard->emplace_back(pEvent->type(), pInterface != nullptr ? pInterface->text(QAccessible::Name) : QString());
+    });
+    QGuiApplicationPrivate::platform_integration->accessibility()->setActive(true);
+  }
+  ~TListeningClient() {
+    QGuiApplicationPrivate::platform_integration->accessibility()->setActive(false);
+    QAccessible::installUpdateHandler(nullptr);
+    s_pHeard = nullptr;
+  }
+  std::vector<THeard> heard;
+
+ private:
+  static inline std::vector<THeard>* s_pHeard = nullptr;
+};
+
+// A listening client hears of every change it reads: an LED's state, a value
+// bar's value, a popup item's tick set and cleared.
+TEST(AccessibleComponentsTest, ChangesReachAListeningClient) {
+  TLed led(nullptr, "Operation", lsRectangle);
+  TValueBar bar(nullptr);
+  bar.vSetText("Analog Input 1");
+  TPopupMenu menu(nullptr);
+  TMenuItem* pItem = menu.Items()->pAddItem("Auto", nullptr);
+  TListeningClient client;
+  ASSERT_TRUE(QAccessible::isActive());
+  const struct {
+    std::function<void()> change;
+    TListeningClient::THeard expected;
+  } cases[] = {
+      {[&] { led.vSetLedState(true); }, {QAccessible::StateChanged, "Operation"}},
+      {[&] { bar.vSetValue(42); }, {QAccessible::ValueChanged, "Analog Input 1"}},
+      {[&] { pItem->SetChecked(true); }, {QAccessible::StateChanged, "Auto"}},
+      {[&] { pItem->SetChecked(false); }, {QAccessible::StateChanged, "Auto"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.second.toStdString());
+    client.heard.clear();
+    c.change();
+    EXPECT_NE(std::find(client.heard.begin(), client.heard.end(), c.expected), client.heard.end());
+  }
 }
 
 }  // namespace
