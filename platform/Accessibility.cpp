@@ -113,6 +113,44 @@ QString qsNameFromPlace(const QWidget* pControl) {
   return qsName;
 }
 
+// Marks a field whose name came from its place, so that it follows its label.
+constexpr const char* kNamedByPlace = "namedByPlace";
+
+// The name a field takes from its place; "" for a widget that takes none.
+QString qsFieldNameFromPlace(const QWidget* pWidget) {
+  const auto* pCombo = qobject_cast<const QComboBox*>(pWidget->parentWidget());
+  if (pCombo != nullptr && qobject_cast<const QLineEdit*>(pWidget) != nullptr) {
+    // The text field of a combo box goes by the combo box's name.
+    return pCombo->accessibleName().isEmpty() ? qsNameFromPlace(pCombo) : pCombo->accessibleName();
+  }
+  return bTakesLabelName(pWidget) ? qsNameFromPlace(pWidget) : QString();
+}
+
+// Names a field by its place, unless it was named otherwise.
+void vNameByPlace(QWidget* pWidget) {
+  if (!pWidget->accessibleName().isEmpty() && !pWidget->property(kNamedByPlace).toBool()) return;
+  const QString qsName = qsFieldNameFromPlace(pWidget);
+  if (qsName.isEmpty()) return;
+  pWidget->setProperty(kNamedByPlace, true);
+  if (qsName != pWidget->accessibleName()) pWidget->setAccessibleName(qsName);
+}
+
+// A label's new caption renames the fields named after it: those beside it
+// and those in the panels beside it. Fields not yet named wait for their
+// window's show.
+void vRenameFieldsNear(const QWidget* pLabel) {
+  const QWidget* pScope = pLabel->parentWidget();
+  if (pScope == nullptr) return;
+  const auto rename = [](QObject* pObject) {
+    auto* pWidget = qobject_cast<QWidget*>(pObject);
+    if (pWidget != nullptr && pWidget->property(kNamedByPlace).toBool()) vNameByPlace(pWidget);
+  };
+  for (QObject* pChild : pScope->children()) {
+    rename(pChild);
+    for (QObject* pGrandChild : pChild->children()) rename(pGrandChild);
+  }
+}
+
 // A painted control: reads what its control reported, live, so that the
 // interface Qt makes once and caches never goes stale.
 class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
@@ -378,18 +416,7 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
 void vInstallAccessibility() { QAccessible::installFactory(pKitFactory); }
 
 void vNameFieldsByPlace(QWidget* pClient) {
-  for (QWidget* pWidget : pClient->findChildren<QWidget*>()) {
-    if (!pWidget->accessibleName().isEmpty()) continue;
-    QString qsName;
-    auto* pCombo = qobject_cast<QComboBox*>(pWidget->parentWidget());
-    if (pCombo != nullptr && qobject_cast<QLineEdit*>(pWidget) != nullptr) {
-      // The text field of a combo box goes by the combo box's name.
-      qsName = pCombo->accessibleName().isEmpty() ? qsNameFromPlace(pCombo) : pCombo->accessibleName();
-    } else if (bTakesLabelName(pWidget)) {
-      qsName = qsNameFromPlace(pWidget);
-    }
-    if (!qsName.isEmpty()) pWidget->setAccessibleName(qsName);
-  }
+  for (QWidget* pWidget : pClient->findChildren<QWidget*>()) vNameByPlace(pWidget);
 }
 
 void vSetAccessibleRole(TControl* pControl, TAccessibleRole role) {
@@ -409,6 +436,7 @@ void vSetAccessibleText(TControl* pControl, const String& name, const String& va
   facts.qsValue = qsValue;
   facts.qsDescription = qsFromString(description);
   if (bNameChanged) vNotify(pWidget, QAccessible::NameChanged);
+  if (bNameChanged && facts.role == arStaticText) vRenameFieldsNear(pWidget);
   if (bValueChanged && QAccessible::isActive()) {
     QAccessibleValueChangeEvent event(pWidget, qsValue);
     vSendEvent(event);

@@ -53,8 +53,9 @@ class TPaintedWidget : public QWidget {
 void vInstallAccessibility();
 
 // Names the fields of a shown form that have no name: by the label before
-// each, else by their group or window (see the kit's naming rule). A field
-// named once keeps its name.
+// each, else by their group or window (see the kit's naming rule). Such a
+// name follows later changes of the label's caption; a name given otherwise
+// stays.
 void vNameFieldsByPlace(QWidget* pClient);
 
 // Gives a painted grid its rows and cells.

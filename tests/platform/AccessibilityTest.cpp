@@ -67,6 +67,31 @@ TEST(AccessibilityTest, StandardControlsReportCaptionsTextsAndChecks) {
   EXPECT_EQ(strAccessibleName(nullptr), "");
 }
 
+// A field is named by the label before it, and follows the label's caption;
+// a name given to a field stays.
+TEST(AccessibilityTest, FieldsFollowTheCaptionOfTheLabelBeforeThem) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 100);
+  const auto add = [&form](auto* pControl, int iLeft, int iTop) {
+    pControl->SetParent(&form);
+    pControl->SetBounds(iLeft, iTop, 100, 21);
+    return pControl;
+  };
+  TLabel* pAlarmLabel = add(new TLabel(&form), 8, 10);
+  pAlarmLabel->SetCaption("Low Alarm Value");
+  TEdit* pAlarmEdit = add(new TEdit(&form), 150, 8);
+  TLabel* pUnitLabel = add(new TLabel(&form), 8, 40);
+  pUnitLabel->SetCaption("Unit:");
+  TEdit* pUnitEdit = add(new TEdit(&form), 150, 38);
+  vSetAccessibleName(pUnitEdit, "Unit of Analog Input 1");
+  form.Show();
+  EXPECT_EQ(strAccessibleName(pAlarmEdit), "Low Alarm Value");
+  pAlarmLabel->SetCaption("Low Point Value");
+  pUnitLabel->SetCaption("Units:");
+  EXPECT_EQ(strAccessibleName(pAlarmEdit), "Low Point Value");
+  EXPECT_EQ(strAccessibleName(pUnitEdit), "Unit of Analog Input 1");
+}
+
 TEST(AccessibilityTest, PaintedControlsReportWhatTheirClassSets) {
   TCustomControl painted(nullptr);
   EXPECT_EQ(strAccessibleValue(&painted), "");
