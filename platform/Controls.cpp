@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <algorithm>
 
+#include "platform/AccessibilityInternal.h"
 #include "platform/EventDispatch.h"
 #include "platform/Forms.h"
 #include "platform/MenuScopes.h"
@@ -192,6 +193,13 @@ TWinControl::~TWinControl() {
 TControl* TWinControl::Controls(int index) const {
   if (index < 0 || index >= ControlCount()) return nullptr;
   return m_Controls[static_cast<std::size_t>(index)];
+}
+
+void TWinControl::vNameNewFields() {
+  const TControl* pForm = this;
+  while (pForm->Parent() != nullptr) pForm = pForm->Parent();
+  QWidget* pWidget = pGetHost()->pWidget;
+  if (pForm->Visible() && pWidget != nullptr) ::vNameFieldsByPlace(pWidget);
 }
 
 void TWinControl::Realign() {

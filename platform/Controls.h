@@ -114,6 +114,10 @@ class TWinControl : public TControl {
   // Lays the aligned children out again; runs by itself when this control's
   // size, or an aligned child's size, visibility or alignment changes.
   void Realign();
+  // Names the fields made inside this control after its form was shown by
+  // their places, as the form's show names those it holds (a form not yet
+  // shown names them at its show).
+  void vNameNewFields();
 
  protected:
   TWinControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool visible);

@@ -231,6 +231,8 @@ void TSlaveFrame::vBuildPanels() {
     pIn->OnClearValue = [this, pIn](TObject*) { vFireEvent(OnCounterClearRequest, this, pIn->pGetPort()); };
   }
   vPlaceBoxes();
+  // Panels of a module that appears in a shown window.
+  vNameNewFields();
 }
 
 void TSlaveFrame::vPlaceBoxes() {
