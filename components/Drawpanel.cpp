@@ -24,6 +24,7 @@ TDrawPanel::TDrawPanel(TComponent* AOwner)
       pBackPlane_(std::make_unique<TBitmap>()),
       backPlaneSize_(kMaxBackPlaneSide, kMaxBackPlaneSide) {
   vSetAccessibleRole(this, arGraphic);
+  vSetAccessibleParts(this, [this] { return AccessibleIcons(); });
   pVertBar_ = new TScrollBar(this);
   pVertBar_->SetKind(sbVertical);
   pHorzBar_ = new TScrollBar(this);
@@ -912,12 +913,26 @@ void TDrawPanel::Paint() {
   bInPaint_ = false;
 }
 
+String TDrawPanel::strIconText(const String& strName) const {
+  const TDPIconObject* pIcon = GetIconObject(strName);
+  return pIcon != nullptr && !pIcon->strLabel.empty() ? pIcon->strLabel : strName;
+}
+
+std::vector<TAccessiblePart> TDrawPanel::AccessibleIcons() const {
+  const int w = iconPicture_.Width();
+  const int h = iconPicture_.Height();
+  const int sx = iGetScrollX(), sy = iGetScrollY();
+  std::vector<TAccessiblePart> parts;
+  for (std::uint32_t i = 0; i < u32GetIconCount(); ++i) {
+    const TDPIconObject* pIcon = GetIconObjectByIndex(i);
+    const int l = pIcon->Pos.x - sx - w / 2;
+    const int t = pIcon->Pos.y - sy - h / 2;
+    parts.push_back({strIconText(pIcon->strName), TRect(l, t, l + w, t + h)});
+  }
+  return parts;
+}
+
 void TDrawPanel::vReportAccessible() {
-  // An icon is known by its label, or by its name when it has none.
-  auto strIconText = [this](const String& strName) {
-    const TDPIconObject* pIcon = GetIconObject(strName);
-    return pIcon != nullptr && !pIcon->strLabel.empty() ? pIcon->strLabel : strName;
-  };
   String strIcons;
   for (std::uint32_t i = 0; i < u32GetIconCount(); ++i) {
     if (!strIcons.empty()) strIcons += ", ";

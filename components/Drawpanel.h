@@ -24,8 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "components/Drawpanelitems.h"
+#include "platform/Accessibility.h"
 #include "platform/CustomControls.h"
 #include "platform/Graphics.h"
 #include "platform/ImgList.h"
@@ -317,6 +319,11 @@ class TDrawPanel : public TCustomControl {
   // (description); icons and links change behind the panel's back, so this
   // runs with every paint.
   void vReportAccessible();
+  // An icon is known by its label, or by its name when it has none.
+  String strIconText(const String& strName) const;
+  // The icons as assistive technology reaches them: named, where they show,
+  // a press selecting one as a click does.
+  std::vector<TAccessiblePart> AccessibleIcons() const;
   void vClearBackPlane();
   void vDefaultIconPicture();
   void vClearBitmap(TBitmap* pBitmap) const;

@@ -151,6 +151,52 @@ void vRenameFieldsNear(const QWidget* pLabel) {
   }
 }
 
+// A click as the mouse gives it at that point, so the control acts as for
+// the operator.
+void vClickAt(QWidget* pTarget, const QPointF& point) {
+  QPointer<QWidget> pWidget = pTarget;
+  const QPointF global = pWidget->mapToGlobal(point);
+  QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(pWidget, &press);
+  if (!pWidget) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(pWidget, &release);
+}
+
+class TPaintedAccessible;
+
+// A part a painted control reports (an icon of a diagram), read live.
+class TPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  TPartAccessible(TPaintedAccessible* pOwner, int iIndex);
+
+  int iIndex() const { return m_iIndex; }
+  bool isValid() const override;
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override;
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override;
+  QAccessible::Role role() const override { return QAccessible::Graphic; }
+  QAccessible::State state() const override;
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override;
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QRect rectInOwner() const;
+  TPaintedAccessible* m_pOwner;
+  int m_iIndex;
+};
+
 // A painted control: reads what its control reported, live, so that the
 // interface Qt makes once and caches never goes stale.
 class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
@@ -198,23 +244,89 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
       QAccessibleWidget::doAction(name);
       return;
     }
-    // A click as the mouse gives it, so the control acts as for the operator.
-    QPointer<QWidget> pWidget = widget();
-    const QPointF centre = QRectF(pWidget->rect()).center();
-    const QPointF global = pWidget->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(pWidget, &press);
-    if (!pWidget) return;
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(pWidget, &release);
+    vClickAt(widget(), QRectF(widget()->rect()).center());
   }
+
+  // The widget's children, then the parts it reports.
+  int childCount() const override { return QAccessibleWidget::childCount() + iPartCount(); }
+  QAccessibleInterface* child(int index) const override {
+    const int iWidgets = QAccessibleWidget::childCount();
+    if (index < iWidgets) return QAccessibleWidget::child(index);
+    const int iPart = index - iWidgets;
+    if (iPart >= iPartCount()) return nullptr;
+    auto& id = m_Parts[iPart];
+    if (id == 0) {
+      id = QAccessible::registerAccessibleInterface(new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart));
+    }
+    return QAccessible::accessibleInterface(id);
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    if (QAccessibleInterface* pWidgetChild = QAccessibleWidget::childAt(x, y)) return pWidgetChild;
+    // The last part drawn is on top.
+    for (int i = childCount(); i-- > QAccessibleWidget::childCount();) {
+      QAccessibleInterface* pPart = child(i);
+      if (pPart != nullptr && pPart->rect().contains(x, y)) return pPart;
+    }
+    return nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* pChild) const override {
+    if (const auto* pPart = dynamic_cast<const TPartAccessible*>(pChild)) {
+      return QAccessibleWidget::childCount() + pPart->iIndex();
+    }
+    return QAccessibleWidget::indexOfChild(pChild);
+  }
+  ~TPaintedAccessible() override {
+    for (const auto& [index, id] : m_Parts) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  std::vector<TAccessiblePart> parts() const {
+    return facts().parts ? facts().parts() : std::vector<TAccessiblePart>();
+  }
+  int iPartCount() const { return static_cast<int>(parts().size()); }
+  QWidget* pPaintedWidget() const { return widget(); }
 
   QVariant currentValue() const override { return facts().qsValue.toInt(); }
   void setCurrentValue(const QVariant&) override {}
   QVariant maximumValue() const override { return facts().iMaximum; }
   QVariant minimumValue() const override { return facts().iMinimum; }
   QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  mutable std::map<int, QAccessible::Id> m_Parts;
 };
+
+TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, int iIndex) : m_pOwner(pOwner), m_iIndex(iIndex) {}
+
+bool TPartAccessible::isValid() const { return m_pOwner->isValid() && m_iIndex < m_pOwner->iPartCount(); }
+QAccessibleInterface* TPartAccessible::parent() const { return m_pOwner; }
+
+QString TPartAccessible::text(QAccessible::Text t) const {
+  if (t != QAccessible::Name || !isValid()) return QString();
+  return qsFromString(m_pOwner->parts()[static_cast<std::size_t>(m_iIndex)].name);
+}
+
+QRect TPartAccessible::rectInOwner() const {
+  if (!isValid()) return QRect();
+  const TRect rect = m_pOwner->parts()[static_cast<std::size_t>(m_iIndex)].rect;
+  return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+QRect TPartAccessible::rect() const {
+  const QRect inOwner = rectInOwner();
+  if (inOwner.isEmpty()) return QRect();
+  return QRect(m_pOwner->pPaintedWidget()->mapToGlobal(inOwner.topLeft()), inOwner.size());
+}
+
+QAccessible::State TPartAccessible::state() const {
+  QAccessible::State state;
+  state.invalid = !isValid();
+  state.invisible = !state.invalid && !m_pOwner->pPaintedWidget()->rect().intersects(rectInOwner());
+  return state;
+}
+
+void TPartAccessible::doAction(const QString& name) {
+  if (name == pressAction() && isValid()) vClickAt(m_pOwner->pPaintedWidget(), QRectF(rectInOwner()).center());
+}
 
 class TGridAccessible;
 
@@ -472,6 +584,10 @@ void vSetAccessibleRange(TControl* pControl, int iMinimum, int iMaximum) {
 
 void vSetAccessiblePress(TControl* pControl, std::function<bool()> bActs) {
   if (TPaintedWidget* pWidget = pPaintedOf(pControl)) pWidget->accessible.bActs = std::move(bActs);
+}
+
+void vSetAccessibleParts(TControl* pControl, std::function<std::vector<TAccessiblePart>()> parts) {
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) pWidget->accessible.parts = std::move(parts);
 }
 
 void vSetAccessibleTable(TControl* pControl, std::unique_ptr<TAccessibleTable> pTable) {

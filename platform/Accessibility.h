@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/Controls.h"
 
@@ -29,6 +30,16 @@ void vSetAccessibleRange(TControl* pControl, int iMinimum, int iMaximum);
 // While bActs() holds, the painted control acts when clicked: it reports
 // itself a button whose press action clicks it.
 void vSetAccessiblePress(TControl* pControl, std::function<bool()> bActs);
+
+// A part of a painted control that assistive technology reaches as a child
+// of its own (an icon of a diagram): its name and where it shows, in the
+// control's pixels. Its press action clicks its middle, as the mouse would.
+struct TAccessiblePart {
+  String name;
+  TRect rect;
+};
+// The parts the control shows, asked for whenever a client reads them.
+void vSetAccessibleParts(TControl* pControl, std::function<std::vector<TAccessiblePart>()> parts);
 
 // The control's accessible name, value and description; "" when the control
 // has no widget or the accessibility interface gives none.

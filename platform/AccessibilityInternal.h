@@ -39,6 +39,7 @@ struct TAccessibleFacts {
   int iMaximum = 0;
   std::function<bool()> bActs;
   std::unique_ptr<TAccessibleTable> pTable;
+  std::function<std::vector<TAccessiblePart>()> parts;
 };
 
 // The widget of a painted control.

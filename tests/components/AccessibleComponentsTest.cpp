@@ -13,6 +13,8 @@
 #include "components/Valuebar.h"
 #include "platform/Accessibility.h"
 #include "platform/Menus.h"
+#include "platform/QtHost.h"
+#include "platform/StringList.h"
 #include "tests/components/PinnedFont.h"
 
 // Qt passes its events to an in-process handler only while the platform
@@ -66,6 +68,23 @@ TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {
   EXPECT_EQ(strAccessibleName(&panel), "Diagram");
   EXPECT_EQ(strAccessibleValue(&panel), "Pump, B2");
   EXPECT_EQ(strAccessibleDescription(&panel), "Pump -> B2 (DO1)");
+  // Each icon is a child of its own, where it shows; pressing one selects it
+  // as a click does.
+  QAccessibleInterface* pPanel = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&panel));
+  std::vector<QAccessibleInterface*> icons;
+  for (int i = 0; i < pPanel->childCount(); ++i) {
+    if (pPanel->child(i)->object() == nullptr) icons.push_back(pPanel->child(i));
+  }
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0]->text(QAccessible::Name), "Pump");
+  EXPECT_EQ(icons[1]->text(QAccessible::Name), "B2");
+  EXPECT_EQ(pPanel->indexOfChild(icons[1]), pPanel->childCount() - 1);
+  const QPoint centre = icons[1]->rect().center();
+  EXPECT_EQ(pPanel->childAt(centre.x(), centre.y()), icons[1]);
+  ASSERT_TRUE(icons[1]->actionInterface() != nullptr);
+  icons[1]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(panel.u32GetActiveIconCount(), 1u);
+  EXPECT_EQ(panel.pGetActiveIconNameList()->Strings(0), "B2");
 }
 
 // An in-process client that listens while it lives: each event it hears,
