@@ -163,23 +163,29 @@ void vClickAt(QWidget* pTarget, const QPointF& point) {
   QCoreApplication::sendEvent(pWidget, &release);
 }
 
+// Something a painted control draws, with no widget and no children of its
+// own: a part of it or a cell of a grid.
+class TDrawnAccessible : public QAccessibleInterface {
+ public:
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  void setText(QAccessible::Text, const QString&) override {}
+};
+
 class TPaintedAccessible;
 
 // A part a painted control reports (an icon of a diagram), read live.
-class TPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterface {
  public:
   TPartAccessible(TPaintedAccessible* pOwner, int iIndex);
 
   int iIndex() const { return m_iIndex; }
   bool isValid() const override;
-  QObject* object() const override { return nullptr; }
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override;
   QAccessible::Role role() const override { return QAccessible::Graphic; }
   QAccessible::State state() const override;
@@ -331,19 +337,13 @@ void TPartAccessible::doAction(const QString& name) {
 class TGridAccessible;
 
 // One cell of a painted grid; a fixed row's cells are column headers.
-class TGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class TGridCellAccessible : public TDrawnAccessible, public QAccessibleTableCellInterface {
  public:
   TGridCellAccessible(TGridAccessible* pGrid, int iColumn, int iRow);
 
   bool isValid() const override;
-  QObject* object() const override { return nullptr; }
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override;
   QAccessible::Role role() const override;
   QAccessible::State state() const override;
