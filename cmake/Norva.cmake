@@ -14,10 +14,6 @@ if(NORVA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
-  if(NORVA_FUZZ)
-    # Coverage feedback for the library code that the fuzz targets drive.
-    add_compile_options(-fsanitize=fuzzer-no-link)
-  endif()
 elseif(NORVA_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -28,6 +24,10 @@ endif()
 # norva_library(<name> SOURCES ... DEPS ...): one static library per folder.
 # A folder whose units are still headers only gets an empty source, so every
 # folder is a static library and the shell and automation may link each other.
+# The sources compile in batches (a unity build): the headers they share, Qt's
+# above all, are parsed once per batch instead of once per file, which halves
+# the libraries' build. A file whose file-local names clash with another
+# file's is left out of the batches (SKIP_UNITY_BUILD_INCLUSION in its folder).
 function(norva_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -35,8 +35,13 @@ function(norva_library name)
     file(WRITE ${ARG_SOURCES} "")
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(NORVA_FUZZ AND NORVA_SANITIZE STREQUAL "address")
+    # Coverage feedback for the library code that the fuzz targets drive.
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # norva_tests(<folder> SOURCES ... DEPS ...): the *Test.cpp files of one
@@ -57,6 +62,10 @@ function(norva_tests folder)
   set(binary ${folder}_tests)
   add_executable(${binary} ${ARG_SOURCES})
   target_link_libraries(${binary} PRIVATE ${ARG_DEPS} norva_test_main GTest::gtest GTest::gmock)
+  # Test code is mostly expanded assertion macros, which take the optimiser
+  # long and gain nothing from it; the system code under test keeps the
+  # build's level.
+  target_compile_options(${binary} PRIVATE -O0)
   # What nearly every test file includes, parsed once per folder.
   target_precompile_headers(${binary} PRIVATE <gtest/gtest.h> <chrono> <filesystem> <functional>
                             <map> <memory> <string> <vector>)
