@@ -192,12 +192,17 @@ TEST_F(SettingsFileTest, ResendWithoutACountRepeatsAnUnansweredReadOnce) {
 
   run.pWindow(0)->vSendRequest(TMDIChild::REQUEST_READ);
   ASSERT_TRUE(bPumpUntil([&] { return run.pWindow(0)->u8GetErrorState() != 0; }));
-  // Long enough for a third try, had there been one.
-  vPumpFor(std::chrono::milliseconds(1500));
+  // The slot sends in order: a third try would reach the modem before a read
+  // of slave 5 sent now.
+  run.pWindow(0)->vSetAddress(5);
+  run.pWindow(0)->vSendRequest(TMDIChild::REQUEST_READ);
   int iGets = 0;
-  for (std::string strLine; !(strLine = modem.strWaitLine("RX ", std::chrono::milliseconds(300))).empty();) {
+  ASSERT_TRUE(bPumpUntil([&] {
+    const std::string strLine = modem.strWaitLine("RX ", std::chrono::milliseconds(5));
+    if (strLine.rfind(strHex("\x02" "05"), 0) == 0) return true;
     if (strLine.find(strHex("GET")) != std::string::npos) ++iGets;
-  }
+    return false;
+  }));
   EXPECT_EQ(iGets, 2);
 }
 
