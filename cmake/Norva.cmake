@@ -75,7 +75,10 @@ function(norva_tests folder)
     add_test(NAME ${name} COMMAND ${binary} --test_file=${stem})
     # "ninja <test name>" builds the program that runs it.
     add_custom_target(${name} DEPENDS ${binary})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # The time-out only ends a hung test: every wait in a test has its own
+    # bound, and a file of many cases, each starting its peers, takes many
+    # minutes on a machine busy with other work.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
     if(stem MATCHES "ThreadedTest$")
       set_tests_properties(${name} PROPERTIES LABELS threaded)
     endif()
