@@ -546,6 +546,11 @@ void TDrawPanel::SetSaveData(const TXMLNode* pNode) {
 
 // ---------------------------------------------------------------- mouse
 
+void TDrawPanel::vRememberShift(TShiftState Shift) {
+  u32LastShift_.store(Shift.u32GetBits(), std::memory_order_relaxed);
+  pThread_->vWake();
+}
+
 void TDrawPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   vRememberShift(Shift);
   const TPoint p = BackPlanePoint(X, Y);

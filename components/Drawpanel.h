@@ -275,7 +275,9 @@ class TDrawPanel : public TCustomControl {
     field = value;
     Repaint();
   }
-  void vRememberShift(TShiftState Shift) { u32LastShift_.store(Shift.u32GetBits(), std::memory_order_relaxed); }
+  // Kept for the drag thread, which it wakes: the thread sleeps while the
+  // left button is up.
+  void vRememberShift(TShiftState Shift);
   // One side of the back plane (x: the width, y: the height), as the
   // public setters describe.
   void vSetBackPlaneSide(std::int32_t TPoint::*pAxis, std::int32_t i32Side);

@@ -1,7 +1,5 @@
 #include "components/DrawpanelThread.h"
 
-#include <chrono>
-
 #include "components/Drawpanel.h"
 
 TDPThread::TDPThread(TDrawPanel* pPanel, std::uint16_t u16Step) : pPanel_(pPanel), u16Step_(u16Step) {}
@@ -16,6 +14,13 @@ void TDPThread::vSetRunning(bool bRunning) {
   wake_.notify_all();
 }
 
+void TDPThread::vWake() {
+  // Taken once, after the change: a wait that has just found the old state
+  // cannot miss this wake-up.
+  { std::lock_guard lock(wakeMutex_); }
+  wake_.notify_all();
+}
+
 void TDPThread::vStop() {
   {
     std::lock_guard lock(wakeMutex_);
@@ -27,17 +32,13 @@ void TDPThread::vStop() {
 
 void TDPThread::Execute() {
   while (!Terminated()) {
-    if (!bRunning_.load()) {
+    {
       std::unique_lock lock(wakeMutex_);
-      wake_.wait(lock, [this] { return bRunning_.load() || Terminated(); });
-      continue;
+      wake_.wait(lock, [this] {
+        return Terminated() || (bRunning_.load() && pPanel_->GetShiftStateOnParentPlane().Contains(ssLeft));
+      });
     }
-    if (!pPanel_->GetShiftStateOnParentPlane().Contains(ssLeft)) {
-      std::unique_lock lock(wakeMutex_);
-      wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return Terminated(); });
-      continue;
-    }
-    if (!Synchronize([this] { vDragStep(); })) break;
+    if (Terminated() || !Synchronize([this] { vDragStep(); })) break;
   }
 }
 

@@ -17,8 +17,8 @@ class TDrawPanel;
 // the panel goes. Between steps the thread reads only the panel's last shift
 // state (an atomic); each step runs on the GUI thread through Synchronize,
 // and only while the left button is still held there, so a released button
-// ends the dragging at once. Paused (waiting, no polling) while the panel has
-// no icons.
+// ends the dragging at once. Asleep (waiting, no polling) while the panel has
+// no icons or the button is up.
 class TDPThread : public TThread {
  public:
   TDPThread(TDrawPanel* pPanel, std::uint16_t u16Step);
@@ -28,6 +28,8 @@ class TDPThread : public TThread {
   void vSetStep(std::uint16_t u16Step) { u16Step_ = u16Step; }
   // Any thread: run (the panel has icons) or pause.
   void vSetRunning(bool bRunning);
+  // Any thread: the panel's shift state has changed.
+  void vWake();
   // GUI thread: ends the loop and waits for it, serving hand-overs meanwhile.
   void vStop();
 
