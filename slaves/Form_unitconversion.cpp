@@ -71,6 +71,7 @@ void TUnitConversion::FormShow(TObject*) {
   for (TUnitConversionFrame* pFrame : ExtFrames) {
     pFrame->vUpdateLayout();
     pFrame->vUpdate();
+    pFrame->UseButton->SetEnabled(false);
   }
   for (std::size_t i = 1; i < ExtSheets.size(); ++i) {
     const TSlaveFrame* pModule = m_pSlave->pGetModule(static_cast<std::uint32_t>(i));

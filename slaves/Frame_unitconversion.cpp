@@ -223,8 +223,6 @@ void TUnitConversionFrame::vUpdate() {
   vLoadFromPorts();
   vUpdateAlarmBar("AI1", AI1);
   vUpdateAlarmBar("AI2", AI2);
-  // The edits show what the ports hold: nothing to use until one changes.
-  UseButton->SetEnabled(false);
 }
 
 void TUnitConversionFrame::vUpdateLayout() {

@@ -93,9 +93,10 @@ TEST_F(UnitConversionTest, ShowRoutineFollowsTheSlavesModules) {
   EXPECT_FALSE(window.Visible());
 }
 
-// Every reload from the ports (opening, opening again, the slave window's
-// activation rebinding the window) leaves nothing to use.
-TEST_F(UnitConversionTest, UseIsEnabledOnlyByAnEdit) {
+// The show routine leaves nothing to use, also when the window is opened
+// again while open; an edit enables Use. (A binding without a show, the
+// slave window's activation, reloads the edits and leaves Use enabled.)
+TEST_F(UnitConversionTest, OpeningLeavesUseDisabledUntilAnEdit) {
   for (const std::uint8_t u8Type : {1, 4, 5}) {
     SCOPED_TRACE(int{u8Type});
     TMDIChild* pSlave = pNewSlave(u8Type);
@@ -103,10 +104,9 @@ TEST_F(UnitConversionTest, UseIsEnabledOnlyByAnEdit) {
     pSlave->UnitConversionMenuItem->Click();
     ASSERT_TRUE(window.Visible());
     EXPECT_FALSE(base().UseButton->Enabled()) << "on opening";
+    pSlave->OnActivate(pSlave);
     pSlave->UnitConversionMenuItem->Click();
     EXPECT_FALSE(base().UseButton->Enabled()) << "on opening again";
-    pSlave->OnActivate(pSlave);
-    EXPECT_FALSE(base().UseButton->Enabled()) << "on activating the slave window";
     TEdit* pEdit = u8Type == 1 ? base().AI1.UnitEdit : base().CI1.UnitEdit;
     pEdit->SetText(pEdit->Text() + "1");
     EXPECT_TRUE(base().UseButton->Enabled()) << "after an edit";
