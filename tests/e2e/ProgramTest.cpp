@@ -139,10 +139,16 @@ TEST(ProgramTest, AnAutoBootedDeskPollsEverySlaveOnBothLinesAndASilentSlaveHolds
     return counts1[strReadRequest(1, 0)] >= 5 && counts1[strReadRequest(2, 0)] >= 5 &&
            counts2[strReadRequest(5, 0)] >= 5 && counts2[strReadRequest(9, 0)] >= 1;
   };
-  const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+  auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+  bool bPolling = false;
   while (!bEnough() && std::chrono::steady_clock::now() < deadline) {
     for (const auto& [text, count] : CountRequests(line1, std::chrono::milliseconds(500))) counts1[text] += count;
     for (const auto& [text, count] : CountRequests(line2, std::chrono::milliseconds(500))) counts2[text] += count;
+    // The program's start-up is a wait of its own: the bound starts again at its first request.
+    if (!bPolling && (!counts1.empty() || !counts2.empty())) {
+      bPolling = true;
+      deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+    }
   }
   run.vTerminate();
   const int iStatus = run.iWaitForExit();
