@@ -103,12 +103,6 @@ struct TPc {
   }
 };
 
-// A free port on 127.0.0.1.
-int iFreePort() {
-  TRawListener listener;
-  return listener.iPort();
-}
-
 // ------------------------------------------------------------ the stack alone
 
 TEST(CommStackTest, MakesPacketsUnderFreshKeys) {
@@ -802,7 +796,7 @@ TEST(MeshTest, ThreePcsEndUpConnectedEachToEach) {
   std::unique_ptr<TPc> pA, pB, pC;
   // One port number on three loopback addresses.
   for (int iTry = 0; iTry < 5 && !pC; ++iTry) {
-    const int iPort = iFreePort();
+    const int iPort = iFreeServerPort();
     try {
       pA = std::make_unique<TPc>("127.0.0.1", "AAAA", iPort);
       pA->vListen();

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <deque>
+#include <random>
 
 #include "comm/Tnetportframe.h"
 #include "foundation/Definitions.h"
@@ -175,3 +176,25 @@ class TRawListener {
   int m_iFd = -1;
   int m_iPort = 0;
 };
+
+// A port number for servers a test starts later on 127.0.0.1 to 127.0.0.3,
+// free on all three when asked. It lies below the range the system hands to
+// connecting sockets (32768 and up), which other tests' connections use all
+// the time; only another test's server could take it in between, and that
+// one picks at random among twelve thousand.
+inline int iFreeServerPort() {
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> range(20000, 32000);
+  for (;;) {
+    const int iPort = range(random);
+    bool bFree = true;
+    for (const char* pszAddress : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+      sockaddr_in address = TRawPeer::Address(iPort);
+      inet_pton(AF_INET, pszAddress, &address.sin_addr);
+      const int iFd = socket(AF_INET, SOCK_STREAM, 0);
+      bFree = bFree && bind(iFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(iFd);
+    }
+    if (bFree) return iPort;
+  }
+}

@@ -74,11 +74,6 @@ struct TOtherPc {
   }
 };
 
-int iFreePort() {
-  TRawListener probe;
-  return probe.iPort();
-}
-
 // A desk of one slave (address 1 on COM1) whose server opens at start-up on
 // the port; the slave's ID.
 String strWriteServingDesk(const TProgramRun& run, int iPort) {
@@ -140,7 +135,7 @@ class NetworkTest : public ::testing::Test {
   }
 
   TProgramRun run;
-  const int iPort = iFreePort();
+  const int iPort = iFreeServerPort();
   String strSlaveId;
   std::unique_ptr<TRawPeer> pStranger;
   TOtherPc pc{iPort};

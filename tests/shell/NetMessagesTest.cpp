@@ -36,11 +36,6 @@ const String ADDRESS_A = "127.0.0.2";
 const String ADDRESS_B = "127.0.0.1";
 const String ADDRESS_C = "127.0.0.3";
 
-int iFreePort() {
-  TRawListener listener;
-  return listener.iPort();
-}
-
 TMessageBoxRecorder& boxes() { return *TMessageBoxRecorder::pGetInstalled(); }
 
 // A message as another PC received it.
@@ -166,7 +161,7 @@ String strReplaced(String strText, const String& strFrom, const String& strTo) {
 
 class NetMessagesTest : public ::testing::Test {
  protected:
-  NetMessagesTest() : port(iFreePort()), b(ADDRESS_B, "BBBB", port) {
+  NetMessagesTest() : port(iFreeServerPort()), b(ADDRESS_B, "BBBB", port) {
     pForm = new TMainForm(Application);
     pTools = std::make_unique<TToolWindows>();
     pForm->Show();
@@ -383,7 +378,7 @@ TEST_F(NetMessagesTest, RemoteWindowsFollowTheirHostAndLeaveWithItsConnection) {
 
 TEST_F(NetMessagesTest, ARemoteWindowClosedWhileItsRequestWaitsIsNeverCalledBack) {
   // The host is the raw frame peer, which acknowledges only when told to.
-  const int iPortA = iFreePort();
+  const int iPortA = iFreeServerPort();
   netA().vSetBindAddress(ADDRESS_B);
   netA().vOpen(IntToStr(iPortA));
   TRawPeer host(iPortA);

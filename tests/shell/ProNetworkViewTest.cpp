@@ -89,12 +89,6 @@ TEST(ProNetworkViewRulesTest, SettingsReadAndWritten) {
 
 // ------------------------------------------------------------ two PCs
 
-// A free port on 127.0.0.1.
-int iFreePort() {
-  TRawListener listener;
-  return listener.iPort();
-}
-
 // One PC on its own loopback address; as the main window does, it answers
 // ServerGetServerInfo only when told to, and takes a peer's server info into
 // the connection it came on.
@@ -159,7 +153,7 @@ struct TPc {
 
 class ProNetworkViewTest : public ::testing::Test {
  protected:
-  ProNetworkViewTest() : port(iFreePort()), a(ADDRESS_A, "AAAA", port), b(ADDRESS_B, "BBBB", port) {
+  ProNetworkViewTest() : port(iFreeServerPort()), a(ADDRESS_A, "AAAA", port), b(ADDRESS_B, "BBBB", port) {
     b.bAnswerServerInfo = false;
     b.net().vOpen();
     view.vSetSettingsTree(&a.settings);
