@@ -304,13 +304,18 @@ TEST_F(ProNetworkViewTest, RowsAreActiveAfterTrafficAndIdleThreeStepsLater) {
   vConnectToB();
   auto& frame = *view.ConnectionListView;
   TNetPortConnection& connection = *a.net().pGetConnection(0);
-  // Frames arrived during the handshake; let the last one settle.
-  vPumpFor(std::chrono::milliseconds(100));
+  // Frames arrived during the handshake.
   ASSERT_NE(connection.u8GetActivityCount(), 0);
   EXPECT_EQ(rowColor(1), frame.OpenActiveLed->tdGetOFFColor());
-  for (int step = 0; step < 3; ++step) frame.LayoutUpdateTimer(frame.LayoutUpdate);
-  EXPECT_EQ(connection.u8GetActivityCount(), 0);
-  EXPECT_EQ(rowColor(1), frame.OpenIdleLed->tdGetOFFColor());
+  // Three steps with no frame in between leave the row idle; a late frame
+  // of the handshake starts the count again, and the steps are taken again.
+  const auto packets = [&] { return connection.u32GetPacketsReceived() + connection.u32GetPacketsSent(); };
+  EXPECT_TRUE(bPumpUntil([&] {
+    const std::uint32_t u32Before = packets();
+    for (int step = 0; step < 3; ++step) frame.LayoutUpdateTimer(frame.LayoutUpdate);
+    const bool bIdle = connection.u8GetActivityCount() == 0 && rowColor(1) == frame.OpenIdleLed->tdGetOFFColor();
+    return bIdle && packets() == u32Before;
+  }));
   EXPECT_EQ(frame.OpenIdleLed->tdGetOFFColor(), RGB(200, 255, 200));
   EXPECT_EQ(frame.OpenActiveLed->tdGetOFFColor(), RGB(200, 180, 255));
   EXPECT_EQ(frame.ClosedLed->tdGetOFFColor(), RGB(255, 200, 200));
