@@ -12,6 +12,7 @@ Every wait is bounded; the program and the simulators are ended by their
 own PIDs; the directory is removed at the end.
 """
 import os
+import random
 import shutil
 import signal
 import socket
@@ -132,9 +133,17 @@ class Modem:
 
 
 def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+    """A TCP port for the program's server, free when asked: below the range
+    the system hands to connecting sockets (32768 and up), which a busy
+    machine's other programs take and give back all the time."""
+    while True:
+        port = random.randint(20000, 32000)
+        with socket.socket() as probe:
+            try:
+                probe.bind(("0.0.0.0", port))
+                return port
+            except OSError:
+                continue
 
 
 class Desk:
@@ -149,6 +158,9 @@ class Desk:
         self.modems = []
         self.program = None
         self.start_time = None
+        # The modems' lines, and when the program first held each open.
+        self.lines = set()
+        self.line_opened = {}
 
     def __enter__(self):
         try:
@@ -187,6 +199,7 @@ class Desk:
                 if time.monotonic() > deadline or self.modems[-1].process.poll() is not None:
                     raise RuntimeError("simulated modem on COM%d did not start" % port)
                 time.sleep(0.05)
+            self.lines.add(os.path.realpath(link))
 
     def start(self):
         """Starts the program; its output goes to output.txt beside it."""
@@ -258,12 +271,29 @@ class Desk:
         return total
 
     def wait_all_answered(self, bound):
+        """Waits for every slave's first answer, noting meanwhile when the
+        program opens each modem's line (line_opened)."""
         deadline = time.monotonic() + bound
         while time.monotonic() < deadline and self.running():
+            self._note_line_opens()
             if len(self.snapshot()[1]) == self.slave_count:
                 return True
-            time.sleep(0.05)
+            time.sleep(0.02)
         return len(self.snapshot()[1]) == self.slave_count
+
+    def _note_line_opens(self):
+        fd_dir = "/proc/%d/fd" % self.program.pid
+        try:
+            fds = os.listdir(fd_dir)
+        except OSError:
+            return
+        for fd in fds:
+            try:
+                target = os.readlink(os.path.join(fd_dir, fd))
+            except OSError:
+                continue
+            if target in self.lines and target not in self.line_opened:
+                self.line_opened[target] = time.monotonic()
 
     def rss_kib(self):
         with open("/proc/%d/status" % self.program.pid) as file:
