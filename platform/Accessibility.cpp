@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -151,18 +150,6 @@ void vRenameFieldsNear(const QWidget* pLabel) {
   }
 }
 
-// A click as the mouse gives it at that point, so the control acts as for
-// the operator.
-void vClickAt(QWidget* pTarget, const QPointF& point) {
-  QPointer<QWidget> pWidget = pTarget;
-  const QPointF global = pWidget->mapToGlobal(point);
-  QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(pWidget, &press);
-  if (!pWidget) return;
-  QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(pWidget, &release);
-}
-
 // Something a painted control draws, with no widget and no children of its
 // own: a part of it or a cell of a grid.
 class TDrawnAccessible : public QAccessibleInterface {
@@ -250,7 +237,7 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
       QAccessibleWidget::doAction(name);
       return;
     }
-    vClickAt(widget(), QRectF(widget()->rect()).center());
+    vSendLeftClick(widget(), QRectF(widget()->rect()).center());
   }
 
   // The widget's children, then the parts it reports.
@@ -331,7 +318,7 @@ QAccessible::State TPartAccessible::state() const {
 }
 
 void TPartAccessible::doAction(const QString& name) {
-  if (name == pressAction() && isValid()) vClickAt(m_pOwner->pPaintedWidget(), QRectF(rectInOwner()).center());
+  if (name == pressAction() && isValid()) vSendLeftClick(m_pOwner->pPaintedWidget(), QRectF(rectInOwner()).center());
 }
 
 class TGridAccessible;

@@ -64,20 +64,30 @@ void vSimulateMouse(TControl* pControl, TSimulatedMouse kind, TMouseButton butto
   QCoreApplication::sendEvent(pWidget, &event);
 }
 
-void vSimulateClick(TControl* pControl, TMouseButton button, int x, int y) {
-  QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr;
-  if (pWidget == nullptr) return;
-  QPointer<QWidget> pTarget = pWidget->childAt(x, y);
-  if (!pTarget) pTarget = pWidget;
-  const QPointF local = pTarget->mapFrom(pWidget, QPointF(x, y));
-  const QPointF global = pWidget->mapToGlobal(QPointF(x, y));
-  const Qt::MouseButton qbutton = qbuttonOf(button);
+namespace {
+
+// A press and release of the button at the widget's point, to the widget.
+void vSendClick(QWidget* pWidget, const QPointF& local, Qt::MouseButton qbutton) {
+  QPointer<QWidget> pTarget = pWidget;
+  const QPointF global = pWidget->mapToGlobal(local);
   QMouseEvent press(QEvent::MouseButtonPress, local, global, qbutton, heldButtons | qbutton, Qt::NoModifier);
   QCoreApplication::sendEvent(pTarget, &press);
   if (!pTarget) return;
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, qbutton, heldButtons, Qt::NoModifier);
   QCoreApplication::sendEvent(pTarget, &release);
 }
+
+}  // namespace
+
+void vSimulateClick(TControl* pControl, TMouseButton button, int x, int y) {
+  QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr;
+  if (pWidget == nullptr) return;
+  QWidget* pTarget = pWidget->childAt(x, y);
+  if (pTarget == nullptr) pTarget = pWidget;
+  vSendClick(pTarget, pTarget->mapFrom(pWidget, QPointF(x, y)), qbuttonOf(button));
+}
+
+void vSendLeftClick(QWidget* pWidget, const QPointF& point) { vSendClick(pWidget, point, Qt::LeftButton); }
 
 void vSimulateContextMenu(TControl* pControl, int x, int y) {
   QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr;

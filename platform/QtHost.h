@@ -16,6 +16,10 @@ inline QString qsFromString(const String& text) {
 }
 inline String strFromQString(const QString& text) { return text.toLatin1().toStdString(); }
 
+// A left press and release at the widget's point, as the mouse gives them
+// (InputSimulation.cpp); the widget may be gone after the press.
+void vSendLeftClick(QWidget* pWidget, const QPointF& point);
+
 // Holds the widget of one control. The control deletes it; a widget that Qt
 // has already deleted (with a parent) is not deleted twice.
 struct TControlHost {
