@@ -95,6 +95,14 @@ struct TPc {
   bool bGot(const String& strType) const {
     return std::find(messages.begin(), messages.end(), strType) != messages.end();
   }
+  // A packet of this type still waits for its acknowledge.
+  bool bAwaits(const String& strType) const {
+    for (std::uint32_t i = 0; i < stack.u32GetPacketCount(); ++i) {
+      const TCommStackPacket* pPacket = stack.pGetPacket(i);
+      if (pPacket->strTypeName == strType && !pPacket->bGetHandled()) return true;
+    }
+    return false;
+  }
   TCommStackPacket* pFindByKey(const String& strKey) {
     for (std::uint32_t i = 0; i < stack.u32GetPacketCount(); ++i) {
       if (stack.pGetPacket(i)->strKey == strKey) return stack.pGetPacket(i);
@@ -814,6 +822,9 @@ TEST(MeshTest, ThreePcsEndUpConnectedEachToEach) {
   TPc& c = *pC;
   b.net().vConnectTo("127.0.0.1");
   ASSERT_TRUE(bPumpUntil([&] { return a.u32Authenticated() == 1 && b.u32Authenticated() == 1; }));
+  // A has answered B's server list request before C comes: answered later,
+  // it would list C to B while C dials B, and both would dial.
+  ASSERT_TRUE(bPumpUntil([&] { return !b.bAwaits("ServerGetServerList"); }));
   c.net().vConnectTo("127.0.0.1");
   // A lists B to C; C connects to B; nobody connects twice.
   ASSERT_TRUE(bPumpUntil([&] {
