@@ -73,7 +73,7 @@ class TXMLFile {
   void vWriteLines();
   void vParseLines();
 
-  TXMLNodes m_Nodes{"TXMLFile::NodeList"};
+  TXMLNodes m_Nodes;
   TXMLLines m_Lines;
   std::uint32_t m_u32ParsePosition = 0;
   std::uint32_t m_u32LineCount = 0;

@@ -66,7 +66,7 @@ class TXMLNode {
   String strGetAsText() const;
 
  private:
-  TXMLNodes m_Nodes{"TXMLNode::NodeList"};
+  TXMLNodes m_Nodes;
   TXMLAttributes m_Attributes;
 };
 
