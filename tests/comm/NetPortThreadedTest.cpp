@@ -123,8 +123,13 @@ TEST_F(NetPortTest, CarriesPacketsBothWaysWithCountersAndBodies) {
     EXPECT_TRUE(pPacket->bGetSent());
   };
   b.port.vQueuePacket(pUpdate);
-  a.port.vQueuePacket(pMakePacket("ServerPing", "K002", ""));
-  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1 && b.received.size() == 1 && iSent == 1; }));
+  auto pPing = pMakePacket("ServerPing", "K002", "");
+  a.port.vQueuePacket(pPing);
+  // The receiver may have the bytes before the sender's thread has counted
+  // them; a packet is marked sent after its bytes are counted.
+  ASSERT_TRUE(bPumpUntil([&] {
+    return a.received.size() == 1 && b.received.size() == 1 && iSent == 1 && pPing->bGetSent();
+  }));
   EXPECT_TRUE(bSentOnGui);
   EXPECT_EQ(pUpdate->u8GetState(), TCommStackPacket::STATE_SENT);
 
