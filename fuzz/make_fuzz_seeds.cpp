@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "automation/Tactionitem.h"
@@ -96,6 +97,24 @@ void vSerialSeeds() {
                                                 raw(strFrame.substr(0, 5)) + raw(strFrame.substr(5)) + strSet);
 }
 
+// A module's tree text with only the first port of each kind (DO, DI, AO,
+// AI, CO, CI): every kind of node and line of a whole module in a third of
+// its 11 KB, since the targets that read modules cost by the byte.
+String strModuleSample(const String& strModule) {
+  TXMLFile tree;
+  tree.vSetAsText(strModule);
+  TXMLNodes& ports = *tree[0u]->pGetNodes();
+  std::set<String> kinds;
+  for (std::uint32_t i = 0; i < ports.u32GetCount();) {
+    if (kinds.insert(ports.pGetItem(i)->strName.substr(0, 2)).second) {
+      ++i;
+    } else {
+      ports.bDelete(i);
+    }
+  }
+  return tree.strGetAsText();
+}
+
 void vSlaveSeeds(TForm* pMainForm) {
   for (std::uint8_t u8Type = 1; u8Type <= 5; ++u8Type) {
     TMDIChild slave(pMainForm, 0, 0, 1);
@@ -109,10 +128,16 @@ void vSlaveSeeds(TForm* pMainForm) {
     if (u8Type == 1) vWrite("fuzz_slave_node", strName, strSlaveNode(slave));
     if (u8Type == 5) vWrite("fuzz_slave_node", strName + "-network", slave.strBuildSlaveXml());
     const String strModule = strTreeText([&](TXMLFile& tree) { slave.Ext0->vWriteSettings(tree.AddNode("EXTENSION_0"), 1); });
-    if (u8Type == 1) vWrite("fuzz_tree_parse", "module", strModule);
+    // The parser costs by the byte and reads any node alike: one port's.
+    if (u8Type == 1) {
+      vWrite("fuzz_tree_parse", "port", strTreeText([&](TXMLFile& tree) {
+               slave.Ext0->pGetPortList()->pGetItem(0)->vWriteXml(tree.AddNode(TSlaveFrame::PORT_IDENTIFIERS[0]));
+             }));
+    }
     // Types 1 and 4 with the writers on (byte / 6 odd).
     if (u8Type == 1 || u8Type == 4) {
-      vWrite("fuzz_module_data", strName, strByte(6 + u8Type) + strModule + '\0' + slave.Ext0->strGetOutputBits());
+      vWrite("fuzz_module_data", strName,
+             strByte(6 + u8Type) + strModuleSample(strModule) + '\0' + slave.Ext0->strGetOutputBits());
     }
   }
 }
