@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "automation/Tactionitem.h"
 #include "comm/Tnetportframe.h"
@@ -97,20 +98,32 @@ void vSerialSeeds() {
                                                 raw(strFrame.substr(0, 5)) + raw(strFrame.substr(5)) + strSet);
 }
 
-// A module's tree text with only the first port of each kind (DO, DI, AO,
-// AI, CO, CI): every kind of node and line of a whole module in a third of
-// its 11 KB, since the targets that read modules cost by the byte.
-String strModuleSample(const String& strModule) {
+// The tree text with each module node (EXTENSION_n, at any depth) cut to
+// the first port of each kind (DO, DI, AO, AI, CO, CI): every
+// kind of node and line of the whole in a third of its size, since the
+// targets that read modules and slaves cost by the byte.
+String strOnePortOfEachKind(const String& strText) {
   TXMLFile tree;
-  tree.vSetAsText(strModule);
-  TXMLNodes& ports = *tree[0u]->pGetNodes();
-  std::set<String> kinds;
-  for (std::uint32_t i = 0; i < ports.u32GetCount();) {
-    if (kinds.insert(ports.pGetItem(i)->strName.substr(0, 2)).second) {
-      ++i;
-    } else {
-      ports.bDelete(i);
+  tree.vSetAsText(strText);
+  auto vCut = [](TXMLNode* pModule) {
+    if (pModule->strName.rfind("EXTENSION_", 0) != 0) return;
+    TXMLNodes& ports = *pModule->pGetNodes();
+    std::set<String> kinds;
+    for (std::uint32_t i = 0; i < ports.u32GetCount();) {
+      if (kinds.insert(ports.pGetItem(i)->strName.substr(0, 2)).second) {
+        ++i;
+      } else {
+        ports.bDelete(i);
+      }
     }
+  };
+  std::vector<TXMLNode*> pending;
+  for (std::uint32_t i = 0; i < tree.u32GetNodeCount(); ++i) pending.push_back(tree[i]);
+  while (!pending.empty()) {
+    TXMLNode* pNode = pending.back();
+    pending.pop_back();
+    vCut(pNode);
+    for (std::uint32_t i = 0; i < pNode->u32GetNodeCount(); ++i) pending.push_back(pNode->pGetNode(i));
   }
   return tree.strGetAsText();
 }
@@ -123,10 +136,10 @@ void vSlaveSeeds(TForm* pMainForm) {
     slave.vGenerateIds();
     slave.vSetAddress(u8Type);
     slave.vSetName("Slave " + std::to_string(u8Type));
-    // A slave node is some 45 KB: one of each form, of different types.
+    // One of each form, of different types.
     const String strName = "type" + std::to_string(u8Type);
-    if (u8Type == 1) vWrite("fuzz_slave_node", strName, strSlaveNode(slave));
-    if (u8Type == 5) vWrite("fuzz_slave_node", strName + "-network", slave.strBuildSlaveXml());
+    if (u8Type == 1) vWrite("fuzz_slave_node", strName, strOnePortOfEachKind(strSlaveNode(slave)));
+    if (u8Type == 5) vWrite("fuzz_slave_node", strName + "-network", strOnePortOfEachKind(slave.strBuildSlaveXml()));
     const String strModule = strTreeText([&](TXMLFile& tree) { slave.Ext0->vWriteSettings(tree.AddNode("EXTENSION_0"), 1); });
     // The parser costs by the byte and reads any node alike: one port's.
     if (u8Type == 1) {
@@ -137,7 +150,7 @@ void vSlaveSeeds(TForm* pMainForm) {
     // Types 1 and 4 with the writers on (byte / 6 odd).
     if (u8Type == 1 || u8Type == 4) {
       vWrite("fuzz_module_data", strName,
-             strByte(6 + u8Type) + strModuleSample(strModule) + '\0' + slave.Ext0->strGetOutputBits());
+             strByte(6 + u8Type) + strOnePortOfEachKind(strModule) + '\0' + slave.Ext0->strGetOutputBits());
     }
   }
 }
@@ -169,14 +182,14 @@ void vWorkspaceSeeds(const String& strDir) {
   const String strText = MainForm->WPLoader->strGetData();
   MainForm->WPLoader->Clear();
   if (strText.empty()) throw Exception("workspace does not open");
-  vWrite("fuzz_workspace_load", "sealed", strByte(2) + strText);
+  vWrite("fuzz_workspace_load", "sealed", strByte(2) + strOnePortOfEachKind(strText));
   vWrite("fuzz_workspace_load", "file", strByte(0) + strRead(strFile));
 
   // A slave's update, as another PC announces it.
   const TMDIChild* pSlave = MainForm->pGetSlaveList()->pGetItem(0);
   for (std::uint16_t u16Type = 0; u16Type < 48; ++u16Type) {
     const String strName = strGetNetPacketTypeName(u16Type);
-    if (strName == "ServerSlaveUpdate") vWrite("fuzz_net_message", strName, strByte(u16Type) + pSlave->strBuildSlaveXml());
+    if (strName == "ServerSlaveUpdate") vWrite("fuzz_net_message", strName, strByte(u16Type) + strOnePortOfEachKind(pSlave->strBuildSlaveXml()));
   }
 
   MainForm->vSaveSettings();
