@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "foundation/Txmlnode.h"
 #include "fuzz/FuzzApplication.h"
 #include "platform/MessageBoxRecorder.h"
+#include "tests/ProcEntries.h"
 
 namespace {
 
@@ -105,14 +105,6 @@ void vDropAll(bool bReset) {
   while (!peers.empty()) vDrop(peers.size() - 1, bReset);
 }
 
-// The process's threads: each connection runs one of its own.
-std::size_t szThreadCount() {
-  std::size_t szCount = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++szCount;
-  return szCount;
-}
-
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char*** pArgv) {
@@ -136,7 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** pArgv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t szSize) {
   // With the port listening and no connection; libFuzzer's own threads have
   // started by the first input.
-  static const std::size_t szIdleThreads = szThreadCount();
+  static const std::size_t szIdleThreads = szProcEntries("task");
   TScript script{pu8Data, pu8Data + szSize};
   while (!script.bDone()) {
     const std::uint8_t u8Step = script.u8Next();
@@ -179,9 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t s
     // Sleeps only until the next event: each step of a close is a hand-over.
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  // And their threads end, serving their last hand-overs: the next input,
-  // and the leak check after this one, start from a port as it began.
-  while (szThreadCount() > szIdleThreads) {
+  // And their threads (one each) end, serving their last hand-overs: the
+  // next input, and the leak check after this one, start from a port as it
+  // began.
+  while (szProcEntries("task") > szIdleThreads) {
     if (std::chrono::steady_clock::now() > deadline) std::abort();
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::microseconds(200));

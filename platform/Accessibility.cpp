@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <map>
+#include <optional>
 
 #include "platform/AccessibilityInternal.h"
 #include "platform/QtHost.h"
@@ -185,7 +186,6 @@ class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterfa
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
-  QRect rectInOwner() const;
   TPaintedAccessible* m_pOwner;
   int m_iIndex;
 };
@@ -276,6 +276,14 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
     return facts().parts ? facts().parts() : std::vector<TAccessiblePart>();
   }
   int iPartCount() const { return static_cast<int>(parts().size()); }
+  // The part at the index as the control reports it now; none when the
+  // control is gone or shows fewer parts.
+  std::optional<TAccessiblePart> part(int iIndex) const {
+    if (!isValid()) return std::nullopt;
+    std::vector<TAccessiblePart> all = parts();
+    if (iIndex >= static_cast<int>(all.size())) return std::nullopt;
+    return std::move(all[static_cast<std::size_t>(iIndex)]);
+  }
   QWidget* pPaintedWidget() const { return widget(); }
 
   QVariant currentValue() const override { return facts().qsValue.toInt(); }
@@ -290,35 +298,44 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
 
 TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, int iIndex) : m_pOwner(pOwner), m_iIndex(iIndex) {}
 
-bool TPartAccessible::isValid() const { return m_pOwner->isValid() && m_iIndex < m_pOwner->iPartCount(); }
+bool TPartAccessible::isValid() const { return m_pOwner->part(m_iIndex).has_value(); }
 QAccessibleInterface* TPartAccessible::parent() const { return m_pOwner; }
 
 QString TPartAccessible::text(QAccessible::Text t) const {
-  if (t != QAccessible::Name || !isValid()) return QString();
-  return qsFromString(m_pOwner->parts()[static_cast<std::size_t>(m_iIndex)].name);
+  if (t != QAccessible::Name) return QString();
+  const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
+  return part ? qsFromString(part->name) : QString();
 }
 
-QRect TPartAccessible::rectInOwner() const {
-  if (!isValid()) return QRect();
-  const TRect rect = m_pOwner->parts()[static_cast<std::size_t>(m_iIndex)].rect;
-  return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+namespace {
+
+// Where a part shows, in its control's pixels.
+QRect qrectOf(const TAccessiblePart& part) {
+  return QRect(part.rect.left, part.rect.top, part.rect.right - part.rect.left, part.rect.bottom - part.rect.top);
 }
+
+}  // namespace
 
 QRect TPartAccessible::rect() const {
-  const QRect inOwner = rectInOwner();
+  const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
+  const QRect inOwner = part ? qrectOf(*part) : QRect();
   if (inOwner.isEmpty()) return QRect();
   return QRect(m_pOwner->pPaintedWidget()->mapToGlobal(inOwner.topLeft()), inOwner.size());
 }
 
 QAccessible::State TPartAccessible::state() const {
+  const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
   QAccessible::State state;
-  state.invalid = !isValid();
-  state.invisible = !state.invalid && !m_pOwner->pPaintedWidget()->rect().intersects(rectInOwner());
+  state.invalid = !part;
+  state.invisible = part && !m_pOwner->pPaintedWidget()->rect().intersects(qrectOf(*part));
   return state;
 }
 
 void TPartAccessible::doAction(const QString& name) {
-  if (name == pressAction() && isValid()) vSendLeftClick(m_pOwner->pPaintedWidget(), QRectF(rectInOwner()).center());
+  if (name != pressAction()) return;
+  if (const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex)) {
+    vSendLeftClick(m_pOwner->pPaintedWidget(), QRectF(qrectOf(*part)).center());
+  }
 }
 
 class TGridAccessible;

@@ -5,7 +5,6 @@
 // and strangers that never authenticate.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/MessageBoxRecorder.h"
+#include "tests/ProcEntries.h"
 #include "tests/comm/NetTestPeer.h"
 
 namespace {
@@ -73,12 +73,6 @@ std::unique_ptr<TRawPeer> pPeerFrom(const char* pszAddress, int iPort) {
   const bool bConnected = bind(iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
                           connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
   return std::make_unique<TRawPeer>(TRawPeer::TAccepted{}, bConnected ? iFd : (close(iFd), -1));
-}
-
-// The entries of a /proc/self folder: the process's threads or descriptors.
-std::size_t szProcEntries(const char* pszFolder) {
-  const std::filesystem::directory_iterator entries(std::string("/proc/self/") + pszFolder);
-  return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
 }
 
 class NetPortTest : public ::testing::Test {
