@@ -17,6 +17,7 @@
 #include "foundation/Txmlnode.h"
 #include "fuzz/FuzzApplication.h"
 #include "platform/Forms.h"
+#include "slaves/TSlave.h"
 
 namespace {
 

@@ -402,7 +402,7 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 void TGraphic::TSurfaceDeleter::operator()(TSurface* p) const { delete p; }
 
 TGraphic::TGraphic() : surface_(new TSurface) {}
-TGraphic::TGraphic(const TGraphic& other) : surface_(new TSurface{other.surface_->image.copy()}) {}
+TGraphic::TGraphic(const TGraphic& other) : surface_(new TSurface) { surface_->image = other.surface_->image.copy(); }
 TGraphic::~TGraphic() = default;
 
 int TGraphic::Width() const { return surface_->image.width(); }

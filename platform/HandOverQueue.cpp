@@ -32,9 +32,12 @@ struct THandOverHub {
   std::thread::id guiThread;
 };
 
+// Never destroyed: a worker still running when the process exits may hand
+// over after static destruction has begun. It must meet a hub that refuses
+// it or waits, not a freed one.
 THandOverHub& Hub() {
-  static THandOverHub hub;
-  return hub;
+  static THandOverHub* const pHub = new THandOverHub;
+  return *pHub;
 }
 
 }  // namespace
