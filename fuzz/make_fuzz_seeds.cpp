@@ -13,7 +13,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "automation/Tactionitem.h"
 #include "comm/Tnetportframe.h"
@@ -98,33 +97,33 @@ void vSerialSeeds() {
                                                 raw(strFrame.substr(0, 5)) + raw(strFrame.substr(5)) + strSet);
 }
 
-// The tree text with each module node (EXTENSION_n, at any depth) cut to
-// the first port of each kind (DO, DI, AO, AI, CO, CI): every
-// kind of node and line of the whole in a third of its size, since the
-// targets that read modules and slaves cost by the byte.
+// Cuts each module node (EXTENSION_n) in the list, at any depth, to the
+// first port of each kind (DO, DI, AO, AI, CO, CI).
+void vCutModules(TXMLNodes& nodes) {
+  for (std::uint32_t i = 0; i < nodes.u32GetCount(); ++i) {
+    TXMLNodes& children = *nodes.pGetItem(i)->pGetNodes();
+    if (nodes.pGetItem(i)->strName.rfind("EXTENSION_", 0) != 0) {
+      vCutModules(children);
+      continue;
+    }
+    std::set<String> kinds;
+    for (std::uint32_t j = 0; j < children.u32GetCount();) {
+      if (kinds.insert(children.pGetItem(j)->strName.substr(0, 2)).second) {
+        ++j;
+      } else {
+        children.bDelete(j);
+      }
+    }
+  }
+}
+
+// The tree text with every module cut to one port of each kind: every kind
+// of node and line of the whole in a third of its size, since the targets
+// that read modules and slaves cost by the byte.
 String strOnePortOfEachKind(const String& strText) {
   TXMLFile tree;
   tree.vSetAsText(strText);
-  auto vCut = [](TXMLNode* pModule) {
-    if (pModule->strName.rfind("EXTENSION_", 0) != 0) return;
-    TXMLNodes& ports = *pModule->pGetNodes();
-    std::set<String> kinds;
-    for (std::uint32_t i = 0; i < ports.u32GetCount();) {
-      if (kinds.insert(ports.pGetItem(i)->strName.substr(0, 2)).second) {
-        ++i;
-      } else {
-        ports.bDelete(i);
-      }
-    }
-  };
-  std::vector<TXMLNode*> pending;
-  for (std::uint32_t i = 0; i < tree.u32GetNodeCount(); ++i) pending.push_back(tree[i]);
-  while (!pending.empty()) {
-    TXMLNode* pNode = pending.back();
-    pending.pop_back();
-    vCut(pNode);
-    for (std::uint32_t i = 0; i < pNode->u32GetNodeCount(); ++i) pending.push_back(pNode->pGetNode(i));
-  }
+  vCutModules(*tree.pGetNodes());
   return tree.strGetAsText();
 }
 
