@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "comm/Netmessagetypes.h"
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
 #include "foundation/Definitions.h"
@@ -12,21 +13,6 @@
 #include "platform/ExtCtrls.h"
 
 namespace {
-
-// Message type numbers the stack acts on.
-enum : std::uint16_t {
-  MT_SERVER_ACK = 2,
-  MT_SERVER_NACK = 3,
-  MT_GET_SERVER_LIST = 9,
-  MT_SERVER_LIST = 10,
-  MT_PING = 13,
-  MT_AUTH_REQUEST = 14,
-  MT_AUTH_RESPONSE = 15,
-  MT_AUTH_GRANTED = 16,
-  MT_AUTH_DENIED = 17,
-  MT_FIRST_SERIAL = 20,
-  MT_LAST_SERIAL = 41
-};
 
 // The answer callback must not end a timer pass.
 void vReportSafely(TCommStackPacket* pPacket) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "comm/Netmessagetypes.h"
 #include "comm/Tcommstackpacket.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
@@ -18,7 +19,8 @@ constexpr std::size_t READ_CHUNK = 64 * 1024;
 
 // Received message types that carry a tree body.
 bool bHasBody(std::uint16_t u16Type) {
-  return u16Type == 5 || u16Type == 6 || u16Type == 8 || u16Type == 12 || u16Type == 46;
+  return u16Type == MT_SERVER_SLAVE_LIST || u16Type == MT_SERVER_SLAVE_UPDATE ||
+         u16Type == MT_SERVER_SLAVE_CREATE || u16Type == MT_SERVER_SERVER_INFO || u16Type == MT_SLAVE_REMOTE_SET;
 }
 
 }  // namespace

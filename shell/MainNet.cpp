@@ -9,6 +9,7 @@
 // logged and otherwise ignored.
 #include <exception>
 
+#include "comm/Netmessagetypes.h"
 #include "comm/Tcommstack.h"
 #include "comm/Tnetport.h"
 #include "foundation/Definitions.h"
@@ -18,18 +19,6 @@
 #include "slaves/TSlave.h"
 
 namespace {
-
-enum : std::uint16_t {
-  MT_SERVER_GET_SLAVE_LIST = 4,
-  MT_SERVER_SLAVE_LIST = 5,
-  MT_SERVER_SLAVE_UPDATE = 6,
-  MT_SERVER_SLAVE_CLOSE = 7,
-  MT_SERVER_SLAVE_CREATE = 8,
-  MT_SERVER_GET_SERVER_INFO = 11,
-  MT_SERVER_SERVER_INFO = 12,
-  MT_SLAVE_REMOTE_GET = 44,
-  MT_SLAVE_REMOTE_SET = 46
-};
 
 const String NO_SLAVE_ID = "00000000";
 constexpr std::size_t SERVER_ID_LENGTH = 4;

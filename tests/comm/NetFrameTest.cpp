@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "comm/Netmessagetypes.h"
 #include "comm/Tnetportframe.h"
 #include "foundation/Definitions.h"
 
@@ -165,3 +167,29 @@ TEST(NetFrameCodecTest, UnknownTypeNumberNamesZero) {
 }
 
 }  // namespace
+
+TEST(NetMessageTypes, NumbersNameTheirRowsInTheTypeTable) {
+  const std::pair<TNetMessageType, const char*> cases[] = {
+      {MT_SERVER_ACK, "ServerAck"},
+      {MT_SERVER_NACK, "ServerNack"},
+      {MT_SERVER_GET_SLAVE_LIST, "ServerGetSlaveList"},
+      {MT_SERVER_SLAVE_LIST, "ServerSlaveList"},
+      {MT_SERVER_SLAVE_UPDATE, "ServerSlaveUpdate"},
+      {MT_SERVER_SLAVE_CLOSE, "ServerSlaveClose"},
+      {MT_SERVER_SLAVE_CREATE, "ServerSlaveCreate"},
+      {MT_GET_SERVER_LIST, "ServerGetServerList"},
+      {MT_SERVER_LIST, "ServerServerList"},
+      {MT_SERVER_GET_SERVER_INFO, "ServerGetServerInfo"},
+      {MT_SERVER_SERVER_INFO, "ServerServerInfo"},
+      {MT_PING, "ServerPing"},
+      {MT_AUTH_REQUEST, "ServerAuthenticationRequest"},
+      {MT_AUTH_RESPONSE, "ServerAuthenticationRequestResponse"},
+      {MT_AUTH_GRANTED, "ServerAuthenticationGranted"},
+      {MT_AUTH_DENIED, "ServerAuthenticationDenied"},
+      {MT_FIRST_SERIAL, "ACK"},
+      {MT_LAST_SERIAL, "RST"},
+      {MT_SLAVE_REMOTE_GET, "SlaveRemoteGet"},
+      {MT_SLAVE_REMOTE_SET, "SlaveRemoteSet"},
+  };
+  for (const auto& [u16Type, pcName] : cases) EXPECT_EQ(strGetNetPacketTypeName(u16Type), pcName) << u16Type;
+}
