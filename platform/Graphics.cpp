@@ -81,8 +81,24 @@ void TFont::SetStyle(TFontStyles style) {
   vChanged();
 }
 
+namespace {
+
+// The face bold text of a family is drawn in. Liberation Sans Narrow's own
+// bold keeps one-pixel stems at the windows' sizes when drawn in whole
+// pixels, so it reads as regular text; the bold of Liberation Sans, the
+// family it narrows, has two-pixel stems and open counters there.
+QString qsFamilyFor(const TFont& font) {
+  const QString qsName = qsFromString(font.Name());
+  if (font.Style().Contains(fsBold) && qsName == QLatin1String(TFont::kDefaultName)) {
+    return QStringLiteral("Liberation Sans");
+  }
+  return qsName;
+}
+
+}  // namespace
+
 QFont qfontFromFont(const TFont& font) {
-  QFont qfont(qsFromString(font.Name()));
+  QFont qfont(qsFamilyFor(font));
   qfont.setPixelSize(std::max(1, std::abs(font.Height())));
   qfont.setBold(font.Style().Contains(fsBold));
   qfont.setItalic(font.Style().Contains(fsItalic));
@@ -213,21 +229,13 @@ bool bPatternOn(TPenStyle style, int n) {
 // The pixels a pen of this width covers around an edge at coordinate e.
 int iBandStart(int e, int width) { return e - width / 2; }
 
-// At these sizes the hinted bold face has the regular one's one-pixel stems;
-// a second pass one pixel to the right gives bold its weight, as small
-// raster bold faces have it, in whole pixels still. That pixel belongs to
-// the text's width.
-int iTextWidth(const QFont& font, const QString& text) {
-  const int overhang = font.bold() && !text.isEmpty() ? 1 : 0;
-  return QFontMetrics(font).horizontalAdvance(text) + overhang;
-}
+int iTextWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text); }
 
 void vWriteText(QPainter& painter, const QFont& font, TColor color, int x, int y, const QString& text) {
   painter.setFont(font);
   painter.setPen(QColor::fromRgb(qrgbFromColor(color)));
   const int baseline = y + QFontMetrics(font).ascent();
   painter.drawText(QPoint(x, baseline), text);
-  if (font.bold()) painter.drawText(QPoint(x + 1, baseline), text);
 }
 
 }  // namespace

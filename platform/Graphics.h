@@ -110,7 +110,9 @@ class TBrush {
 // (Size); setting one sets the other. Height keeps the class library's sign:
 // negative, as Size gives it; either sign draws the same pixel height. The
 // default face is Liberation Sans Narrow 8 (11 pixels): as narrow as the
-// system font the windows' pixel sizes were laid out for.
+// system font the windows' pixel sizes were laid out for; its bold text is
+// drawn in Liberation Sans Bold, whose stems and counters stay apart in
+// whole pixels.
 //
 // OnChange lets the control that owns the font follow every change; a copy
 // does not carry it, and assigning a font to another fires the target's.

@@ -93,22 +93,60 @@ TEST_F(GraphicsTest, TextCellIsOpaqueUnlessTheBrushIsClear) {
   EXPECT_EQ(canvas->Pixels(50, 10), clWhite);
 }
 
-TEST_F(GraphicsTest, BoldTextHasTwoPixelStemsInWholePixels) {
+// The background regions that the text's ink encloses (counters of "o",
+// "%"), found by filling the background from the bitmap's edge.
+int iEnclosedGaps(TCanvas* pCanvas, int iWidth, int iHeight) {
+  std::vector<int> seen(static_cast<std::size_t>(iWidth * iHeight), 0);
+  int iGaps = 0;
+  for (int y0 = 0; y0 < iHeight; ++y0) {
+    for (int x0 = 0; x0 < iWidth; ++x0) {
+      if (seen[static_cast<std::size_t>(y0 * iWidth + x0)] != 0 || pCanvas->Pixels(x0, y0) != clWhite) continue;
+      bool bReachesEdge = false;
+      std::vector<TPoint> todo{TPoint(x0, y0)};
+      seen[static_cast<std::size_t>(y0 * iWidth + x0)] = 1;
+      while (!todo.empty()) {
+        const TPoint p = todo.back();
+        todo.pop_back();
+        bReachesEdge = bReachesEdge || p.x == 0 || p.y == 0 || p.x == iWidth - 1 || p.y == iHeight - 1;
+        for (const TPoint next : {TPoint(p.x + 1, p.y), TPoint(p.x - 1, p.y), TPoint(p.x, p.y + 1), TPoint(p.x, p.y - 1)}) {
+          if (next.x < 0 || next.y < 0 || next.x >= iWidth || next.y >= iHeight) continue;
+          int& iSeen = seen[static_cast<std::size_t>(next.y * iWidth + next.x)];
+          if (iSeen != 0 || pCanvas->Pixels(next.x, next.y) != clWhite) continue;
+          iSeen = 1;
+          todo.push_back(next);
+        }
+      }
+      iGaps += bReachesEdge ? 0 : 1;
+    }
+  }
+  return iGaps;
+}
+
+// Bold in the default face at the windows' sizes (labels and lamp texts 11
+// pixels, the "Operation" lamp 13): two-pixel stems, in whole pixels, and
+// glyphs whose inner gaps stay open, so "[%]" and "Counter" read as such.
+TEST_F(GraphicsTest, BoldTextHasTwoPixelStemsAndOpenCountersInWholePixels) {
   vPinTestFont();
-  bitmap.SetSize(40, 20);
-  canvas->Brush.SetStyle(bsClear);
+  constexpr int kWidth = 80;
+  constexpr int kHeight = 24;
+  bitmap.SetSize(kWidth, kHeight);
   canvas->Font.SetColor(clBlack);
-  // The columns that hold ink of a stem: one for regular text, two for bold;
-  // every pixel is the font's colour or the background's.
-  const auto stemColumns = [&](TFontStyles style) {
+  const auto vWrite = [&](int iHeight, TFontStyles style, const String& text) {
     canvas->Brush.SetColor(clWhite);
-    canvas->FillRect(TRect(0, 0, 40, 20));
+    canvas->FillRect(TRect(0, 0, kWidth, kHeight));
+    canvas->Brush.SetStyle(bsClear);
+    canvas->Font.SetHeight(-iHeight);
     canvas->Font.SetStyle(style);
-    canvas->TextOut(10, 2, "l");
+    canvas->TextOut(4, 4, text);
+  };
+  // The columns that hold ink of a stem; every pixel is the font's colour or
+  // the background's.
+  const auto stemColumns = [&](int iHeight, TFontStyles style) {
+    vWrite(iHeight, style, "l");
     int iColumns = 0;
-    for (int x = 0; x < 40; ++x) {
+    for (int x = 0; x < kWidth; ++x) {
       bool bInk = false;
-      for (int y = 0; y < 20; ++y) {
+      for (int y = 0; y < kHeight; ++y) {
         const TColor pixel = canvas->Pixels(x, y);
         EXPECT_TRUE(pixel == clBlack || pixel == clWhite) << x << "," << y;
         bInk = bInk || pixel == clBlack;
@@ -117,8 +155,19 @@ TEST_F(GraphicsTest, BoldTextHasTwoPixelStemsInWholePixels) {
     }
     return iColumns;
   };
-  EXPECT_EQ(stemColumns(TFontStyles{}), 1);
-  EXPECT_EQ(stemColumns(TFontStyles{fsBold}), 2);
+  const struct {
+    String text;
+    int iGaps;  // at least
+  } cases[] = {{"[%]", 2}, {"o", 1}, {"Counter", 1}};
+  for (const int iHeight : {11, 13}) {
+    SCOPED_TRACE(iHeight);
+    EXPECT_EQ(stemColumns(iHeight, TFontStyles{}), 1);
+    EXPECT_EQ(stemColumns(iHeight, TFontStyles{fsBold}), 2);
+    for (const auto& c : cases) {
+      vWrite(iHeight, TFontStyles{fsBold}, c.text);
+      EXPECT_GE(iEnclosedGaps(canvas, kWidth, kHeight), c.iGaps) << c.text;
+    }
+  }
 }
 
 TEST_F(GraphicsTest, SystemColoursMapToFixedValues) {
