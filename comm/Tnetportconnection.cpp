@@ -390,12 +390,29 @@ void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket) {
 void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
   m_u8State = STATE_READ_DATA;
   std::array<std::uint8_t, READ_CHUNK> au8Chunk;
+  String strPayload;
   while (!Terminated()) {
     const int iRead = socket.ReceiveBuf(au8Chunk.data(), static_cast<int>(au8Chunk.size()));
     if (iRead <= 0) break;
-    m_Reader.vFeed(au8Chunk.data(), static_cast<std::size_t>(iRead),
-                   [this](const String& strPayload) { vOnFrame(strPayload); });
-    vHandOverReceived();
+    const std::uint8_t* pu8At = au8Chunk.data();
+    std::size_t szLeft = static_cast<std::size_t>(iRead);
+    // Frame by frame: each is handled before the next is looked at, so what
+    // a frame changes (the handshake completing) holds for the next one.
+    while (!Terminated()) {
+      // Asked afresh for each frame: the frame before may have completed the handshake.
+      const std::uint32_t u32LengthLimit =
+          m_bAuthenticated ? NetFrame::MAX_FRAME_LENGTH : NetFrame::HANDSHAKE_FRAME_LENGTH;
+      const auto cut = m_Reader.tcCutFrame(pu8At, szLeft, strPayload, u32LengthLimit);
+      if (cut == TNetFrameReader::TCut::tcNeedMore) break;
+      if (cut == TNetFrameReader::TCut::tcTooLong) {
+        // More than any handshake needs: the stranger goes without costing more.
+        ++m_u32FramesDropped;
+        Synchronize([&] { socket.Close(); });
+        m_u8State = STATE_IDLE;
+        return;
+      }
+      vOnFrame(strPayload);
+    }
     if (static_cast<std::size_t>(iRead) < au8Chunk.size()) break;
   }
   m_u8State = STATE_IDLE;
@@ -411,8 +428,10 @@ void TNetPortConnection::vOnFrame(const String& strPayload) {
   m_u8ActivityCount = ACTIVITY_FRAMES;
   m_u32BytesReceived += static_cast<std::uint32_t>(strPayload.size() + NetFrame::HEADER_LENGTH);
   ++m_u32PacketsReceived;
+  const bool bAuthenticated = m_bAuthenticated;
   NetFrame::TMessage message;
-  if (NetFrame::drDecodePayload(strPayload, m_bCompressionOn, m_Compressor, message) !=
+  if (NetFrame::drDecodePayload(strPayload, m_bCompressionOn, m_Compressor, message,
+                                bAuthenticated ? NetFrame::u32PayloadLimit : NetFrame::u32HandshakePayloadLimit) !=
       NetFrame::TDecodeResult::drOk) {
     ++m_u32FramesDropped;
     return;
@@ -432,21 +451,20 @@ void TNetPortConnection::vOnFrame(const String& strPayload) {
   pPacket->vSetStatus(TCommStackPacket::STATUS_DELIVERED);
   pPacket->vSetState(TCommStackPacket::STATE_DONE);
   pPacket->strData = std::move(message.strData);
-  if (bHasBody(message.u16Type)) pPacket->vCreateBody();
-  m_Received.push_back(std::move(pPacket));
+  // Before the handshake nothing is handled that has a body: none is parsed.
+  if (bAuthenticated && bHasBody(message.u16Type)) pPacket->vCreateBody();
+  vHandOver(pPacket);
 }
 
-void TNetPortConnection::vHandOverReceived() {
-  if (m_Received.empty()) return;
-  // One hand-over for all the packets of one read, in the order they came.
+void TNetPortConnection::vHandOver(const TCommStackPacketRef& pPacket) {
+  // The thread waits until the packet is handled: one frame at a time is
+  // all a connection keeps from its peer, the rest waits in the socket and
+  // TCP slows the peer down to the pace of the desk.
   Synchronize([&] {
     auto pSelf = pKeepAlive();
-    for (const TCommStackPacketRef& pPacket : m_Received) {
-      // Each on its own: a handler that throws costs only its own packet.
-      vDispatchEvent([&] {
-        if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, this);
-      });
-    }
+    // A handler that throws costs only its own packet.
+    vDispatchEvent([&] {
+      if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, this);
+    });
   });
-  m_Received.clear();
 }

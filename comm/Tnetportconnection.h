@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "comm/Tnetportframe.h"
 #include "foundation/Tcompressor.h"
@@ -45,9 +44,21 @@ using TNetPacketEvent = std::function<void(const TCommStackPacketRef&, TNetPortC
 // member runs on the GUI thread. Shared state: m_Mutex guards the queue, the
 // socket pointer and the texts; counters and the state are atomics.
 //
+// Budget: frames are handed over one at a time, each handled before the
+// next is cut from the bytes read, so a connection never holds more than one
+// read (64 KB), one frame and its message; while the desk is busy with its
+// frame, the connection reads nothing and TCP slows its peer down.
+//
+// Before the handshake has completed (bGetAuthenticated), the peer is a
+// stranger: a frame longer than HANDSHAKE_FRAME_LENGTH closes the connection
+// before its bytes are collected, no payload inflates past the handshake's
+// bound, and no body is parsed. Each frame is judged by the state that the
+// frames before it left, so what comes right after the grant in one read
+// counts as authenticated. After it, each type inflates to its own bound.
+//
 // Bad input: a bad frame (bad length, a payload that does not inflate, is
-// too short or has no hex type) is dropped and counted, and the reader goes
-// on with the bytes after it.
+// too short, has no hex type or inflates past its bound) is dropped and
+// counted, and the reader goes on with the bytes after it.
 class TNetPortConnection : public TThread,
                            public std::enable_shared_from_this<TNetPortConnection> {
  public:
@@ -188,7 +199,7 @@ class TNetPortConnection : public TThread,
   void vPacketWritten(const TCommStackPacketRef& pPacket);
   void vReadData(TCustomWinSocket& socket);
   void vOnFrame(const String& strPayload);
-  void vHandOverReceived();
+  void vHandOver(const TCommStackPacketRef& pPacket);
 
   static std::atomic<std::uint32_t> s_u32NextId;
   const std::uint32_t m_u32Id;
@@ -207,7 +218,7 @@ class TNetPortConnection : public TThread,
   std::uint32_t m_u32SoftwareVersionNumber = 0;    // GUI thread
   std::uint8_t m_u8Type = TYPE_NONE;                // GUI thread
   std::uint8_t m_u8ErrorKind = eeGeneral;           // GUI thread
-  bool m_bAuthenticated = false;                    // GUI thread
+  std::atomic<bool> m_bAuthenticated{false};        // set on the GUI thread, read by both
   bool m_bPasswordSent = false;                     // GUI thread
   bool m_bDenied = false;                           // GUI thread
   std::chrono::steady_clock::time_point m_HandshakeDeadline;  // GUI thread
@@ -225,7 +236,6 @@ class TNetPortConnection : public TThread,
   // Connection thread only.
   TCompressor m_Compressor;
   TNetFrameReader m_Reader;
-  std::vector<TCommStackPacketRef> m_Received;  // cut from the last read, not yet handed over
   TCommStackPacketRef m_pSending;  // the packet whose frame is being written
   String m_strOutgoing;            // its frame
   std::size_t m_szOutgoingSent = 0;

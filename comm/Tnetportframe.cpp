@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "comm/Netmessagetypes.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
 
@@ -30,22 +31,52 @@ String strEncodeFrame(const String& strTypeName, const String& strKey, const Str
   return strFrame;
 }
 
+std::uint32_t u32PayloadLimit(std::uint16_t u16Type) {
+  switch (u16Type) {
+    case MT_SERVER_SLAVE_LIST:
+      return SLAVE_LIST_PAYLOAD_LENGTH;
+    case MT_SERVER_SLAVE_UPDATE:
+    case MT_SERVER_SLAVE_CREATE:
+    case MT_SLAVE_REMOTE_SET:
+      return SLAVE_NODE_PAYLOAD_LENGTH;
+    case MT_SERVER_SERVER_INFO:
+      return SERVER_INFO_PAYLOAD_LENGTH;
+    case MT_SERVER_LIST:
+      return SERVER_LIST_PAYLOAD_LENGTH;
+    default:
+      return SMALL_PAYLOAD_LENGTH;
+  }
+}
+
+std::uint32_t u32HandshakePayloadLimit(std::uint16_t) { return HANDSHAKE_PAYLOAD_LENGTH; }
+
 TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompressor& compressor,
-                              TMessage& message) {
+                              TMessage& message, TPayloadLimit limitOf) {
+  const String strHead = bCompressed ? compressor.strInflatePrefix(strPayload, PAYLOAD_HEAD_LENGTH)
+                                     : strPayload.substr(0, PAYLOAD_HEAD_LENGTH);
   String strPlain;
-  if (bCompressed) {
-    if (compressor.i32DecompressString(strPayload, strPlain, MAX_PAYLOAD_LENGTH) != TCompressor::COMPRESSOR_OK) {
+  if (strHead.size() < PAYLOAD_HEAD_LENGTH) {
+    // A whole stream that short, or no stream at all.
+    if (bCompressed &&
+        compressor.i32DecompressString(strPayload, strPlain, PAYLOAD_HEAD_LENGTH) != TCompressor::COMPRESSOR_OK) {
       return TDecodeResult::drInflateFailed;
     }
-  } else {
-    strPlain = strPayload;
+    return TDecodeResult::drTooShort;
   }
-  if (strPlain.size() < 4 + KEY_LENGTH) return TDecodeResult::drTooShort;
-  const String strType = strPlain.substr(0, 4);
+  const String strType = strHead.substr(0, 4);
   if (!NorvaBase::bIsHexString(strType)) return TDecodeResult::drBadType;
   message.u16Type = static_cast<std::uint16_t>(NorvaBase::StringHexToInt(strType));
+  const std::uint32_t u32Limit = limitOf(message.u16Type);
+  if (!bCompressed) {
+    if (strPayload.size() > u32Limit) return TDecodeResult::drTooLarge;
+    strPlain = strPayload;
+  } else {
+    const std::int32_t i32Result = compressor.i32DecompressString(strPayload, strPlain, u32Limit);
+    if (i32Result == TCompressor::COMPRESSOR_OUTPUT_LIMIT) return TDecodeResult::drTooLarge;
+    if (i32Result != TCompressor::COMPRESSOR_OK) return TDecodeResult::drInflateFailed;
+  }
   message.strKey = strPlain.substr(4, KEY_LENGTH);
-  strPlain.erase(0, 4 + KEY_LENGTH);
+  strPlain.erase(0, PAYLOAD_HEAD_LENGTH);
   message.strData = std::move(strPlain);
   return TDecodeResult::drOk;
 }
@@ -61,20 +92,29 @@ void TNetFrameReader::vReset() {
 
 void TNetFrameReader::vFeed(const std::uint8_t* pu8Bytes, std::size_t szCount,
                             const TOnFrame& onFrame) {
-  std::size_t i = 0;
-  while (i < szCount) {
+  String strPayload;
+  while (tcCutFrame(pu8Bytes, szCount, strPayload) == TCut::tcFrame) onFrame(strPayload);
+}
+
+TNetFrameReader::TCut TNetFrameReader::tcCutFrame(const std::uint8_t*& pu8Bytes, std::size_t& szCount,
+                                                  String& strPayload, std::uint32_t u32LengthLimit) {
+  const std::uint8_t* const pu8End = pu8Bytes + szCount;
+  auto taken = [&](TCut cut) {
+    szCount = static_cast<std::size_t>(pu8End - pu8Bytes);
+    return cut;
+  };
+  while (pu8Bytes < pu8End) {
     switch (m_Step) {
       case TStep::tsSearch: {
-        const std::uint8_t* pu8Start = std::find(pu8Bytes + i, pu8Bytes + szCount, NetFrame::FRAME_START);
-        i = static_cast<std::size_t>(pu8Start - pu8Bytes);
-        if (i == szCount) break;
-        ++i;
+        pu8Bytes = std::find(pu8Bytes, pu8End, NetFrame::FRAME_START);
+        if (pu8Bytes == pu8End) break;
+        ++pu8Bytes;
         m_Step = TStep::tsLength;
         m_u32LengthBytes = 0;
         break;
       }
       case TStep::tsLength: {
-        m_au8Length[m_u32LengthBytes++] = pu8Bytes[i++];
+        m_au8Length[m_u32LengthBytes++] = *pu8Bytes++;
         if (m_u32LengthBytes < 4) break;
         const std::uint32_t u32Length = (std::uint32_t{m_au8Length[0]} << 24) |
                                         (std::uint32_t{m_au8Length[1]} << 16) |
@@ -82,29 +122,34 @@ void TNetFrameReader::vFeed(const std::uint8_t* pu8Bytes, std::size_t szCount,
         if (u32Length == 0 || u32Length >= NetFrame::MAX_FRAME_LENGTH) {
           // Only the start byte is dropped: the next frame may begin inside
           // what was taken for a length, so those bytes are searched again.
+          // Four bytes cannot complete a frame.
           m_Step = TStep::tsSearch;
           const std::uint8_t au8Replay[4] = {m_au8Length[0], m_au8Length[1], m_au8Length[2],
                                              m_au8Length[3]};
-          vFeed(au8Replay, sizeof au8Replay, onFrame);
+          const std::uint8_t* pu8Replay = au8Replay;
+          std::size_t szReplay = sizeof au8Replay;
+          tcCutFrame(pu8Replay, szReplay, strPayload);
           break;
         }
+        m_Step = TStep::tsSearch;
+        if (u32Length >= u32LengthLimit) return taken(TCut::tcTooLong);
         m_u32FrameLength = u32Length;
         m_strFrame.clear();
         m_Step = TStep::tsPayload;
         break;
       }
       case TStep::tsPayload: {
-        const std::size_t szTake =
-            std::min<std::size_t>(szCount - i, m_u32FrameLength - m_strFrame.size());
-        m_strFrame.append(reinterpret_cast<const char*>(pu8Bytes + i), szTake);
-        i += szTake;
+        const std::size_t szTake = std::min<std::size_t>(static_cast<std::size_t>(pu8End - pu8Bytes),
+                                                         m_u32FrameLength - m_strFrame.size());
+        m_strFrame.append(reinterpret_cast<const char*>(pu8Bytes), szTake);
+        pu8Bytes += szTake;
         if (m_strFrame.size() < m_u32FrameLength) break;
         m_Step = TStep::tsSearch;
-        String strPayload;
+        strPayload.clear();
         strPayload.swap(m_strFrame);
-        onFrame(strPayload);
-        break;
+        return taken(TCut::tcFrame);
       }
     }
   }
+  return taken(TCut::tcNeedMore);
 }

@@ -19,11 +19,34 @@ namespace NetFrame {
 inline constexpr std::uint8_t FRAME_START = 0x02;
 inline constexpr std::uint32_t HEADER_LENGTH = 5;
 inline constexpr std::uint32_t MAX_FRAME_LENGTH = 1000000;  // lengths below it only
-// Bound of an inflated payload: far above any message the system sends, low
-// enough that a small hostile frame cannot make the receiver allocate
-// without end.
-inline constexpr std::uint32_t MAX_PAYLOAD_LENGTH = 16u * 1024u * 1024u;
 inline constexpr std::uint32_t KEY_LENGTH = 4;
+// The type number and the key that start every payload.
+inline constexpr std::uint32_t PAYLOAD_HEAD_LENGTH = 4 + KEY_LENGTH;
+
+// Until a connection's handshake has completed its peer may send only what
+// the handshake needs: acknowledges and the authentication messages, a few
+// dozen bytes. A longer frame is not even collected (the connection closes),
+// and no payload inflates past the handshake's bound.
+inline constexpr std::uint32_t HANDSHAKE_FRAME_LENGTH = 4 * 1024;
+inline constexpr std::uint32_t HANDSHAKE_PAYLOAD_LENGTH = 1024;
+
+// Bounds of an inflated payload (head included) by message type, each well
+// above the largest that this system writes, so that a peer cannot make the
+// receiver allocate more than what the type carries: the largest slave node
+// is about 60 KB (four modules of the most ports), a slave list holds at
+// most 126 of them; a server's information lists its connections (about
+// 400 bytes each), a server list their addresses; everything else carries a
+// key, a slave ID, a password or nothing.
+inline constexpr std::uint32_t SMALL_PAYLOAD_LENGTH = 1024;
+inline constexpr std::uint32_t SLAVE_NODE_PAYLOAD_LENGTH = 128 * 1024;
+inline constexpr std::uint32_t SLAVE_LIST_PAYLOAD_LENGTH = 10 * 1024 * 1024;
+inline constexpr std::uint32_t SERVER_INFO_PAYLOAD_LENGTH = 256 * 1024;
+inline constexpr std::uint32_t SERVER_LIST_PAYLOAD_LENGTH = 64 * 1024;
+// The bound for a message type once the handshake has completed.
+std::uint32_t u32PayloadLimit(std::uint16_t u16Type);
+// The bound for any message before it has.
+std::uint32_t u32HandshakePayloadLimit(std::uint16_t u16Type);
+using TPayloadLimit = std::uint32_t (*)(std::uint16_t u16Type);
 
 // One message as it travels: its type number, key and data text.
 struct TMessage {
@@ -33,7 +56,7 @@ struct TMessage {
 };
 
 // Why a received payload gave no message.
-enum class TDecodeResult { drOk, drInflateFailed, drTooShort, drBadType };
+enum class TDecodeResult { drOk, drInflateFailed, drTooShort, drBadType, drTooLarge };
 
 // The whole frame of a message; a type name that is not in the message type
 // table goes as "0000", a key is cut or padded with '0' to 4 characters.
@@ -42,9 +65,11 @@ enum class TDecodeResult { drOk, drInflateFailed, drTooShort, drBadType };
 String strEncodeFrame(const String& strTypeName, const String& strKey, const String& strData,
                       bool bCompressed, TCompressor& compressor);
 
-// The message of one frame payload.
+// The message of one frame payload. The type is read first, from the head
+// alone; the payload is then inflated only up to the type's limit, and one
+// that would pass it gives drTooLarge.
 TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompressor& compressor,
-                              TMessage& message);
+                              TMessage& message, TPayloadLimit limitOf = u32PayloadLimit);
 
 }  // namespace NetFrame
 
@@ -58,10 +83,18 @@ TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompr
 class TNetFrameReader {
  public:
   using TOnFrame = std::function<void(const String& strPayload)>;
+  enum class TCut { tcNeedMore, tcFrame, tcTooLong };
 
   // Cuts every frame that the bytes complete and hands its payload to
   // onFrame, in stream order.
   void vFeed(const std::uint8_t* pu8Bytes, std::size_t szCount, const TOnFrame& onFrame);
+  // Takes bytes from the front of the range until one frame is complete
+  // (tcFrame, its payload in strPayload) or all are taken (tcNeedMore); the
+  // range then starts at the first byte not taken. A header that announces
+  // a frame of u32LengthLimit bytes or more (below MAX_FRAME_LENGTH) gives
+  // tcTooLong at once, before its bytes are collected.
+  TCut tcCutFrame(const std::uint8_t*& pu8Bytes, std::size_t& szCount, String& strPayload,
+                  std::uint32_t u32LengthLimit = NetFrame::MAX_FRAME_LENGTH);
   void vReset();
 
  private:

@@ -130,3 +130,22 @@ String TCompressor::strGetErrorText(std::int32_t i32Code) {
       return "Unkown...";
   }
 }
+
+String TCompressor::strInflatePrefix(std::string_view strInput, std::uint32_t u32Count) {
+  String strOutput;
+  if (strInput.size() > std::numeric_limits<uInt>::max()) return strOutput;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return strOutput;
+  strOutput.resize(u32Count);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strInput.data()));
+  stream.avail_in = static_cast<uInt>(strInput.size());
+  stream.next_out = reinterpret_cast<Bytef*>(strOutput.data());
+  stream.avail_out = u32Count;
+  // Each call makes progress or reports why it cannot; the output is full
+  // after at most a few.
+  while (stream.avail_out > 0 && inflate(&stream, Z_NO_FLUSH) == Z_OK) {
+  }
+  strOutput.resize(u32Count - stream.avail_out);
+  inflateEnd(&stream);
+  return strOutput;
+}

@@ -41,6 +41,11 @@ class TCompressor {
   std::int32_t i32DecompressString(const String& strInput, String& strOutput,
                                    std::uint32_t u32OutputLimit = DEFAULT_OUTPUT_LIMIT);
 
+  // The first bytes of the inflated stream, at most u32Count of them, with
+  // no more inflated than that: fewer when the stream is shorter or breaks
+  // off. Lets a reader learn what a payload is before it pays for all of it.
+  String strInflatePrefix(std::string_view strInput, std::uint32_t u32Count);
+
   // The result of the last run.
   std::int32_t i32GetResult() const { return m_i32Result; }
   // The text of a result code ("Ok!", "Data error!", ...).

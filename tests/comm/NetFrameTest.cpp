@@ -148,8 +148,46 @@ TEST(NetFrameCodecTest, CapsInflatedPayloads) {
   const String strBomb = compressor.strCompress(String(20u * 1024u * 1024u, '0'));
   ASSERT_LT(strBomb.size(), NetFrame::MAX_FRAME_LENGTH);
   NetFrame::TMessage message;
-  EXPECT_EQ(NetFrame::drDecodePayload(strBomb, true, compressor, message),
-            NetFrame::TDecodeResult::drInflateFailed);
+  EXPECT_EQ(NetFrame::drDecodePayload(strBomb, true, compressor, message), NetFrame::TDecodeResult::drTooLarge);
+}
+
+TEST(NetFrameCodecTest, EachTypeInflatesOnlyToItsOwnBound) {
+  TCompressor compressor;
+  struct TCase {
+    const char* pszType;
+    std::uint32_t u32Bound;
+  } cases[] = {
+      {"ServerPing", NetFrame::SMALL_PAYLOAD_LENGTH},
+      {"ServerAck", NetFrame::SMALL_PAYLOAD_LENGTH},
+      {"ServerAuthenticationRequestResponse", NetFrame::SMALL_PAYLOAD_LENGTH},
+      {"ServerSlaveUpdate", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH},
+      {"ServerSlaveCreate", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH},
+      {"SlaveRemoteSet", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH},
+      {"ServerSlaveList", NetFrame::SLAVE_LIST_PAYLOAD_LENGTH},
+      {"ServerServerInfo", NetFrame::SERVER_INFO_PAYLOAD_LENGTH},
+      {"ServerServerList", NetFrame::SERVER_LIST_PAYLOAD_LENGTH},
+      {"SET", NetFrame::SMALL_PAYLOAD_LENGTH},
+  };
+  for (const TCase& c : cases) {
+    const std::uint32_t u32Data = c.u32Bound - NetFrame::PAYLOAD_HEAD_LENGTH;
+    const String strHead = NetFrame::strEncodeFrame(c.pszType, "KEY1", "", false, compressor).substr(NetFrame::HEADER_LENGTH);
+    for (const bool bCompressed : {true, false}) {
+      NetFrame::TMessage message;
+      const auto drDecode = [&](std::uint32_t u32Size, NetFrame::TPayloadLimit limitOf) {
+        const String strPlain = strHead + String(u32Size, 'd');
+        return NetFrame::drDecodePayload(bCompressed ? compressor.strCompress(strPlain) : strPlain, bCompressed,
+                                         compressor, message, limitOf);
+      };
+      EXPECT_EQ(drDecode(u32Data, NetFrame::u32PayloadLimit), NetFrame::TDecodeResult::drOk) << c.pszType;
+      EXPECT_EQ(message.strData.size(), u32Data);
+      EXPECT_EQ(drDecode(u32Data + 1, NetFrame::u32PayloadLimit), NetFrame::TDecodeResult::drTooLarge) << c.pszType;
+      // Before the handshake every type has the handshake's bound.
+      EXPECT_EQ(drDecode(NetFrame::HANDSHAKE_PAYLOAD_LENGTH - NetFrame::PAYLOAD_HEAD_LENGTH + 1,
+                         NetFrame::u32HandshakePayloadLimit),
+                NetFrame::TDecodeResult::drTooLarge)
+          << c.pszType;
+    }
+  }
 }
 
 TEST(NetFrameCodecTest, RefusesToEncodeWhatNoReceiverTakes) {

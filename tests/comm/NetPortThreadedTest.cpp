@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "comm/Tcommstackpacket.h"
@@ -84,6 +85,13 @@ class NetPortTest : public ::testing::Test {
     b.port.vConnectTo(LOOPBACK);
     ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1 && b.opened.size() == 1; }));
   }
+  // As the comm stack marks a pair whose handshake has completed: past it,
+  // each message type may carry what it is made for.
+  void vConnectAuthenticatedPair() {
+    vConnectPair();
+    a.port.pGetConnection(0)->vSetAuthenticated(true);
+    b.port.pGetConnection(0)->vSetAuthenticated(true);
+  }
   TListeningPort a;
   TListeningPort b;
 };
@@ -107,7 +115,7 @@ TEST_F(NetPortTest, AcceptsAndOpensConnections) {
 }
 
 TEST_F(NetPortTest, CarriesPacketsBothWaysWithCountersAndBodies) {
-  vConnectPair();
+  vConnectAuthenticatedPair();
   bool bSentOnGui = false;
   int iSent = 0;
   auto pUpdate = pMakePacket("ServerSlaveUpdate", "K001", "<SLAVE>\r\n\t<ADDRESS>7</ADDRESS>\r\n</SLAVE>\r\n");
@@ -418,6 +426,7 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
   TRawPeer peer(a.iPort());
   ASSERT_TRUE(peer.bConnected());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  a.opened[0]->vSetAuthenticated(true);
   TCompressor compressor;
   const String strGood1 = strWire("ServerPing", "P001", "");
   const String strGood2 = strWire("ServerSlaveUpdate", "P002", "<A>\r\n</A>\r\n");
@@ -440,11 +449,92 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
   TNetPortConnection* pConnection = a.port.pGetConnection(0);
   EXPECT_EQ(pConnection->u32GetFramesDropped(), 4u);
   EXPECT_TRUE(pConnection->bGetConnected());
-  // A frame whose inflated payload passes the cap is dropped too.
-  const String strBomb = compressor.strCompress("000DBOMB" + String(NetFrame::MAX_PAYLOAD_LENGTH, ' '));
-  peer.vSend(strRawFrame(strBomb) + strGood1);
-  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 10; }));
-  EXPECT_EQ(pConnection->u32GetFramesDropped(), 5u);
+  // A frame whose inflated payload passes its type's bound is dropped too,
+  // whatever the bound of another type.
+  for (const auto& [strHead, u32Bound] : {std::pair{String("000DBOMB"), NetFrame::SMALL_PAYLOAD_LENGTH},
+                                          std::pair{String("0006BOMB"), NetFrame::SLAVE_NODE_PAYLOAD_LENGTH},
+                                          std::pair{String("0005BOMB"), NetFrame::SLAVE_LIST_PAYLOAD_LENGTH}}) {
+    const String strBomb = compressor.strCompress(strHead + String(u32Bound, ' '));
+    peer.vSend(strRawFrame(strBomb) + strGood1);
+  }
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 12; }));
+  EXPECT_EQ(pConnection->u32GetFramesDropped(), 7u);
+  EXPECT_TRUE(pConnection->bGetConnected());
+}
+
+TEST_F(NetPortTest, AStrangerIsHeardOnlyAsFarAsTheHandshakeNeeds) {
+  a.vListen();
+  TRawPeer peer(a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  TNetPortConnection* pConnection = a.opened[0];
+  TCompressor compressor;
+  const String strNode = "<SLAVE>\r\n\t<ADDRESS>7</ADDRESS>\r\n</SLAVE>\r\n";
+  // A small message of any type is heard (the comm stack drops what it may
+  // not handle yet), but nothing of it is parsed.
+  peer.vSend(strWire("ServerSlaveUpdate", "UPD1", strNode));
+  // One that inflates past what any handshake message holds is dropped
+  // uninflated, and the connection stays.
+  peer.vSend(strRawFrame(compressor.strCompress("000FPASS" + String(NetFrame::HANDSHAKE_PAYLOAD_LENGTH, 'x'))));
+  peer.vSend(strWire("ServerAuthenticationRequestResponse", "PASS", "secret"));
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 2; }));
+  EXPECT_EQ(a.received[0]->strKey, "UPD1");
+  EXPECT_EQ(a.received[0]->strData, strNode);
+  EXPECT_EQ(a.received[0]->pGetBody(), nullptr);
+  EXPECT_EQ(a.received[1]->strData, "secret");
+  EXPECT_EQ(pConnection->u32GetFramesDropped(), 1u);
+  EXPECT_TRUE(pConnection->bGetConnected());
+
+  // A frame longer than the handshake needs closes the connection before
+  // its bytes are taken; what follows it is never heard.
+  String strNoise(NetFrame::HANDSHAKE_FRAME_LENGTH, '\0');
+  std::uint32_t u32Seed = 5;
+  for (char& c : strNoise) {
+    u32Seed = u32Seed * 1103515245u + 12345u;
+    c = static_cast<char>(u32Seed >> 16);
+  }
+  peer.vSend(strRawFrame(compressor.strCompress("0006LONG" + strNoise)) + strWire("ServerPing", "LATE", ""));
+  EXPECT_TRUE(peer.bWaitEnded());
+  ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
+  EXPECT_EQ(a.received.size(), 2u);
+  EXPECT_EQ(a.closed.size(), 1u);
+}
+
+TEST_F(NetPortTest, WhatFollowsTheGrantInOneReadCountsAsAuthenticated) {
+  // The other end accepts, grants and sends its requests straight after the
+  // grant, as a real peer does.
+  TRawListener listener;
+  b.port.vSetPortNumber(static_cast<std::uint32_t>(listener.iPort()));
+  b.port.vConnectTo(LOOPBACK);
+  TRawPeer server(TRawPeer::TAccepted{}, listener.iAccept());
+  ASSERT_TRUE(bPumpUntil([&] { return b.opened.size() == 1; }));
+  // As the comm stack does on the grant, while the connection's thread waits.
+  b.port.OnPacketReceived = [&](const TCommStackPacketRef& pPacket, TNetPortConnection* pConnection) {
+    if (pPacket->strTypeName == "ServerAuthenticationGranted") pConnection->vSetAuthenticated(true);
+    b.received.push_back(pPacket);
+  };
+  const String strNode = "<SLAVE>\r\n\t<ADDRESS>7</ADDRESS>\r\n</SLAVE>\r\n";
+  server.vSend(strWire("ServerSlaveUpdate", "EARL", strNode));
+  ASSERT_TRUE(bPumpUntil([&] { return b.received.size() == 1; }));
+  // A list whose frame is longer than any handshake frame.
+  String strName(NetFrame::HANDSHAKE_FRAME_LENGTH * 2, 'a');
+  std::uint32_t u32Seed = 3;
+  for (char& c : strName) {
+    u32Seed = u32Seed * 1103515245u + 12345u;
+    c = static_cast<char>('a' + (u32Seed >> 16) % 26);
+  }
+  const String strList = "<SLAVE>\r\n\t<NAME>" + strName + "</NAME>\r\n</SLAVE>\r\n";
+  ASSERT_GT(strWire("ServerSlaveList", "LIST", strList).size(), NetFrame::HANDSHAKE_FRAME_LENGTH);
+  server.vSend(strWire("ServerAuthenticationGranted", "GRNT", "") + strWire("ServerSlaveUpdate", "AFTR", strNode) +
+               strWire("ServerSlaveList", "LIST", strList));
+  ASSERT_TRUE(bPumpUntil([&] { return b.received.size() == 4; }));
+  EXPECT_EQ(b.received[0]->pGetBody(), nullptr);  // before the grant: not parsed
+  EXPECT_EQ(b.received[2]->strKey, "AFTR");
+  ASSERT_NE(b.received[2]->pGetBody(), nullptr);
+  EXPECT_EQ(b.received[2]->pGetBody()->GetNode("SLAVE")->strGetAttributeValue("ADDRESS", ""), "7");
+  EXPECT_EQ(b.received[3]->strData, strList);
+  EXPECT_NE(b.received[3]->pGetBody(), nullptr);
+  EXPECT_EQ(b.port.pGetConnection(0)->u32GetFramesDropped(), 0u);
+  EXPECT_TRUE(b.port.pGetConnection(0)->bGetConnected());
 }
 
 TEST_F(NetPortTest, AHandlerThatThrowsCostsOnlyItsOwnPacket) {
@@ -464,7 +554,7 @@ TEST_F(NetPortTest, AHandlerThatThrowsCostsOnlyItsOwnPacket) {
 }
 
 TEST_F(NetPortTest, CarriesLargeFramesWhole) {
-  vConnectPair();
+  vConnectAuthenticatedPair();
   // Incompressible data larger than the socket buffers: partial writes.
   String strData(600000, '\0');
   std::uint32_t u32Seed = 12345;

@@ -131,7 +131,9 @@ class TRawPeer {
     m_Reader.vFeed(reinterpret_cast<const std::uint8_t*>(acBuffer), static_cast<std::size_t>(received),
                    [&](const String& strPayload) {
                      NetFrame::TMessage message;
-                     if (NetFrame::drDecodePayload(strPayload, true, m_Compressor, message) ==
+                     // Whatever the program sends is taken, within or past a receiver's bounds.
+                     if (NetFrame::drDecodePayload(strPayload, true, m_Compressor, message,
+                                                   [](std::uint16_t) { return 64u * 1024u * 1024u; }) ==
                          NetFrame::TDecodeResult::drOk) {
                        m_Messages.push_back(message);
                      }

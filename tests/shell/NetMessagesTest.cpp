@@ -14,6 +14,7 @@
 #include "comm/Tcommstack.h"
 #include "comm/Tcomport.h"
 #include "comm/Tnetport.h"
+#include "comm/Tnetportframe.h"
 #include "foundation/Tbasiclog.h"
 #include "foundation/Tbasiclogitem.h"
 #include "foundation/Txmlfile.h"
@@ -23,6 +24,7 @@
 #include "platform/StdCtrls.h"
 #include "shell/Main.h"
 #include "slaves/TSlave.h"
+#include "slaves/Tslaveframe.h"
 #include "tests/comm/NetTestPeer.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/platform/EventPump.h"
@@ -598,3 +600,25 @@ TEST_F(NetMessagesTest, RemoteWindowsCountTowardsTheSlaveLimit) {
 }
 
 }  // namespace
+
+// The bounds a receiver puts on each message type leave room above the
+// largest message of that type that the program writes: a slave of the most
+// ports (a base unit of type 1 and three extensions of type 1, each port
+// with its own name) alone and as a full slave list.
+TEST(NetMessageBoundsTest, TheLargestSlaveTheProgramWritesFitsWithRoom) {
+  TForm mainForm(nullptr);
+  mainForm.SetFormStyle(fsMDIForm);
+  mainForm.Show();
+  TMDIChild slave(&mainForm, 0, 0, 1);
+  slave.Ext0->vSetDeviceType(1);
+  slave.vSetExtensions("111");
+  slave.vSetHostProgramId("AB12");
+  slave.vGenerateIds();
+  slave.vSetName(String(64, 'N'));
+  TXMLNode list;
+  slave.vWriteNetworkSettings(list.AddNode("SLAVE"));
+  const std::size_t szNode = list.strGetAsText().size();
+  EXPECT_GT(szNode, 40000u);  // the largest kind indeed
+  EXPECT_LT(szNode * 2, NetFrame::SLAVE_NODE_PAYLOAD_LENGTH);
+  EXPECT_LT(szNode * TMainForm::MAX_SLAVES * 5 / 4, NetFrame::SLAVE_LIST_PAYLOAD_LENGTH);
+}
