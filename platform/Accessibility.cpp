@@ -503,13 +503,25 @@ QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const {
   return headers;
 }
 
-// A form's own window: a dialog while it is one or runs modally, else a frame.
-class TFrameAccessible : public QAccessibleWidget {
+// Marks a widget that groups controls.
+constexpr const char* kGroupsControls = "groupsControls";
+
+// A container of the kit, read by where it is now (Qt keeps the first
+// interface made for a widget, and a control's widget is made before it has
+// a parent): a form's own window is a dialog while it is one or runs
+// modally, else a frame; a form placed in an MDI sub-window is its client
+// (the sub-window is the frame); a frame or panel inside a window groups
+// controls; any other plain widget is a client area.
+class TContainerAccessible : public QAccessibleWidget {
  public:
-  explicit TFrameAccessible(QWidget* pWidget) : QAccessibleWidget(pWidget) {}
+  explicit TContainerAccessible(QWidget* pWidget) : QAccessibleWidget(pWidget) {}
   QAccessible::Role role() const override {
-    const QWidget* pWindow = widget();
-    return pWindow->windowType() == Qt::Dialog || pWindow->isModal() ? QAccessible::Dialog : QAccessible::Window;
+    const QWidget* pContainer = widget();
+    if (pContainer->isWindow()) {
+      return pContainer->windowType() == Qt::Dialog || pContainer->isModal() ? QAccessible::Dialog
+                                                                              : QAccessible::Window;
+    }
+    return pContainer->property(kGroupsControls).toBool() ? QAccessible::Grouping : QAccessible::Client;
   }
 };
 
@@ -523,7 +535,9 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
   // Qt's own would show only a widget set into the sub-window, and the
   // form's window is placed in it instead.
   if (qobject_cast<QMdiSubWindow*>(pWidget) != nullptr) return new QAccessibleWidget(pWidget, QAccessible::Window);
-  if (pWidget->isWindow() && pWidget->metaObject() == &QWidget::staticMetaObject) return new TFrameAccessible(pWidget);
+  if (pWidget->metaObject() == &QWidget::staticMetaObject || pWidget->property(kGroupsControls).toBool()) {
+    return new TContainerAccessible(pWidget);
+  }
   return nullptr;
 }
 
@@ -531,12 +545,18 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
 
 void vInstallAccessibility() { QAccessible::installFactory(pKitFactory); }
 
+void vSetAccessibleGrouping(QWidget* pWidget) { pWidget->setProperty(kGroupsControls, true); }
+
 void vNameFieldsByPlace(QWidget* pClient) {
   for (QWidget* pWidget : pClient->findChildren<QWidget*>()) vNameByPlace(pWidget);
 }
 
 void vSetAccessibleRole(TControl* pControl, TAccessibleRole role) {
-  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) pWidget->accessible.role = role;
+  TPaintedWidget* pWidget = pPaintedOf(pControl);
+  if (pWidget == nullptr) return;
+  pWidget->accessible.role = role;
+  // A text is read, not operated: Tab and clicks pass it by.
+  if (role == arStaticText) pWidget->setFocusPolicy(Qt::NoFocus);
 }
 
 void vSetAccessibleText(TControl* pControl, const String& name, const String& value,

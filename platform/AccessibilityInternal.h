@@ -53,6 +53,10 @@ class TPaintedWidget : public QWidget {
 // Once, from the application object.
 void vInstallAccessibility();
 
+// Marks the widget of a control that groups others (a frame, a panel):
+// assistive technology reads it as a grouping, not as a window or frame.
+void vSetAccessibleGrouping(QWidget* pWidget);
+
 // Names the fields of a shown form that have no name: by the label before
 // each, else by their group or window (see the kit's naming rule). Such a
 // name follows later changes of the label's caption; a name given otherwise

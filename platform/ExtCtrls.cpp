@@ -84,6 +84,7 @@ class TPanelWidget : public QFrame {
 TPanel::TPanel(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TControlHost>(new TPanelWidget(this)), true) {
   pWidgetOf<QFrame>(this)->setAutoFillBackground(true);
+  vSetAccessibleGrouping(pWidgetOf<QFrame>(this));
   SetBevelOuter(bvRaised);
 }
 

@@ -1,3 +1,6 @@
 #include "platform/Frames.h"
 
-TFrame::TFrame(TComponent* AOwner) : TWinControl(AOwner) {}
+#include "platform/AccessibilityInternal.h"
+#include "platform/QtHost.h"
+
+TFrame::TFrame(TComponent* AOwner) : TWinControl(AOwner) { vSetAccessibleGrouping(pWidgetOf<QWidget>(this)); }

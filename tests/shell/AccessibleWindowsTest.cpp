@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QWidget>
 #include <functional>
@@ -60,6 +61,13 @@ struct TAccessibleWalk {
     const QString qsName = pNode->text(QAccessible::Name);
     const std::string strHere = strPath + "/" + std::to_string(pNode->role()) + ":" + qsName.toStdString();
     if (bOperated(pNode->role()) && qsName.trimmed().isEmpty()) faults.push_back("unnamed " + strHere);
+    // Below its window a form holds clients and groupings; only an MDI
+    // child's sub-window is a frame of its own.
+    const bool bFrame = pNode->role() == QAccessible::Window || pNode->role() == QAccessible::Border;
+    if (strPath != "window" && bFrame && qobject_cast<const QMdiSubWindow*>(pNode->object()) == nullptr) {
+      faults.push_back("frame inside " + strHere);
+    }
+    if (pNode->role() == QAccessible::StaticText && state.focusable) faults.push_back("focusable " + strHere);
     if (pNode->role() == QAccessible::MenuItem && qsName.contains(QLatin1Char('\t'))) {
       faults.push_back("shortcut in the name " + strHere);
     }
