@@ -131,7 +131,7 @@ void TNetPort::vOpenNewConnection(const String& strAddress, const String& strPor
 
 void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket) {
   // Refused as it comes: the socket that nobody keeps closes.
-  if (!bTakesStrangerFrom(pSocket->RemoteAddress())) return;
+  if (!bMakeRoomForStrangerFrom(pSocket->RemoteAddress())) return;
   auto pConnection = pCreateConnection(pSocket);
   pConnection->vSetType(TNetPortConnection::TYPE_ACCEPTED);
   pConnection->vSetHandshakeDeadline(std::chrono::steady_clock::now() +
@@ -141,15 +141,23 @@ void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket
   vFire(OnConnectionOpened, pConnection.get());
 }
 
-bool TNetPort::bTakesStrangerFrom(const String& strAddress) const {
+bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
   std::uint32_t u32All = 0, u32FromAddress = 0;
+  TNetPortConnection* pOldest = nullptr;
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    const TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
     if (!pConnection->bAwaitingHandshake()) continue;
     ++u32All;
     if (pConnection->strGetRemoteAddress() == strAddress) ++u32FromAddress;
+    if (pOldest == nullptr || pConnection->HandshakeDeadline() < pOldest->HandshakeDeadline()) pOldest = pConnection;
   }
-  return u32All < u32MaxStrangers && u32FromAddress < u32MaxStrangersFromAddress;
+  if (u32FromAddress >= u32MaxStrangersFromAddress) return false;
+  // A real peer completes its handshake in milliseconds; the stranger that
+  // has waited longest has had its time.
+  if (u32All < u32MaxStrangers) return true;
+  if (pOldest == nullptr) return false;
+  vCloseConnection(pOldest);
+  return true;
 }
 
 void TNetPort::vCloseOverdueStrangers() {

@@ -24,10 +24,11 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // the rest when it goes. The settings tree is the caller's.
 // Strangers: an accepted connection is a stranger until its peer has
 // authenticated. Strangers are closed when the handshake takes longer than
-// u32HandshakeSeconds, and no more of them are kept than the caps allow (all
-// told, and from one address): a connection past a cap is closed as it
-// comes, before it costs a thread, so that idle or flooding peers can
-// neither exhaust the program nor lock out a real peer.
+// u32HandshakeSeconds, and no more of them are kept than the caps allow: a
+// connection past the cap of its address is closed as it comes, before it
+// costs a thread; with all places taken, the stranger that has waited
+// longest makes room for the newcomer. So idle or flooding peers can neither
+// exhaust the program nor lock out a real peer from another address.
 // Threads: GUI thread only; the connections hand everything over to it.
 // Identity: connections are keyed by name (LOCAL_ID + REMOTE_ID), which two
 // connections may share; whatever must reach one particular connection (a
@@ -133,8 +134,10 @@ class TNetPort {
   // Index of the connection object in the list; the count when not listed.
   std::uint32_t u32IndexOf(const TNetPortConnection* pConnection) const;
   void vRekey(std::uint32_t u32Index, const String& strNewName);
-  // Whether the caps take one more stranger from the address.
-  bool bTakesStrangerFrom(const String& strAddress) const;
+  // Whether one more stranger from the address may come in: never past the
+  // cap of one address; past the cap of all, the stranger that has waited
+  // longest is closed to make room.
+  bool bMakeRoomForStrangerFrom(const String& strAddress);
   // Closes the strangers whose handshake is overdue; the timer runs while
   // there are strangers.
   void vCloseOverdueStrangers();

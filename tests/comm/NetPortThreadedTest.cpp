@@ -657,25 +657,38 @@ TEST_F(NetPortTest, AStrangerWhoseHandshakeIsOverdueIsClosed) {
   EXPECT_TRUE(pKnown->bGetConnected());
 }
 
-TEST_F(NetPortTest, StrangersPastTheCapsAreClosedAsTheyCome) {
+TEST_F(NetPortTest, ANewcomerTakesTheOldestStrangersPlaceAndOneAddressKeepsItsCap) {
   a.port.u32MaxStrangers = 3;
   a.port.u32MaxStrangersFromAddress = 2;
   a.vListen();
   const auto first = pPeerFrom("127.0.0.2", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
   const auto second = pPeerFrom("127.0.0.2", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
+  // One address never holds more than its share: its newcomer is refused.
   const auto thirdFromThere = pPeerFrom("127.0.0.2", a.iPort());
   EXPECT_TRUE(thirdFromThere->bWaitEnded());
   const auto fromElsewhere = pPeerFrom("127.0.0.3", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 3; }));
-  const auto oneTooMany = pPeerFrom("127.0.0.4", a.iPort());
-  EXPECT_TRUE(oneTooMany->bWaitEnded());
-  // One that authenticated is no stranger: it makes room.
-  a.port.pGetConnection(0)->vSetAuthenticated(true);
-  const auto next = pPeerFrom("127.0.0.4", a.iPort());
+  // All places taken: the newcomer gets in, the stranger waiting longest goes.
+  const auto newcomer = pPeerFrom("127.0.0.4", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 4; }));
+  EXPECT_TRUE(first->bWaitEnded());
+  ASSERT_TRUE(bPumpUntil([&] { return a.closed.size() == 1; }));
+  EXPECT_EQ(a.port.u32GetConnectionCount(), 3u);
+  EXPECT_EQ(a.port.pGetConnection(0)->strGetRemoteAddress(), "127.0.0.2");
+  EXPECT_EQ(a.port.pGetConnection(2)->strGetRemoteAddress(), "127.0.0.4");
+  // One that authenticated is no stranger: it makes room, and is never
+  // closed to make room.
+  a.port.pGetConnection(0)->vSetAuthenticated(true);
+  const auto next = pPeerFrom("127.0.0.5", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 5; }));
+  EXPECT_EQ(a.closed.size(), 1u);
+  const auto last = pPeerFrom("127.0.0.6", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6 && a.closed.size() == 2; }));
+  EXPECT_TRUE(fromElsewhere->bWaitEnded());
+  EXPECT_TRUE(a.port.pGetConnection(0)->bGetConnected());
   EXPECT_EQ(a.port.u32GetConnectionCount(), 4u);
-  EXPECT_TRUE(a.closed.empty());
 }
 
 }  // namespace
