@@ -1,6 +1,7 @@
 #include "comm/Tcommstack.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "comm/Netmessagetypes.h"
@@ -13,6 +14,10 @@
 #include "platform/ExtCtrls.h"
 
 namespace {
+
+// Dropped packet data of this size or more since the last time is worth
+// giving back to the system.
+constexpr std::size_t TRIM_AFTER_BYTES = 1024 * 1024;
 
 // The answer callback must not end a timer pass.
 void vReportSafely(TCommStackPacket* pPacket) {
@@ -49,7 +54,8 @@ TCommStack::~TCommStack() {
   m_Packets.u8EventsEnabled = 0;
   // The slots let go of every packet before the packets go.
   for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
-    m_pComPort->vRemovePacket(m_Packets.pGetListItem(i)->strGetKey());
+    const TCommStackEntry* pEntry = m_Packets.pGetItem(i);
+    if (pEntry->bRoutedToComPort) m_pComPort->vRemovePacket(pEntry->strKey);
   }
   m_pNetPort.reset();
   m_pComPort.reset();
@@ -65,9 +71,65 @@ String TCommStack::strList(const TCommStackPacketRef& pPacket, std::uint32_t u32
   auto pEntry = std::make_unique<TCommStackEntry>();
   pEntry->pPacket = pPacket;
   pEntry->u32ReceivedOn = u32ReceivedOn;
-  const String strKey = m_Packets.strAddItem(pEntry.get(), "");
-  pEntry.release();
+  if (m_Packets.u32GetFreeKeyCount() == 0) vMakeRoom();
+  const String strKey = m_Packets.strAdd(std::move(pEntry));
+  // Still full (the answer callbacks of the packets that made room took the
+  // keys again): unlisted, the packet lives until the next tick.
+  if (strKey.empty()) m_Released.push_back(pPacket);
   return strKey;
+}
+
+void TCommStack::vMakeRoom() {
+  // Only a flood of messages lists 65,536 packets. Handled packets linger
+  // only to be seen; they go first. One pass frees thousands of keys, so
+  // the cost per packet stays small.
+  constexpr std::uint32_t ROOM = TCommStackEntryList::KEY_COUNT / 8;
+  std::uint32_t u32Handled = 0;
+  for (std::uint32_t i = 0; i < m_Packets.u32GetCount() && u32Handled < ROOM; ++i) {
+    if (m_Packets.pGetItem(i)->pPacket->bGetHandled()) ++u32Handled;
+  }
+  std::uint32_t u32HandledLeft = u32Handled;
+  std::uint32_t u32WaitingLeft = ROOM - u32Handled;
+  auto taken = m_Packets.TakeIf([&](const TCommStackEntry& entry) {
+    std::uint32_t& u32Left = entry.pPacket->bGetHandled() ? u32HandledLeft : u32WaitingLeft;
+    if (u32Left == 0) return false;
+    --u32Left;
+    return true;
+  });
+  vAddLog("Comm stack full: " + IntToStr(taken.size()) + " packets removed early, " + IntToStr(u32Handled) +
+          " of them handled");
+  std::vector<TCommStackPacketRef> ended;
+  for (const auto& pEntry : taken) {
+    if (!pEntry->pPacket->bGetHandled()) ended.push_back(pEntry->pPacket);
+  }
+  vLetGo(std::move(taken));
+  for (const TCommStackPacketRef& pPacket : ended) {
+    pPacket->vSetHandled(true);
+    if (pPacket->bComplete(TCommStackPacket::STATUS_TIMEOUT)) vReportSafely(pPacket.get());
+  }
+  m_Packets.vNotifyChange();
+}
+
+void TCommStack::vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken) {
+  for (const auto& pEntry : taken) {
+    const TCommStackPacket& packet = *pEntry->pPacket;
+    // A received packet keeps its sender's key, which may name one of this
+    // PC's packets, so it is never looked for by key; a packet made here is
+    // in a link's queue only until it is written.
+    if (pEntry->u32ReceivedOn == 0) {
+      if (!pEntry->sentOn.empty() && !packet.bGetSent()) m_pNetPort->vRemovePacket(packet.strKey);
+      if (pEntry->bRoutedToComPort) m_pComPort->vRemovePacket(packet.strKey);
+    }
+    m_Released.push_back(pEntry->pPacket);
+  }
+}
+
+void TCommStack::vDropContentIfHandled(const TCommStackEntry& entry) {
+  TCommStackPacket& packet = *entry.pPacket;
+  // A link reads the data until it has written the packet; a COM-port slot
+  // may write it again.
+  if (!packet.bGetHandled() || entry.bRoutedToComPort || (!entry.sentOn.empty() && !packet.bGetSent())) return;
+  m_szDroppedSinceTrim += packet.szDropContent();
 }
 
 TCommStackPacket* TCommStack::pNewPacket(const TCommStackPacket* pTemplate) {
@@ -83,47 +145,22 @@ TCommStackPacket* TCommStack::pGetPacket(std::uint32_t u32Index) const {
   return pEntry != nullptr ? pEntry->pPacket.get() : nullptr;
 }
 
-TCommStackEntry* TCommStack::pFindEntry(const TCommStackPacket* pPacket) const {
-  if (pPacket == nullptr) return nullptr;
-  TCommStackEntry* pEntry = m_Packets.pGetItemByKey(pPacket->strKey);
-  if (pEntry != nullptr && pEntry->pPacket.get() == pPacket) return pEntry;
-  // A received packet keeps its sender's key; its list key is another one.
-  return m_Packets.pGetItem(u32IndexOf(pPacket));
-}
-
 std::uint32_t TCommStack::u32IndexOf(const TCommStackPacket* pPacket) const {
-  const std::uint32_t u32Count = m_Packets.u32GetCount();
-  for (std::uint32_t i = 0; i < u32Count; ++i) {
-    if (m_Packets.pGetItem(i)->pPacket.get() == pPacket) return i;
-  }
-  return u32Count;
-}
-
-void TCommStack::vRelease(std::uint32_t u32Index) {
-  if (TCommStackEntry* pEntry = m_Packets.pGetItem(u32Index)) m_Released.push_back(pEntry->pPacket);
-  m_Packets.bDelete(u32Index);
+  return m_Packets.u32IndexOf(m_Packets.pFindEntry(pPacket));
 }
 
 bool TCommStack::bDeletePacket(std::uint32_t u32Index) {
-  const TCommStackEntry* pEntry = m_Packets.pGetItem(u32Index);
-  if (pEntry == nullptr) return false;
-  // No link sends a deleted packet. The links know a packet by its own key,
-  // which for a packet made here is its list key; a received packet keeps
-  // its sender's key, which may name one of this PC's packets, so it is not
-  // looked for by key.
-  if (pEntry->u32ReceivedOn == 0) {
-    m_pNetPort->vRemovePacket(pEntry->pPacket->strKey);
-    m_pComPort->vRemovePacket(pEntry->pPacket->strKey);
-  }
-  vRelease(u32Index);
+  std::unique_ptr<TCommStackEntry> pEntry = m_Packets.pTake(u32Index);
+  if (!pEntry) return false;
+  std::vector<std::unique_ptr<TCommStackEntry>> taken;
+  taken.push_back(std::move(pEntry));
+  vLetGo(std::move(taken));
+  m_Packets.vNotifyChange();
   return true;
 }
 
 bool TCommStack::bDeletePacketByKey(const String& strKey) {
-  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
-    if (m_Packets.pGetListItem(i)->strGetKey() == strKey) return bDeletePacket(i);
-  }
-  return false;
+  return bDeletePacket(m_Packets.u32IndexOf(m_Packets.pGetItemByKey(strKey)));
 }
 
 void TCommStack::vRoutePacket(TCommStackPacket* pPacket) {
@@ -131,6 +168,7 @@ void TCommStack::vRoutePacket(TCommStackPacket* pPacket) {
   pPacket->vSetState(TCommStackPacket::STATE_ROUTED);
   if (pPacket->strDestination.find("ComPort") != String::npos) {
     pPacket->u32Alarm = u32ComAlarm;
+    if (TCommStackEntry* pEntry = pFindEntry(pPacket)) pEntry->bRoutedToComPort = true;
     m_pComPort->vQueuePacket(pPacket);
     return;
   }
@@ -238,28 +276,26 @@ void TCommStack::vAddLog(const String& strText) {
 void TCommStack::vOnTimer() {
   m_pTimer->SetEnabled(false);
   m_Released.clear();
-  std::uint32_t i = 0;
-  while (i < m_Packets.u32GetCount()) {
-    TCommStackEntry* pEntry = m_Packets.pGetItem(i);
-    // Held here: an answer callback may delete the packet from the list.
-    const TCommStackPacketRef pPacket = pEntry->pPacket;
+  // The pass walks a copy: an answer callback may change the list.
+  std::vector<TCommStackPacketRef> packets;
+  packets.reserve(m_Packets.u32GetCount());
+  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) packets.push_back(m_Packets.pGetItem(i)->pPacket);
+  std::unordered_set<const TCommStackPacket*> expired;
+  for (const TCommStackPacketRef& pPacket : packets) {
+    if (pFindEntry(pPacket.get()) == nullptr) continue;  // a callback took it out
     if (pPacket->u32TimeToLive > 0 && --pPacket->u32TimeToLive == 0 &&
         pPacket->bComplete(TCommStackPacket::STATUS_TTL_OVER)) {
       vReportSafely(pPacket.get());
     }
-    if (pGetPacket(i) != pPacket.get()) continue;  // the callback changed the list here
+    const TCommStackEntry* pEntry = pFindEntry(pPacket.get());
+    if (pEntry == nullptr) continue;
     if (pPacket->bGetHandled()) {
+      vDropContentIfHandled(*pEntry);
       if (pPacket->u32Linger > 0) {
         --pPacket->u32Linger;
-        ++i;
-        continue;
+      } else {
+        expired.insert(pPacket.get());
       }
-      try {
-        bDeletePacket(i);
-      } catch (...) {
-        // A list change handler failed; the packet has left the list all the same.
-      }
-      if (pGetPacket(i) == pPacket.get()) ++i;  // not removed: the next pass tries again
       continue;
     }
     if (pPacket->bGetSent()) {
@@ -271,7 +307,21 @@ void TCommStack::vOnTimer() {
         pPacket->vSetHandled(true);
       }
     }
-    ++i;
+  }
+  // The expired ones leave in one pass, not one by one.
+  if (!expired.empty()) {
+    vLetGo(m_Packets.TakeIf([&](const TCommStackEntry& entry) { return expired.count(entry.pPacket.get()) != 0; }));
+    try {
+      m_Packets.vNotifyChange();
+    } catch (...) {
+      // A list change handler failed; the packets have left the list all the same.
+    }
+  }
+  // Large packets freed leave their pages with the allocator; given back
+  // here, once a second at most, rather than at every packet.
+  if (m_szDroppedSinceTrim >= TRIM_AFTER_BYTES) {
+    m_szDroppedSinceTrim = 0;
+    vReturnFreedMemory();
   }
   m_pTimer->SetEnabled(true);
 }
@@ -307,6 +357,7 @@ void TCommStack::vEndPacketsOnlyOn(std::uint32_t u32ConnectionId) {
   for (const TCommStackPacketRef& pPacket : ended) {
     if (pPacket->bComplete(TCommStackPacket::STATUS_TIMEOUT)) vReportSafely(pPacket.get());
     pPacket->vSetHandled(true);
+    if (const TCommStackEntry* pEntry = pFindEntry(pPacket.get())) vDropContentIfHandled(*pEntry);
   }
 }
 
@@ -411,6 +462,7 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
       if (OnMessageReceived) OnMessageReceived(pPacket);
       break;
   }
+  if (const TCommStackEntry* pEntry = pFindEntry(pPacket)) vDropContentIfHandled(*pEntry);
 }
 
 void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connection,
@@ -427,6 +479,7 @@ void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connec
       pTarget->vSetHandled(true);
       pTarget->vDoStateChanged();
     }
+    if (const TCommStackEntry* pTargetEntry = pFindEntry(pTarget.get())) vDropContentIfHandled(*pTargetEntry);
   }
   pAck->vSetHandled(true);
 }
@@ -434,10 +487,23 @@ void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connec
 void TCommStack::vOnServerList(TCommStackPacket* pList) {
   TXMLFile tree;
   tree.vSetAsText(pList->strData);
-  for (std::uint32_t i = 0; i < tree.u32GetNodeCount(); ++i) {
+  // A longer list than that is no mesh of real PCs; each entry would cost a
+  // connection and its thread.
+  const std::uint32_t u32Count = std::min(tree.u32GetNodeCount(), m_pNetPort->u32MaxStrangers);
+  if (u32Count < tree.u32GetNodeCount()) {
+    vAddLog("Server list from " + pList->strSourceAddress + " cut to its first " + IntToStr(u32Count) + " entries");
+  }
+  for (std::uint32_t i = 0; i < u32Count; ++i) {
     const String strAddress = tree.pGetNode(i)->strGetAttributeValue("ADDRESS", "");
     // An empty address would connect to this machine itself.
-    if (!strAddress.empty() && !m_pNetPort->bIsConnectedTo(strAddress)) m_pNetPort->vConnectTo(strAddress);
+    if (strAddress.empty() || m_pNetPort->bIsConnectedTo(strAddress)) continue;
+    // A name would be looked up, and a peer's names could keep the
+    // resolver busy for its time-out, entry by entry.
+    if (!bIsNumericAddress(strAddress)) {
+      vAddLog("Server list from " + pList->strSourceAddress + ": " + strAddress + " ignored, not a numeric address");
+      continue;
+    }
+    m_pNetPort->vConnectTo(strAddress);
   }
 }
 

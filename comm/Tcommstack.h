@@ -3,14 +3,15 @@
 // timer, and the Vod Odavovi session (handshake, acknowledges, server lists).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "comm/Tcommstacklist.h"
 #include "comm/Tcommstackpacket.h"
 #include "comm/Tnetport.h"
-#include "foundation/DynamicList.h"
 #include "platform/SysUtils.h"
 
 class TBasicLog;
@@ -18,23 +19,18 @@ class TComPort;
 class TTimer;
 class TXMLFile;
 
-// One listed packet and where it travels on the Vod Odavovi.
-struct TCommStackEntry {
-  TCommStackPacketRef pPacket;
-  // The connection a received packet came on; 0 for a packet made here.
-  std::uint32_t u32ReceivedOn = 0;
-  // The connections a packet made here was queued on: only they may
-  // acknowledge it.
-  std::vector<std::uint32_t> sentOn;
-};
-using TCommStackEntryList = TDynamicList<TCommStackEntry>;
-
 // Ownership: owns its packet list (and through it the packets, shared with
 // the Vod Odavovi send queues), the net port, the COM-port layer and the
 // timer. The settings tree and the log are lent.
 // Threads: GUI thread only. Connection threads hand received packets over
 // to it; the COM-port slots and the Vod Odavovi connections touch the status
 // fields of queued packets, which the packet guards.
+// Packets: at most 65,536 are listed at once, as keys have 4 hex digits on
+// the wire. When every key is taken the oldest handled packets leave before
+// their linger ends, and if that frees too few, the oldest waiting ones end
+// as timed out. A handled packet keeps only its row for the comm stack view:
+// its data and body go at once (unless a link may still write it), and
+// large ones freed give their memory back to the system on the next tick.
 // Session: messages of a connection other than those of the handshake are
 // handled only after the handshake succeeded on it; until then they are
 // dropped and logged. This PC sends its password only on a connection it
@@ -113,20 +109,27 @@ class TCommStack {
   TCommStackPacketEvent OnMessageReceived;
 
  private:
-  TCommStackEntry* pFindEntry(const TCommStackPacket* pPacket) const;
+  TCommStackEntry* pFindEntry(const TCommStackPacket* pPacket) const { return m_Packets.pFindEntry(pPacket); }
   // Index of the listed packet object; the count when it is not listed.
   std::uint32_t u32IndexOf(const TCommStackPacket* pPacket) const;
   // Lists the packet with alarm 0 and the stack's linger and time-to-live;
   // its list key. u32ReceivedOn: the connection it came on, 0 when made here.
   String strList(const TCommStackPacketRef& pPacket, std::uint32_t u32ReceivedOn);
+  // Every key is taken: takes out an eighth of the list, oldest handled first.
+  void vMakeRoom();
   // Routes to one connection; the packet is not queued when it is gone.
   void vRouteOn(TCommStackPacket* pPacket, std::uint32_t u32ConnectionId);
-  // Takes the listed packet out and keeps it alive until the next tick, so
-  // that a packet dropped inside one of its own calls outlives the call.
-  void vRelease(std::uint32_t u32Index);
+  // For packets taken out of the list: no link sends them any more, and each
+  // stays alive until the next tick, so that a packet dropped inside one of
+  // its own calls outlives the call.
+  void vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken);
+  // Drops a handled packet's data and body when no link may still write it.
+  void vDropContentIfHandled(const TCommStackEntry& entry);
 
   bool bMayHandle(std::uint16_t u16Type, const TNetPortConnection& connection) const;
   void vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connection, std::uint8_t u8Status);
+  // Dials the listed PCs this PC is not connected to: numeric addresses
+  // only, no more than the net port holds handshakes at once.
   void vOnServerList(TCommStackPacket* pList);
 
   // Replies, each on the connection the request came on.
@@ -144,11 +147,13 @@ class TCommStack {
   void vSendRequest(const String& strType, const String& strAddress, const String& strDescription,
                     std::uint32_t u32ConnectionId);
 
-  TCommStackEntryList m_Packets{"TCommStack::Packets"};
+  TCommStackEntryList m_Packets;
   std::unique_ptr<TNetPort> m_pNetPort;
   std::unique_ptr<TComPort> m_pComPort;
   TXMLFile* m_pSettingsTree = nullptr;
   std::unique_ptr<TTimer> m_pTimer;
   TBasicLog* m_pLog = nullptr;
   std::vector<TCommStackPacketRef> m_Released;
+  // Bytes of packet data dropped since memory was last given back.
+  std::size_t m_szDroppedSinceTrim = 0;
 };

@@ -96,3 +96,10 @@ void TCommStackPacket::vCreateBody() {
   pBody->vSetAsText(strData);
   m_pBody = std::move(pBody);
 }
+
+std::size_t TCommStackPacket::szDropContent() {
+  const std::size_t szBytes = strData.size();
+  String().swap(strData);
+  m_pBody.reset();
+  return szBytes;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,10 @@ class TXMLFile;
 class TCommStackPacket;
 
 using TCommStackPacketEvent = std::function<void(TCommStackPacket*)>;
+// Packets are shared between the comm stack's list and the Vod Odavovi send
+// queues, so a packet that the stack deletes while a connection is writing
+// it stays alive until the write is done.
+using TCommStackPacketRef = std::shared_ptr<TCommStackPacket>;
 
 // One request or message: its type by name, addressing texts, payload, a
 // status and a state, three countdowns in ticks of the comm stack's timer,
@@ -123,6 +128,9 @@ class TCommStackPacket {
 
   // Parses the data text into a new body, replacing any earlier one.
   void vCreateBody();
+  // Frees the data text and the body (a handled packet needs neither);
+  // returns the bytes the text held. Not while a link may still read them.
+  std::size_t szDropContent();
   TXMLFile* pGetBody() const { return m_pBody.get(); }
 
  private:

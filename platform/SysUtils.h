@@ -38,6 +38,12 @@ class EConvertError : public Exception {
 
 // Suspends the calling thread for at least ms milliseconds.
 void Sleep(std::uint32_t ms);
+// Hands the pages of freed memory back to the system. The allocator keeps
+// them for reuse otherwise, so a process that once held large messages
+// would stay that large. Costs a walk over the heap: call it seldom.
+void vReturnFreedMemory();
+// A numeric IPv4 or IPv6 address, which connecting uses without a look-up.
+bool bIsNumericAddress(const String& address);
 
 // ---- Files and directories ('/' separates path parts) ----------------------
 

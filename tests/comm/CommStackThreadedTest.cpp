@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "comm/Commport.h"
@@ -119,7 +120,7 @@ TEST(CommStackTest, MakesPacketsUnderFreshKeys) {
   TCommStackPacket* pSecond = pc.stack.pNewPacket();
   EXPECT_NE(pFirst->strKey, pSecond->strKey);
   EXPECT_EQ(pFirst->strKey.size(), 4u);
-  EXPECT_EQ(pc.stack.pGetPacketList()->pGetListItem(0)->strGetKey(), pFirst->strKey);
+  EXPECT_EQ(pc.stack.pGetPacketList()->strGetKey(0), pFirst->strKey);
   EXPECT_EQ(pFirst->u8GetState(), TCommStackPacket::STATE_CREATED);
   EXPECT_EQ(pFirst->u32Alarm, 0u);
   EXPECT_EQ(pFirst->u32Linger, 3u);
@@ -338,6 +339,65 @@ TEST(CommStackTest, AnAnswerCallbackMayDeleteItsPacket) {
   pc.stack.vOnTimer();
   EXPECT_EQ(reported.size(), 3u);
   EXPECT_EQ(pc.stack.u32GetPacketCount(), 0u);
+}
+
+// A flood lists a packet for every message and every acknowledge, and keys
+// have 4 hex digits on the wire: the list fills. Making a packet then never
+// fails; the oldest handled packets, which only linger to be seen, go first.
+TEST(CommStackTest, AFullListMakesRoomOldestHandledFirst) {
+  constexpr std::uint32_t KEYS = TCommStackEntryList::KEY_COUNT;
+  TPc pc("127.0.0.1", "AAAA", 0);
+  pc.stack.pGetTimer()->SetEnabled(false);
+  int iAnswers = 0;
+  TCommStackPacket* pWaiting = pc.stack.pNewPacket();
+  pWaiting->OnAnswer = [&](TCommStackPacket*) { ++iAnswers; };
+  const String strWaiting = pWaiting->strKey;
+  for (std::uint32_t i = 0; i < KEYS + 100; ++i) {
+    TCommStackPacket* pPacket = nullptr;
+    ASSERT_NO_THROW(pPacket = pc.stack.pNewPacket()) << i;
+    pPacket->vSetHandled(true);
+  }
+  TCommStackEntryList& list = *pc.stack.pGetPacketList();
+  EXPECT_LE(list.u32GetCount(), KEYS);
+  EXPECT_EQ(list.pGetItem(0)->pPacket.get(), pWaiting);
+  EXPECT_EQ(iAnswers, 0);
+  EXPECT_TRUE(pc.bLogHas("Comm stack full: 8192 packets removed early, 8192 of them handled"));
+  // Every listed packet is found under its own key, which it alone holds.
+  std::uint32_t u32Misplaced = 0;
+  std::set<String> keys;
+  for (std::uint32_t i = 0; i < list.u32GetCount(); ++i) {
+    const TCommStackEntry* pEntry = list.pGetItem(i);
+    if (list.pGetItemByKey(pEntry->strKey) != pEntry || pEntry->pPacket->strKey != pEntry->strKey ||
+        list.u32IndexOf(pEntry) != i) {
+      ++u32Misplaced;
+    }
+    keys.insert(pEntry->strKey);
+  }
+  EXPECT_EQ(u32Misplaced, 0u);
+  EXPECT_EQ(keys.size(), list.u32GetCount());
+  EXPECT_EQ(list.pGetItemByKey(strWaiting)->pPacket.get(), pWaiting);
+}
+
+// With nothing handled, the oldest waiting packets end as timed out, each
+// reported once, and a packet's key is free again once it has left.
+TEST(CommStackTest, AFullListOfWaitingPacketsEndsTheOldest) {
+  constexpr std::uint32_t KEYS = TCommStackEntryList::KEY_COUNT;
+  TPc pc("127.0.0.1", "AAAA", 0);
+  pc.stack.pGetTimer()->SetEnabled(false);
+  std::uint32_t u32Ended = 0;
+  const TCommStackPacketEvent count = [&](TCommStackPacket* pPacket) {
+    EXPECT_EQ(pPacket->u8GetStatus(), TCommStackPacket::STATUS_TIMEOUT);
+    ++u32Ended;
+  };
+  for (std::uint32_t i = 0; i < KEYS; ++i) pc.stack.pNewPacket()->OnAnswer = count;
+  EXPECT_EQ(pc.stack.pGetPacketList()->u32GetFreeKeyCount(), 0u);
+  const TCommStackPacketRef pOldest = pc.stack.pGetPacketList()->pGetItem(0)->pPacket;
+  TCommStackPacket* pNewest = pc.stack.pNewPacket();
+  EXPECT_EQ(u32Ended, KEYS / 8);
+  EXPECT_TRUE(pOldest->bGetHandled());
+  EXPECT_EQ(pc.stack.u32GetPacketCount(), KEYS - KEYS / 8 + 1);
+  EXPECT_EQ(pc.stack.pGetPacket(pc.stack.u32GetPacketCount() - 1), pNewest);
+  EXPECT_TRUE(pc.bLogHas("Comm stack full: 8192 packets removed early, 0 of them handled"));
 }
 
 // ------------------------------------------------------------ two PCs
@@ -719,6 +779,80 @@ TEST_F(SessionTest, ASlowPeerGetsTheLatestStateOfEachSlaveAndNoGrowingQueue) {
   const std::vector<String> tail(got.end() - 4, got.end());
   EXPECT_EQ(tail, (std::vector<String>{"299", "ServerSlaveUpdate other", "ServerSlaveClose 0002",
                                        "ServerSlaveUpdate after the close"}));
+}
+
+// A handled packet keeps its row for the comm stack view and lets go of
+// its data and body at once: a peer's large messages must not linger.
+TEST_F(SessionTest, AHandledPacketKeepsOnlyItsRow) {
+  a.stack.pGetTimer()->SetEnabled(false);
+  TRawPeer peer(a.net().iGetListenerPort());
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
+  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
+    ASSERT_EQ(peer.strReadType(), pszType);
+  }
+  const String strSlave = "<SLAVE>\r\n\t<SLAVE_ID>BBBB0001</SLAVE_ID>\r\n</SLAVE>\r\n";
+  TCommStackPacketRef pReceived;
+  a.stack.OnMessageReceived = [&](TCommStackPacket* pPacket) {
+    EXPECT_EQ(pPacket->strData, strSlave);
+    EXPECT_NE(pPacket->pGetBody(), nullptr);
+    pReceived = a.stack.pGetPacketList()->pFindEntry(pPacket)->pPacket;
+    pPacket->vSetHandled(true);
+  };
+  peer.vSendMessage("ServerSlaveList", "L001", strSlave);
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_TRUE(bPumpUntil([&] { return pReceived != nullptr; }));
+  EXPECT_NE(a.stack.pGetPacketList()->pFindEntry(pReceived.get()), nullptr);
+  EXPECT_EQ(pReceived->strDescription, "Remote packet from 127.0.0.1");
+  EXPECT_EQ(pReceived->strTypeName, "ServerSlaveList");
+  EXPECT_EQ(pReceived->strKey, "L001");
+  EXPECT_TRUE(pReceived->strData.empty());
+  EXPECT_EQ(pReceived->pGetBody(), nullptr);
+
+  // One made here lets go once its acknowledge has come, not before.
+  TCommStackPacket* pUpdate = a.stack.pNewPacket();
+  pUpdate->strTypeName = "ServerSlaveUpdate";
+  pUpdate->strAddress = "127.0.0.1";
+  pUpdate->strData = strSlave;
+  pUpdate->vSend();
+  ASSERT_EQ(peer.strReadType(), "ServerSlaveUpdate");
+  EXPECT_EQ(peer.LastMessage().strData, strSlave);
+  EXPECT_EQ(pUpdate->strData, strSlave);
+  peer.vSendMessage("ServerAck", "A001", pUpdate->strKey);
+  ASSERT_TRUE(bPumpUntil([&] { return pUpdate->bGetHandled(); }));
+  EXPECT_EQ(pUpdate->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+  EXPECT_TRUE(pUpdate->strData.empty());
+  EXPECT_EQ(a.stack.pGetPacketList()->pFindEntry(pUpdate)->pPacket.get(), pUpdate);
+}
+
+// A peer's server list is dialled entry by entry: numeric addresses only,
+// as a name would be looked up on the GUI thread, and no more entries than
+// the net port holds handshakes at once.
+TEST_F(SessionTest, AServerListDialsNumericAddressesOnlyUpToTheCap) {
+  TRawPeer peer(a.net().iGetListenerPort());
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
+  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
+    ASSERT_EQ(peer.strReadType(), pszType);
+  }
+  // Each connection the list makes is listed before it dials.
+  std::uint32_t u32Listed = a.net().u32GetConnectionCount();
+  std::uint32_t u32Dialled = 0;
+  a.net().OnConnectionListChanged = [&] {
+    if (a.net().u32GetConnectionCount() > u32Listed) ++u32Dialled;
+    u32Listed = a.net().u32GetConnectionCount();
+  };
+  a.net().u32MaxStrangers = 3;
+  String strList;
+  for (const char* pszAddress : {"no.such.host.invalid", "127.0.0.7", "localhost", "127.0.0.8"}) {
+    strList += "<CONNECTION>\r\n\t<ADDRESS>" + String(pszAddress) + "</ADDRESS>\r\n\t<PORT>1</PORT>\r\n</CONNECTION>\r\n";
+  }
+  peer.vSendMessage("ServerServerList", "S001", strList);
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_TRUE(bPumpUntil([&] { return a.bLogHasPrefix("Server list from 127.0.0.1 cut"); }));
+  EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1 cut to its first 3 entries"));
+  EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1: no.such.host.invalid ignored, not a numeric address"));
+  EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1: localhost ignored, not a numeric address"));
+  EXPECT_EQ(u32Dialled, 1u);  // 127.0.0.7
+  a.net().OnConnectionListChanged = nullptr;
 }
 
 TEST_F(SessionTest, AnAcknowledgeCompletesOnlyWhatWasSentToThatPeer) {
