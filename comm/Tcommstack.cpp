@@ -36,6 +36,7 @@ TCommStack::TCommStack() {
   m_pNetPort = std::make_unique<TNetPort>();
   m_pNetPort->OnConnectionOpened = [this](TNetPortConnection* pC) { vOnNetConnectionOpened(pC); };
   m_pNetPort->OnConnectionClosed = [this](TNetPortConnection* pC) { vOnNetConnectionClosed(pC); };
+  m_pNetPort->OnLog = [this](const String& strText) { vAddLog(strText); };
   m_pNetPort->OnPacketReceived = [this](const TCommStackPacketRef& pPacket, TNetPortConnection* pC) {
     vOnNetPacketReceived(pPacket, pC);
   };
@@ -429,7 +430,7 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
       break;
     case MT_AUTH_RESPONSE:
       vSendAck(pPacket, u32Connection);
-      if (pPacket->strData == strAdminPassword) {
+      if (m_pNetPort->bAdmitPassword(*pConnection, pPacket->strData, strAdminPassword)) {
         vAddLog("Authentication granted to connection #" + pPacket->strDestination + " from " + strSource);
         pConnection->vSetAuthenticated(true);
         vSendAuthenticationGranted(pPacket, u32Connection);

@@ -12,6 +12,23 @@
 
 namespace {
 
+// Equal texts, in a time that depends on the length of the given text only,
+// so that the time of an answer tells nothing of the expected one.
+bool bEqualInConstantTime(const String& strGiven, const String& strExpected) {
+  unsigned uDifference = strGiven.size() == strExpected.size() ? 0u : 1u;
+  for (std::size_t i = 0; i < strGiven.size(); ++i) {
+    const char cExpected = strExpected.empty() ? '\0' : strExpected[i % strExpected.size()];
+    uDifference |= static_cast<unsigned char>(strGiven[i] ^ cExpected);
+  }
+  return uDifference == 0;
+}
+
+// "4 s", or "250 ms" for what is no whole number of seconds.
+String strDurationText(std::chrono::milliseconds duration) {
+  const auto i64Ms = static_cast<std::int64_t>(duration.count());
+  return i64Ms % 1000 == 0 ? std::to_string(i64Ms / 1000) + " s" : std::to_string(i64Ms) + " ms";
+}
+
 String strSocketErrorText(std::uint8_t u8ErrorKind) {
   switch (u8ErrorKind) {
     case eeSend: return "Socket Error: 'Cannot write to socket connection'!";
@@ -131,10 +148,11 @@ void TNetPort::vOpenNewConnection(const String& strAddress, const String& strPor
 
 void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket) {
   // Refused as it comes: the socket that nobody keeps closes.
-  if (!bMakeRoomForStrangerFrom(pSocket->RemoteAddress())) return;
+  const String strAddress = pSocket->RemoteAddress();
+  if (bRefuses(strAddress) || !bMakeRoomForStrangerFrom(strAddress)) return;
   auto pConnection = pCreateConnection(pSocket);
   pConnection->vSetType(TNetPortConnection::TYPE_ACCEPTED);
-  pConnection->vSetHandshakeDeadline(std::chrono::steady_clock::now() +
+  pConnection->vSetHandshakeDeadline(Now() +
                                      std::chrono::seconds(u32HandshakeSeconds));
   m_Connections.strAddItem(pConnection.get(), pConnection->strGetName());
   m_pStrangerTimer->SetEnabled(true);
@@ -160,8 +178,54 @@ bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
   return true;
 }
 
+bool TNetPort::bAdmitPassword(const TNetPortConnection& connection, const String& strGiven,
+                              const String& strExpected) {
+  const String strAddress = connection.strGetRemoteAddress();
+  if (bRefuses(strAddress)) return false;
+  if (bEqualInConstantTime(strGiven, strExpected)) {
+    m_Denials.erase(strAddress);
+    return true;
+  }
+  vNoteDenial(strAddress);
+  return false;
+}
+
+bool TNetPort::bRefuses(const String& strAddress) const {
+  const auto found = m_Denials.find(strAddress);
+  return found != m_Denials.end() && Now() < found->second.refusedUntil;
+}
+
+void TNetPort::vNoteDenial(const String& strAddress) {
+  const auto now = Now();
+  vPruneDenials(now);
+  TDenials& denials = m_Denials[strAddress];
+  ++denials.u32Count;
+  denials.lastDenial = now;
+  // 1, 2, 4 ... times the base, up to the longest refusal.
+  const std::uint32_t u32Doublings = std::min<std::uint32_t>(denials.u32Count - 1, 31);
+  const auto longest = std::chrono::milliseconds(std::uint64_t{u32RefusalMaxSeconds} * 1000);
+  const auto refusal = std::min<std::chrono::milliseconds>(
+      std::chrono::milliseconds(std::uint64_t{u32RefusalBaseMs} << u32Doublings), longest);
+  denials.refusedUntil = now + refusal;
+  if (OnLog) {
+    OnLog("Refusing connections from " + strAddress + " for " + strDurationText(refusal) +
+          " after " + IntToStr(static_cast<std::int32_t>(denials.u32Count)) + " wrong password" +
+          (denials.u32Count == 1 ? "" : "s"));
+  }
+}
+
+void TNetPort::vPruneDenials(std::chrono::steady_clock::time_point now) {
+  std::erase_if(m_Denials, [&](const auto& entry) { return now - entry.second.lastDenial >= FORGIVEN_AFTER; });
+  while (m_Denials.size() >= MAX_DENIAL_RECORDS) {
+    const auto oldest = std::min_element(m_Denials.begin(), m_Denials.end(), [](const auto& a, const auto& b) {
+      return a.second.lastDenial < b.second.lastDenial;
+    });
+    m_Denials.erase(oldest);
+  }
+}
+
 void TNetPort::vCloseOverdueStrangers() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Now();
   // Taken first: each close changes the list.
   std::vector<std::uint32_t> overdue;
   bool bStrangersLeft = false;

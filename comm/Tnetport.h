@@ -3,9 +3,11 @@
 // events through which the comm stack and the windows follow them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "comm/Tnetportconnection.h"
@@ -29,6 +31,11 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // costs a thread; with all places taken, the stranger that has waited
 // longest makes room for the newcomer. So idle or flooding peers can neither
 // exhaust the program nor lock out a real peer from another address.
+// Password guessing: after a wrong password an address is refused (its
+// connections closed as they come) for a time that doubles with each further
+// denial, from u32RefusalBaseMs up to u32RefusalMaxSeconds; a grant to the
+// address, or an hour without a denial, forgives it. Other addresses are
+// never slowed. Passwords are compared in constant time.
 // Threads: GUI thread only; the connections hand everything over to it.
 // Identity: connections are keyed by name (LOCAL_ID + REMOTE_ID), which two
 // connections may share; whatever must reach one particular connection (a
@@ -122,9 +129,25 @@ class TNetPort {
   std::function<void()> OnListenerClosed;
   std::uint8_t u8EventsEnabled = 1;
 
+  // Whether the password a peer sent on the connection is the expected one;
+  // notes a denial or a grant for the peer's address. A connection from an
+  // address that is refused meanwhile (it came before the refusal began) is
+  // denied without a comparison, which tells its peer nothing and costs the
+  // address no further doubling.
+  bool bAdmitPassword(const TNetPortConnection& connection, const String& strGiven, const String& strExpected);
+  // Whether connections from the address are refused now.
+  bool bRefuses(const String& strAddress) const;
+
   std::uint32_t u32HandshakeSeconds = 5;
   std::uint32_t u32MaxStrangers = 128;
   std::uint32_t u32MaxStrangersFromAddress = 8;
+  std::uint32_t u32RefusalBaseMs = 1000;
+  std::uint32_t u32RefusalMaxSeconds = 256;
+  static constexpr std::chrono::hours FORGIVEN_AFTER{1};
+  // The clock of handshake deadlines and refusals; tests set their own.
+  std::function<std::chrono::steady_clock::time_point()> Now = [] { return std::chrono::steady_clock::now(); };
+  // A line for the comm stack's log.
+  std::function<void(const String&)> OnLog;
 
  private:
   std::shared_ptr<TNetPortConnection> pCreateConnection(
@@ -145,7 +168,21 @@ class TNetPort {
   void vReapConnections();
   void vFire(const TNetConnectionEvent& event, TNetPortConnection* pConnection) const;
 
+  // The wrong passwords of one address.
+  struct TDenials {
+    std::uint32_t u32Count = 0;
+    std::chrono::steady_clock::time_point lastDenial;
+    std::chrono::steady_clock::time_point refusedUntil;
+  };
+  // Notes a denial for the address and logs how long it is refused.
+  void vNoteDenial(const String& strAddress);
+  // Forgets what an hour has passed over, and the oldest records past
+  // MAX_DENIAL_RECORDS, so that many addresses cannot grow the table.
+  void vPruneDenials(std::chrono::steady_clock::time_point now);
+  static constexpr std::size_t MAX_DENIAL_RECORDS = 4096;
+
   TXMLFile* m_pSettingsTree = nullptr;
+  std::unordered_map<String, TDenials> m_Denials;
   TNetPortConnectionList m_Connections{"TNetPort::Connections"};
   // The listed connections, and those that have left the list until their
   // thread has ended.

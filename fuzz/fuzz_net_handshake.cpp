@@ -47,6 +47,9 @@ struct TListeningPc {
 
 TListeningPc* pPc = nullptr;
 int iPort = 0;
+// Moved on past the longest refusal before each input, so that every input
+// starts with its addresses forgiven, whatever passwords the one before sent.
+std::chrono::steady_clock::duration clockOffset{};
 std::vector<int> peers;
 
 // Reads the script's bytes; past the end every read gives 0.
@@ -120,6 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** pArgv) {
   pPc->stack.vLoadSettings();
   TNetPort& net = *pPc->stack.pGetNetPort();
   net.vSetBindAddress("127.0.0.1");
+  net.Now = [] { return std::chrono::steady_clock::now() + clockOffset; };
   net.vOpen("0");
   iPort = net.iGetListenerPort();
   return 0;
@@ -129,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t s
   // With the port listening and no connection; libFuzzer's own threads have
   // started by the first input.
   static const std::size_t szIdleThreads = szProcEntries("task");
+  clockOffset += std::chrono::seconds(pPc->stack.pGetNetPort()->u32RefusalMaxSeconds);
   TScript script{pu8Data, pu8Data + szSize};
   while (!script.bDone()) {
     const std::uint8_t u8Step = script.u8Next();

@@ -691,4 +691,79 @@ TEST_F(NetPortTest, ANewcomerTakesTheOldestStrangersPlaceAndOneAddressKeepsItsCa
   EXPECT_EQ(a.port.u32GetConnectionCount(), 4u);
 }
 
+TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
+  // The port's own clock, moved by the test: no waiting, however busy the machine.
+  auto now = std::chrono::steady_clock::now();
+  a.port.Now = [&] { return now; };
+  std::vector<String> log;
+  a.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
+  a.vListen();
+  // A new connection from the address, or null when it is refused.
+  std::vector<std::unique_ptr<TRawPeer>> peers;
+  auto pConnectFrom = [&](const char* pszAddress) -> TNetPortConnection* {
+    const std::size_t szOpened = a.opened.size();
+    peers.push_back(pPeerFrom(pszAddress, a.iPort()));
+    TRawPeer& peer = *peers.back();
+    if (!bPumpUntil([&] { return a.opened.size() > szOpened || peer.bWaitEnded(std::chrono::milliseconds(1)); })) {
+      return nullptr;
+    }
+    return a.opened.size() > szOpened ? a.opened.back() : nullptr;
+  };
+  TNetPortConnection* pGuesser = pConnectFrom("127.0.0.2");
+  ASSERT_NE(pGuesser, nullptr);
+  EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
+  EXPECT_EQ(pConnectFrom("127.0.0.2"), nullptr);
+  // Another address is never slowed.
+  TNetPortConnection* pReal = pConnectFrom("127.0.0.3");
+  ASSERT_NE(pReal, nullptr);
+  EXPECT_TRUE(a.port.bAdmitPassword(*pReal, "secret", "secret"));
+  // Still refused: even the right password from a connection that came
+  // before is denied unheard, and costs no doubling.
+  EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "secret", "secret"));
+
+  // Each wrong password doubles the time, up to the longest.
+  std::vector<String> expected{"Refusing connections from 127.0.0.2 for 1 s after 1 wrong password"};
+  std::uint32_t u32Seconds = 1;
+  for (std::uint32_t u32Count = 2; u32Count <= 11; ++u32Count) {
+    now += std::chrono::seconds(u32Seconds) - std::chrono::milliseconds(1);
+    EXPECT_TRUE(a.port.bRefuses("127.0.0.2")) << u32Count;
+    now += std::chrono::milliseconds(1);
+    EXPECT_FALSE(a.port.bRefuses("127.0.0.2")) << u32Count;
+    EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "guess" + IntToStr(static_cast<std::int32_t>(u32Count)), "secret"));
+    u32Seconds = std::min(u32Seconds * 2, a.port.u32RefusalMaxSeconds);
+    expected.push_back("Refusing connections from 127.0.0.2 for " + IntToStr(static_cast<std::int32_t>(u32Seconds)) +
+                       " s after " + IntToStr(static_cast<std::int32_t>(u32Count)) + " wrong passwords");
+  }
+  EXPECT_EQ(u32Seconds, 256u);
+  EXPECT_EQ(log, expected);
+
+  // A grant forgives the address.
+  now += std::chrono::seconds(u32Seconds);
+  ASSERT_NE(pConnectFrom("127.0.0.2"), nullptr);
+  EXPECT_TRUE(a.port.bAdmitPassword(*pGuesser, "secret", "secret"));
+  EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
+  EXPECT_EQ(log.back(), "Refusing connections from 127.0.0.2 for 1 s after 1 wrong password");
+  // So does an hour without a wrong password.
+  now += std::chrono::seconds(1);
+  EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
+  EXPECT_EQ(log.back(), "Refusing connections from 127.0.0.2 for 2 s after 2 wrong passwords");
+  now += TNetPort::FORGIVEN_AFTER;
+  EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
+  EXPECT_EQ(log.back(), "Refusing connections from 127.0.0.2 for 1 s after 1 wrong password");
+}
+
+TEST(PasswordTest, ComparesWholeTextsOnly) {
+  TNetPortConnection connection;
+  const std::pair<const char*, const char*> cases[] = {
+      {"secret", "secret"}, {"", ""}, {"secre", "secret"}, {"secrets", "secret"}, {"", "secret"},
+      {"secret", ""},       {"Secret", "secret"}, {"secres", "secret"}, {"secretsecret", "secret"},
+  };
+  for (const auto& [pszGiven, pszExpected] : cases) {
+    // Each on a fresh port: a denial would refuse the next comparison.
+    TNetPort fresh;
+    EXPECT_EQ(fresh.bAdmitPassword(connection, pszGiven, pszExpected), String(pszGiven) == pszExpected)
+        << pszGiven << " / " << pszExpected;
+  }
+}
+
 }  // namespace
