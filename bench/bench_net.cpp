@@ -98,7 +98,9 @@ void BM_NetSlaveUpdates(benchmark::State& state) {
     for (int i = 0; i < iBatch; ++i) {
       auto pPacket = std::make_shared<TCommStackPacket>();
       pPacket->strTypeName = strType;
-      pPacket->strKey = "B" + IntToStr(100 + i % 900);
+      // Appended rather than "B" + text: GCC 12 takes the insert at the front
+      // for an overlapping copy (a false -Wrestrict).
+      pPacket->strKey = String("B").append(IntToStr(100 + i % 900));
       pPacket->strAddress = "127.0.0.1";
       pPacket->strData = bodies[static_cast<std::size_t>(i) % bodies.size()];
       u64Bytes += pPacket->strData.size();

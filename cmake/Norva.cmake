@@ -2,6 +2,9 @@
 # libraries, tests, fuzz targets and benchmarks.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(NORVA_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # lld links the large sanitizer programs several times faster than the default
 # linker.
@@ -23,7 +26,7 @@ endif()
 
 # norva_library(<name> SOURCES ... DEPS ...): one static library per folder.
 # A folder whose units are still headers only gets an empty source, so every
-# folder is a static library and the shell and automation may link each other.
+# folder is a static library.
 # The sources compile in batches (a unity build): the headers they share, Qt's
 # above all, are parsed once per batch instead of once per file, which halves
 # the libraries' build. A file whose file-local names clash with another

@@ -78,9 +78,12 @@ class TComPort {
 
  private:
   void vFire(const TComPortConnectionEvent& event, TComPortConnection* pConnection) const;
+  // Every connection in list order; a null object of the list is passed over.
   template <typename F>
   void vForEachConnection(F f) const {
-    for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) f(m_Connections.pGetItem(i));
+    for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+      if (TComPortConnection* pConnection = m_Connections.pGetItem(i)) f(pConnection);
+    }
   }
 
   TXMLFile* m_pSettings = nullptr;

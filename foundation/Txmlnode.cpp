@@ -52,7 +52,8 @@ void vWriteXMLNode(const TXMLNode* pNode, TXMLLines* pLines) {
   auto vEnter = [&](const TXMLNode* pEntered) {
     String strTag = strWritableXMLText(pEntered->strName, xtrNodeName);
     if (!pEntered->strName.empty()) {
-      strLine.assign("<").append(strTag).push_back('>');
+      strLine = '<';
+      strLine.append(strTag).push_back('>');
       pLines->vAppend(strLine);
     }
     for (std::uint32_t i = 0; i < pEntered->u32GetAttributeCount(); ++i) {

@@ -41,6 +41,12 @@ namespace {
 // form is none.
 std::vector<TForm*> g_MDIForms;
 
+}  // namespace
+
+// The widgets of a form, here and TKeyPreviewFilter below, are outside the
+// anonymous namespace: TForm::TImpl, a member of a class every unit sees,
+// holds them, and a member may not depend on a type of this unit alone.
+
 // The top-level window of a form (inside a sub-window for an MDI child): the
 // menu bar above the client area. Its close button asks the form.
 class TFormWindow : public QWidget {
@@ -107,6 +113,8 @@ class TMDISubWindow : public QMdiSubWindow {
     if (pForm != nullptr && QApplication::focusWidget() == this) pForm->pGetHost()->pWidget->setFocus();
   }
 };
+
+namespace {
 
 // Without a window manager (a bare X server) a request to maximise is ignored,
 // so a shown maximised top-level window takes the screen's work area itself.

@@ -44,7 +44,9 @@ std::uint16_t u16KeyFromName(const String& name) {
 
 String strKeyName(std::uint16_t key) {
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return String(1, static_cast<char>(key));
-  if (key >= kVkF1 && key < kVkF1 + 12) return "F" + IntToStr(key - kVkF1 + 1);
+  // Appended rather than "F" + text: GCC 12 takes the insert at the front
+  // for an overlapping copy (a false -Wrestrict).
+  if (key >= kVkF1 && key < kVkF1 + 12) return String("F").append(IntToStr(key - kVkF1 + 1));
   for (const auto& entry : kKeyNames) {
     if (entry.key == key) return entry.name;
   }

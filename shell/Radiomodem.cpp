@@ -55,7 +55,11 @@ void vServeEventsFor(std::uint32_t u32Ms) {
   }
 }
 
-String strTrackedText(const String& strText) { return "(" + NorvaBase::strEscapeText(strText, 1) + ")"; }
+// Appended rather than "(" + text: GCC 12 takes the insert at the front for
+// an overlapping copy (a false -Wrestrict).
+String strTrackedText(const String& strText) {
+  return String("(").append(NorvaBase::strEscapeText(strText, 1)).append(")");
+}
 
 void TRadioModem::vTrack(const String& strText, std::uint8_t u8Kind) const {
   if (OnTrackerLine) OnTrackerLine(strText, u8Kind);

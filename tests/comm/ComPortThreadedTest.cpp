@@ -216,7 +216,9 @@ TEST_F(ComPortTest, HandlesEveryInjectedFault) {
     TRequest request(GET_5, true);
     vRun(request);
     EXPECT_EQ(request.packet.u8GetStatus(), c.u8Status);
-    if (c.u8Status == TCommStackPacket::STATUS_DELIVERED) EXPECT_EQ(request.packet.strGetAnswer(), DATA_5);
+    if (c.u8Status == TCommStackPacket::STATUS_DELIVERED) {
+      EXPECT_EQ(request.packet.strGetAnswer(), DATA_5);
+    }
   }
 }
 

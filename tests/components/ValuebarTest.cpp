@@ -63,7 +63,9 @@ TEST_F(ValuebarTest, FillColourAndLengthPerValue) {
     bar.vSetValue(c.iValue);
     const int iExpected = c.iValue == 100 ? 98 : c.iLength - 1;  // full bar ends at the border
     EXPECT_EQ(iRun(c.tdColor), iExpected) << c.iValue;
-    if (c.iValue < 100) EXPECT_EQ(tdAt(c.iLength + 1, 10), clWhite) << c.iValue;
+    if (c.iValue < 100) {
+      EXPECT_EQ(tdAt(c.iLength + 1, 10), clWhite) << c.iValue;
+    }
   }
 }
 
@@ -118,7 +120,9 @@ TEST_F(ValuebarTest, ChangeIsReportedExactlyWhenTheHeldValueChanges) {
     bar.vSetValue(s.iSet);
     EXPECT_EQ(bar.i32GetValue(), s.iHeld) << s.iSet;
     EXPECT_EQ(iChanged, s.iEvents) << s.iSet;
-    if (s.iSet < 0) EXPECT_EQ(bar.iPaints, iPaints);
+    if (s.iSet < 0) {
+      EXPECT_EQ(bar.iPaints, iPaints);
+    }
   }
   bar.vSetMin(10);
   bar.vSetValue(0);  // clamped up to Min

@@ -185,8 +185,12 @@ TEST(PairTables, SecondTableKeepsItsKnownRowsAndItsRule) {
     const double dIdeal = 1382400.0 / pair.u32Shown - 1;
     ASSERT_LE(std::abs(pair.u32Device - dIdeal), 1.0) << "row " << row;
     // Whole hertz up to 1200, then every device value down to 276.
-    if (row <= 1179) ASSERT_EQ(pair.u32Shown, row + 21) << "row " << row;
-    if (row >= 1180) ASSERT_EQ(pair.u32Device, 1150 - (row - 1180)) << "row " << row;
+    if (row <= 1179) {
+      ASSERT_EQ(pair.u32Shown, row + 21) << "row " << row;
+    }
+    if (row >= 1180) {
+      ASSERT_EQ(pair.u32Device, 1150 - (row - 1180)) << "row " << row;
+    }
   }
   EXPECT_EQ(table[2055].u32Shown, PAIR_END);
   EXPECT_EQ(table[2055].u32Device, PAIR_END);

@@ -240,7 +240,9 @@ TEST_F(SlaveFileTest, LoadedAddressOwnFreeOrTaken) {
     // Each slave's address is held once, the old one no more.
     EXPECT_EQ(iHeld(7), 1);
     EXPECT_EQ(iHeld(c.u32Expected), 1);
-    if (c.u32Expected != 5) EXPECT_EQ(iHeld(5), 0);
+    if (c.u32Expected != 5) {
+      EXPECT_EQ(iHeld(5), 0);
+    }
     for (TMDIChild* pSlave : {pOther, pTarget}) {
       pSlave->vSetClosedByMainWindow(1);
       pSlave->Close();
