@@ -9,9 +9,11 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -163,6 +165,11 @@ class TDrawnAccessible : public QAccessibleInterface {
   void setText(QAccessible::Text, const QString&) override {}
 };
 
+// Where a part shows, in its control's pixels.
+QRect qrectOf(const TAccessiblePart& part) {
+  return QRect(part.rect.left, part.rect.top, part.rect.right - part.rect.left, part.rect.bottom - part.rect.top);
+}
+
 class TPaintedAccessible;
 
 // A part a painted control reports (an icon of a diagram), read live.
@@ -246,19 +253,16 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
     const int iWidgets = QAccessibleWidget::childCount();
     if (index < iWidgets) return QAccessibleWidget::child(index);
     const int iPart = index - iWidgets;
-    if (iPart >= iPartCount()) return nullptr;
-    auto& id = m_Parts[iPart];
-    if (id == 0) {
-      id = QAccessible::registerAccessibleInterface(new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart));
-    }
-    return QAccessible::accessibleInterface(id);
+    return iPart < iPartCount() ? pPartInterface(iPart) : nullptr;
   }
+  // The parts are asked for once, however many there are.
   QAccessibleInterface* childAt(int x, int y) const override {
     if (QAccessibleInterface* pWidgetChild = QAccessibleWidget::childAt(x, y)) return pWidgetChild;
+    const std::vector<TAccessiblePart> all = parts();
+    const QPoint inWidget = widget()->mapFromGlobal(QPoint(x, y));
     // The last part drawn is on top.
-    for (int i = childCount(); i-- > QAccessibleWidget::childCount();) {
-      QAccessibleInterface* pPart = child(i);
-      if (pPart != nullptr && pPart->rect().contains(x, y)) return pPart;
+    for (int iPart = static_cast<int>(all.size()); iPart-- > 0;) {
+      if (qrectOf(all[static_cast<std::size_t>(iPart)]).contains(inWidget)) return pPartInterface(iPart);
     }
     return nullptr;
   }
@@ -286,6 +290,14 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
   }
   QWidget* pPaintedWidget() const { return widget(); }
 
+  QAccessibleInterface* pPartInterface(int iPart) const {
+    auto& id = m_Parts[iPart];
+    if (id == 0) {
+      id = QAccessible::registerAccessibleInterface(new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart));
+    }
+    return QAccessible::accessibleInterface(id);
+  }
+
   QVariant currentValue() const override { return facts().qsValue.toInt(); }
   void setCurrentValue(const QVariant&) override {}
   QVariant maximumValue() const override { return facts().iMaximum; }
@@ -306,15 +318,6 @@ QString TPartAccessible::text(QAccessible::Text t) const {
   const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
   return part ? qsFromString(part->name) : QString();
 }
-
-namespace {
-
-// Where a part shows, in its control's pixels.
-QRect qrectOf(const TAccessiblePart& part) {
-  return QRect(part.rect.left, part.rect.top, part.rect.right - part.rect.left, part.rect.bottom - part.rect.top);
-}
-
-}  // namespace
 
 QRect TPartAccessible::rect() const {
   const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
@@ -393,11 +396,13 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
     const auto* pCell = dynamic_cast<const TGridCellAccessible*>(pChild);
     return pCell != nullptr ? pCell->rowIndex() * columnCount() + pCell->columnIndex() : -1;
   }
+  // Only the cell found gets an object: a log holds thousands.
   QAccessibleInterface* childAt(int x, int y) const override {
+    if (pTable() == nullptr) return nullptr;
+    const QPoint inWidget = widget()->mapFromGlobal(QPoint(x, y));
     for (int iRow = 0; iRow < rowCount(); ++iRow) {
       for (int iColumn = 0; iColumn < columnCount(); ++iColumn) {
-        QAccessibleInterface* pCell = cellAt(iRow, iColumn);
-        if (pCell->rect().contains(x, y)) return pCell;
+        if (pTable()->rectCell(iColumn, iRow).contains(inWidget)) return cellAt(iRow, iColumn);
       }
     }
     return nullptr;
@@ -442,12 +447,19 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
   bool selectColumn(int) override { return false; }
   bool unselectRow(int) override { return false; }
   bool unselectColumn(int) override { return false; }
-  void modelChange(QAccessibleTableModelChangeEvent*) override { vForgetCells(); }
+  // Cells read their text by place, live: a cell that is still there keeps
+  // its object, so that a reader keeps its place while rows come and go.
+  void modelChange(QAccessibleTableModelChangeEvent*) override { vForgetCellsOutside(rowCount(), columnCount()); }
 
  private:
-  void vForgetCells() {
-    for (const auto& [place, id] : m_Cells) QAccessible::deleteAccessibleInterface(id);
-    m_Cells.clear();
+  void vForgetCells() { vForgetCellsOutside(0, 0); }
+  void vForgetCellsOutside(int iRows, int iColumns) {
+    std::erase_if(m_Cells, [iRows, iColumns](const auto& cell) {
+      const auto& [place, id] = cell;
+      if (place.first < iRows && place.second < iColumns) return false;
+      QAccessible::deleteAccessibleInterface(id);
+      return true;
+    });
   }
   mutable std::map<std::pair<int, int>, QAccessible::Id> m_Cells;
 };
@@ -512,9 +524,29 @@ constexpr const char* kGroupsControls = "groupsControls";
 // modally, else a frame; a form placed in an MDI sub-window is its client
 // (the sub-window is the frame); a frame or panel inside a window groups
 // controls; any other plain widget is a client area.
+//
+// It reports only what shows: a hidden window holds nothing, and a control
+// hidden in a shown one (a page's field, a port the module lacks) is not
+// among its children, so a reader neither hears nor walks it.
 class TContainerAccessible : public QAccessibleWidget {
  public:
   explicit TContainerAccessible(QWidget* pWidget) : QAccessibleWidget(pWidget) {}
+  int childCount() const override { return static_cast<int>(ShownChildren().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> children = ShownChildren();
+    return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index)) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* pChild) const override {
+    return pChild != nullptr ? static_cast<int>(ShownChildren().indexOf(qobject_cast<QWidget*>(pChild->object()))) : -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (QWidget* pChild : ShownChildren()) {
+      if (pChild->geometry().contains(widget()->mapFromGlobal(QPoint(x, y)))) {
+        return QAccessible::queryAccessibleInterface(pChild);
+      }
+    }
+    return nullptr;
+  }
   QAccessible::Role role() const override {
     const QWidget* pContainer = widget();
     if (pContainer->isWindow()) {
@@ -522,6 +554,21 @@ class TContainerAccessible : public QAccessibleWidget {
                                                                               : QAccessible::Window;
     }
     return pContainer->property(kGroupsControls).toBool() ? QAccessible::Grouping : QAccessible::Client;
+  }
+
+ private:
+  // The child widgets that show while the container does, in the order Qt
+  // gives them; windows and menus of their own are not children.
+  QList<QWidget*> ShownChildren() const {
+    QList<QWidget*> children;
+    if (widget()->isWindow() && !widget()->isVisible()) return children;
+    for (QObject* pObject : widget()->children()) {
+      auto* pChild = qobject_cast<QWidget*>(pObject);
+      if (pChild != nullptr && !pChild->isWindow() && !pChild->isHidden() && qobject_cast<QMenu*>(pChild) == nullptr) {
+        children.append(pChild);
+      }
+    }
+    return children;
   }
 };
 
@@ -623,6 +670,17 @@ void vNotifyAccessibleTableReset(TControl* pControl) {
   TPaintedWidget* pWidget = pPaintedOf(pControl);
   if (pWidget == nullptr) return;
   QAccessibleTableModelChangeEvent event(pWidget, QAccessibleTableModelChangeEvent::ModelReset);
+  vSendEvent(event);
+}
+
+void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows) {
+  if (!QAccessible::isActive() || iOldRows == iNewRows) return;
+  TPaintedWidget* pWidget = pPaintedOf(pControl);
+  if (pWidget == nullptr) return;
+  QAccessibleTableModelChangeEvent event(pWidget, iNewRows > iOldRows ? QAccessibleTableModelChangeEvent::RowsInserted
+                                                                     : QAccessibleTableModelChangeEvent::RowsRemoved);
+  event.setFirstRow(std::min(iOldRows, iNewRows));
+  event.setLastRow(std::max(iOldRows, iNewRows) - 1);
   vSendEvent(event);
 }
 

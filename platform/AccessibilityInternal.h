@@ -65,7 +65,8 @@ void vNameFieldsByPlace(QWidget* pClient);
 
 // Gives a painted grid its rows and cells.
 void vSetAccessibleTable(TControl* pControl, std::unique_ptr<TAccessibleTable> pTable);
-// Tells listening clients that a grid's rows or columns changed, or which
-// row is selected now.
+// Tells listening clients that a grid's columns changed, that rows were
+// added at its end or taken from there, or which row is selected now.
 void vNotifyAccessibleTableReset(TControl* pControl);
+void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows);
 void vNotifyAccessibleSelection(TControl* pControl);

@@ -106,7 +106,7 @@ void TDrawGrid::SetRowCount(int count) {
   m_iRow = std::clamp(m_iRow, m_iFixedRows, count - 1);
   if (count != iOldRows) {
     SizeChanged(ColCount(), iOldRows);
-    vNotifyAccessibleTableReset(this);
+    vNotifyAccessibleRowCount(this, iOldRows, count);
   }
   vChanged();
 }

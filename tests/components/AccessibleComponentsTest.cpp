@@ -12,6 +12,7 @@
 #include "components/Led.h"
 #include "components/Valuebar.h"
 #include "platform/Accessibility.h"
+#include "platform/Grids.h"
 #include "platform/Menus.h"
 #include "platform/QtHost.h"
 #include "platform/StringList.h"
@@ -136,6 +137,42 @@ TEST(AccessibleComponentsTest, ChangesReachAListeningClient) {
     c.change();
     EXPECT_NE(std::find(client.heard.begin(), client.heard.end(), c.expected), client.heard.end());
   }
+}
+
+// A grid whose rows come and go (a log, the comm stack's packets each
+// second) keeps the cell objects of the rows that stay: a reader keeps its
+// place, and what it holds is never a deleted object.
+TEST(AccessibleComponentsTest, GridKeepsTheCellsOfRowsThatStay) {
+  TDrawGrid grid(nullptr);
+  grid.SetBounds(0, 0, 400, 300);
+  grid.SetColCount(3);
+  grid.SetRowCount(4);
+  grid.OnGetCellText = [](int col, int row) { return IntToStr(col) + "," + IntToStr(row); };
+  QAccessibleTableInterface* pTable = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&grid))->tableInterface();
+  ASSERT_NE(pTable, nullptr);
+  TListeningClient client;
+  const QAccessible::Id idKept = QAccessible::uniqueId(pTable->cellAt(2, 1));
+  const QAccessible::Id idLastRow = QAccessible::uniqueId(pTable->cellAt(3, 1));
+  const struct {
+    const char* pszChange;
+    std::function<void()> change;
+    bool bLastRowStays;
+  } cases[] = {
+      {"rows added", [&] { grid.SetRowCount(10); }, true},
+      {"columns taken", [&] { grid.SetColCount(2); }, true},
+      {"rows taken", [&] { grid.SetRowCount(3); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszChange);
+    c.change();
+    EXPECT_EQ(QAccessible::uniqueId(pTable->cellAt(2, 1)), idKept);
+    EXPECT_EQ(pTable->cellAt(2, 1)->text(QAccessible::Name), "1,2");
+    EXPECT_EQ(QAccessible::accessibleInterface(idLastRow) != nullptr, c.bLastRowStays);
+  }
+  // The cell under a point is found by where it shows.
+  QAccessibleInterface* pCell = pTable->cellAt(2, 1);
+  const QPoint centre = pCell->rect().center();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&grid))->childAt(centre.x(), centre.y()), pCell);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/CustomControls.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Frames.h"
 #include "platform/Grids.h"
 #include "platform/MenuScopes.h"
 #include "platform/Menus.h"
@@ -153,6 +155,7 @@ TEST(AccessibilityTest, WindowsAreFramesOrDialogsAndShowTheirForms) {
   TButton button(nullptr);
   button.SetParent(&child);
   button.SetCaption("Send Analog Data");
+  parent.Show();
   child.Show();
   const auto pWindowOf = [](const TForm& form) {
     return QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&form)->window());
@@ -171,6 +174,38 @@ TEST(AccessibilityTest, WindowsAreFramesOrDialogsAndShowTheirForms) {
   ASSERT_NE(pFound, nullptr);
   EXPECT_EQ(pFound->text(QAccessible::Name), "Send Analog Data");
   EXPECT_EQ(pFound->parent()->parent()->parent()->text(QAccessible::Name), "Pump house");
+  EXPECT_EQ(pFound->parent()->parent()->parent()->role(), QAccessible::Window);  // the sub-window
+  EXPECT_EQ(pFound->parent()->parent()->role(), QAccessible::Client);  // the form in it: no second frame
+}
+
+// What does not show is not reported: a reader neither hears nor walks a
+// hidden window or a hidden control; frames and panels are groupings, and
+// a label is read, never focused.
+TEST(AccessibilityTest, OnlyShownControlsAreReportedInTheirRoles) {
+  TForm form(nullptr);
+  TPanel panel(&form);
+  panel.SetParent(&form);
+  TFrame frame(&form);
+  frame.SetParent(&form);
+  TButton hidden(&form);
+  hidden.SetParent(&frame);
+  TLabel label(&form);
+  label.SetParent(&frame);
+  label.SetCaption("Digital Output 1");
+  hidden.SetVisible(false);
+  QAccessibleInterface* pWindow = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&form)->window());
+  EXPECT_EQ(pWindow->childCount(), 0);
+  form.Show();
+  ASSERT_EQ(pWindow->childCount(), 1);
+  EXPECT_EQ(pInterface(panel)->role(), QAccessible::Grouping);
+  EXPECT_EQ(pInterface(frame)->role(), QAccessible::Grouping);
+  ASSERT_EQ(pInterface(frame)->childCount(), 1);
+  EXPECT_EQ(pInterface(frame)->child(0), pInterface(label));
+  EXPECT_EQ(pInterface(frame)->indexOfChild(pInterface(hidden)), -1);
+  EXPECT_FALSE(pInterface(label)->state().focusable);
+  EXPECT_EQ(pWidgetOf<QWidget>(&label)->focusPolicy(), Qt::NoFocus);
+  hidden.SetVisible(true);
+  EXPECT_EQ(pInterface(frame)->childCount(), 2);
 }
 
 TEST(AccessibilityTest, GridsAreTablesOfCellsWithARowSelection) {
