@@ -26,6 +26,24 @@ String strAddressText(const sockaddr_in& address) {
   return acText;
 }
 
+int iGetAddrInfo(const String& strHost, in_addr& address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* pResult = nullptr;
+  const int iError = getaddrinfo(strHost.c_str(), nullptr, &hints, &pResult);
+  if (iError != 0) return iError;
+  if (pResult == nullptr) return EAI_NONAME;
+  address = reinterpret_cast<sockaddr_in*>(pResult->ai_addr)->sin_addr;
+  freeaddrinfo(pResult);
+  return 0;
+}
+
+THostResolver& ResolverInUse() {
+  static THostResolver resolver = iGetAddrInfo;
+  return resolver;
+}
+
 // A numeric IPv4 address or a host name as an address; false when it does
 // not resolve (iError then holds the resolver's code).
 bool bResolve(const String& strHost, int iPort, sockaddr_in& address, int& iError) {
@@ -37,15 +55,8 @@ bool bResolve(const String& strHost, int iPort, sockaddr_in& address, int& iErro
     return true;
   }
   if (inet_pton(AF_INET, strHost.c_str(), &address.sin_addr) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* pResult = nullptr;
-  iError = getaddrinfo(strHost.c_str(), nullptr, &hints, &pResult);
-  if (iError != 0 || pResult == nullptr) return false;
-  address.sin_addr = reinterpret_cast<sockaddr_in*>(pResult->ai_addr)->sin_addr;
-  freeaddrinfo(pResult);
-  return true;
+  iError = ResolverInUse()(strHost, address.sin_addr);
+  return iError == 0;
 }
 
 // The end of a stream that is a plain goodbye rather than a fault: the peer
@@ -62,6 +73,12 @@ constexpr std::size_t MAX_ACCEPTED_AT_ONCE = 256;
 bool bIsPortNumber(int iPort) { return iPort >= 0 && iPort <= 65535; }
 
 }  // namespace
+
+THostResolver SetHostResolver(THostResolver resolver) {
+  THostResolver previous = std::move(ResolverInUse());
+  ResolverInUse() = resolver ? std::move(resolver) : THostResolver(iGetAddrInfo);
+  return previous;
+}
 
 // ---------------------------------------------------------------- stream
 
@@ -154,7 +171,32 @@ void TCustomWinSocket::vReportEnd(bool bError, TErrorEvent errorEvent, int iErro
   });
 }
 
+void TCustomWinSocket::vStartConnect() {
+  const TConnectTo target = std::move(*m_pConnectTo);
+  m_pConnectTo.reset();
+  auto fail = [&](TErrorEvent errorEvent, int iError) {
+    m_OpenErrorEvent = errorEvent;
+    m_iOpenError = iError != 0 ? iError : EINVAL;
+  };
+  sockaddr_in remote{};
+  int iLookupError = 0;
+  if (!bResolve(target.strHost, target.iPort, remote, iLookupError)) return fail(eeLookup, iLookupError);
+  if (!target.strBindAddress.empty()) {
+    sockaddr_in local{};
+    if (!bResolve(target.strBindAddress, 0, local, iLookupError)) return fail(eeLookup, iLookupError);
+    if (bind(m_iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return fail(eeConnect, errno);
+  }
+  // A connect under way is finished by Wait. One that failed at once (no
+  // route, a broadcast address) leaves no reason on the socket to be read
+  // later, so it is kept here.
+  if (connect(m_iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
+    fail(eeConnect, errno);
+  }
+}
+
 unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
+  if (m_State.load() == ssClosed) return wfClosed;
+  if (m_pConnectTo) vStartConnect();
   if (m_State.load() == ssClosed) return wfClosed;
   const bool bConnecting = m_State.load() == ssConnecting && !m_bConnectSeen.load();
   if (bConnecting && m_iOpenError != 0) {
@@ -260,28 +302,16 @@ void TClientSocket::Open() {
   m_pSocket->OnError = OnError;
   // Failures are reported like a refused connect, from the owning thread's
   // Wait, so that every outcome of Open arrives the same way.
-  auto fail = [&](TErrorEvent errorEvent, int iError) {
-    m_pSocket->m_OpenErrorEvent = errorEvent;
+  auto fail = [&](int iError) {
+    m_pSocket->m_OpenErrorEvent = eeConnect;
     m_pSocket->m_iOpenError = iError != 0 ? iError : EINVAL;
   };
-  if (iFd < 0) return fail(eeConnect, errno);
-  if (!bIsPortNumber(Port)) return fail(eeConnect, EINVAL);
-  sockaddr_in remote{};
-  int iLookupError = 0;
-  if (!bResolve(Host, Port, remote, iLookupError)) return fail(eeLookup, iLookupError);
-  if (!BindAddress.empty()) {
-    sockaddr_in local{};
-    if (!bResolve(BindAddress, 0, local, iLookupError)) return fail(eeLookup, iLookupError);
-    if (bind(iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      return fail(eeConnect, errno);
-    }
-  }
-  // A connect under way is finished by the owning thread's Wait. One that
-  // failed at once (no route, a broadcast address) leaves no reason on the
-  // socket to be read later, so it is kept here.
-  if (connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
-    fail(eeConnect, errno);
-  }
+  if (iFd < 0) return fail(errno);
+  if (!bIsPortNumber(Port)) return fail(EINVAL);
+  // The name look-up and the connect are the owning thread's: a slow
+  // resolver never holds the GUI thread.
+  m_pSocket->m_pConnectTo = std::make_unique<TCustomWinSocket::TConnectTo>(
+      TCustomWinSocket::TConnectTo{Host, Port, BindAddress});
 }
 
 // ---------------------------------------------------------------- server

@@ -21,6 +21,15 @@
 #include "platform/SysUtils.h"
 #include "platform/WakeFd.h"
 
+struct in_addr;
+
+// Resolves a host name (never a numeric address) to an IPv4 address: 0, or
+// the resolver's error code. The system's resolver unless one was set.
+using THostResolver = std::function<int(const String& strHost, in_addr& address)>;
+// Puts a resolver in place of the one in use (empty: the system's) and
+// returns the one it replaced. For tests; set it while no socket connects.
+THostResolver SetHostResolver(THostResolver resolver);
+
 // The error events of the class library, in its order.
 enum TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
 
@@ -68,8 +77,9 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   TSocketErrorEvent OnError;
 
   // Blocks until one of the flags holds or the timeout passes (-1: no
-  // timeout); 0 on time-out. A connect that completes or fails is reported
-  // from here (OnConnect, or OnError with eeConnect). With bWantWrite the
+  // timeout); 0 on time-out. A client socket's first Wait looks its host up
+  // and starts the connect; a connect that completes or fails is reported
+  // from here (OnConnect, or OnError with eeConnect or eeLookup). With bWantWrite the
   // socket also counts as ready when it can take bytes.
   unsigned Wait(bool bWantWrite, int iTimeoutMs);
   // Bytes waiting to be read; 0 when not connected. Any thread.
@@ -90,8 +100,19 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   friend class TClientSocket;
   enum TState { ssConnecting, ssConnected, ssClosed };
 
+  // Where a client socket connects to; its owning thread's first Wait
+  // starts the connect.
+  struct TConnectTo {
+    String strHost;
+    int iPort = 0;
+    String strBindAddress;
+  };
+
   TCustomWinSocket(int iFd, TState state);
   void vStoreAddresses();
+  // Owning thread: resolves and starts the connect; a failure is kept for
+  // Wait to report.
+  void vStartConnect();
   // Owning thread: runs call on the GUI thread; closes the socket when there
   // is none left to run it.
   void vHandOver(const std::function<void()>& call);
@@ -106,7 +127,8 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   std::atomic<int> m_State;
   std::atomic<bool> m_bConnectSeen{false};  // owning thread: connect result taken
   // A connect that failed inside Open, reported by the owning thread's Wait;
-  // written before the socket is handed to that thread.
+  // written before the socket is handed to that thread, as is m_pConnectTo.
+  std::unique_ptr<TConnectTo> m_pConnectTo;
   int m_iOpenError = 0;
   TErrorEvent m_OpenErrorEvent = eeConnect;
   mutable std::mutex m_Mutex;               // guards the address texts
@@ -129,8 +151,8 @@ class TClientSocket {
   // Starts connecting: a new socket (the previous one, if any, is closed).
   // Every outcome is reported by the owning thread's Wait: OnConnect, or
   // OnError with eeConnect (refused, unreachable, no socket, a port outside
-  // 0..65535) or eeLookup (the
-  // host does not resolve). The name is resolved here, on the GUI thread.
+  // 0..65535) or eeLookup (the host does not resolve). The name is resolved
+  // and the connect made by the owning thread, never here.
   void Open();
   void Close();
   // The socket in use; null before the first Open.

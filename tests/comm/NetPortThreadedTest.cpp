@@ -4,7 +4,10 @@
 // split, byte-by-byte and oversized frames, many peers that drop together,
 // and strangers that never authenticate.
 #include <gtest/gtest.h>
+#include <netdb.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -291,6 +294,32 @@ TEST_F(NetPortTest, RemovesOnlyTheConnectionsThatAreNotConnected) {
   vPumpFor(std::chrono::milliseconds(50));
   EXPECT_TRUE(pConnected->bGetConnected());
   EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
+}
+
+TEST_F(NetPortTest, ANameIsLookedUpOffTheGuiThreadWhichRunsOnMeanwhile) {
+  a.vListen();
+  // A slow resolver: it answers once the test lets it, and notes its thread.
+  std::atomic<bool> bAsked{false}, bRelease{false};
+  std::atomic<std::thread::id> lookupThread;
+  struct TResolverInPlace {
+    THostResolver previous;
+    ~TResolverInPlace() { SetHostResolver(previous); }
+  } inPlace{SetHostResolver([&](const String& strHost, in_addr& address) {
+    lookupThread = std::this_thread::get_id();
+    bAsked = true;
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+    while (!bRelease && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (strHost != "peer.example") return EAI_NONAME;
+    return inet_pton(AF_INET, "127.0.0.1", &address) == 1 ? 0 : EAI_FAIL;
+  })};
+  b.port.vSetPortNumber(static_cast<std::uint32_t>(a.iPort()));
+  b.port.vConnectTo("peer.example");
+  ASSERT_TRUE(bPumpUntil([&] { return bAsked.load(); }));
+  EXPECT_NE(lookupThread.load(), b.guiThread);
+  EXPECT_TRUE(b.opened.empty());
+  bRelease = true;
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1 && b.opened.size() == 1; }));
+  EXPECT_EQ(b.opened[0]->strGetRemoteAddress(), LOOPBACK);
 }
 
 TEST_F(NetPortTest, ReportsAFailedConnectAndForgetsTheConnection) {
