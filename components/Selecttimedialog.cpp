@@ -47,6 +47,8 @@ TSelectTimeDialogForm::TSelectTimeDialogForm(TComponent* AOwner) : TForm(AOwner)
   SetButton->SetCaption("Set");
   SetButton->SetBounds(8, 66, 75, 25);
   SetButton->OnClick = [this](TObject* s) { SetButtonClick(s); };
+  // Return in a field sets the time, as a click on Set does.
+  SetButton->SetDefault(true);
   CancelButton = new TButton(this);
   CancelButton->SetParent(this);
   CancelButton->SetCaption("Cancel");

@@ -25,7 +25,8 @@ namespace {
 QAccessible::Role qroleFrom(TAccessibleRole role) {
   switch (role) {
     case arStaticText: return QAccessible::StaticText;
-    case arIndicator: return QAccessible::CheckBox;
+    case arIndicator:
+    case arSwitch: return QAccessible::CheckBox;
     case arProgressBar: return QAccessible::ProgressBar;
     case arGraphic: return QAccessible::Graphic;
     case arTable: return QAccessible::Table;
@@ -61,39 +62,69 @@ bool bTakesLabelName(const QWidget* pWidget) {
          qobject_cast<const QAbstractSlider*>(pWidget) != nullptr;
 }
 
-// The caption of the label placed before the field: to its left on the same
-// line, else just above it; "" when there is none.
-QString qsLabelBefore(const QWidget* pField) {
-  constexpr int kSlack = 4;
-  constexpr int kAboveReach = 32;
-  const QRect field = pField->geometry();
-  const TPaintedWidget* pBeside = nullptr;
-  const TPaintedWidget* pAbove = nullptr;
-  for (QObject* pObject : pField->parentWidget()->children()) {
-    const auto* pLabel = dynamic_cast<const TPaintedWidget*>(pObject);
-    if (pLabel == nullptr || pLabel->isHidden() || pLabel->accessible.role != arStaticText ||
-        pLabel->accessible.qsName.trimmed().isEmpty()) {
-      continue;
-    }
-    const QRect label = pLabel->geometry();
-    const bool bSameLine = label.top() <= field.bottom() && label.bottom() >= field.top();
-    if (bSameLine && label.right() <= field.left() + kSlack &&
-        (pBeside == nullptr || label.right() > pBeside->geometry().right())) {
-      pBeside = pLabel;
-    }
-    const bool bOverlapsAcross = label.left() < field.right() && label.right() > field.left();
-    if (bOverlapsAcross && label.bottom() <= field.top() + kSlack && field.top() - label.bottom() <= kAboveReach &&
-        (pAbove == nullptr || label.bottom() > pAbove->geometry().bottom())) {
-      pAbove = pLabel;
-    }
-  }
-  const TPaintedWidget* pLabel = pBeside != nullptr ? pBeside : pAbove;
+// A label's caption as a name: without its accelerator mark and colon.
+QString qsLabelName(const TPaintedWidget* pLabel) {
   if (pLabel == nullptr) return QString();
   QString qsName = pLabel->accessible.qsName;
   qsName.remove(QLatin1Char('&'));
   qsName = qsName.trimmed();
   if (qsName.endsWith(QLatin1Char(':'))) qsName.chop(1);
   return qsName.trimmed();
+}
+
+// The shown labels with a caption beside the widget, under its parent.
+template <class TVisit>
+void vForEachLabelBeside(const QWidget* pWidget, TVisit visit) {
+  for (QObject* pObject : pWidget->parentWidget()->children()) {
+    const auto* pLabel = dynamic_cast<const TPaintedWidget*>(pObject);
+    if (pLabel != nullptr && !pLabel->isHidden() && pLabel->accessible.role == arStaticText &&
+        !pLabel->accessible.qsName.trimmed().isEmpty()) {
+      visit(pLabel);
+    }
+  }
+}
+
+bool bOnSameLine(const QRect& a, const QRect& b) { return a.top() <= b.bottom() && a.bottom() >= b.top(); }
+
+constexpr int kLabelSlack = 4;
+
+// The caption of the label placed before the field: to its left on the same
+// line, else just above it; "" when there is none.
+QString qsLabelBefore(const QWidget* pField) {
+  constexpr int kAboveReach = 32;
+  const QRect field = pField->geometry();
+  const TPaintedWidget* pBeside = nullptr;
+  const TPaintedWidget* pAbove = nullptr;
+  vForEachLabelBeside(pField, [&](const TPaintedWidget* pLabel) {
+    const QRect label = pLabel->geometry();
+    if (bOnSameLine(label, field) && label.right() <= field.left() + kLabelSlack &&
+        (pBeside == nullptr || label.right() > pBeside->geometry().right())) {
+      pBeside = pLabel;
+    }
+    const bool bOverlapsAcross = label.left() < field.right() && label.right() > field.left();
+    if (bOverlapsAcross && label.bottom() <= field.top() + kLabelSlack && field.top() - label.bottom() <= kAboveReach &&
+        (pAbove == nullptr || label.bottom() > pAbove->geometry().bottom())) {
+      pAbove = pLabel;
+    }
+  });
+  return qsLabelName(pBeside != nullptr ? pBeside : pAbove);
+}
+
+// The caption of the label right after a lamp on its line, as a check box
+// has its caption: a legend's text, a port's name; "" when there is none.
+QString qsLabelAfter(const QWidget* pLamp) {
+  constexpr int kAfterReach = 16;
+  const QRect lamp = pLamp->geometry();
+  const TPaintedWidget* pAfter = nullptr;
+  vForEachLabelBeside(pLamp, [&](const TPaintedWidget* pLabel) {
+    const QRect label = pLabel->geometry();
+    if (bOnSameLine(label, lamp) && label.left() >= lamp.right() - kLabelSlack &&
+        label.left() - lamp.right() <= kAfterReach &&
+        (pAfter == nullptr || label.left() < pAfter->geometry().left())) {
+      pAfter = pLabel;
+    }
+  });
+  return qsLabelName(pAfter);
 }
 
 // The name a control without a caption of its own takes from where it
@@ -206,8 +237,14 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
   const TAccessibleFacts& facts() const { return static_cast<TPaintedWidget*>(widget())->accessible; }
 
   bool bActs() const { return facts().bActs && facts().bActs(); }
-  QAccessible::Role role() const override { return bActs() ? QAccessible::Button : qroleFrom(facts().role); }
+  bool bLamp() const { return facts().role == arIndicator || facts().role == arSwitch; }
+  QAccessible::Role role() const override {
+    return bActs() && facts().role != arSwitch ? QAccessible::Button : qroleFrom(facts().role);
+  }
   QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && bLamp() && widget()->parentWidget() != nullptr) {
+      if (QString qsName = qsLabelAfter(widget()); !qsName.isEmpty()) return qsName;
+    }
     if (t == QAccessible::Name && !facts().qsName.isEmpty()) return facts().qsName;
     if (t == QAccessible::Name && !widget()->accessibleName().isEmpty()) return widget()->accessibleName();
     // A lamp, bar, picture or grid without a caption of its own is named
@@ -224,7 +261,7 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
     state.checkable = facts().bCheckable;
     state.checked = facts().bCheckable && facts().bChecked;
     // A lamp that only shows a state cannot be checked by the operator.
-    state.readOnly = facts().role == arIndicator && !bActs();
+    state.readOnly = bLamp() && !bActs();
     return state;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -386,15 +423,22 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
     if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
     return TPaintedAccessible::interface_cast(type);
   }
-  int childCount() const override { return rowCount() * columnCount(); }
+  // Its cells row by row, then the controls placed over it (the editors
+  // of a row being entered).
+  int iCellCount() const { return rowCount() * columnCount(); }
+  int childCount() const override { return iCellCount() + QAccessibleWidget::childCount(); }
   QAccessibleInterface* child(int index) const override {
     const int iColumns = columnCount();
-    if (index < 0 || index >= childCount() || iColumns == 0) return nullptr;
+    if (index >= iCellCount()) return QAccessibleWidget::child(index - iCellCount());
+    if (index < 0 || iColumns == 0) return nullptr;
     return cellAt(index / iColumns, index % iColumns);
   }
   int indexOfChild(const QAccessibleInterface* pChild) const override {
-    const auto* pCell = dynamic_cast<const TGridCellAccessible*>(pChild);
-    return pCell != nullptr ? pCell->rowIndex() * columnCount() + pCell->columnIndex() : -1;
+    if (const auto* pCell = dynamic_cast<const TGridCellAccessible*>(pChild)) {
+      return pCell->rowIndex() * columnCount() + pCell->columnIndex();
+    }
+    const int iWidget = QAccessibleWidget::indexOfChild(pChild);
+    return iWidget >= 0 ? iCellCount() + iWidget : -1;
   }
   // Only the cell found gets an object: a log holds thousands.
   QAccessibleInterface* childAt(int x, int y) const override {
@@ -572,6 +616,39 @@ class TContainerAccessible : public QAccessibleWidget {
   }
 };
 
+// A kit widget that acts when clicked: a button while it acts, named by
+// the label before it (its caption, then, is its value).
+class TPressableAccessible : public TContainerAccessible {
+ public:
+  TPressableAccessible(QWidget* pWidget, TPressable* pPressable)
+      : TContainerAccessible(pWidget), m_pPressable(pPressable) {}
+
+  QAccessible::Role role() const override {
+    return m_pPressable->bActs() ? QAccessible::Button : TContainerAccessible::role();
+  }
+  QString text(QAccessible::Text t) const override {
+    const QString qsLabel = m_pPressable->bActs() ? qsLabelBefore(widget()) : QString();
+    if (t == QAccessible::Name && !qsLabel.isEmpty()) return qsLabel;
+    if (t == QAccessible::Value && !qsLabel.isEmpty()) return widget()->accessibleName();
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (m_pPressable->bActs()) names.prepend(pressAction());
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && m_pPressable->bActs()) {
+      m_pPressable->vPress();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  TPressable* m_pPressable;
+};
+
 QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
   auto* pWidget = qobject_cast<QWidget*>(pObject);
   if (pWidget == nullptr) return nullptr;
@@ -579,6 +656,7 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
     if (pPainted->accessible.role == arTable) return new TGridAccessible(pPainted);
     return new TPaintedAccessible(pPainted);
   }
+  if (auto* pPressable = dynamic_cast<TPressable*>(pWidget)) return new TPressableAccessible(pWidget, pPressable);
   // Qt's own would show only a widget set into the sub-window, and the
   // form's window is placed in it instead.
   if (qobject_cast<QMdiSubWindow*>(pWidget) != nullptr) return new QAccessibleWidget(pWidget, QAccessible::Window);
@@ -593,6 +671,32 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
 void vInstallAccessibility() { QAccessible::installFactory(pKitFactory); }
 
 void vSetAccessibleGrouping(QWidget* pWidget) { pWidget->setProperty(kGroupsControls, true); }
+
+bool bIsPressKey(const QKeyEvent* pEvent) {
+  const int iKey = pEvent->key();
+  return (pEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+         (iKey == Qt::Key_Space || iKey == Qt::Key_Return || iKey == Qt::Key_Enter);
+}
+
+void vSetTabStop(QWidget* pWidget, bool bTabStop) {
+  if (bTabStop) {
+    pWidget->setFocusPolicy(Qt::StrongFocus);
+  } else if ((pWidget->focusPolicy() & Qt::TabFocus) != 0) {
+    pWidget->setFocusPolicy(Qt::ClickFocus);
+  }
+}
+
+void vDrawFocusFrame(QPainter& painter, const QWidget* pWidget) {
+  if (!pWidget->hasFocus() || (pWidget->focusPolicy() & Qt::TabFocus) == 0) return;
+  painter.save();
+  painter.resetTransform();
+  painter.setClipping(false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(pWidget->palette().color(QPalette::WindowText), 1, Qt::DotLine));
+  painter.drawRect(pWidget->rect().adjusted(1, 1, -2, -2));
+  painter.restore();
+}
 
 void vNameFieldsByPlace(QWidget* pClient) {
   for (QWidget* pWidget : pClient->findChildren<QWidget*>()) vNameByPlace(pWidget);

@@ -12,8 +12,10 @@
 
 #include "platform/Controls.h"
 
-// arIndicator: a lamp, checked while lit.
-enum TAccessibleRole { arClient, arStaticText, arIndicator, arProgressBar, arGraphic, arTable };
+// arIndicator: a lamp, checked while lit; a label right after it on its
+// line names it, as a check box's caption does. arSwitch: such a lamp that
+// a click switches (an output): a check box the operator checks.
+enum TAccessibleRole { arClient, arStaticText, arIndicator, arSwitch, arProgressBar, arGraphic, arTable };
 
 // What a painted control reports: its role, the name it is known by, its
 // value as text and a longer description ("" for none).

@@ -4,6 +4,8 @@
 // while a client listens.
 #pragma once
 
+#include <QKeyEvent>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -47,6 +49,28 @@ class TPaintedWidget : public QWidget {
  public:
   TAccessibleFacts accessible;
 };
+
+// A kit widget that a click makes act (a panel with a click handler), not
+// painted by a control face: assistive technology sees a button with a
+// press action while it acts.
+class TPressable {
+ public:
+  virtual ~TPressable() = default;
+  virtual bool bActs() const = 0;
+  // Acts as the click does.
+  virtual void vPress() = 0;
+};
+
+// Kit widgets that act when clicked are used without the mouse as buttons
+// are: while they act they are Tab stops, Space and Return press them, and
+// they show the focus.
+bool bIsPressKey(const QKeyEvent* pEvent);
+// A Tab stop while bTabStop holds, else taking the focus by a click only
+// (a widget that takes none, a label, keeps so); called when the widget
+// shows and when what it does changes.
+void vSetTabStop(QWidget* pWidget, bool bTabStop);
+// Frames a widget that has the keyboard focus.
+void vDrawFocusFrame(QPainter& painter, const QWidget* pWidget);
 
 // Makes the kit's interfaces known to Qt: painted controls, form windows
 // (frames and dialogs) and MDI sub-windows (which hold their form's window).

@@ -147,7 +147,8 @@ TToolButton::TToolButton(TComponent* AOwner)
     : TControl(AOwner, std::make_unique<TControlHost>(new QToolButton), true) {
   auto* pButton = pWidgetOf<QToolButton>(this);
   pButton->setAutoRaise(true);
-  pButton->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab and pressed by Space; a click leaves the focus where it is.
+  pButton->setFocusPolicy(Qt::TabFocus);
   QObject::connect(pButton, &QToolButton::clicked, pButton, [this] {
     // The operator's click already toggled a check button.
     vFireEvent(OnClick, this);

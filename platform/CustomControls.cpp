@@ -39,14 +39,30 @@ class TFaceWidget : public TPaintedWidget {
 
   void vDetach() { face_ = nullptr; }
 
+  // A Tab stop when its control says so, or while a click makes it act.
+  void vSetTabStop(bool bTabStop) {
+    tabStop_ = bTabStop;
+    vFollowActing();
+  }
+  void vFollowActing() { ::vSetTabStop(this, tabStop_ || bActs()); }
+
  protected:
+  bool bActs() const { return accessible.bActs && accessible.bActs(); }
+
+  void showEvent(QShowEvent*) override { vFollowActing(); }
+  void focusInEvent(QFocusEvent*) override { update(); }
+  void focusOutEvent(QFocusEvent*) override { update(); }
+
   void paintEvent(QPaintEvent*) override {
     if (face_) face_->vPaintFace();
   }
 
   // The face draws its disabled look itself.
   void changeEvent(QEvent* pEvent) override {
-    if (face_ && pEvent->type() == QEvent::EnabledChange) face_->Invalidate();
+    if (face_ && pEvent->type() == QEvent::EnabledChange) {
+      face_->Invalidate();
+      vFollowActing();
+    }
     QWidget::changeEvent(pEvent);
   }
 
@@ -104,6 +120,10 @@ class TFaceWidget : public TPaintedWidget {
     std::uint16_t key = virtualKey;
     QPointer<TFaceWidget> alive(this);
     if (virtualKey != 0) vDispatchEvent([face = face_, &key, shift] { face->KeyDown(key, shift); });
+    if (alive && face_ && key != 0 && bIsPressKey(pEvent) && bActs()) {
+      vDispatchEvent([face = face_] { face->Click(); });
+      return;
+    }
     const QByteArray text = pEvent->text().toLatin1();
     // A key without a virtual-key code ('.', '-') still types its character.
     if (!alive || !face_ || (virtualKey != 0 && key == 0) || text.isEmpty()) return;
@@ -134,6 +154,7 @@ class TFaceWidget : public TPaintedWidget {
  private:
   TControlFace* face_;
   bool clickPending_ = false;
+  bool tabStop_ = false;
 };
 
 TControlFace::TControlFace()
@@ -170,6 +191,8 @@ void TControlFace::vUnbind() {
 }
 
 TCanvas* TControlFace::Canvas() { return canvas_.get(); }
+
+void TControlFace::SetTabStop(bool bTabStop) { widget_->vSetTabStop(bTabStop); }
 
 void TControlFace::SetColor(TColor color) {
   color_ = color;
@@ -221,6 +244,7 @@ void TControlFace::vPaintFace() {
   ++g_iFacesPainting;
   vDispatchEvent([this] { Paint(); });
   --g_iFacesPainting;
+  vDrawFocusFrame(painter, widget_);
   surface_->pPainter = nullptr;
 }
 

@@ -54,6 +54,11 @@ class TControlFace {
   int ClientHeight() const;
   TRect ClientRect() const { return TRect(0, 0, ClientWidth(), ClientHeight()); }
 
+  // A control that acts on a click (see platform/Accessibility.h) is a Tab
+  // stop while it acts, pressed by Space and Return; SetTabStop(true) makes
+  // any control one, for the keys it takes.
+  void SetTabStop(bool bTabStop);
+
   void Invalidate();
   void Repaint();
   // The control's top-left corner in screen coordinates.

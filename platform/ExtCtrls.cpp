@@ -57,23 +57,40 @@ void TTimer::vTick() {
 
 namespace {
 
-// The panel's face: its caption drawn centred, beneath the children.
-class TPanelWidget : public QFrame {
+// The panel's face: its caption drawn centred, beneath the children. A
+// panel with a click handler is pressed by the keys as a button is.
+class TPanelWidget : public QFrame, public TPressable {
  public:
   explicit TPanelWidget(TPanel* panel) : m_pPanel(panel) {}
+
+  bool bActs() const override { return isEnabled() && m_pPanel->OnClick != nullptr; }
+  void vPress() override { vFireEvent(m_pPanel->OnClick, m_pPanel); }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     QFrame::paintEvent(event);
-    if (m_pPanel->Caption().empty()) return;
     QPainter painter(this);
+    vDrawFocusFrame(painter, this);
+    if (m_pPanel->Caption().empty()) return;
     painter.drawText(contentsRect(), Qt::AlignCenter, qsFromString(m_pPanel->Caption()));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-      vFireEvent(m_pPanel->OnClick, m_pPanel);
-    }
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) vPress();
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (bIsPressKey(event) && bActs()) {
+      vPress();
+      return;
+    }
+    QFrame::keyPressEvent(event);
+  }
+  void showEvent(QShowEvent*) override { vSetTabStop(this, bActs()); }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) vSetTabStop(this, bActs());
+    QFrame::changeEvent(event);
+  }
+  void focusInEvent(QFocusEvent*) override { update(); }
+  void focusOutEvent(QFocusEvent*) override { update(); }
 
  private:
   TPanel* m_pPanel;

@@ -80,6 +80,8 @@ TDrawGrid::TDrawGrid(TComponent* AOwner)
   SetColor(clWindow);
   vSetAccessibleRole(this, arTable);
   vSetAccessibleTable(this, std::make_unique<TAccessibleCells>(*this));
+  // The arrow keys move the selection: the grid is reached by Tab.
+  SetTabStop(true);
   SetBounds(0, 0, 320, 120);
 }
 

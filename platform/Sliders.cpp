@@ -1,5 +1,6 @@
 #include "platform/Sliders.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -12,6 +13,30 @@
 
 // ---- TUpDown ----
 
+namespace {
+
+// The Up and Down keys in the associated edit click the arrows.
+class TArrowKeys : public QObject {
+ public:
+  TArrowKeys(QObject* pParent, TUpDown* pUpDown) : QObject(pParent), m_pUpDown(pUpDown) { setObjectName(kName); }
+  static constexpr const char* kName = "arrowKeys";
+
+ protected:
+  bool eventFilter(QObject*, QEvent* pEvent) override {
+    if (pEvent->type() != QEvent::KeyPress) return false;
+    const auto* pKey = static_cast<const QKeyEvent*>(pEvent);
+    if (pKey->modifiers() != Qt::NoModifier || (pKey->key() != Qt::Key_Up && pKey->key() != Qt::Key_Down)) return false;
+    const TUDBtnType button = pKey->key() == Qt::Key_Up ? btNext : btPrev;
+    vDispatchEvent([this, button] { m_pUpDown->Click(button); });
+    return true;
+  }
+
+ private:
+  TUpDown* m_pUpDown;
+};
+
+}  // namespace
+
 TUpDown::TUpDown(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TControlHost>(new QWidget), true) {
   QWidget* pWidget = pGetHost()->pWidget;
@@ -22,9 +47,12 @@ TUpDown::TUpDown(TComponent* AOwner)
   auto* pDown = new QToolButton(pWidget);
   pUp->setArrowType(Qt::UpArrow);
   pDown->setArrowType(Qt::DownArrow);
-  // The arrows carry no text for assistive technology to read.
+  // The arrows carry no text for assistive technology to read. They are no
+  // Tab stops: the arrow keys in the associated edit move it.
   pUp->setAccessibleName("Up");
   pDown->setAccessibleName("Down");
+  pUp->setFocusPolicy(Qt::NoFocus);
+  pDown->setFocusPolicy(Qt::NoFocus);
   pLayout->addWidget(pUp);
   pLayout->addWidget(pDown);
   QObject::connect(pUp, &QToolButton::clicked, [this] { vDispatchEvent([this] { Click(btNext); }); });
@@ -50,6 +78,11 @@ void TUpDown::SetPosition(int position) {
 }
 
 void TUpDown::SetAssociate(TEdit* pEdit) {
+  QWidget* pArrows = pGetHost()->pWidget;
+  delete pArrows->findChild<QObject*>(TArrowKeys::kName, Qt::FindDirectChildrenOnly);
+  if (QWidget* pEditWidget = pEdit != nullptr ? pWidgetOf<QWidget>(pEdit) : nullptr) {
+    pEditWidget->installEventFilter(new TArrowKeys(pArrows, this));
+  }
   m_pAssociate = pEdit;
   SetPosition(m_iPosition);
 }

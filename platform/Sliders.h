@@ -37,7 +37,8 @@ class TUpDown : public TWinControl {
   int Position() const;
   // Kept within Min..Max.
   void SetPosition(int position);
-  // The edit that shows the position (not owned; may be null).
+  // The edit that shows the position (not owned; may be null); its Up and
+  // Down keys click the arrows.
   void SetAssociate(TEdit* pEdit);
   void Click(TUDBtnType button);
 

@@ -401,7 +401,11 @@ bool TMemo::ReadOnly() const {
 }
 
 void TMemo::SetReadOnly(bool readOnly) {
-  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) pEdit->setReadOnly(readOnly);
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) {
+    pEdit->setReadOnly(readOnly);
+    // Tab types nothing into a memo that cannot be typed in: it moves on.
+    pEdit->setTabChangesFocus(readOnly);
+  }
 }
 
 void TMemo::SetScrollBars(TScrollStyle scrollBars) {

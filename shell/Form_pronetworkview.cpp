@@ -230,6 +230,8 @@ TProNetworkView::TProNetworkView(TComponent* owner) : TForm(owner) {
   ConnectionLed->vSetONColor(clLime);
   ConnectionLed->vSetOFFColor(clMaroon);
   ConnectionLed->SetBounds(0, 0, ClientWidth() - 2, 18);
+  // Lit while the server listens.
+  vSetAccessibleName(ConnectionLed, "Server");
 
   PageControl = new TPageControl(this);
   PageControl->SetParent(this);

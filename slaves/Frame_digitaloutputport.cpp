@@ -1,5 +1,6 @@
 #include "slaves/Frame_digitaloutputport.h"
 
+#include "platform/Accessibility.h"
 #include "platform/EventDispatch.h"
 
 TDigitalOutputPortFrame::TDigitalOutputPortFrame(TComponent* AOwner, TVexonPort* pPort)
@@ -9,6 +10,7 @@ TDigitalOutputPortFrame::TDigitalOutputPortFrame(TComponent* AOwner, TVexonPort*
   Led->SetBounds(4, 2, 21, 21);
   Led->vSetColorDisabled(clYellow);
   Led->OnLedClick = [this](TObject*) { vFireEvent(OnOutputClicked, this); };
+  vSetAccessibleRole(Led, arSwitch);
   vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vShowValue(); });
   vListen(&TVexonPort::OnConfirmedSet, [this](TVexonPort*) { vRefreshLed(); });
 }

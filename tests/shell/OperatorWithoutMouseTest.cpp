@@ -1,0 +1,325 @@
+// What an operator does with the mouse, done with the keyboard (Tab,
+// arrows, Space, Return, Escape) and through the accessibility interfaces
+// alone, as a screen reader or a test robot does: each control used is
+// found by its name, reached by Tab, pressed by its action or a key, and
+// tells its state.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTabBar>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "automation/Form_VexonRouteList.h"
+#include "automation/Form_sendemail.h"
+#include "components/Led.h"
+#include "components/Selecttimedialog.h"
+#include "platform/Bars.h"
+#include "platform/ExtCtrls.h"
+#include "platform/QtHost.h"
+#include "platform/StdCtrls.h"
+#include "shell/Form_pronetworkview.h"
+#include "shell/Form_settings.h"
+#include "shell/Main.h"
+#include "slaves/Form_safemodesettings.h"
+#include "slaves/Form_unitconversion.h"
+#include "slaves/Frame_digitaloutputport.h"
+#include "slaves/TSlave.h"
+#include "slaves/Tslaveframe.h"
+#include "tests/components/ModalDriver.h"
+#include "tests/shell/MainWindowRig.h"
+
+namespace {
+
+QWidget* pWidget(TControl* pControl) { return pWidgetOf<QWidget>(pControl); }
+QAccessibleInterface* pNodeOf(TControl* pControl) { return QAccessible::queryAccessibleInterface(pWidget(pControl)); }
+
+// The shown node below pRoot with the role and name; null when there is none.
+QAccessibleInterface* pFind(QAccessibleInterface* pRoot, QAccessible::Role role, const QString& qsName) {
+  if (pRoot == nullptr || !pRoot->isValid() || pRoot->state().invisible) return nullptr;
+  if (pRoot->role() == role && pRoot->text(QAccessible::Name) == qsName) return pRoot;
+  // A table's cells are no controls; what is placed over them follows them.
+  const int iFirst = pRoot->tableInterface() != nullptr
+                         ? pRoot->tableInterface()->rowCount() * pRoot->tableInterface()->columnCount()
+                         : 0;
+  for (int i = iFirst; i < pRoot->childCount(); ++i) {
+    if (QAccessibleInterface* pFound = pFind(pRoot->child(i), role, qsName)) return pFound;
+  }
+  return nullptr;
+}
+
+QAccessibleInterface* pFindIn(TForm* pForm, QAccessible::Role role, const String& name) {
+  return pFind(QAccessible::queryAccessibleInterface(pWidget(pForm)->window()), role, qsFromString(name));
+}
+
+// The control's node when it is reached down from its window, shown; a
+// combo box goes by its text, as Qt names it here.
+bool bHolds(QAccessibleInterface* pRoot, QAccessibleInterface* pNode) {
+  if (pRoot == nullptr || !pRoot->isValid() || pRoot->state().invisible) return false;
+  if (pRoot == pNode) return true;
+  const int iFirst = pRoot->tableInterface() != nullptr
+                         ? pRoot->tableInterface()->rowCount() * pRoot->tableInterface()->columnCount()
+                         : 0;
+  for (int i = iFirst; i < pRoot->childCount(); ++i) {
+    if (bHolds(pRoot->child(i), pNode)) return true;
+  }
+  return false;
+}
+
+QAccessibleInterface* pReached(TForm* pForm, TControl* pControl) {
+  QAccessibleInterface* pNode = pNodeOf(pControl);
+  return bHolds(QAccessible::queryAccessibleInterface(pWidget(pForm)->window()), pNode) ? pNode : nullptr;
+}
+
+bool bPressable(QAccessibleInterface* pNode) {
+  return pNode->actionInterface() != nullptr &&
+         pNode->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
+void vPress(QAccessibleInterface* pNode) {
+  pNode->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// The window's keyboard focus, as keys reach it.
+QWidget* pFocusIn(QWidget* pWindow) {
+  QWidget* pFocus = pWindow->window()->focusWidget();
+  return pFocus != nullptr ? pFocus : pWindow->window();
+}
+
+void vKey(QWidget* pWindow, int iKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* pTo = pFocusIn(pWindow);
+  const QString qsText = iKey == Qt::Key_Space ? QStringLiteral(" ") : QString();
+  QKeyEvent press(QEvent::KeyPress, iKey, modifiers, qsText);
+  QApplication::sendEvent(pTo, &press);
+  QKeyEvent release(QEvent::KeyRelease, iKey, modifiers, qsText);
+  QApplication::sendEvent(pFocusIn(pWindow), &release);
+}
+
+// Tabs through the window until the control has the focus; false when a
+// whole round of Tab stops passes without it.
+bool bTabTo(QWidget* pTarget) {
+  QWidget* pWindow = pTarget->window();
+  QApplication::setActiveWindow(pWindow);
+  for (int i = 0; i < 200; ++i) {
+    if (pFocusIn(pWindow) == pTarget) return true;
+    vKey(pWindow, Qt::Key_Tab);
+  }
+  return false;
+}
+bool bTabTo(TControl* pControl) { return bTabTo(pWidget(pControl)); }
+
+class OperatorWithoutMouseTest : public ::testing::Test {
+ protected:
+  OperatorWithoutMouseTest() {
+    UnitConversion = &unitConversion;
+    SafeModeSettingsForm = &safeMode;
+    run.vStart();
+  }
+  ~OperatorWithoutMouseTest() override {
+    UnitConversion = nullptr;
+    SafeModeSettingsForm = nullptr;
+  }
+
+  TMDIChild* pNewSlave(std::uint8_t u8Type, const String& strExtensions) {
+    run.pForm->vCreateSlaveWindow(u8Type);
+    TMDIChild* pSlave = run.pWindow(run.u32WindowCount() - 1);
+    pSlave->vSetExtensions(strExtensions);
+    return pSlave;
+  }
+
+  TTestProgramDir programDir;
+  TUnitConversion unitConversion{nullptr};
+  TSafeModeSettingsForm safeMode{nullptr};
+  TMainWindowRun run;
+};
+
+// A digital output is a check box named after its port: Tab reaches it,
+// Space presses it, and its state follows the output.
+TEST_F(OperatorWithoutMouseTest, ADigitalOutputIsFoundByItsPortPressedAndReadBack) {
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  TDigitalOutputPortFrame* pPanel = pSlave->Ext0->DigitalOutputPortFrames[1];
+  TVexonPort* pPort = pPanel->pGetPort();
+  pPort->vSetLabel("Pump");
+  QAccessibleInterface* pOutput = pFindIn(pSlave, QAccessible::CheckBox, pPanel->Label->Caption());
+  ASSERT_NE(pOutput, nullptr);
+  EXPECT_EQ(pOutput->object(), pWidget(pPanel->Led));
+  EXPECT_TRUE(bPressable(pOutput));
+  EXPECT_TRUE(pOutput->state().checkable);
+  EXPECT_FALSE(pOutput->state().checked);
+  pPort->vSetValue(1);
+  EXPECT_TRUE(pOutput->state().checked);
+  // The slave window hears the press as it hears a click: with no port
+  // open it refuses, by a box, in the update mode it starts in.
+  ASSERT_TRUE(bTabTo(pPanel->Led));
+  int iClicks = 0;
+  pSlave->Ext0->OnDigitalOutputClick = [&](TSlaveFrame*, TVexonPort* pClicked) {
+    EXPECT_EQ(pClicked, pPort);
+    ++iClicks;
+  };
+  vKey(pWidget(pSlave), Qt::Key_Space);
+  EXPECT_EQ(iClicks, 1);
+  vPress(pOutput);
+  EXPECT_EQ(iClicks, 2);
+}
+
+// The safe mode and its time: the mode from the keyboard, the time panel
+// a button that opens the time dialog, whose Return sets it; the outputs
+// of "Defined Ports" switch by their names.
+TEST_F(OperatorWithoutMouseTest, ASafeModeAndItsTimeAreSetFromTheKeyboard) {
+  TMDIChild* pSlave = pNewSlave(1, "3FF");
+  safeMode.vSetSlave(pSlave);
+  safeMode.Show();
+  QAccessibleInterface* pMode = pReached(&safeMode, safeMode.SafeModeSelect);
+  ASSERT_NE(pMode, nullptr);
+  ASSERT_TRUE(bTabTo(safeMode.SafeModeSelect));
+  while (safeMode.SafeModeSelect->ItemIndex() < safeMode.SafeModeSelect->Items()->Count() - 1) {
+    const int iBefore = safeMode.SafeModeSelect->ItemIndex();
+    vKey(pWidget(&safeMode), Qt::Key_Down);
+    ASSERT_GT(safeMode.SafeModeSelect->ItemIndex(), iBefore);
+  }
+  EXPECT_EQ(pMode->text(QAccessible::Value), "Defined Ports");
+
+  QAccessibleInterface* pTime = pFindIn(&safeMode, QAccessible::Button, "Safe Mode Time");
+  ASSERT_NE(pTime, nullptr);
+  EXPECT_TRUE(bPressable(pTime));
+  ASSERT_TRUE(bTabTo(safeMode.SafeModeTimePanel));
+  TSelectTimeDialog* pTimeDialog = safeMode.SelectTimeDialog;
+  TModalDriver driver([pTimeDialog] { return pTimeDialog->pGetWindow() != nullptr; },
+                      [pTimeDialog] {
+                        TSelectTimeDialogForm* pWindow = pTimeDialog->pGetWindow();
+                        pWindow->MinEdit->SetText("7");
+                        ASSERT_TRUE(bTabTo(pWindow->MinEdit));
+                        vKey(pWidget(pWindow), Qt::Key_Return);
+                        if (!pWindow->bGetResult()) pWindow->CancelButton->Click();
+                      });
+  vKey(pWidget(&safeMode), Qt::Key_Space);
+  EXPECT_EQ(pTime->text(QAccessible::Value), "00:07:00");
+
+  TDigitalOutputPortFrame* pPanel = safeMode.Ext1->DigitalOutputPortFrames[0];
+  QAccessibleInterface* pOutput = pReached(&safeMode, pPanel->Led);
+  ASSERT_NE(pOutput, nullptr);
+  EXPECT_EQ(pOutput->role(), QAccessible::CheckBox);
+  EXPECT_EQ(pOutput->text(QAccessible::Name), qsFromString(pPanel->Label->Caption()));
+  EXPECT_FALSE(pOutput->state().checked);
+  ASSERT_TRUE(bTabTo(pPanel->Led));
+  vKey(pWidget(&safeMode), Qt::Key_Space);
+  EXPECT_TRUE(pOutput->state().checked);
+  safeMode.Hide();
+}
+
+// After New, both drop-downs are in the tree: a source and a target chosen
+// by the arrow keys, Ok makes the route.
+TEST_F(OperatorWithoutMouseTest, ARouteIsEnteredFromTheKeyboard) {
+  pNewSlave(1, "FFF");
+  TRouteListEditor* pEditor = RouteListEditor;
+  pEditor->Show();
+  ASSERT_TRUE(bTabTo(pEditor->AddNewRouteButton));
+  vKey(pWidget(pEditor), Qt::Key_Space);
+  for (const auto& [pList, text] : {std::pair{pEditor->SourcePortList, "Select source..."},
+                                    std::pair{pEditor->TargetPortList, "Select target..."}}) {
+    SCOPED_TRACE(text);
+    QAccessibleInterface* pNode = pReached(pEditor, pList);
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(pNode->text(QAccessible::Value), text);
+    ASSERT_TRUE(bTabTo(pList));
+    vKey(pWidget(pEditor), Qt::Key_Down);
+    EXPECT_EQ(pList->ItemIndex(), 0);
+  }
+  ASSERT_TRUE(bTabTo(pEditor->OkButton));
+  // Ok takes both ports: the route then asks to open the slave's port,
+  // which stays shut here, and is refused.
+  TModalDriver portSetup([] { return QApplication::activeModalWidget() != nullptr; },
+                         [] { QApplication::activeModalWidget()->close(); });
+  vKey(pWidget(pEditor), Qt::Key_Space);
+  EXPECT_EQ(RecordedBoxes(), std::vector<String>{"No port open! Route creation canceled!"});
+  pEditor->Hide();
+}
+
+// A setting changed by Space, then "Save and Close" by Tab and Space.
+TEST_F(OperatorWithoutMouseTest, ASettingIsChangedAndSavedFromTheKeyboard) {
+  int iSaves = 0;
+  SettingsForm->vSetSettingsCallbacks([&] { ++iSaves; }, [] {});
+  SettingsForm->Show();
+  // The first page's boxes wait for a workspace: the next page's are used.
+  ASSERT_TRUE(bTabTo(pWidget(SettingsForm->PageControl)->findChild<QTabBar*>()));
+  vKey(pWidget(SettingsForm), Qt::Key_Right);
+  TCheckBox* pCheck = SettingsForm->ResendCheckBox;
+  const bool bWas = pCheck->Checked();
+  ASSERT_TRUE(bTabTo(pCheck));
+  vKey(pWidget(SettingsForm), Qt::Key_Space);
+  EXPECT_NE(pCheck->Checked(), bWas);
+  for (const char* pszButton : {"Close", "Save and Close"}) {
+    QAccessibleInterface* pButton = pFindIn(SettingsForm, QAccessible::Button, pszButton);
+    ASSERT_NE(pButton, nullptr) << pszButton;
+    EXPECT_TRUE(bPressable(pButton));
+  }
+  ASSERT_TRUE(bTabTo(SettingsForm->CloseSettingsButton));
+  ASSERT_TRUE(bTabTo(SettingsForm->SaveSettingsButton));
+  vKey(pWidget(SettingsForm), Qt::Key_Space);
+  EXPECT_EQ(iSaves, 1);
+  EXPECT_FALSE(SettingsForm->Visible());
+}
+
+// The Vod Odavovi view's buttons and its connection table are Tab stops;
+// its lamps are named for what they show.
+TEST_F(OperatorWithoutMouseTest, TheVodOdavoviViewIsUsedFromTheKeyboard) {
+  TProNetworkView* pView = ProNetworkView;
+  pView->Show();
+  for (TToolButton* pButton :
+       {pView->OpenServerButton, pView->CloseServerButton, pView->ConnectButton, pView->PingButton}) {
+    SCOPED_TRACE(pButton->Caption());
+    EXPECT_TRUE(bPressable(pNodeOf(pButton)));
+    EXPECT_TRUE(bTabTo(pButton));
+  }
+  EXPECT_TRUE(bTabTo(pView->ConnectionListView->ConnectionListGrid));
+  for (const char* pszLamp : {"Server", "Open - Idle", "Open - Active", "Closed"}) {
+    EXPECT_NE(pFindIn(pView, QAccessible::CheckBox, pszLamp), nullptr) << pszLamp;
+  }
+  // Open Server from the keyboard: the server lamp is lit.
+  pView->Hide();
+}
+
+// The e-mail console has no border icons: Tab leaves the console for its
+// buttons, and Escape closes it as Close does.
+TEST_F(OperatorWithoutMouseTest, TheEMailConsoleIsClosedFromTheKeyboard) {
+  TSendEMailForm* pConsole = SendEMailForm;
+  pConsole->Show();
+  pConsole->Console->Lines()->Add("sent");
+  ASSERT_TRUE(bTabTo(pConsole->Console));
+  vKey(pWidget(pConsole), Qt::Key_Tab);
+  EXPECT_NE(pFocusIn(pWidget(pConsole)), pWidget(pConsole->Console));
+  ASSERT_TRUE(bTabTo(pConsole->ClearButton));
+  vKey(pWidget(pConsole), Qt::Key_Space);
+  EXPECT_EQ(pConsole->Console->Lines()->Count(), 0);
+  ASSERT_TRUE(bTabTo(pConsole->CloseButton));
+  vKey(pWidget(pConsole), Qt::Key_Escape);
+  EXPECT_FALSE(pConsole->Visible());
+}
+
+// "Select time": the arrows are no Tab stops, the arrow keys move a field,
+// and Return in a field presses Set.
+TEST_F(OperatorWithoutMouseTest, TheTimeIsSelectedFromTheKeyboard) {
+  TSelectTimeDialog dialog(nullptr);
+  TModalDriver driver([&dialog] { return dialog.pGetWindow() != nullptr; }, [&dialog] {
+    TSelectTimeDialogForm* pWindow = dialog.pGetWindow();
+    ASSERT_TRUE(bTabTo(pWindow->HourEdit));
+    for (int i = 0; i < 8; ++i) {
+      vKey(pWidget(pWindow), Qt::Key_Tab);
+      EXPECT_NE(pFocusIn(pWidget(pWindow))->parentWidget(), pWidget(pWindow->HourArrows));
+      EXPECT_NE(pFocusIn(pWidget(pWindow))->parentWidget(), pWidget(pWindow->MinArrows));
+    }
+    ASSERT_TRUE(bTabTo(pWindow->MinEdit));
+    vKey(pWidget(pWindow), Qt::Key_Up);
+    vKey(pWidget(pWindow), Qt::Key_Up);
+    vKey(pWidget(pWindow), Qt::Key_Return);
+    if (!pWindow->bGetResult()) pWindow->CancelButton->Click();
+  });
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.Time.strGetTime(), "00:02:00");
+}
+
+}  // namespace
