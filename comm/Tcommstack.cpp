@@ -1,7 +1,7 @@
 #include "comm/Tcommstack.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "comm/Netmessagetypes.h"
@@ -277,25 +277,35 @@ void TCommStack::vAddLog(const String& strText) {
 void TCommStack::vOnTimer() {
   m_pTimer->SetEnabled(false);
   m_Released.clear();
-  // The pass walks a copy: an answer callback may change the list.
-  std::vector<TCommStackPacketRef> packets;
-  packets.reserve(m_Packets.u32GetCount());
-  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) packets.push_back(m_Packets.pGetItem(i)->pPacket);
-  std::unordered_set<const TCommStackPacket*> expired;
-  for (const TCommStackPacketRef& pPacket : packets) {
-    if (pFindEntry(pPacket.get()) == nullptr) continue;  // a callback took it out
+  // The pass walks a copy: an answer callback may change the list, and
+  // once one has run, an entry is looked up afresh before it is used. The
+  // packets outlive the pass, as the list lets go of none before the next
+  // tick (m_Released).
+  std::vector<std::pair<TCommStackPacket*, TCommStackEntry*>> entries;
+  entries.reserve(m_Packets.u32GetCount());
+  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
+    TCommStackEntry* pEntry = m_Packets.pGetItem(i);
+    entries.emplace_back(pEntry->pPacket.get(), pEntry);
+  }
+  bool bReported = false;
+  bool bExpired = false;
+  auto report = [&](TCommStackPacket* pPacket) {
+    bReported = true;
+    vReportSafely(pPacket);
+  };
+  for (auto& [pPacket, pEntry] : entries) {
+    if (bReported && (pEntry = pFindEntry(pPacket)) == nullptr) continue;  // a callback took it out
     if (pPacket->u32TimeToLive > 0 && --pPacket->u32TimeToLive == 0 &&
         pPacket->bComplete(TCommStackPacket::STATUS_TTL_OVER)) {
-      vReportSafely(pPacket.get());
+      report(pPacket);
+      if ((pEntry = pFindEntry(pPacket)) == nullptr) continue;
     }
-    const TCommStackEntry* pEntry = pFindEntry(pPacket.get());
-    if (pEntry == nullptr) continue;
     if (pPacket->bGetHandled()) {
       vDropContentIfHandled(*pEntry);
       if (pPacket->u32Linger > 0) {
         --pPacket->u32Linger;
       } else {
-        expired.insert(pPacket.get());
+        pEntry->bExpired = bExpired = true;
       }
       continue;
     }
@@ -304,14 +314,14 @@ void TCommStack::vOnTimer() {
         --pPacket->u32Alarm;
       } else {
         // A packet already completed keeps its outcome.
-        if (pPacket->bComplete(TCommStackPacket::STATUS_TIMEOUT)) vReportSafely(pPacket.get());
+        if (pPacket->bComplete(TCommStackPacket::STATUS_TIMEOUT)) report(pPacket);
         pPacket->vSetHandled(true);
       }
     }
   }
   // The expired ones leave in one pass, not one by one.
-  if (!expired.empty()) {
-    vLetGo(m_Packets.TakeIf([&](const TCommStackEntry& entry) { return expired.count(entry.pPacket.get()) != 0; }));
+  if (bExpired) {
+    vLetGo(m_Packets.TakeIf([](const TCommStackEntry& entry) { return entry.bExpired; }));
     try {
       m_Packets.vNotifyChange();
     } catch (...) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/NorvaBase.h"
 
 TCommStackEntryList::TCommStackEntryList()
     : m_FreeKeys(KEY_COUNT), m_KeyAt(KEY_COUNT), m_ByKey(KEY_COUNT, nullptr) {
@@ -72,7 +71,9 @@ String TCommStackEntryList::strAdd(std::unique_ptr<TCommStackEntry> pEntry) {
   m_KeyAt[u16Key] = m_u32FreeCount - 1;
   --m_u32FreeCount;
 
-  pEntry->strKey = NorvaBase::strIntToHexPadded(u16Key, 4);
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+  pEntry->strKey = {HEX_DIGITS[u16Key >> 12], HEX_DIGITS[(u16Key >> 8) & 0xF], HEX_DIGITS[(u16Key >> 4) & 0xF],
+                    HEX_DIGITS[u16Key & 0xF]};
   pEntry->u64Order = m_u64NextOrder++;
   m_ByKey[u16Key] = pEntry.get();
   m_ByPacket[pEntry->pPacket.get()] = pEntry.get();

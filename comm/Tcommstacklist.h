@@ -22,6 +22,8 @@ struct TCommStackEntry {
   std::vector<std::uint32_t> sentOn;
   // Routed to a COM-port slot, whose queue may still refer to it.
   bool bRoutedToComPort = false;
+  // Its linger has run out: it leaves at the end of the comm stack's pass.
+  bool bExpired = false;
   // Set by the list: the key it is listed under, and its place in the order
   // of adding.
   String strKey;

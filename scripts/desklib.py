@@ -327,7 +327,7 @@ class AnchorDesk(Desk):
 # ---- a Vod Odavovi peer
 
 TYPES = {2: "ServerAck", 3: "ServerNack", 4: "ServerGetSlaveList", 5: "ServerSlaveList", 6: "ServerSlaveUpdate",
-         14: "ServerAuthenticationRequest", 15: "ServerAuthenticationRequestResponse",
+         13: "ServerPing", 14: "ServerAuthenticationRequest", 15: "ServerAuthenticationRequestResponse",
          16: "ServerAuthenticationGranted", 17: "ServerAuthenticationDenied"}
 TYPE_IDS = {name: number for number, name in TYPES.items()}
 
@@ -336,6 +336,106 @@ def encode_frame(type_name, key, data):
     payload = ("%04X" % TYPE_IDS[type_name] + key + data).encode("latin-1")
     packed = zlib.compress(payload, 8)
     return b"\x02" + struct.pack(">I", len(packed)) + packed
+
+
+def build_commit(commit, where):
+    """The program as it stood at a commit of this repository, built as a
+    release in where/rel from its files in where/src; the build directory."""
+    src, build = os.path.join(where, "src"), os.path.join(where, "rel")
+    stamp = os.path.join(where, "commit")
+    wanted = subprocess.run(["git", "-C", ROOT, "rev-parse", commit], check=True, capture_output=True,
+                            text=True).stdout.strip()
+    if not os.path.exists(stamp) or open(stamp).read() != wanted:
+        shutil.rmtree(src, ignore_errors=True)
+        os.makedirs(src)
+        archive = subprocess.Popen(["git", "-C", ROOT, "archive", wanted], stdout=subprocess.PIPE)
+        subprocess.run(["tar", "-x", "-C", src], stdin=archive.stdout, check=True)
+        archive.wait()
+        with open(stamp, "w") as file:
+            file.write(wanted)
+    env = dict(os.environ, CCACHE_BASEDIR=src)
+    launcher = ["-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"] if shutil.which("ccache") else []
+    subprocess.run(["cmake", "-S", src, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DNORVA_TESTS=OFF", "-DNORVA_FUZZ=OFF", "-DNORVA_BENCH=ON"] + launcher,
+                   check=True, env=env, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j3", "--target", "parvolane", "make_demo"], check=True, env=env)
+    return build
+
+
+class Link:
+    """A raw Vod Odavovi connection from a loopback address: a thread reads
+    every frame, acknowledges what is no acknowledge (so the program's
+    requests complete) and hands each acknowledge's data to on_ack."""
+
+    def __init__(self, port, source, on_ack=None):
+        self.sock = socket.socket()
+        self.sock.bind((source, 0))
+        self.sock.settimeout(10)
+        self.sock.connect(("127.0.0.1", port))
+        self.sock.settimeout(None)
+        self.on_ack = on_ack
+        self.send_lock = threading.Lock()
+        self.granted = threading.Event()
+        self.closed = threading.Event()
+        self.key = 0
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def send(self, type_name, data, key=None):
+        if key is None:
+            self.key = (self.key + 1) % 0x10000
+            key = "%04X" % self.key
+        self.send_raw(encode_frame(type_name, key, data))
+
+    def send_raw(self, data):
+        try:
+            with self.send_lock:
+                self.sock.sendall(data)
+        except OSError:
+            self.closed.set()
+
+    def _read(self):
+        buffer = b""
+        while True:
+            try:
+                chunk = self.sock.recv(1 << 20)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                self.closed.set()
+                return
+            buffer += chunk
+            at = 0
+            while True:
+                start = buffer.find(b"\x02", at)
+                if start < 0 or len(buffer) < start + 5:
+                    break
+                length = struct.unpack(">I", buffer[start + 1:start + 5])[0]
+                if len(buffer) < start + 5 + length:
+                    break
+                payload = zlib.decompress(buffer[start + 5:start + 5 + length]).decode("latin-1")
+                at = start + 5 + length
+                self._on_message(TYPES.get(int(payload[0:4], 16), payload[0:4]), payload[4:8], payload[8:])
+            buffer = buffer[at:] if at else buffer
+
+    def _on_message(self, type_name, key, data):
+        if type_name in ("ServerAck", "ServerNack"):
+            if self.on_ack:
+                self.on_ack(data)
+            return
+        self.send("ServerAck", key)
+        if type_name == "ServerAuthenticationRequest":
+            self.send("ServerAuthenticationRequestResponse", "SunMeadows")
+        elif type_name == "ServerAuthenticationGranted":
+            self.granted.set()
+
+    def close(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+        self.reader.join(timeout=10)
 
 
 class Peer:

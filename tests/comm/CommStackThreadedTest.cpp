@@ -825,7 +825,7 @@ TEST_F(SessionTest, AHandledPacketKeepsOnlyItsRow) {
 }
 
 // A peer's server list is dialled entry by entry: numeric addresses only,
-// as a name would be looked up on the GUI thread, and no more entries than
+// as a peer could set the resolver to work for each name, and no more entries than
 // the net port holds handshakes at once.
 TEST_F(SessionTest, AServerListDialsNumericAddressesOnlyUpToTheCap) {
   TRawPeer peer(a.net().iGetListenerPort());
