@@ -112,7 +112,7 @@ std::vector<String> GetProgramWords(const String& strParameters, const TPlacehol
   return words;
 }
 
-String strRunProgram(const String& strProgramName, const String& strParameters, const TPlaceholderValues& values,
+String strRunProgram(String strProgramName, String strParameters, TPlaceholderValues values,
                      std::uint32_t u32TimeoutMs) {
   const int iResult = RunProgram(strProgramName, GetProgramWords(strParameters, values), u32TimeoutMs);
   if (iResult == COMMAND_FAILED) return "Failed to execute '" + strCommandLine(strProgramName, strParameters, values) + "'";

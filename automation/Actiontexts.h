@@ -40,7 +40,8 @@ std::vector<String> GetProgramWords(const String& strParameters, const TPlacehol
 // the command line (the program in double quotes, a blank, the parameters
 // with their placeholders replaced): "Failed to execute '<line>'" or
 // "Program '<line>' is still running, no longer waiting for it!" (the
-// program is then left running).
+// program is then left running). Takes its texts by value: the wait lets
+// other code free whatever the caller's references point into.
 inline constexpr std::uint32_t PROGRAM_TIMEOUT_MS = 30000;
-String strRunProgram(const String& strProgramName, const String& strParameters, const TPlaceholderValues& values,
+String strRunProgram(String strProgramName, String strParameters, TPlaceholderValues values,
                      std::uint32_t u32TimeoutMs = PROGRAM_TIMEOUT_MS);

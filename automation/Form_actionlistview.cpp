@@ -464,6 +464,8 @@ void TActionListViewForm::vLoadFromNode(TXMLNode* pNode) {
 void TActionListViewForm::vStartActions() {
   UpdateTimer->SetEnabled(true);
   m_u8Evaluating = 1;
+  m_bEvaluatedSinceStart = false;
+  ++m_u32Starts;
 }
 
 void TActionListViewForm::vStopActions() {
@@ -485,17 +487,23 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
   HeartBeatLed->vSetLedState(!HeartBeatLed->bGetLedState());
   HeartBeatLed->vSetLedText(m_EvaluationTime.strGetTime());
   vUpdateButtons();
+  const std::uint32_t u32Previous = m_EvaluationTime.u32GetSeconds();
   m_EvaluationTime.vSetFromDateTime(Now());
+  m_u32PreviousEvaluationSeconds = m_bEvaluatedSinceStart ? u32Previous : m_EvaluationTime.u32GetSeconds();
+  m_bEvaluatedSinceStart = true;
 
   // By ID, not by position: while an action runs, a closing slave may take
-  // actions out of the list.
+  // actions out of the list. A workspace loaded meanwhile restarts
+  // evaluation with a new list, whose IDs may be the old ones: this tick
+  // then ends.
+  const std::uint32_t u32Starts = m_u32Starts;
   std::vector<String> ids;
   for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
     ids.push_back(m_ActionList.pGetItem(i)->strActionItemId);
   }
   std::vector<TFiredAction> fired;
   for (const String& strId : ids) {
-    if (m_u8Evaluating != 1) break;
+    if (m_u8Evaluating != 1 || m_u32Starts != u32Starts) break;
     TActionItem* pAction = m_ActionList.pGetItemByKey(strId);
     if (pAction == nullptr) continue;
     if (!bIsTriggered(pAction)) {
@@ -505,6 +513,7 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
     pAction->u32HighlightTicks = HIGHLIGHT_TICKS;
     fired.push_back({pAction->u8ActionType, pAction->strActionSlaveId});
     vExecuteAction(pAction);
+    if (m_u32Starts != u32Starts) break;
     pAction = m_ActionList.pGetItemByKey(strId);
     if (pAction != nullptr && pAction->u8ActionTimeType == TIME_TYPE_ONCE) {
       vMarkActionPorts(pAction, 0);
@@ -512,7 +521,7 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
       vMarkAllActionPorts();
     }
   }
-  if (!fired.empty() && m_u8Evaluating == 1) vWriteTouchedSlaves(fired);
+  if (!fired.empty() && m_u8Evaluating == 1 && m_u32Starts == u32Starts) vWriteTouchedSlaves(fired);
   ActionListGrid->Invalidate();
   if (!m_QueuedBoxes.empty()) vPostQueuedBoxes();
 }
@@ -572,7 +581,11 @@ bool TActionListViewForm::bIsTimeTriggered(TActionItem* pAction) {
     if (u32Now < u32Time || u32Now > u32Time + TIME_WINDOW_SECONDS) pAction->u8Executed = 0;
     return false;
   }
-  return u32Time < u32Now && u32Now < u32Time + TIME_WINDOW_SECONDS;
+  if (u32Time < u32Now && u32Now < u32Time + TIME_WINDOW_SECONDS) return true;
+  // A tick held past the window (by a program run, a send, a box) must not
+  // lose the action: the window counts as reached when it opened since the
+  // last evaluation.
+  return m_u32PreviousEvaluationSeconds <= u32Time && u32Time < u32Now;
 }
 
 void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
@@ -588,8 +601,11 @@ void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
     case ACTION_OUTPUT_TOGGLE:
       if (pOutput != nullptr) pOutput->vSetValue(pOutput->u32GetPortValue() == 0 ? 1 : 0);
       break;
+    // Programs and sends serve events while they wait, and this tick holds
+    // the next ones. The wait may free the action (its slave closes, a
+    // workspace loads): both take copies of its texts, and it is not
+    // touched after them.
     case ACTION_RUN_PROGRAM: {
-      // Serves events while the program runs; this tick holds the next ones.
       const String strFault = strRunProgram(pAction->strProgramName, pAction->strProgramParameters,
                                             GetPlaceholderValues(*pAction, Now()), m_u32ProgramTimeoutMs);
       if (!strFault.empty()) vQueueBox(mtError, strFault);

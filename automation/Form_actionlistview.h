@@ -157,6 +157,12 @@ class TActionListViewForm : public TForm {
   std::uint32_t m_u32ProgramTimeoutMs;
   std::uint8_t m_u8Evaluating = 0;
   bool m_bTicking = false;
+  // The evaluation time of the tick before this one (this one's own after a
+  // start): a time window that opened between the two is reached.
+  std::uint32_t m_u32PreviousEvaluationSeconds = 0;
+  bool m_bEvaluatedSinceStart = false;
+  // Counts vStartActions: a tick held across a restart stops walking.
+  std::uint32_t m_u32Starts = 0;
   bool m_bBoxesPosted = false;
   bool m_bShowingBoxes = false;
 };

@@ -1,9 +1,11 @@
 #include "automation/Form_sendemail.h"
 
 #include <exception>
+#include <memory>
 
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "platform/Thread.h"
 
 TSendEMailForm* SendEMailForm = nullptr;
 
@@ -65,20 +67,26 @@ void TSendEMailForm::vLoadSettings() {
   if (m_u8ShowConsole == 0) Hide();
 }
 
-void TSendEMailForm::vSendMail(const String& strSubject, const String& strBody, const String& strReceiver) {
+void TSendEMailForm::vSendMail(String strSubject, String strBody, String strReceiver) {
   Console->Lines()->Add(START_LINE);
   try {
     if (m_u8ShowConsole == 1) Show();
-    // The exchange holds the GUI thread: nothing could close the window
-    // half-way anyway, the disabled button only says so.
+    // Events go on during the exchange: the session stays open until it ends.
     CloseButton->SetEnabled(false);
     Console->Lines()->Add("Sending mail...");
-    const String strCause = strSendSmtpMail(m_Smtp, strSubject, strBody, strReceiver);
-    if (strCause.empty()) {
+    auto pCause = std::make_shared<String>();
+    const bool bEnded =
+        bRunOffGuiThread([smtp = m_Smtp, strSubject = std::move(strSubject), strBody = std::move(strBody),
+                          strReceiver = std::move(strReceiver), pCause] {
+          *pCause = strSendSmtpMail(smtp, strSubject, strBody, strReceiver);
+        });
+    // Unfinished only when the application is closing: the exchange then
+    // ends on its own, told to nobody.
+    if (bEnded && pCause->empty()) {
       Console->Lines()->Add("Mail sent OK!");
-    } else {
+    } else if (bEnded) {
       Console->Lines()->Add("Error During send!");
-      Console->Lines()->Add(strCause);
+      Console->Lines()->Add(*pCause);
     }
     if (m_u8AutoHideConsole == 1 && m_u8ShowConsole == 1) Hide();
   } catch (const std::exception& error) {

@@ -12,8 +12,9 @@
 class TXMLFile;
 
 // GUI thread only. The settings tree is the main window's, lent for the
-// form's life. A sending blocks the GUI thread for the whole SMTP exchange
-// (at most the SMTP time-outs) and never opens a box: a failure is told by
+// form's life. A sending runs the SMTP exchange on a worker thread (at most
+// the SMTP time-outs) while vSendMail waits in a nested loop that serves
+// events, as a program run does; it never opens a box: a failure is told by
 // the console only. Settings that are missing or no number read as "" and 0.
 class TSendEMailForm : public TForm {
  public:
@@ -34,7 +35,9 @@ class TSendEMailForm : public TForm {
   // Sends one message to the comma-separated receivers, writing the
   // session's lines to the console: the start line, "Sending mail...",
   // "Mail sent OK!" or "Error During send!" and the cause, the end line.
-  void vSendMail(const String& strSubject, const String& strBody, const String& strReceiver);
+  // Takes its texts by value and the worker copies of them and of the
+  // settings: the wait lets other code change or free the originals.
+  void vSendMail(String strSubject, String strBody, String strReceiver);
 
   String strGetServerAddress() const { return m_Smtp.strServerAddress; }
   String strGetUserId() const { return m_strUserId; }

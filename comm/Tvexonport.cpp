@@ -46,7 +46,11 @@ String strFlagText(bool bFlag) { return NorvaBase::strBoolToText(bFlag ? 1 : 0);
 }  // namespace
 
 void TVexonPort::vFire(const TVexonPortEvent& event, TVexonPort* pPort) {
-  if (event) event(pPort);
+  if (!event) return;
+  // A copy runs: a handler may free a panel, which gives the event back to
+  // its earlier listeners and so frees the handler in the middle of its call.
+  const TVexonPortEvent handler = event;
+  handler(pPort);
 }
 
 template <typename T>

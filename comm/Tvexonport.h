@@ -60,7 +60,8 @@ class TVexonPort {
   // 1: a counter adds each reported count to its value.
   std::uint8_t u8AdditiveCount = 1;
 
-  // Events, in the order of their setters below.
+  // Events, in the order of their setters below. Each call runs a copy of
+  // the handler, which may therefore rebind or free the event it runs from.
   TVexonPortEvent OnAutomatedChanged;
   TVexonPortEvent OnRoutedChanged;
   TVexonPortEvent OnRouteTextChanged;

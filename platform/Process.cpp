@@ -11,9 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include <QEventLoop>
-#include <QTimer>
-
+#include "platform/EventDispatch.h"
 #include "platform/HandOverQueue.h"
 
 extern char** environ;
@@ -90,26 +88,15 @@ TWait WaitBlocking(pid_t pid, Clock::time_point deadline) {
   }
 }
 
-// A nested loop, as a modal dialog's, that serves every event meanwhile; it
-// also ends when the application quits (every loop is told to end then).
+// Served events meanwhile; the wait also ends when the application quits.
 TWait WaitServingEvents(pid_t pid, Clock::time_point deadline) {
   TWait wait;
-  QEventLoop loop;
-  QTimer look;
-  look.setSingleShot(true);
-  std::chrono::milliseconds pause(1);
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    wait = LookAt(pid);
-    const Clock::time_point now = Clock::now();
-    if (wait.bEnded || wait.bFailed || now >= deadline) {
-      loop.quit();
-      return;
-    }
-    look.start(std::chrono::duration_cast<std::chrono::milliseconds>(std::min<Clock::duration>(pause, deadline - now)));
-    pause = NextPause(pause);
-  });
-  look.start(0);
-  loop.exec();
+  bWaitServingEvents(
+      [&] {
+        wait = LookAt(pid);
+        return wait.bEnded || wait.bFailed;
+      },
+      deadline);
   return wait;
 }
 

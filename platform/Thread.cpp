@@ -1,6 +1,40 @@
 #include "platform/Thread.h"
 
+#include <exception>
+#include <memory>
+
+#include "platform/EventDispatch.h"
 #include "platform/HandOverQueue.h"
+
+namespace {
+
+// What the waiting GUI thread and the worker share; the last of them to let
+// go frees it.
+struct TOffGuiWork {
+  std::function<void()> work;
+  std::exception_ptr pError;  // written before bDone
+  std::atomic<bool> bDone{false};
+};
+
+class TOffGuiThread : public TThread {
+ public:
+  explicit TOffGuiThread(std::shared_ptr<TOffGuiWork> pWork) : m_pWork(std::move(pWork)) { FreeOnTerminate = true; }
+
+ protected:
+  void Execute() override {
+    try {
+      m_pWork->work();
+    } catch (...) {
+      m_pWork->pError = std::current_exception();
+    }
+    m_pWork->bDone = true;
+  }
+
+ private:
+  const std::shared_ptr<TOffGuiWork> m_pWork;
+};
+
+}  // namespace
 
 TThread::~TThread() {
   // A self-deleting thread gets here on its own thread, already finished.
@@ -68,3 +102,16 @@ String TThread::FatalException() const {
 bool TThread::Synchronize(const std::function<void()>& method) { return bHandOverToGui(method); }
 
 bool CheckSynchronize() { return bRunPendingHandOvers(); }
+
+bool bRunOffGuiThread(std::function<void()> work) {
+  if (!bIsGuiThread()) {
+    work();
+    return true;
+  }
+  auto pWork = std::make_shared<TOffGuiWork>();
+  pWork->work = std::move(work);
+  (new TOffGuiThread(pWork))->Start();
+  if (!bWaitServingEvents([&] { return pWork->bDone.load(); })) return false;
+  if (pWork->pError) std::rethrow_exception(pWork->pError);
+  return true;
+}

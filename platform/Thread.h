@@ -69,6 +69,16 @@ class TThread : public TObject {
   String m_strFatal;  // guarded by m_Mutex
 };
 
+// Runs work on a thread of its own and waits until it has returned; an
+// exception escaping work is thrown again here. On the GUI thread the wait
+// serves events as a modal loop does (bWaitServingEvents), so a long work
+// never freezes the windows or the workers' hand-overs; should the
+// application quit meanwhile, the wait ends at once and work finishes
+// unwaited on its thread, so work owns what it touches (captures by value or
+// shared). Elsewhere work runs on the caller's thread. Returns false when the
+// wait ended before work did.
+bool bRunOffGuiThread(std::function<void()> work);
+
 // Runs, on the GUI thread, every hand-over that workers have queued; true when
 // one ran. The main window calls it at shut-down; elsewhere the event loop
 // runs them by itself. Does nothing on any other thread.

@@ -54,8 +54,12 @@ TPortFrame::~TPortFrame() {
 
 void TPortFrame::vListen(TVexonPortEvent TVexonPort::*pEvent, TVexonPortEvent handler) {
   TVexonPortEvent earlier = m_pPort->*pEvent;
-  m_pPort->*pEvent = [handler = std::move(handler), earlier](TVexonPort* pPort) {
-    handler(pPort);
+  // A call that frees the panel half-way (a handler of its own, or of a
+  // later listener) runs on: the panel's handlers then skip, the earlier
+  // listeners still hear it.
+  m_pPort->*pEvent = [handler = std::move(handler), earlier,
+                      alive = std::weak_ptr<bool>(m_pAlive)](TVexonPort* pPort) {
+    if (!alive.expired()) handler(pPort);
     if (earlier) earlier(pPort);
   };
   m_EarlierListeners.emplace_back(pEvent, std::move(earlier));

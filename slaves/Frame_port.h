@@ -4,6 +4,7 @@
 // a port never redraws a panel.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,8 @@ class TPortFrame : public TFrame {
   void vUpdateLabel();
 
   TVexonPort* m_pPort;
+  // Expires with the panel: its handlers in a call that outlives it skip.
+  const std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // The port's events as they were before the panel listened, in order.
   std::vector<std::pair<TVexonPortEvent TVexonPort::*, TVexonPortEvent>> m_EarlierListeners;
   // What the label's text was last fitted from.

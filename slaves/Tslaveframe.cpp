@@ -1,6 +1,7 @@
 #include "slaves/Tslaveframe.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "foundation/NorvaBase.h"
@@ -145,10 +146,12 @@ TSlaveFrame::~TSlaveFrame() {
 
 void TSlaveFrame::vListenToPort(TVexonPort* pPort) {
   pPort->OnLabelChanged = [this](TVexonPort*) { vFireEvent(OnPortRefresh, this); };
-  // Another PC's update sets every unit again: only a new one is news.
-  pPort->OnUnitSet = [this, strUnit = pPort->strGetUnit()](TVexonPort* pChanged) mutable {
-    if (pChanged->strGetUnit() == strUnit) return;
-    strUnit = pChanged->strGetUnit();
+  // Another PC's update sets every unit again: only a new one is news. What
+  // a handler remembers is shared, not captured by value: events run copies
+  // of their handlers, and the panels keep copies of what they listen before.
+  pPort->OnUnitSet = [this, pUnit = std::make_shared<String>(pPort->strGetUnit())](TVexonPort* pChanged) {
+    if (pChanged->strGetUnit() == *pUnit) return;
+    *pUnit = pChanged->strGetUnit();
     vFireEvent(OnPortRefresh, this);
   };
   if (pPort->u8Direction == TVexonPort::DIRECTION_OUTPUT) {
@@ -173,9 +176,10 @@ void TSlaveFrame::vListenToPort(TVexonPort* pPort) {
   } else if (pPort->u8Kind == TVexonPort::KIND_ANALOG) {
     // What an analog input shows (its A/D state in A/D mode) changed: a
     // changed INITIAL_VALUE or raw count under an unchanged A/D state is no news.
-    pPort->OnValueChanged = [this, u32Shown = pPort->u32GetPortValue()](TVexonPort* pChanged) mutable {
-      if (pChanged->u32GetPortValue() == u32Shown) return;
-      u32Shown = pChanged->u32GetPortValue();
+    pPort->OnValueChanged = [this, pShown = std::make_shared<std::uint32_t>(pPort->u32GetPortValue())](
+                                TVexonPort* pChanged) {
+      if (pChanged->u32GetPortValue() == *pShown) return;
+      *pShown = pChanged->u32GetPortValue();
       vFireEvent(OnAnalogInputChanged, this, pChanged);
       vFireEvent(OnInputChanged, this, pChanged);
     };

@@ -20,10 +20,10 @@
 #include "comm/Tcomportconnection.h"
 #include "foundation/Crc16ccitt.h"
 #include "foundation/Txmlfile.h"
+#include "platform/EventDispatch.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Thread.h"
 #include "tests/automation/ActionRig.h"
-#include "tests/automation/SmtpPeer.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/components/ModalDriver.h"
 #include "tests/platform/EventPump.h"
@@ -85,6 +85,43 @@ TEST_F(ActionExecutionTest, TimeActionFiresOnceInsideItsTenSecondWindow) {
           c.fires[i] ? std::vector<String>{"noon 12:00:0" + std::to_string(c.seconds[i])} : std::vector<String>{};
       EXPECT_EQ(boxes.GetTexts(), expected) << "tick " << i << " at :" << c.seconds[i];
     }
+  }
+}
+
+// A tick held past a time action's window (by a program, a send or a box
+// within an earlier tick) fires the action once when the ticks run again:
+// its window opened since the last evaluation.
+TEST_F(ActionExecutionTest, ATimeWindowThatOpenedWhileTheTickWasHeldFiresOnceAfter) {
+  struct Case {
+    std::uint8_t u8TimeType;
+    std::vector<std::uint32_t> seconds;  // after 11:59:00, one tick each
+    std::vector<bool> fires;
+    std::uint32_t u32ActionsAfter;
+  };
+  const std::vector<Case> cases = {
+      // The whole window passed between two ticks; a "Once" action then goes.
+      {TIME_TYPE_ONCE, {58, 85, 86}, {false, true, false}, 0},
+      // A "Daily" one stays, re-armed: the next day's held window fires it again.
+      {TIME_TYPE_DAILY, {58, 85, 86, 59, 100, 101}, {false, true, false, false, true, false}, 1},
+      // A tick at the window's very start saw it closed; the next one, late, fires it.
+      {TIME_TYPE_DAILY, {60, 75}, {false, true}, 1},
+      // Windows before the first evaluation since the start are not made up for.
+      {TIME_TYPE_DAILY, {75, 76}, {false, false}, 1},
+  };
+  for (const Case& c : cases) {
+    view.pGetActionList()->vClear();
+    view.vStartActions();
+    view.UpdateTimer->SetEnabled(false);
+    TActionItem* pAction = pAddAction(TRIGGER_TIME, c.u8TimeType, ACTION_SHOW_POPUP, nullptr, nullptr, "12:00:00");
+    pAction->strPopupMessageText = "due";
+    for (std::size_t i = 0; i < c.seconds.size(); ++i) {
+      boxes.vReset();
+      const std::uint32_t u32Seconds = 59 * 60 + c.seconds[i];
+      vTickAt(11 + static_cast<std::uint16_t>(u32Seconds / 3600), static_cast<std::uint16_t>(u32Seconds / 60 % 60),
+              static_cast<std::uint16_t>(u32Seconds % 60));
+      EXPECT_EQ(boxes.GetTexts().size(), c.fires[i] ? 1u : 0u) << "tick " << i;
+    }
+    EXPECT_EQ(view.pGetActionList()->u32GetCount(), c.u32ActionsAfter);
   }
 }
 
@@ -337,61 +374,97 @@ TEST_F(ProgramActionTest, TimersAndHandOversGoOnWhileAProgramRuns) {
   EXPECT_EQ(strReadFile(folder / "runs"), "run\n");
 }
 
-// E-mail actions through the e-mail window to a local SMTP peer.
-class EMailActionTest : public ActionExecutionTest {
- protected:
-  EMailActionTest() : folder(fs::temp_directory_path() / ("action mail " + std::to_string(::getpid()))) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  ~EMailActionTest() override { fs::remove_all(folder); }
-
-  // A "Once" e-mail action on the Pump's DI1 going up, fired in one tick.
-  void vFireMail(int iPort) {
-    TXMLNode* pEmail = settings.AddNode("EMAIL");
-    pEmail->AddAttribute("SMTP_SERVER_ADDR", "127.0.0.1:" + std::to_string(iPort));
-    pEmail->AddAttribute("SENDER_ADDRESS", "parvolane@plant.test");
-    SendEMailForm->vSetSettingsNode(&settings);
-    SendEMailForm->vLoadSettings();
+// While its program runs, the action is freed: its slave window closes, or
+// a workspace loads (with the same "Once" action under the same ID). The
+// run reports from its own copies, and the held tick leaves the new list
+// alone.
+TEST_F(ProgramActionTest, AnActionFreedWhileItsProgramRunsIsNeverReadAgain) {
+  // Runs past the wait, until the fixture removes the folder (or a minute
+  // at most, should the test end without its fixture).
+  const String strProgram = strScript(
+      "until the folder goes",
+      "i=0\nwhile [ -d '" + folder.string() + "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n");
+  view.vSetProgramTimeout(1000);
+  const String strLong(300, 'x');
+  struct Case {
+    const char* pName;
+    bool bLoadsWorkspace;
+  };
+  for (const Case& c : {Case{"slave window closes", false}, Case{"workspace loads", true}}) {
+    SCOPED_TRACE(c.pName);
+    boxes.vReset();
     TMDIChild* pPump = pNewSlave("Pump");
-    TActionItem* pAction = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_ONCE, ACTION_SEND_EMAIL, pDI(pPump, 1), nullptr);
-    pAction->strEmailSubject = "Alarm";
-    pAction->strEmailMessage = "DI1=$PortValue on $SlaveName\r\n.\r\nend";
-    pAction->strEmailReceiverAddress = "ops@plant.test";
+    TActionItem* pAction = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_ONCE, ACTION_RUN_PROGRAM, pDI(pPump, 1), nullptr);
+    pAction->strProgramName = strProgram;
+    pAction->strProgramParameters = "$SlaveName " + strLong;
+    const String strId = pAction->strActionItemId;
+    TXMLFile workspace;
+    view.vSaveToNode(workspace.AddNode("ACTION_EDITOR"));
+    bool bFreed = false;
+    // Runs in the run's nested loop, the first loop after the tick began.
+    vPostEvent([&] {
+      if (c.bLoadsWorkspace) {
+        view.vLoadFromNode(workspace.GetNode("ACTION_EDITOR", false));
+        view.UpdateTimer->SetEnabled(false);  // the ticks stay the test's
+      } else {
+        view.vRemoveActionsOfSlave(pPump->strGetSlaveId());
+        slaves.bDeleteByKey(pPump->strGetSlaveId());
+        delete pPump;
+        pPump = nullptr;
+      }
+      bFreed = true;
+    });
     pDI(pPump, 1)->vSetValue(1);
-    vTickAt(14, 0, 0);
+    vTickAt(12, 0, 1);
+    EXPECT_TRUE(bFreed);
+    EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"Program '\"" + strProgram + "\" Pump " + strLong +
+                                                    "' is still running, no longer waiting for it!"});
+    if (c.bLoadsWorkspace) {
+      ASSERT_EQ(view.pGetActionList()->u32GetCount(), 1u);
+      EXPECT_EQ(view.pGetActionList()->pGetItem(0)->strActionItemId, strId);
+    } else {
+      EXPECT_EQ(view.pGetActionList()->u32GetCount(), 0u);
+    }
+    view.pGetActionList()->vClear();
+    if (pPump != nullptr) {
+      slaves.bDeleteByKey(pPump->strGetSlaveId());
+      delete pPump;
+    }
   }
-  std::vector<String> Console() const {
-    std::vector<String> lines;
-    TStrings* pLines = SendEMailForm->Console->Lines();
-    for (int i = 0; i < pLines->Count(); ++i) lines.push_back(pLines->Strings(i));
-    return lines;
-  }
-
-  fs::path folder;
-  TXMLFile settings;
-};
-
-TEST_F(EMailActionTest, SendsTheSubstitutedMessageOnceAndTheOnceActionGoes) {
-  SmtpPeer peer(folder.string(), "ok");
-  ASSERT_GT(peer.iPort(), 0);
-  vFireMail(peer.iPort());
-  EXPECT_EQ(view.pGetActionList()->u32GetCount(), 0u);
-  const String strContent = strReadSmtpFile((folder / "content.bin").string());
-  EXPECT_NE(strContent.find("Subject: Alarm\r\n"), String::npos);
-  EXPECT_NE(strContent.find("\r\n\r\nDI1=1 on Pump\r\n.\r\nend"), String::npos) << strContent;
-  EXPECT_EQ(strReadSmtpFile((folder / "envelope.txt").string()), "parvolane@plant.test\nops@plant.test\n");
-  EXPECT_TRUE(boxes.GetTexts().empty());
 }
 
-TEST_F(EMailActionTest, AFailedSendingIsToldInTheConsoleAndTheOnceActionStillGoes) {
-  SmtpPeer peer(folder.string(), "refuse-rcpt");
-  ASSERT_GT(peer.iPort(), 0);
-  vFireMail(peer.iPort());
-  EXPECT_EQ(view.pGetActionList()->u32GetCount(), 0u);
-  const std::vector<String> lines = Console();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Error During send!"), lines.end());
+// A "Once" time action due while another action's program runs is not
+// lost: the ticks during the run are held, the first one after fires it.
+TEST_F(ProgramActionTest, ATimeActionDueWhileAProgramRunsFiresOnceAfterIt) {
+  view.vSetProgramTimeout(PROGRAM_TIMEOUT_MS);
+  TVexonPort* pInput = pDI(pNewSlave("Pump"), 1);
+  const fs::path go = folder / "go";
+  TActionItem* pRun = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_RUN_PROGRAM, pInput, nullptr);
+  pRun->strProgramName =
+      strScript("slow", "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n");
+  TActionItem* pDue = pAddAction(TRIGGER_TIME, TIME_TYPE_ONCE, ACTION_SHOW_POPUP, nullptr, nullptr, "12:00:00");
+  pDue->strPopupMessageText = "due";
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    for (std::uint16_t u16Second : {5, 25}) {
+      vSetNow(dtAt(12, 0, u16Second));
+      view.UpdateTimerTimer(view.UpdateTimer);
+    }
+    std::ofstream{go};
+  };
+  timer.SetEnabled(true);
+  pInput->vSetValue(1);
+  vTickAt(11, 59, 55);
+  EXPECT_TRUE(fs::exists(go));
   EXPECT_TRUE(boxes.GetTexts().empty());
+  vTickAt(12, 0, 25);
+  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"due"});
+  vTickAt(12, 0, 26);
+  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"due"});
+  ASSERT_EQ(view.pGetActionList()->u32GetCount(), 1u);
+  EXPECT_EQ(view.pGetActionList()->pGetItem(0), pRun);
 }
 
 // Two slaves behind the simulated modem on this binary's port (other binaries

@@ -1,6 +1,7 @@
 // Test helper: a local SMTP server (python3 aiosmtpd) on a free loopback
 // port that records the envelope and the raw message in a folder, or
-// refuses RCPT (550) or DATA (554); and a loopback port nobody listens on.
+// refuses RCPT (550) or DATA (554); a loopback port nobody listens on; and a
+// mail server that takes connections and never says a word.
 #pragma once
 
 #include <netinet/in.h>
@@ -87,6 +88,35 @@ inline int iClosedLoopbackPort() {
   close(fd);
   return ntohs(address.sin_port);
 }
+
+// A listener on a free loopback port that never accepts: the kernel
+// completes a client's connection and the client then waits for a greeting
+// that never comes. Closing it resets the connections waiting in its queue.
+class SilentSmtpServer {
+ public:
+  SilentSmtpServer() : iFd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(iFd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(iFd_, 8) == 0 &&
+        getsockname(iFd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      iPort_ = ntohs(address.sin_port);
+    }
+  }
+  ~SilentSmtpServer() { vClose(); }
+  SilentSmtpServer(const SilentSmtpServer&) = delete;
+  SilentSmtpServer& operator=(const SilentSmtpServer&) = delete;
+  int iPort() const { return iPort_; }
+  void vClose() {
+    if (iFd_ >= 0) close(iFd_);
+    iFd_ = -1;
+  }
+
+ private:
+  int iFd_;
+  int iPort_ = 0;
+};
 
 inline String strReadSmtpFile(const String& strPath) {
   std::ifstream file(strPath, std::ios::binary);

@@ -7,6 +7,7 @@
 
 #include "EventPump.h"
 #include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
 #include "platform/HandOverQueue.h"
 #include "platform/MessageBoxRecorder.h"
 
@@ -210,6 +211,40 @@ TEST(MessageBoxSeam, ServesWorkerThreadsDirectly) {
   worker.join();
   EXPECT_EQ(iAnswer, mrYes);
   EXPECT_EQ(recorder.GetTexts(), std::vector<String>{"From a worker"});
+}
+
+// The work runs on a thread of its own; the GUI thread's wait serves a
+// timer and the work's own hand-overs, which a blocked GUI thread could not.
+TEST(RunOffGuiThread, WorkRunsElsewhereWhileTheGuiThreadServesTimersAndHandOvers) {
+  std::atomic<bool> bTimerRan{false};
+  TTimer timer(nullptr);
+  timer.SetInterval(1);
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    bTimerRan = true;
+  };
+  timer.SetEnabled(true);
+  const std::thread::id gui = std::this_thread::get_id();
+  std::thread::id worker;
+  bool bHandedOver = false;
+  EXPECT_TRUE(bRunOffGuiThread([&] {
+    worker = std::this_thread::get_id();
+    while (!bTimerRan) Sleep(1);
+    TThread::Synchronize([&] { bHandedOver = std::this_thread::get_id() == gui; });
+  }));
+  EXPECT_NE(worker, gui);
+  EXPECT_TRUE(bHandedOver);
+}
+
+TEST(RunOffGuiThread, AnEscapingExceptionIsThrownToTheWaiterAndWorkersRunItInPlace) {
+  EXPECT_THROW(bRunOffGuiThread([] { throw Exception("no server"); }), Exception);
+  std::thread::id ranOn;
+  std::thread::id caller;
+  std::thread([&] {
+    caller = std::this_thread::get_id();
+    EXPECT_TRUE(bRunOffGuiThread([&] { ranOn = std::this_thread::get_id(); }));
+  }).join();
+  EXPECT_EQ(ranOn, caller);
 }
 
 }  // namespace

@@ -115,6 +115,32 @@ TEST_F(PortPanelsTest, PanelsShowWhileTheirPortIsEnabled) {
   EXPECT_FALSE(panel.Visible());
 }
 
+// A panel that a handler of its own frees, as a window that rebuilds its
+// panels on a port's event would; the port's earlier listeners still hear
+// the event.
+class TSelfFreeingPanel : public TPortFrame {
+ public:
+  TSelfFreeingPanel(TVexonPort* pPort, bool& bFreed) : TPortFrame(nullptr, pPort) {
+    vListen(&TVexonPort::OnEnabledSet, [this, &bFreed](TVexonPort*) {
+      bFreed = true;
+      delete this;
+    });
+  }
+};
+
+TEST_F(PortPanelsTest, AHandlerMayFreeItsPanel) {
+  TDigitalInputPortFrame& modulePanel = *module.DigitalInputPortFrames[0];
+  TVexonPort* pPort = modulePanel.pGetPort();
+  bool bFreed = false;
+  new TSelfFreeingPanel(pPort, bFreed);
+  pPort->vSetEnabled(true);
+  EXPECT_TRUE(bFreed);
+  EXPECT_TRUE(modulePanel.Visible());
+  // The port's event is the module panel's again.
+  pPort->vSetEnabled(false);
+  EXPECT_FALSE(modulePanel.Visible());
+}
+
 // ---- Digital panels
 
 TEST_F(PortPanelsTest, DigitalInputLedFollowsValueRouteAndAutomation) {
