@@ -9,7 +9,7 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Safefile.h"
 #include "foundation/Txmlnode.h"
-#include "platform/Screen.h"
+#include "foundation/Windowplace.h"
 #include "slaves/TSlave.h"
 
 TRouteListEditor* RouteListEditor = nullptr;
@@ -20,11 +20,6 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 25;
 const char* const kTitle = "Norva Vexon RO Rev - Route List";
 const String kDashes(41, '-');
-
-// A key's integer, or the fallback for a missing or non-numeric text.
-int iReadInt(const TXMLNode* pNode, const String& strKey, int iFallback) {
-  return StrToIntDef(pNode->strGetAttributeValue(strKey, ""), iFallback);
-}
 
 String strFullDescription(const TVexonPort* pPort) {
   return pPort != nullptr ? pPort->strGetFullPortDescription() : String();
@@ -555,14 +550,7 @@ void TRouteListEditor::vLoadFromNode(TXMLNode* pNode, std::uint8_t u8Loading) {
     ~TLoadingGuard() { u8Flag = 0; }
   } guard{Loading};
   Loading = u8Loading;
-  const int iTop = iReadInt(pNode, "TOP", Top());
-  const int iLeft = iReadInt(pNode, "LEFT", Left());
-  const int iWidth = iReadInt(pNode, "WIDTH", Width());
-  const int iHeight = iReadInt(pNode, "HEIGHT", Height());
-  // Shown first: showing places the window, which would undo the stored place.
-  SetVisible(iReadInt(pNode, "VISIBLE", Visible() ? 1 : 0) != 0);
-  const TRect bounds = ScreenHeldBounds(iLeft, iTop, iWidth, iHeight);
-  SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+  vRestoreWindowPlace(*this, pNode, pNode->i32GetAttributeInt("VISIBLE", Visible() ? 1 : 0) != 0);
   TXMLNode* pRoutes = pNode->GetNode("ROUTE_LIST", false);
   if (pRoutes == nullptr) return;
   for (std::uint32_t i = 0; i < pRoutes->u32GetNodeCount(); ++i) {

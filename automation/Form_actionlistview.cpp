@@ -10,7 +10,7 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
 #include "platform/EventDispatch.h"
-#include "platform/Screen.h"
+#include "foundation/Windowplace.h"
 #include "slaves/TSlave.h"
 
 TActionListViewForm* ActionListViewForm = nullptr;
@@ -74,10 +74,6 @@ std::uint8_t u8WatchedAlarmState(std::uint8_t u8Trigger) {
 bool bEdge(bool bBecomes, std::uint32_t u32Watched, std::uint32_t u32Current, std::uint32_t u32Previous) {
   return bBecomes ? u32Current == u32Watched && u32Previous != u32Watched
                   : u32Current != u32Watched && u32Previous == u32Watched;
-}
-
-int iReadInt(const TXMLNode* pNode, const String& strKey, int iFallback) {
-  return StrToIntDef(pNode->strGetAttributeValue(strKey, ""), iFallback);
 }
 
 }  // namespace
@@ -424,10 +420,7 @@ void TActionListViewForm::vLoadFromNode(TXMLNode* pNode) {
   vStopActions();
   m_ActionList.vClear();
   try {
-    const TRect bounds =
-        ScreenHeldBounds(Left(), Top(), iReadInt(pNode, "WIDTH", Width()), iReadInt(pNode, "HEIGHT", Height()));
-    SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
-    SetVisible(iReadInt(pNode, "VISIBLE", Visible() ? 1 : 0) != 0);
+    vRestoreWindowPlace(*this, pNode, pNode->i32GetAttributeInt("VISIBLE", Visible() ? 1 : 0) != 0);
     const TXMLNode* pList = pNode->GetNode("ACTION_LIST");
     for (std::uint32_t i = 0; pList != nullptr && i < pList->u32GetNodeCount(); ++i) {
       auto pAction = std::make_unique<TActionItem>();

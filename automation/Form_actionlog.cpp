@@ -7,7 +7,7 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Safefile.h"
 #include "foundation/Txmlnode.h"
-#include "platform/Screen.h"
+#include "foundation/Windowplace.h"
 #include "slaves/TSlave.h"
 
 TActionLogForm* ActionLogForm = nullptr;
@@ -38,11 +38,6 @@ TButton* pNewButton(TForm* pForm, TToolBar* pBar, const String& strCaption, TNot
 }
 
 std::uint8_t u8Flag(bool bOn) { return bOn ? 1 : 0; }
-
-// A key's integer, or the fallback for a missing or non-numeric text.
-int iReadInt(const TXMLNode* pNode, const String& strKey, int iFallback) {
-  return StrToIntDef(pNode->strGetAttributeValue(strKey, ""), iFallback);
-}
 
 }  // namespace
 
@@ -423,19 +418,12 @@ void TActionLogForm::vSaveToNode(TXMLNode* pNode) const {
 }
 
 void TActionLogForm::vLoadFromNode(TXMLNode* pNode) {
-  const int iTop = iReadInt(pNode, "TOP", Top());
-  const int iLeft = iReadInt(pNode, "LEFT", Left());
-  const int iWidth = iReadInt(pNode, "WIDTH", Width());
-  const int iHeight = iReadInt(pNode, "HEIGHT", Height());
-  // Shown first: showing centres the window, which would undo the stored place.
-  SetVisible(iReadInt(pNode, "VISIBLE", Visible() ? 1 : 0) != 0);
-  const TRect bounds = ScreenHeldBounds(iLeft, iTop, iWidth, iHeight);
-  SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+  vRestoreWindowPlace(*this, pNode, pNode->i32GetAttributeInt("VISIBLE", Visible() ? 1 : 0) != 0);
   vSetLogFileName(pNode->strGetAttributeValue("LOG_FILENAME", ""));
-  StreamToFileCheck->SetChecked(iReadInt(pNode, "STREAM_TO_FILE", 0) != 0 && bNamesExistingFile());
-  vSetLogChanges(u8Flag(iReadInt(pNode, "LOG_CHANGES", 0) != 0));
-  vSetForceLog(u8Flag(iReadInt(pNode, "FORCE_LOG", 0) != 0));
-  vSetLogDigital(u8Flag(iReadInt(pNode, "LOG_DIGITAL", 1) != 0));
-  vSetLogAnalog(u8Flag(iReadInt(pNode, "LOG_ANALOG", 1) != 0));
-  vSetLogCounter(u8Flag(iReadInt(pNode, "LOG_COUNTER", 1) != 0));
+  StreamToFileCheck->SetChecked(pNode->i32GetAttributeInt("STREAM_TO_FILE", 0) != 0 && bNamesExistingFile());
+  vSetLogChanges(u8Flag(pNode->i32GetAttributeInt("LOG_CHANGES", 0) != 0));
+  vSetForceLog(u8Flag(pNode->i32GetAttributeInt("FORCE_LOG", 0) != 0));
+  vSetLogDigital(u8Flag(pNode->i32GetAttributeInt("LOG_DIGITAL", 1) != 0));
+  vSetLogAnalog(u8Flag(pNode->i32GetAttributeInt("LOG_ANALOG", 1) != 0));
+  vSetLogCounter(u8Flag(pNode->i32GetAttributeInt("LOG_COUNTER", 1) != 0));
 }

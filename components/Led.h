@@ -71,12 +71,6 @@ class TLed : public TCustomControl {
   void Click() override;
 
  private:
-  template <class T>
-  void vSet(T& field, const T& value) {
-    if (field == value) return;
-    field = value;
-    Invalidate();
-  }
   void vDraw();
   // Tells assistive technology the LED's text and state.
   void vReportAccessible();

@@ -24,81 +24,83 @@ void TValueBar::vSetValue(std::int32_t i32Value) {
   i32Value_ = std::clamp(i32Value, i32Min_, i32Max_);
   if (i32Before == i32Value_) return;
   vReportAccessible();
-  Repaint();
+  Invalidate();
   if (OnChanged) OnChanged(this);
 }
 
 void TValueBar::vSetMin(std::int32_t i32Min) {
-  if (i32Min >= 0) i32Min_ = i32Min > i32LowPoint_ ? i32LowPoint_ : i32Min;
-  vReportAccessible();
-  Repaint();
+  if (i32Min < 0) return;
+  vSetRange(i32Min > i32LowPoint_ ? i32LowPoint_ : i32Min, i32Max_, i32LowPoint_, i32HighPoint_);
 }
 
 void TValueBar::vSetMax(std::int32_t i32Max) {
-  if (i32Max >= 0) {
-    if (i32Max >= i32HighPoint_) {
-      i32Max_ = i32Max;
-    } else {
-      vSetHighPoint(i32Max);
-      i32Max_ = i32HighPoint_;
-    }
+  if (i32Max < 0) return;
+  if (i32Max >= i32HighPoint_) {
+    vSetRange(i32Min_, i32Max, i32LowPoint_, i32HighPoint_);
+  } else {
+    vSetHighPoint(i32Max);
+    vSetRange(i32Min_, i32HighPoint_, i32LowPoint_, i32HighPoint_);
   }
-  vReportAccessible();
-  Repaint();
 }
 
 void TValueBar::vSetLowPoint(std::int32_t i32LowPoint) {
-  if (i32LowPoint >= 0) {
-    if (i32LowPoint < i32Min_) {
-      i32LowPoint_ = i32Min_;
-    } else if (i32LowPoint >= i32HighPoint_) {
-      i32LowPoint_ = i32HighPoint_ - 1;
-    } else {
-      i32LowPoint_ = i32LowPoint;
-    }
+  if (i32LowPoint < 0) return;
+  if (i32LowPoint < i32Min_) {
+    i32LowPoint = i32Min_;
+  } else if (i32LowPoint >= i32HighPoint_) {
+    i32LowPoint = i32HighPoint_ - 1;
   }
-  Repaint();
+  vSetRange(i32Min_, i32Max_, i32LowPoint, i32HighPoint_);
 }
 
 void TValueBar::vSetHighPoint(std::int32_t i32HighPoint) {
-  if (i32HighPoint >= 0) {
-    if (i32HighPoint > i32Max_) {
-      vSetMax(i32HighPoint);
-      i32HighPoint_ = i32Max_;
-    } else if (i32HighPoint > i32LowPoint_) {
-      i32HighPoint_ = i32HighPoint;
-    } else {
-      i32HighPoint_ = i32LowPoint_ + 1;
-    }
+  if (i32HighPoint < 0) return;
+  if (i32HighPoint > i32Max_) {
+    vSetMax(i32HighPoint);
+    i32HighPoint = i32Max_;
+  } else if (i32HighPoint <= i32LowPoint_) {
+    i32HighPoint = i32LowPoint_ + 1;
   }
-  Repaint();
+  vSetRange(i32Min_, i32Max_, i32LowPoint_, i32HighPoint);
+}
+
+void TValueBar::vSetRange(std::int32_t i32Min, std::int32_t i32Max, std::int32_t i32LowPoint,
+                          std::int32_t i32HighPoint) {
+  if (i32Min == i32Min_ && i32Max == i32Max_ && i32LowPoint == i32LowPoint_ && i32HighPoint == i32HighPoint_) return;
+  i32Min_ = i32Min;
+  i32Max_ = i32Max;
+  i32LowPoint_ = i32LowPoint;
+  i32HighPoint_ = i32HighPoint;
+  vReportAccessible();
+  Invalidate();
 }
 
 void TValueBar::vSetText(const String& strText) {
+  if (strText == strText_) return;
   strText_ = strText;
   vReportAccessible();
-  Repaint();
+  Invalidate();
 }
 
 void TValueBar::vReportAccessible() {
   vSetAccessibleText(this, strText_, IntToStr(i32Value_));
   vSetAccessibleRange(this, i32Min_, i32Max_);
 }
-void TValueBar::vSetTextFontSize(std::int32_t i32Size) { i32TextFontSize_ = i32Size; Repaint(); }
-void TValueBar::vSetTextFontStyle(TFontStyles style) { textFontStyle_ = style; Repaint(); }
-void TValueBar::vSetTextFontColor(TColor tdColor) { tdTextFontColor_ = tdColor; Repaint(); }
-void TValueBar::vSetBorderColor(TColor tdColor) { tdBorderColor_ = tdColor; Repaint(); }
-void TValueBar::vSetNeedleColor(TColor tdColor) { tdNeedleColor_ = tdColor; Repaint(); }
-void TValueBar::vSetLowColor(TColor tdColor) { tdLowColor_ = tdColor; Repaint(); }
-void TValueBar::vSetMainColor(TColor tdColor) { tdMainColor_ = tdColor; Repaint(); }
-void TValueBar::vSetHighColor(TColor tdColor) { tdHighColor_ = tdColor; Repaint(); }
-void TValueBar::vSetBGColor(TColor tdColor) { tdBgColor_ = tdColor; Repaint(); }
-void TValueBar::vSetNeedleWidth(std::int32_t i32Width) { i32NeedleWidth_ = i32Width; Repaint(); }
-void TValueBar::vSetBorderWidth(std::int32_t i32Width) { i32BorderWidth_ = i32Width; Repaint(); }
-void TValueBar::vSetTextEnabled(bool bEnabled) { bTextEnabled_ = bEnabled; Repaint(); }
-void TValueBar::vSetNeedleEnabled(bool bEnabled) { bNeedleEnabled_ = bEnabled; Repaint(); }
-void TValueBar::vSetShowDesignBar(bool bShow) { bShowDesignBar_ = bShow; Repaint(); }
-void TValueBar::vSetValueBarMode(TdValueBarMode mode) { mode_ = mode; Repaint(); }
+void TValueBar::vSetTextFontSize(std::int32_t i32Size) { vSet(i32TextFontSize_, i32Size); }
+void TValueBar::vSetTextFontStyle(TFontStyles style) { vSet(textFontStyle_, style); }
+void TValueBar::vSetTextFontColor(TColor tdColor) { vSet(tdTextFontColor_, tdColor); }
+void TValueBar::vSetBorderColor(TColor tdColor) { vSet(tdBorderColor_, tdColor); }
+void TValueBar::vSetNeedleColor(TColor tdColor) { vSet(tdNeedleColor_, tdColor); }
+void TValueBar::vSetLowColor(TColor tdColor) { vSet(tdLowColor_, tdColor); }
+void TValueBar::vSetMainColor(TColor tdColor) { vSet(tdMainColor_, tdColor); }
+void TValueBar::vSetHighColor(TColor tdColor) { vSet(tdHighColor_, tdColor); }
+void TValueBar::vSetBGColor(TColor tdColor) { vSet(tdBgColor_, tdColor); }
+void TValueBar::vSetNeedleWidth(std::int32_t i32Width) { vSet(i32NeedleWidth_, i32Width); }
+void TValueBar::vSetBorderWidth(std::int32_t i32Width) { vSet(i32BorderWidth_, i32Width); }
+void TValueBar::vSetTextEnabled(bool bEnabled) { vSet(bTextEnabled_, bEnabled); }
+void TValueBar::vSetNeedleEnabled(bool bEnabled) { vSet(bNeedleEnabled_, bEnabled); }
+void TValueBar::vSetShowDesignBar(bool bShow) { vSet(bShowDesignBar_, bShow); }
+void TValueBar::vSetValueBarMode(TdValueBarMode mode) { vSet(mode_, mode); }
 
 void TValueBar::Paint() {
   TCanvas* pCanvas = Canvas();

@@ -27,8 +27,10 @@ class TValueBar : public TGraphicControl {
   std::int32_t i32GetMax() const { return i32Max_; }
   std::int32_t i32GetLowPoint() const { return i32LowPoint_; }
   std::int32_t i32GetHighPoint() const { return i32HighPoint_; }
-  // Clamps into Min..Max; repaints and fires OnChanged exactly when the held
-  // value changes.
+  // Clamps into Min..Max; fires OnChanged exactly when the held value
+  // changes. Each setter marks the bar for its next paint only when it
+  // changes what the bar shows, so the changes made together show in one
+  // paint.
   void vSetValue(std::int32_t i32Value);
   void vSetMin(std::int32_t i32Min);
   void vSetMax(std::int32_t i32Max);
@@ -64,6 +66,8 @@ class TValueBar : public TGraphicControl {
   void Paint() override;
 
  private:
+  // Takes the range the setters worked out.
+  void vSetRange(std::int32_t i32Min, std::int32_t i32Max, std::int32_t i32LowPoint, std::int32_t i32HighPoint);
   void vDraw();
   // Tells assistive technology the bar's text and value.
   void vReportAccessible();

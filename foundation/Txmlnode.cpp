@@ -117,6 +117,15 @@ std::int32_t TXMLNode::i32GetAttributeValue(const String& strAttributeName,
   return StrToInt(strGetAttributeValue(strAttributeName, strDefault));
 }
 
+std::int32_t TXMLNode::i32GetAttributeInt(const String& strAttributeName, std::int32_t i32Fallback) const {
+  const TXMLAttribute* pAttribute = pFindNamed(m_Attributes, strAttributeName);
+  return pAttribute ? StrToIntDef(pAttribute->strValue, i32Fallback) : i32Fallback;
+}
+
+bool TXMLNode::bHasAttribute(const String& strAttributeName) const {
+  return pFindNamed(m_Attributes, strAttributeName) != nullptr;
+}
+
 String TXMLNode::strGetAsText() const {
   TXMLLines lines;
   vWriteXMLNode(this, &lines);

@@ -51,6 +51,10 @@ class TXMLNode {
   String strGetAttributeValue(const String& strAttributeName, const String& strDefault) const;
   // strGetAttributeValue converted by StrToInt (EConvertError when no integer).
   std::int32_t i32GetAttributeValue(const String& strAttributeName, const String& strDefault) const;
+  // The value of the first attribute of that name as an integer; the
+  // fallback when there is none or its value is no integer.
+  std::int32_t i32GetAttributeInt(const String& strAttributeName, std::int32_t i32Fallback) const;
+  bool bHasAttribute(const String& strAttributeName) const;
 
   std::uint32_t u32GetNodeCount() const { return m_Nodes.u32GetCount(); }
   std::uint32_t u32GetAttributeCount() const { return m_Attributes.u32GetCount(); }

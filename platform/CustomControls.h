@@ -85,6 +85,14 @@ class TControlFace {
   // A transparent face starts each paint see-through, so that what Paint
   // leaves undrawn shows the parent beneath.
   void vSetTransparentFace(bool transparent);
+  // Stores a property of the face and marks the control for its next paint,
+  // when the value changes; so the changes made together show in one paint.
+  template <class T>
+  void vSet(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    Invalidate();
+  }
 
   virtual void Paint() {}
   virtual void Resize();

@@ -408,6 +408,11 @@ void TMemo::SetReadOnly(bool readOnly) {
   }
 }
 
+void TMemo::SetMaxLines(int maxLines) {
+  // Each line ends in a break, which opens the document's last, empty block.
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) pEdit->setMaximumBlockCount(maxLines > 0 ? maxLines + 1 : 0);
+}
+
 void TMemo::SetScrollBars(TScrollStyle scrollBars) {
   m_ScrollBars = scrollBars;
   if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) {

@@ -139,6 +139,9 @@ class TMemo : public TWinControl {
   void SetText(const String& text);
   bool ReadOnly() const;
   void SetReadOnly(bool readOnly);
+  // A ring of lines: a line added past the bound drops the first; 0 (the
+  // default) bounds nothing. Lines beyond a new bound go at once.
+  void SetMaxLines(int maxLines);
   TScrollStyle ScrollBars() const { return m_ScrollBars; }
   void SetScrollBars(TScrollStyle scrollBars);
   // Long lines wrap at the memo's width unless the memo scrolls sideways.

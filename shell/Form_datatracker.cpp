@@ -37,6 +37,7 @@ TDataTracker::TDataTracker(TComponent* owner) : TForm(owner) {
   Memo->SetParent(this);
   Memo->SetAlign(alClient);
   Memo->SetScrollBars(ssVertical);
+  Memo->SetMaxLines(MAX_LINES);
 
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
   OnShow = [this](TObject* sender) { FormShow(sender); };
@@ -56,21 +57,28 @@ void TDataTracker::vAddLine(const String& strText, std::uint8_t u8Kind) {
   const bool bAdded = u8Kind <= DT_ERR && gates[u8Kind]->Checked();
   const String strLine = bAdded ? "[" + TimeToStr(Time()) + kTags[u8Kind] + strText : String();
   if (m_bMemoHoldsLines) {
+    // The memo is a ring of MAX_LINES: an added line drops the oldest.
     TStrings* pLines = Memo->Lines();
-    while (pLines->Count() >= MAX_LINES) pLines->Delete(0);
-    if (bAdded) pLines->Add(strLine);
+    if (bAdded) {
+      pLines->Add(strLine);
+    } else if (pLines->Count() >= MAX_LINES) {
+      pLines->Delete(0);
+    }
     return;
   }
-  while (m_HiddenLines.size() >= MAX_LINES) m_HiddenLines.pop_front();
-  if (!bAdded) return;
-  // Split as the memo splits an added text.
+  if (!bAdded) {
+    if (m_HiddenLines.size() >= MAX_LINES) m_HiddenLines.pop_front();
+    return;
+  }
+  // Split as the memo splits an added text, and kept as its ring keeps them.
   std::size_t szStart = 0;
   for (;;) {
     const std::size_t szBreak = strLine.find_first_of("\r\n", szStart);
     m_HiddenLines.push_back(strLine.substr(szStart, szBreak - szStart));
-    if (szBreak == String::npos) return;
+    if (szBreak == String::npos) break;
     szStart = szBreak + (strLine.compare(szBreak, 2, "\r\n") == 0 ? 2 : 1);
   }
+  while (m_HiddenLines.size() > MAX_LINES) m_HiddenLines.pop_front();
 }
 
 void TDataTracker::ClearLogButtonClick(TObject*) {

@@ -21,9 +21,10 @@ class TDataTracker : public TForm {
 
   explicit TDataTracker(TComponent* owner);
 
-  // Drops the oldest lines down to below MAX_LINES (also when this line is
-  // not added), then appends "[hh:mm:ss] RX: ", "TX: " or "ERR: " and the
-  // text when that kind's check box is checked. An unknown kind adds nothing.
+  // Appends "[hh:mm:ss] RX: ", "TX: " or "ERR: " and the text when that
+  // kind's check box is checked; an unknown kind adds nothing. The memo keeps
+  // the newest MAX_LINES lines (a text with line breaks adds several); a line
+  // not added still drops the oldest when MAX_LINES are held.
   // While the window is hidden the lines wait outside the memo, which gets
   // them when shown: drawing a hidden log line by line cost the desk most
   // of its GUI thread.

@@ -3,7 +3,7 @@
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
 #include "platform/Accessibility.h"
-#include "platform/Screen.h"
+#include "foundation/Windowplace.h"
 #include "shell/Toolwindowparts.h"
 #include "slaves/TSlave.h"
 
@@ -14,11 +14,6 @@ namespace {
 constexpr const char* SELECT_PROMPT = "Select port...";
 
 String strFlag(bool bFlag) { return bFlag ? "1" : "0"; }
-
-// A number of the node, or the default when it is missing or no integer.
-int iReadNumber(const TXMLNode* pNode, const String& strKey, int iDefault) {
-  return StrToIntDef(pNode->strGetAttributeValue(strKey, IntToStr(iDefault)), iDefault);
-}
 
 TButton* pNewButton(TComponent* pOwner, TWinControl* pParent, const String& strCaption, int iWidth) {
   auto* pButton = new TButton(pOwner);
@@ -286,17 +281,15 @@ void TMapViewForm::vSaveToNode(TXMLNode* pNode) const {
 void TMapViewForm::vLoadFromNode(const TXMLNode* pNode) {
   MapView->Clear();
   m_MapPorts.vClear();
-  const TRect bounds =
-      ScreenHeldBounds(Left(), Top(), iReadNumber(pNode, "WIDTH", Width()), iReadNumber(pNode, "HEIGHT", Height()));
-  SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
-  if (iReadNumber(pNode, "VISIBLE", 0) != 0) Show();
+  // VISIBLE shows the window; it hides none.
+  vRestoreWindowPlace(*this, pNode, Visible() || pNode->i32GetAttributeInt("VISIBLE", 0) != 0);
   vSetBackgroundImage(pNode->strGetAttributeValue("BACKGROUND_IMAGE", ""));
-  vSetOptionsVisible(iReadNumber(pNode, "SHOW_OPTIONS", 1) != 0);
-  ShowLabelsCheck->SetChecked(iReadNumber(pNode, "SHOW_LABELS", 1) != 0);
-  HideSlaveNamePrefixCheck->SetChecked(iReadNumber(pNode, "HIDE_SLAVE_NAME_PREFIX", 0) != 0);
-  m_LabelColor.u8Red = static_cast<std::uint8_t>(iReadNumber(pNode, "LABEL_COLOR_RED", m_LabelColor.u8Red));
-  m_LabelColor.u8Green = static_cast<std::uint8_t>(iReadNumber(pNode, "LABEL_COLOR_GREEN", m_LabelColor.u8Green));
-  m_LabelColor.u8Blue = static_cast<std::uint8_t>(iReadNumber(pNode, "LABEL_COLOR_BLUE", m_LabelColor.u8Blue));
+  vSetOptionsVisible(pNode->i32GetAttributeInt("SHOW_OPTIONS", 1) != 0);
+  ShowLabelsCheck->SetChecked(pNode->i32GetAttributeInt("SHOW_LABELS", 1) != 0);
+  HideSlaveNamePrefixCheck->SetChecked(pNode->i32GetAttributeInt("HIDE_SLAVE_NAME_PREFIX", 0) != 0);
+  m_LabelColor.u8Red = static_cast<std::uint8_t>(pNode->i32GetAttributeInt("LABEL_COLOR_RED", m_LabelColor.u8Red));
+  m_LabelColor.u8Green = static_cast<std::uint8_t>(pNode->i32GetAttributeInt("LABEL_COLOR_GREEN", m_LabelColor.u8Green));
+  m_LabelColor.u8Blue = static_cast<std::uint8_t>(pNode->i32GetAttributeInt("LABEL_COLOR_BLUE", m_LabelColor.u8Blue));
   for (std::uint32_t u32Index = 0; u32Index < pNode->u32GetNodeCount(); ++u32Index) {
     const TXMLNode* pIconNode = pNode->pGetNode(u32Index);
     if (pIconNode->strGetName() != "ICON") continue;
@@ -304,7 +297,7 @@ void TMapViewForm::vLoadFromNode(const TXMLNode* pNode) {
     TVexonPort* pPort = pFindSlavePort(strId);
     if (pPort == nullptr || m_MapPorts.bContainsId(strId)) continue;
     m_MapPorts.vAddPort(pPort, strId);
-    MapView->CreateIcon(strId, "", TPoint(iReadNumber(pIconNode, "X_POS", 0), iReadNumber(pIconNode, "Y_POS", 0)), 0);
+    MapView->CreateIcon(strId, "", TPoint(pIconNode->i32GetAttributeInt("X_POS", 0), pIconNode->i32GetAttributeInt("Y_POS", 0)), 0);
   }
   vFillPortSelect();
 }

@@ -13,7 +13,7 @@
 #include "foundation/Safefile.h"
 #include "foundation/Txmlfile.h"
 #include "platform/Dialogs.h"
-#include "platform/Screen.h"
+#include "foundation/Windowplace.h"
 #include "platform/SysUtils.h"
 #include "shell/Form_mapview.h"
 #include "shell/Form_pronetworkview.h"
@@ -27,10 +27,6 @@ const String WORKSPACE_CORRUPTED(
     "Workspace file is corrupted or is not compatible with current version of Norva Vexon RO Rev!");
 constexpr std::size_t PROGRAM_ID_LENGTH = 4;
 constexpr int LAYOUT_STYLE_COUNT = 4;
-
-int iReadNumber(const TXMLNode* pNode, const char* pszKey, int iDefault) {
-  return StrToIntDef(pNode->strGetAttributeValue(pszKey, IntToStr(iDefault)), iDefault);
-}
 
 }  // namespace
 
@@ -186,10 +182,10 @@ void TMainForm::vCreateSlaveFromNode(TXMLNode* pNode, std::uint8_t u8AutoBoot) {
   if (!TMDIChild::bCheckSlaveNode(pNode, &strError)) {
     throw Exception(NorvaBase::strExceptionText(strError, "TMainForm::vCreateSlaveFromNode"));
   }
-  int iLayout = iReadNumber(pNode, "LAYOUT", 0);
+  int iLayout = pNode->i32GetAttributeInt("LAYOUT", 0);
   if (iLayout < 0 || iLayout >= LAYOUT_STYLE_COUNT) iLayout = 0;
-  // The size is the layout's; only the stored place is held to the screen.
-  const TRect place = ScreenHeldBounds(iReadNumber(pNode, "LEFT", 0), iReadNumber(pNode, "TOP", 0), 0, 0);
+  // A slave's node stores its place alone: the size is the layout's.
+  const TRect place = rcReadHeldBounds(pNode, TRect());
   auto* pWindow = new TMDIChild(Application, place.left, place.top, static_cast<std::uint8_t>(iLayout));
   pWindow->vSetHostProgramId(m_strProgramId);
   vWireSlaveWindow(pWindow);

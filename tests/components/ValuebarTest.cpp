@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Forms.h"
 #include "tests/components/PinnedFont.h"
+#include "tests/platform/EventPump.h"
 
 namespace {
 
@@ -128,6 +130,36 @@ TEST_F(ValuebarTest, ChangeIsReportedExactlyWhenTheHeldValueChanges) {
   bar.vSetValue(0);  // clamped up to Min
   EXPECT_EQ(bar.i32GetValue(), 10);
   EXPECT_EQ(iChanged, 4);
+}
+
+// The changes one handler makes (value, range, text, colours) show in one
+// paint; setters that change nothing paint nothing.
+TEST(ValuebarPaintTest, AShownBarPaintsOnceForTheChangesMadeTogether) {
+  TForm form(nullptr);
+  auto* pBar = new TProbeBar(&form);
+  pBar->SetParent(&form);
+  form.Show();
+  ASSERT_TRUE(bPumpUntil([&] { return pBar->iPaints > 0; }));
+  vPumpFor(std::chrono::milliseconds(50));
+  const int iShown = pBar->iPaints;
+  const auto setAll = [&](std::int32_t i32Value, const String& strText, TColor tdColor, bool bTextEnabled) {
+    pBar->vSetValue(i32Value);
+    pBar->vSetMin(0);
+    pBar->vSetMax(100);
+    pBar->vSetLowPoint(20);
+    pBar->vSetHighPoint(80);
+    pBar->vSetText(strText);
+    pBar->vSetMainColor(tdColor);
+    pBar->vSetTextEnabled(bTextEnabled);
+  };
+  setAll(0, "", clTeal, false);  // what the bar holds already
+  vPumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(pBar->iPaints, iShown);
+  setAll(40, "40 %", clNavy, true);
+  EXPECT_EQ(pBar->iPaints, iShown);
+  ASSERT_TRUE(bPumpUntil([&] { return pBar->iPaints > iShown; }));
+  vPumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(pBar->iPaints, iShown + 1);
 }
 
 TEST_F(ValuebarTest, RangeSettersKeepTheInvariant) {

@@ -40,6 +40,12 @@ TEST_F(DataTrackerTest, KeepsTheNewest500Lines) {
   ASSERT_EQ(lines().Count(), 500);
   EXPECT_EQ(lines()[0].substr(11), "RX: answer 100");
   EXPECT_EQ(lines()[499].substr(11), "RX: answer 599");
+  // A text with line breaks adds several lines, and as many old ones go.
+  tracker.vAddLine("first\r\nsecond", DT_RX);
+  ASSERT_EQ(lines().Count(), 500);
+  EXPECT_EQ(lines()[0].substr(11), "RX: answer 102");
+  EXPECT_EQ(lines()[498].substr(11), "RX: first");
+  EXPECT_EQ(lines()[499], "second");
   // The trimming runs also for a line that is not added.
   tracker.LogTx->SetChecked(false);
   tracker.vAddLine("not shown", DT_TX);
