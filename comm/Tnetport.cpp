@@ -187,6 +187,17 @@ bool TNetPort::bAdmitPassword(const TNetPortConnection& connection, const String
     return true;
   }
   vNoteDenial(strAddress);
+  // The address's other strangers would only guess on: they go now, unheard.
+  std::vector<std::uint32_t> others;
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    const TNetPortConnection* pOther = m_Connections.pGetItem(i);
+    if (pOther != &connection && pOther->bAwaitingHandshake() && pOther->strGetRemoteAddress() == strAddress) {
+      others.push_back(pOther->u32GetId());
+    }
+  }
+  for (const std::uint32_t u32Id : others) {
+    if (TNetPortConnection* pOther = pFindConnectionById(u32Id)) vCloseConnection(pOther);
+  }
   return false;
 }
 

@@ -130,10 +130,11 @@ class TNetPort {
   std::uint8_t u8EventsEnabled = 1;
 
   // Whether the password a peer sent on the connection is the expected one;
-  // notes a denial or a grant for the peer's address. A connection from an
-  // address that is refused meanwhile (it came before the refusal began) is
-  // denied without a comparison, which tells its peer nothing and costs the
-  // address no further doubling.
+  // notes a denial or a grant for the peer's address. A denial closes the
+  // address's other strangers, which came before the refusal began. A
+  // connection from an address that is refused meanwhile is denied without
+  // a comparison, which tells its peer nothing and costs the address no
+  // further doubling.
   bool bAdmitPassword(const TNetPortConnection& connection, const String& strGiven, const String& strExpected);
   // Whether connections from the address are refused now.
   bool bRefuses(const String& strAddress) const;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -38,7 +39,11 @@ std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput,
         iResult = COMPRESSOR_OUTPUT_LIMIT;
         break;
       }
-      strOutput.resize(std::min(nCapacity, 2 * strOutput.size()));
+      // A new block of just the size: growing the string itself could
+      // double its capacity past the limit.
+      String strGrown(std::min(nCapacity, 2 * strOutput.size()), '\0');
+      std::memcpy(strGrown.data(), strOutput.data(), nProduced);
+      strOutput.swap(strGrown);
     }
     const std::size_t nWindow = std::min<std::size_t>(strOutput.size() - nProduced, MAXIMUM_WINDOW);
     stream.next_out = reinterpret_cast<Bytef*>(strOutput.data() + nProduced);

@@ -1,9 +1,10 @@
 // The Vod Odavovi as strangers meet it: loopback peers that connect, send
 // messages of any type and data, answer the handshake with the right or a
-// wrong password or not at all, send raw bytes, and drop, one by one or all
-// together, with a goodbye or a reset, to a comm stack that listens. Nothing
-// may crash or escape, and once every peer has gone the port must list no
-// connection.
+// wrong password or not at all, send raw bytes or frames that inflate to
+// megabytes, and drop, one by one or all together, with a goodbye or a
+// reset, to a comm stack that listens. Nothing may crash or escape, nor take
+// more memory than the run's limits allow, and once every peer has gone the
+// port must list no connection.
 //
 // The input is a script of steps. A step's first byte picks the action (low
 // three bits) and the peer (high bits); an action's arguments follow.
@@ -12,11 +13,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -95,6 +101,38 @@ void vSendMessage(std::size_t szPeer, std::uint16_t u16Type, const String& strKe
   vSend(szPeer, NetFrame::strEncodeFrame(strGetNetPacketTypeName(u16Type), strKey, strData, true, compressor));
 }
 
+// A frame of the type whose data is u32Mebibytes of one repeated byte: a few
+// kilobytes on the wire, deflated piece by piece so that the target itself
+// never holds the megabytes. Made once for each kind.
+const String& strInflatingFrame(std::uint16_t u16Type, std::uint32_t u32Mebibytes) {
+  static std::map<std::pair<std::uint16_t, std::uint32_t>, String> made;
+  String& strFrame = made[{u16Type, u32Mebibytes}];
+  if (!strFrame.empty()) return strFrame;
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_COMPRESSION);
+  String strPayload;
+  std::array<unsigned char, 64 * 1024> au8Out;
+  const auto deflatePiece = [&](const String& strPiece, int iFlush) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strPiece.data()));
+    stream.avail_in = static_cast<uInt>(strPiece.size());
+    do {
+      stream.next_out = au8Out.data();
+      stream.avail_out = static_cast<uInt>(au8Out.size());
+      deflate(&stream, iFlush);
+      strPayload.append(reinterpret_cast<const char*>(au8Out.data()), au8Out.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
+  deflatePiece(IntToHex(u16Type, 4) + "BOMB", Z_NO_FLUSH);
+  const String strPiece(64 * 1024, 'b');
+  for (std::uint32_t i = 0; i < u32Mebibytes * 16; ++i) deflatePiece(strPiece, Z_NO_FLUSH);
+  deflatePiece(String(), Z_FINISH);
+  deflateEnd(&stream);
+  strFrame.push_back(static_cast<char>(NetFrame::FRAME_START));
+  for (int iShift = 24; iShift >= 0; iShift -= 8) strFrame.push_back(static_cast<char>(strPayload.size() >> iShift));
+  strFrame += strPayload;
+  return strFrame;
+}
+
 void vDrop(std::size_t szIndex, bool bReset) {
   if (bReset) {
     const linger hard{1, 0};
@@ -121,6 +159,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** pArgv) {
   pPc->stack.vSetLog(&pPc->log);
   pPc->stack.vSetProgramId("AAAA");
   pPc->stack.vLoadSettings();
+  // As the main window does: what reaches it is dealt with, and leaves the
+  // stack's list after its linger instead of an hour later.
+  pPc->stack.OnMessageReceived = [](TCommStackPacket* pPacket) { pPacket->vSetHandled(true); };
   TNetPort& net = *pPc->stack.pGetNetPort();
   net.vSetBindAddress("127.0.0.1");
   net.Now = [] { return std::chrono::steady_clock::now() + clockOffset; };
@@ -162,6 +203,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t s
       case 5:
         vDropAll(bVariant);
         break;
+      case 6: {
+        constexpr std::uint16_t au16Types[] = {13, 6, 5, 15};
+        const std::uint16_t u16Type = au16Types[script.u8Next() % 4];
+        vSend(szPeer, strInflatingFrame(u16Type, script.u8Next() % 16 + 1));
+        break;
+      }
       default:
         QCoreApplication::processEvents();
         break;

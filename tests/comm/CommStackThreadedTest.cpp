@@ -584,9 +584,11 @@ TEST_F(SessionTest, AcceptingSideHandshakeFrameByFrame) {
 
 TEST_F(SessionTest, DeniedConnectionClosesAfterItsAlarmWithoutAcknowledge) {
   a.stack.pGetTimer()->SetEnabled(false);
-  TRawPeer other(a.net().iGetListenerPort());  // a namesake that must stay
+  // A namesake that must stay: authenticated (a stranger from a denied
+  // address goes with the denial).
+  TRawPeer other(a.net().iGetListenerPort());
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(other));
   TRawPeer peer(a.net().iGetListenerPort());
-  ASSERT_EQ(other.strReadType(), "ServerAuthenticationRequest");
   ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
   peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", "wrong");
   ASSERT_EQ(peer.strReadType(), "ServerAck");
@@ -598,7 +600,7 @@ TEST_F(SessionTest, DeniedConnectionClosesAfterItsAlarmWithoutAcknowledge) {
         "Dropped ServerAuthenticationRequestResponse [PR02] from 127.0.0.1: connection #AAAA0000 was denied");
   }));
   EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
-  EXPECT_EQ(a.u32Authenticated(), 0u);
+  EXPECT_EQ(a.u32Authenticated(), 1u);  // the namesake only
   for (int i = 0; i < 10; ++i) a.stack.vOnTimer();  // the alarm counts 10 down to 0
   EXPECT_EQ(a.net().u32GetConnectionCount(), 2u);
   a.stack.vOnTimer();  // the alarm was 0 already: time-out, and the close

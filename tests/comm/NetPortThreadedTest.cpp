@@ -740,7 +740,11 @@ TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
   };
   TNetPortConnection* pGuesser = pConnectFrom("127.0.0.2");
   ASSERT_NE(pGuesser, nullptr);
+  ASSERT_NE(pConnectFrom("127.0.0.2"), nullptr);
   EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
+  // The address's other stranger would guess on: it goes at once.
+  EXPECT_TRUE(peers[1]->bWaitEnded());
+  ASSERT_TRUE(bPumpUntil([&] { return a.closed.size() == 1; }));
   EXPECT_EQ(pConnectFrom("127.0.0.2"), nullptr);
   // Another address is never slowed.
   TNetPortConnection* pReal = pConnectFrom("127.0.0.3");
