@@ -1,5 +1,6 @@
 // What the benchmarks of threaded components share: the CPU that the process
-// uses while the GUI thread sleeps, and a main that sets up the application
+// uses while the GUI thread sleeps, the event loop run for a while as the
+// program runs it, and a main that sets up the application
 // object (hand-overs to the GUI thread need it) on the offscreen platform.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 
 // The process's CPU time (every thread) over a sleep of the calling thread,
@@ -25,6 +27,20 @@ inline double dIdleCpuPercent(std::chrono::milliseconds sleep) {
   std::this_thread::sleep_for(sleep);
   const double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return 100.0 * (dCpuSeconds() - dCpuBefore) / dWall;
+}
+
+// Runs the GUI thread's event loop for the duration as the program's own
+// loop runs it: blocked until the next event, not spinning.
+inline void vRunEventLoop(std::chrono::milliseconds duration) {
+  TForm loop(nullptr);
+  TTimer stop(nullptr);
+  stop.SetInterval(static_cast<std::uint32_t>(duration.count()));
+  stop.OnTimer = [&](TObject*) {
+    stop.SetEnabled(false);
+    loop.SetModalResult(mrOk);
+  };
+  stop.SetEnabled(true);
+  loop.ShowModal();
 }
 
 // In place of BENCHMARK_MAIN for benchmarks that need the application object.

@@ -43,20 +43,6 @@ double dCpuSeconds(clockid_t clock) {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Runs the GUI thread's event loop for the duration as the program's own
-// loop runs it: blocked until the next event, not spinning.
-void vRunEventLoop(std::chrono::milliseconds duration) {
-  TForm loop(nullptr);
-  TTimer stop(nullptr);
-  stop.SetInterval(static_cast<std::uint32_t>(duration.count()));
-  stop.OnTimer = [&](TObject*) {
-    stop.SetEnabled(false);
-    loop.SetModalResult(mrOk);
-  };
-  stop.SetEnabled(true);
-  loop.ShowModal();
-}
-
 // The answers of one slave window, counted from its data tracker lines.
 struct TSlaveAnswers {
   std::uint32_t u32Answers = 0;
