@@ -43,6 +43,10 @@ struct TAccessiblePart {
 // The parts the control shows, asked for whenever a client reads them.
 void vSetAccessibleParts(TControl* pControl, std::function<std::vector<TAccessiblePart>()> parts);
 
+// Makes a push button one of a choice (the slave types to create): it
+// reports itself checkable, checked while chosen, with its look unchanged.
+void vSetAccessibleChosen(TControl* pButton, bool bChosen);
+
 // The control's accessible name, value and description; "" when the control
 // has no widget or the accessibility interface gives none.
 String strAccessibleName(const TControl* pControl);

@@ -322,6 +322,8 @@ void TPageControl::vShowTab(TTabSheet* pPage) {
     const QSignalBlocker blocker(pTabs);
     pTabs->setTabText(index, qsFromString(pPage->m_strCaption));
     pTabs->setTabVisible(index, pPage->m_bTabVisible);
+    // The arrow keys pass over disabled tabs only.
+    pTabs->setTabEnabled(index, pPage->m_bTabVisible);
   }
   if (pPage == m_pActivePage && !pPage->m_bTabVisible) {
     vActivateNear(index + 1);

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
@@ -30,6 +32,19 @@ template <class TWidget>
 std::unique_ptr<TControlHost> pMakeHost() {
   return std::make_unique<TControlHost>(new TWidget);
 }
+
+// A push button is never drawn pressed in for being checked: one that is
+// one of a choice tells assistive technology so, and shows it otherwise.
+class TPushButtonWidget : public QPushButton {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_On;
+    painter.drawControl(QStyle::CE_PushButton, option);
+  }
+};
 
 }  // namespace
 
@@ -147,7 +162,7 @@ class TButton::TDefaultKey : public QObject {
   QPointer<QWidget> m_pWindow;
 };
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<QPushButton>(), true) {
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<TPushButtonWidget>(), true) {
   QPushButton* pButton = pWidgetOf<QPushButton>(this);
   QObject::connect(pButton, &QPushButton::clicked, [this] { Click(); });
   // Enter belongs to the default button, not to whichever button has the focus.

@@ -1,5 +1,6 @@
 #include "slaves/Form_SelectSlaveTypeDialog.h"
 
+#include "platform/Accessibility.h"
 #include "platform/StdCtrls.h"
 
 TSelectSlaveTypeDialogForm* SelectSlaveTypeDialogForm = nullptr;
@@ -54,6 +55,8 @@ void TSelectSlaveTypeDialogForm::vSelectType(std::uint8_t u8Type) {
   if (!bKnown) return;
   for (const auto& [u8ButtonType, pButton] : choices) {
     pButton->Font.SetStyle(u8ButtonType == u8Type ? TFontStyles{fsBold} : TFontStyles{});
+    // What the bold caption shows, told to assistive technology.
+    vSetAccessibleChosen(pButton, u8ButtonType == u8Type);
   }
 }
 

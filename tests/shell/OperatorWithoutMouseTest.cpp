@@ -19,12 +19,14 @@
 #include "components/Led.h"
 #include "components/Selecttimedialog.h"
 #include "platform/Bars.h"
+#include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/QtHost.h"
 #include "platform/StdCtrls.h"
 #include "shell/Form_pronetworkview.h"
 #include "shell/Form_settings.h"
 #include "shell/Main.h"
+#include "slaves/Form_SelectSlaveTypeDialog.h"
 #include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
 #include "slaves/Frame_digitaloutputport.h"
@@ -298,6 +300,54 @@ TEST_F(OperatorWithoutMouseTest, TheEMailConsoleIsClosedFromTheKeyboard) {
   ASSERT_TRUE(bTabTo(pConsole->CloseButton));
   vKey(pWidget(pConsole), Qt::Key_Escape);
   EXPECT_FALSE(pConsole->Visible());
+}
+
+// Only the pages that exist are offered: the hidden tabs are neither shown,
+// nor enabled, nor reached by the arrows, and the chosen tab is selected.
+TEST_F(OperatorWithoutMouseTest, UnitConversionMovesBetweenThePagesThatExist) {
+  pNewSlave(4, "FFF")->vShowUnitConversion();
+  TPageControl* pPages = unitConversion.PageControl1;
+  QAccessibleInterface* pSlavePage = pFindIn(&unitConversion, QAccessible::PageTab, "Slave");
+  ASSERT_NE(pSlavePage, nullptr);
+  EXPECT_TRUE(pSlavePage->state().selected);
+  QAccessibleInterface* pTabs = pSlavePage->parent();
+  for (int i = 1; i < pTabs->childCount(); ++i) {
+    const QAccessible::State state = pTabs->child(i)->state();
+    SCOPED_TRACE(pTabs->child(i)->text(QAccessible::Name).toStdString());
+    EXPECT_TRUE(state.invisible);
+    EXPECT_TRUE(state.disabled);
+    EXPECT_FALSE(bPressable(pTabs->child(i)));
+  }
+  QWidget* pBar = pTabs->object() != nullptr ? static_cast<QWidget*>(pTabs->object()) : nullptr;
+  ASSERT_NE(pBar, nullptr);
+  pBar->setFocus();
+  for (int iKey : {Qt::Key_Right, Qt::Key_Left, Qt::Key_End}) {
+    QKeyEvent press(QEvent::KeyPress, iKey, Qt::NoModifier);
+    QApplication::sendEvent(pBar, &press);
+    EXPECT_EQ(pPages->ActivePageIndex(), 0);
+  }
+  EXPECT_TRUE(pWidget(pPages->Pages(0))->isVisible());
+  unitConversion.Hide();
+}
+
+// The chosen slave type is told as the checked button.
+TEST_F(OperatorWithoutMouseTest, TheChosenSlaveTypeIsHeard) {
+  TSelectSlaveTypeDialogForm* pDialog = SelectSlaveTypeDialogForm;
+  std::vector<bool> checked;
+  TModalDriver driver([pDialog] { return pDialog->Visible(); }, [&] {
+    ASSERT_TRUE(bTabTo(pDialog->Dravik100Button));
+    vKey(pWidget(pDialog), Qt::Key_Space);
+    for (TButton* pButton : {pDialog->Vexon100Button, pDialog->Dravik100Button, pDialog->Lumo100Button}) {
+      const QAccessible::State state = pNodeOf(pButton)->state();
+      EXPECT_TRUE(state.checkable);
+      checked.push_back(state.checked);
+    }
+    ASSERT_TRUE(bTabTo(pDialog->Button4));
+    vKey(pWidget(pDialog), Qt::Key_Space);
+  });
+  EXPECT_TRUE(pDialog->bExecute());
+  EXPECT_EQ(pDialog->u8GetSelectedType(), 4);
+  EXPECT_EQ(checked, (std::vector<bool>{false, true, false}));
 }
 
 // "Select time": the arrows are no Tab stops, the arrow keys move a field,
