@@ -132,6 +132,7 @@ std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
   pConnection->OnServerInfoLoaded = [this](TNetPortConnection* pC) {
     vFire(OnServerInfoLoaded, pC);
   };
+  pConnection->OnHandshakeBreach = [this](TNetPortConnection* pC) { vRefuse(*pC, "a frame too long for the handshake"); };
   pConnection->OnPacketReceived = [this](const TCommStackPacketRef& pPacket,
                                          TNetPortConnection* pC) {
     if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, pC);
@@ -186,18 +187,7 @@ bool TNetPort::bAdmitPassword(const TNetPortConnection& connection, const String
     m_Denials.erase(strAddress);
     return true;
   }
-  vNoteDenial(strAddress);
-  // The address's other strangers would only guess on: they go now, unheard.
-  std::vector<std::uint32_t> others;
-  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    const TNetPortConnection* pOther = m_Connections.pGetItem(i);
-    if (pOther != &connection && pOther->bAwaitingHandshake() && pOther->strGetRemoteAddress() == strAddress) {
-      others.push_back(pOther->u32GetId());
-    }
-  }
-  for (const std::uint32_t u32Id : others) {
-    if (TNetPortConnection* pOther = pFindConnectionById(u32Id)) vCloseConnection(pOther);
-  }
+  vRefuse(connection, "a wrong password");
   return false;
 }
 
@@ -206,7 +196,8 @@ bool TNetPort::bRefuses(const String& strAddress) const {
   return found != m_Denials.end() && Now() < found->second.refusedUntil;
 }
 
-void TNetPort::vNoteDenial(const String& strAddress) {
+void TNetPort::vRefuse(const TNetPortConnection& connection, const String& strWhat) {
+  const String strAddress = connection.strGetRemoteAddress();
   const auto now = Now();
   vPruneDenials(now);
   TDenials& denials = m_Denials[strAddress];
@@ -219,9 +210,20 @@ void TNetPort::vNoteDenial(const String& strAddress) {
       std::chrono::milliseconds(std::uint64_t{u32RefusalBaseMs} << u32Doublings), longest);
   denials.refusedUntil = now + refusal;
   if (OnLog) {
-    OnLog("Refusing connections from " + strAddress + " for " + strDurationText(refusal) +
-          " after " + IntToStr(static_cast<std::int32_t>(denials.u32Count)) + " wrong password" +
-          (denials.u32Count == 1 ? "" : "s"));
+    OnLog("Refusing connections from " + strAddress + " for " + strDurationText(refusal) + " after " + strWhat +
+          " (refused " + IntToStr(static_cast<std::int32_t>(denials.u32Count)) +
+          (denials.u32Count == 1 ? " time)" : " times)"));
+  }
+  // The address's other strangers would only go on: they go now, unheard.
+  std::vector<std::uint32_t> others;
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    const TNetPortConnection* pOther = m_Connections.pGetItem(i);
+    if (pOther != &connection && pOther->bAwaitingHandshake() && pOther->strGetRemoteAddress() == strAddress) {
+      others.push_back(pOther->u32GetId());
+    }
+  }
+  for (const std::uint32_t u32Id : others) {
+    if (TNetPortConnection* pOther = pFindConnectionById(u32Id)) vCloseConnection(pOther);
   }
 }
 
@@ -344,6 +346,7 @@ void TNetPort::vDeleteConnection(TNetPortConnection* pConnection) {
   pConnection->OnClosed = nullptr;
   pConnection->OnSocketError = nullptr;
   pConnection->OnPacketReceived = nullptr;
+  pConnection->OnHandshakeBreach = nullptr;
   m_Connections.bDelete(u32Index);
   const auto held = std::find_if(m_Held.begin(), m_Held.end(),
                                  [&](const auto& pHeld) { return pHeld.get() == pConnection; });

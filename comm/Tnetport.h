@@ -31,11 +31,12 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // costs a thread; with all places taken, the stranger that has waited
 // longest makes room for the newcomer. So idle or flooding peers can neither
 // exhaust the program nor lock out a real peer from another address.
-// Password guessing: after a wrong password an address is refused (its
-// connections closed as they come) for a time that doubles with each further
-// denial, from u32RefusalBaseMs up to u32RefusalMaxSeconds; a grant to the
-// address, or an hour without a denial, forgives it. Other addresses are
-// never slowed. Passwords are compared in constant time.
+// Password guessing: after a wrong password, or a stranger's frame longer
+// than any handshake needs, an address is refused (its connections closed as
+// they come) for a time that doubles with each further one, from
+// u32RefusalBaseMs up to u32RefusalMaxSeconds; a grant to the address, or an
+// hour without either, forgives it. Other addresses are never slowed.
+// Passwords are compared in constant time.
 // Threads: GUI thread only; the connections hand everything over to it.
 // Identity: connections are keyed by name (LOCAL_ID + REMOTE_ID), which two
 // connections may share; whatever must reach one particular connection (a
@@ -130,8 +131,8 @@ class TNetPort {
   std::uint8_t u8EventsEnabled = 1;
 
   // Whether the password a peer sent on the connection is the expected one;
-  // notes a denial or a grant for the peer's address. A denial closes the
-  // address's other strangers, which came before the refusal began. A
+  // notes a denial or a grant for the peer's address. A denial refuses the
+  // address and closes its other strangers, which came before the refusal. A
   // connection from an address that is refused meanwhile is denied without
   // a comparison, which tells its peer nothing and costs the address no
   // further doubling.
@@ -175,8 +176,9 @@ class TNetPort {
     std::chrono::steady_clock::time_point lastDenial;
     std::chrono::steady_clock::time_point refusedUntil;
   };
-  // Notes a denial for the address and logs how long it is refused.
-  void vNoteDenial(const String& strAddress);
+  // Refuses the connection's address for its next doubled time, logs how
+  // long and after what, and closes the address's other strangers.
+  void vRefuse(const TNetPortConnection& connection, const String& strWhat);
   // Forgets what an hour has passed over, and the oldest records past
   // MAX_DENIAL_RECORDS, so that many addresses cannot grow the table.
   void vPruneDenials(std::chrono::steady_clock::time_point now);

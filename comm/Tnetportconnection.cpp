@@ -34,6 +34,7 @@ TNetPortConnection::~TNetPortConnection() {
   OnSocketError = nullptr;
   OnServerInfoLoaded = nullptr;
   OnPacketReceived = nullptr;
+  OnHandshakeBreach = nullptr;
   if (const auto pSocket = pGetSocket()) {
     vUnbindSocketEvents(*pSocket);
     pSocket->Close();
@@ -407,7 +408,11 @@ void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
       if (cut == TNetFrameReader::TCut::tcTooLong) {
         // More than any handshake needs: the stranger goes without costing more.
         ++m_u32FramesDropped;
-        Synchronize([&] { socket.Close(); });
+        Synchronize([&] {
+          auto pSelf = pKeepAlive();
+          if (u8EventsEnabled == 1 && OnHandshakeBreach) OnHandshakeBreach(this);
+          socket.Close();
+        });
         m_u8State = STATE_IDLE;
         return;
       }

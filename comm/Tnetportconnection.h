@@ -166,6 +166,9 @@ class TNetPortConnection : public TThread,
   TNetConnectionEvent OnSocketError;
   TNetConnectionEvent OnServerInfoLoaded;
   TNetPacketEvent OnPacketReceived;
+  // A stranger sent a frame longer than any handshake needs; the connection
+  // closes right after.
+  TNetConnectionEvent OnHandshakeBreach;
   std::uint8_t u8EventsEnabled = 1;
 
  protected:

@@ -492,6 +492,10 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
 }
 
 TEST_F(NetPortTest, AStrangerIsHeardOnlyAsFarAsTheHandshakeNeeds) {
+  auto now = std::chrono::steady_clock::now();
+  a.port.Now = [&] { return now; };
+  std::vector<String> log;
+  a.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
   a.vListen();
   TRawPeer peer(a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
@@ -526,6 +530,14 @@ TEST_F(NetPortTest, AStrangerIsHeardOnlyAsFarAsTheHandshakeNeeds) {
   ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
   EXPECT_EQ(a.received.size(), 2u);
   EXPECT_EQ(a.closed.size(), 1u);
+  // And its address is refused for a while, as after a wrong password.
+  EXPECT_EQ(log, std::vector<String>{"Refusing connections from 127.0.0.1 for 1 s after a frame too long for the "
+                                     "handshake (refused 1 time)"});
+  TRawPeer again(a.iPort());
+  EXPECT_TRUE(again.bWaitEnded());
+  now += std::chrono::seconds(1);
+  TRawPeer later(a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
 }
 
 TEST_F(NetPortTest, WhatFollowsTheGrantInOneReadCountsAsAuthenticated) {
@@ -755,7 +767,12 @@ TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
   EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "secret", "secret"));
 
   // Each wrong password doubles the time, up to the longest.
-  std::vector<String> expected{"Refusing connections from 127.0.0.2 for 1 s after 1 wrong password"};
+  const auto line = [](std::uint32_t u32Seconds, std::uint32_t u32Times) {
+    return "Refusing connections from 127.0.0.2 for " + IntToStr(static_cast<std::int32_t>(u32Seconds)) +
+           " s after a wrong password (refused " + IntToStr(static_cast<std::int32_t>(u32Times)) +
+           (u32Times == 1 ? " time)" : " times)");
+  };
+  std::vector<String> expected{line(1, 1)};
   std::uint32_t u32Seconds = 1;
   for (std::uint32_t u32Count = 2; u32Count <= 11; ++u32Count) {
     now += std::chrono::seconds(u32Seconds) - std::chrono::milliseconds(1);
@@ -764,8 +781,7 @@ TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
     EXPECT_FALSE(a.port.bRefuses("127.0.0.2")) << u32Count;
     EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "guess" + IntToStr(static_cast<std::int32_t>(u32Count)), "secret"));
     u32Seconds = std::min(u32Seconds * 2, a.port.u32RefusalMaxSeconds);
-    expected.push_back("Refusing connections from 127.0.0.2 for " + IntToStr(static_cast<std::int32_t>(u32Seconds)) +
-                       " s after " + IntToStr(static_cast<std::int32_t>(u32Count)) + " wrong passwords");
+    expected.push_back(line(u32Seconds, u32Count));
   }
   EXPECT_EQ(u32Seconds, 256u);
   EXPECT_EQ(log, expected);
@@ -775,14 +791,14 @@ TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
   ASSERT_NE(pConnectFrom("127.0.0.2"), nullptr);
   EXPECT_TRUE(a.port.bAdmitPassword(*pGuesser, "secret", "secret"));
   EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
-  EXPECT_EQ(log.back(), "Refusing connections from 127.0.0.2 for 1 s after 1 wrong password");
+  EXPECT_EQ(log.back(), line(1, 1));
   // So does an hour without a wrong password.
   now += std::chrono::seconds(1);
   EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
-  EXPECT_EQ(log.back(), "Refusing connections from 127.0.0.2 for 2 s after 2 wrong passwords");
+  EXPECT_EQ(log.back(), line(2, 2));
   now += TNetPort::FORGIVEN_AFTER;
   EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
-  EXPECT_EQ(log.back(), "Refusing connections from 127.0.0.2 for 1 s after 1 wrong password");
+  EXPECT_EQ(log.back(), line(1, 1));
 }
 
 TEST(PasswordTest, ComparesWholeTextsOnly) {
