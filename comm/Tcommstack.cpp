@@ -15,8 +15,8 @@
 
 namespace {
 
-// Dropped packet data of this size or more since the last time is worth
-// giving back to the system.
+// Packet data dropped and packets let go of this size or more since the
+// last time are worth giving back to the system.
 constexpr std::size_t TRIM_AFTER_BYTES = 1024 * 1024;
 
 // The answer callback must not end a timer pass.
@@ -122,6 +122,9 @@ void TCommStack::vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken) {
       if (pEntry->bRoutedToComPort) m_pComPort->vRemovePacket(packet.strKey);
     }
     m_Released.push_back(pEntry->pPacket);
+    // Freed on the next tick, before that tick's look at what to give back.
+    m_szDroppedSinceTrim += sizeof(TCommStackPacket) + sizeof(TCommStackEntry) + packet.strDescription.capacity() +
+                            packet.strData.capacity();
   }
 }
 
@@ -328,8 +331,8 @@ void TCommStack::vOnTimer() {
       // A list change handler failed; the packets have left the list all the same.
     }
   }
-  // Large packets freed leave their pages with the allocator; given back
-  // here, once a second at most, rather than at every packet.
+  // Memory freed leaves its pages with the allocator; given back here,
+  // once a second at most, rather than at every packet.
   if (m_szDroppedSinceTrim >= TRIM_AFTER_BYTES) {
     m_szDroppedSinceTrim = 0;
     vReturnFreedMemory();

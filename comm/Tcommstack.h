@@ -154,6 +154,7 @@ class TCommStack {
   std::unique_ptr<TTimer> m_pTimer;
   TBasicLog* m_pLog = nullptr;
   std::vector<TCommStackPacketRef> m_Released;
-  // Bytes of packet data dropped since memory was last given back.
+  // About the bytes of packet data dropped and of packets let go since
+  // memory was last given back.
   std::size_t m_szDroppedSinceTrim = 0;
 };
