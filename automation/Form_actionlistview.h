@@ -36,7 +36,8 @@ class TXMLNode;
 // a tick walks its actions; the boxes queue and show, in order, once the
 // tick has returned, and ticks that run meanwhile add to the queue. A tick
 // that comes while an earlier one is still running (a nested loop within
-// it, such as the COM-slot setup dialog a slave's write offers) is skipped.
+// it, such as the COM-slot setup dialog a slave's write offers, a program
+// run or an e-mail send) is skipped.
 // Bad input: an ACTION node with a type outside its table or no number
 // reads the default; an empty or repeated ACTION_ITEM_ID gets a fresh key;
 // links whose slave or port is not open stay empty and keep their stored
@@ -49,7 +50,9 @@ class TActionListViewForm : public TForm {
   static constexpr std::uint32_t TICK_MS = 500;
   // Ticks for which a fired action's row stays highlighted.
   static constexpr std::uint32_t HIGHLIGHT_TICKS = 3;
-  // A time action fires within this many seconds after its time.
+  // A time action fires within this many seconds after its time, or at the
+  // first tick after held ones (a program run, a send) when its window
+  // opened since the tick before them.
   static constexpr std::uint32_t TIME_WINDOW_SECONDS = 10;
 
   TToolBar* ToolBar1;
