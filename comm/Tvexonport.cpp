@@ -136,14 +136,14 @@ double TVexonPort::dGetLowAlarmRaw() const { return dAlarmToRaw(m_dLowAlarmValue
 
 double TVexonPort::dGetHighAlarmRaw() const { return dAlarmToRaw(m_dHighAlarmValue); }
 
+double TVexonPort::dConvertedAnalogValue(std::uint32_t u32Raw) const {
+  const double dRawSpan = static_cast<double>(u32RawMax) - static_cast<double>(u32RawMin);
+  if (u32Raw <= u32RawMin || dRawSpan == 0) return 0;
+  return (m_dMaxValue - m_dMinValue) / dRawSpan * (static_cast<double>(u32Raw) - u32RawMin) + m_dMinValue;
+}
+
 double TVexonPort::dGetConvertedValue() const {
-  if (u8Kind == KIND_ANALOG) {
-    const double dRawSpan = static_cast<double>(u32RawMax) - static_cast<double>(u32RawMin);
-    const std::uint32_t u32Raw = u32GetValue();
-    if (u32Raw <= u32RawMin || dRawSpan == 0) return 0;
-    return (m_dMaxValue - m_dMinValue) / dRawSpan * (static_cast<double>(u32Raw) - u32RawMin) +
-           m_dMinValue;
-  }
+  if (u8Kind == KIND_ANALOG) return dConvertedAnalogValue(u32GetValue());
   if (u8Kind == KIND_COUNTER) {
     return m_dUnitCountValue > 0 ? m_u32Value * m_dUnitCountValue : m_u32Value;
   }

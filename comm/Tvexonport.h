@@ -104,6 +104,8 @@ class TVexonPort {
   // minimum; counter: value x UNIT_COUNT_VALUE when that is above 0, else
   // the value; other kinds 0.
   double dGetConvertedValue() const;
+  // What dGetConvertedValue gives for an analog port holding this raw value.
+  double dConvertedAnalogValue(std::uint32_t u32Raw) const;
   double dGetValueMilliAmps() const;
   // The alarm values in raw counts; the A/D switching points.
   double dGetLowAlarmRaw() const;

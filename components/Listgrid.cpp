@@ -1,5 +1,6 @@
 #include "components/Listgrid.h"
 
+#include "platform/Accessibility.h"
 #include "platform/StdCtrls.h"
 
 TLed* pNewLegendLed(TComponent* pOwner, TToolBar* pBar, const String& strCaption, TColor tdColor,
@@ -13,6 +14,8 @@ TLed* pNewLegendLed(TComponent* pOwner, TToolBar* pBar, const String& strCaption
   auto* pLabel = new TLabel(pOwner);
   pLabel->SetParent(pBar);
   pLabel->SetCaption(strCaption);
+  // The label follows the lamp: the lamp goes by it, not by the one before.
+  vSetAccessibleName(pLed, Trim(strCaption));
   return pLed;
 }
 

@@ -82,7 +82,16 @@ void TValueBar::vSetText(const String& strText) {
   Invalidate();
 }
 
+// A design bar holds no value: it is a picture of where the alarm zones lie,
+// read as its two points, with nothing to raise or lower.
 void TValueBar::vReportAccessible() {
+  if (bShowDesignBar_) {
+    vSetAccessibleRole(this, arGraphic);
+    vSetAccessibleText(this, strText_,
+                       "low alarm below " + IntToStr(i32LowPoint_) + ", high alarm above " + IntToStr(i32HighPoint_));
+    return;
+  }
+  vSetAccessibleRole(this, arProgressBar);
   vSetAccessibleText(this, strText_, IntToStr(i32Value_));
   vSetAccessibleRange(this, i32Min_, i32Max_);
 }

@@ -15,8 +15,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QSlider>
 #include <QTextEdit>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -152,8 +154,22 @@ QString qsNameFromPlace(const QWidget* pControl) {
 // Marks a field whose name came from its place, so that it follows its label.
 constexpr const char* kNamedByPlace = "namedByPlace";
 
+// A scroll bar goes by what it scrolls: the nearest control around it that
+// has a name, and its direction.
+QString qsScrollBarName(const QScrollBar* pBar) {
+  QString qsName;
+  for (QWidget* pAround = pBar->parentWidget(); qsName.isEmpty() && pAround != nullptr;
+       pAround = pAround->parentWidget()) {
+    if (QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(pAround)) {
+      qsName = pInterface->text(QAccessible::Name);
+    }
+  }
+  return qsName + (pBar->orientation() == Qt::Horizontal ? " horizontal" : " vertical");
+}
+
 // The name a field takes from its place; "" for a widget that takes none.
 QString qsFieldNameFromPlace(const QWidget* pWidget) {
+  if (const auto* pBar = qobject_cast<const QScrollBar*>(pWidget)) return qsScrollBarName(pBar);
   const auto* pCombo = qobject_cast<const QComboBox*>(pWidget->parentWidget());
   if (pCombo != nullptr && qobject_cast<const QLineEdit*>(pWidget) != nullptr) {
     // The text field of a combo box goes by the combo box's name.
@@ -338,7 +354,7 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
     return QAccessible::accessibleInterface(id);
   }
 
-  QVariant currentValue() const override { return facts().qsValue.toInt(); }
+  QVariant currentValue() const override { return facts().qsValue.toDouble(); }
   void setCurrentValue(const QVariant&) override {}
   QVariant maximumValue() const override { return facts().iMaximum; }
   QVariant minimumValue() const override { return facts().iMinimum; }
@@ -565,6 +581,18 @@ QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const {
 // Marks a widget that groups controls.
 constexpr const char* kGroupsControls = "groupsControls";
 
+// The first name below a node, depth first; "" when none.
+QString qsFirstName(const QAccessibleInterface* pNode) {
+  for (int i = 0; i < pNode->childCount(); ++i) {
+    const QAccessibleInterface* pChild = pNode->child(i);
+    if (pChild == nullptr) continue;
+    QString qsName = pChild->text(QAccessible::Name);
+    if (qsName.isEmpty()) qsName = qsFirstName(pChild);
+    if (!qsName.isEmpty()) return qsName;
+  }
+  return QString();
+}
+
 // A container of the kit, read by where it is now (Qt keeps the first
 // interface made for a widget, and a control's widget is made before it has
 // a parent): a form's own window is a dialog while it is one or runs
@@ -593,6 +621,13 @@ class TContainerAccessible : public QAccessibleWidget {
       }
     }
     return nullptr;
+  }
+  // A window without a caption (a borderless one) goes by the first text it
+  // shows.
+  QString text(QAccessible::Text t) const override {
+    QString qsText = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && qsText.isEmpty() && widget()->isWindow()) qsText = qsFirstName(this);
+    return qsText;
   }
   QAccessible::Role role() const override {
     const QWidget* pContainer = widget();
@@ -750,6 +785,62 @@ bool TTabAccessible::isValid() const { return m_pBar->isValid() && m_iIndex < pT
 QAccessibleInterface* TTabAccessible::parent() const { return m_pBar; }
 QTabBar* TTabAccessible::pTabs() const { return m_pBar->pTabs(); }
 
+// What a slider's owner said it reports; a child object of the slider.
+class TSliderValues : public QObject {
+ public:
+  static constexpr const char* kName = "accessibleSliderValues";
+  explicit TSliderValues(QObject* pSlider) : QObject(pSlider) { setObjectName(kName); }
+  std::function<double(int)> dValueAt;
+  QString qsUnit;
+};
+
+// A slider: its position, or the values its owner reports for it.
+class TSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TSliderAccessible(QAbstractSlider* pSlider) : QAccessibleWidget(pSlider, QAccessible::Slider) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Value) return QAccessibleWidget::text(t);
+    const TSliderValues* pValues = pValuesOf();
+    if (pValues == nullptr) return QString::number(pSlider()->value());
+    const QString qsValue = QString::number(dValueAt(pSlider()->value()), 'g', 10);
+    return pValues->qsUnit.isEmpty() ? qsValue : qsValue + QLatin1Char(' ') + pValues->qsUnit;
+  }
+
+  QVariant currentValue() const override { return dValueAt(pSlider()->value()); }
+  QVariant maximumValue() const override {
+    return std::max(dValueAt(pSlider()->minimum()), dValueAt(pSlider()->maximum()));
+  }
+  QVariant minimumValue() const override {
+    return std::min(dValueAt(pSlider()->minimum()), dValueAt(pSlider()->maximum()));
+  }
+  QVariant minimumStepSize() const override {
+    return pValuesOf() != nullptr ? QVariant() : QVariant(pSlider()->singleStep());
+  }
+  void setCurrentValue(const QVariant& value) override {
+    const double dWanted = value.toDouble();
+    int iNearest = pSlider()->value();
+    for (int iPosition = pSlider()->minimum(); iPosition <= pSlider()->maximum(); ++iPosition) {
+      if (std::abs(dValueAt(iPosition) - dWanted) < std::abs(dValueAt(iNearest) - dWanted)) iNearest = iPosition;
+    }
+    pSlider()->setValue(iNearest);
+  }
+
+ private:
+  QAbstractSlider* pSlider() const { return static_cast<QAbstractSlider*>(widget()); }
+  const TSliderValues* pValuesOf() const {
+    return widget()->findChild<TSliderValues*>(TSliderValues::kName, Qt::FindDirectChildrenOnly);
+  }
+  double dValueAt(int iPosition) const {
+    const TSliderValues* pValues = pValuesOf();
+    return pValues != nullptr && pValues->dValueAt ? pValues->dValueAt(iPosition) : iPosition;
+  }
+};
+
 QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
   auto* pWidget = qobject_cast<QWidget*>(pObject);
   if (pWidget == nullptr) return nullptr;
@@ -759,6 +850,7 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
   }
   if (auto* pPressable = dynamic_cast<TPressable*>(pWidget)) return new TPressableAccessible(pWidget, pPressable);
   if (auto* pTabs = qobject_cast<QTabBar*>(pWidget)) return new TTabBarAccessible(pTabs);
+  if (auto* pSlider = qobject_cast<QSlider*>(pWidget)) return new TSliderAccessible(pSlider);
   // Qt's own would show only a widget set into the sub-window, and the
   // form's window is placed in it instead.
   if (qobject_cast<QMdiSubWindow*>(pWidget) != nullptr) return new QAccessibleWidget(pWidget, QAccessible::Window);
@@ -871,6 +963,16 @@ void vSetAccessibleRange(TControl* pControl, int iMinimum, int iMaximum) {
 
 void vSetAccessiblePress(TControl* pControl, std::function<bool()> bActs) {
   if (TPaintedWidget* pWidget = pPaintedOf(pControl)) pWidget->accessible.bActs = std::move(bActs);
+}
+
+void vSetAccessibleSliderValues(TControl* pControl, std::function<double(int iPosition)> dValueAt,
+                                const String& strUnit) {
+  auto* pSlider = pControl != nullptr ? pWidgetOf<QAbstractSlider>(pControl) : nullptr;
+  if (pSlider == nullptr) return;
+  auto* pValues = pSlider->findChild<TSliderValues*>(TSliderValues::kName, Qt::FindDirectChildrenOnly);
+  if (pValues == nullptr) pValues = new TSliderValues(pSlider);
+  pValues->dValueAt = std::move(dValueAt);
+  pValues->qsUnit = qsFromString(strUnit);
 }
 
 void vSetAccessibleParts(TControl* pControl, std::function<std::vector<TAccessiblePart>()> parts) {

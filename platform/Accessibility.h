@@ -33,6 +33,14 @@ void vSetAccessibleRange(TControl* pControl, int iMinimum, int iMaximum);
 // itself a button whose press action clicks it.
 void vSetAccessiblePress(TControl* pControl, std::function<bool()> bActs);
 
+// What a slider reports instead of its position: the value the operator
+// reads beside it at each position (a percent, a frequency) in its unit,
+// asked for whenever a client reads it. Its range is the values at the
+// slider's ends; a client that sets a value moves the slider to the
+// position whose value is nearest, as the operator would.
+void vSetAccessibleSliderValues(TControl* pControl, std::function<double(int iPosition)> dValueAt,
+                                const String& strUnit);
+
 // A part of a painted control that assistive technology reaches as a child
 // of its own (an icon of a diagram): its name and where it shows, in the
 // control's pixels. Its press action clicks its middle, as the mouse would.

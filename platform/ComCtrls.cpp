@@ -102,11 +102,19 @@ void TListView::SetItemImageIndex(int row, int imageIndex) {
   vShowImage(row);
 }
 
+void TListView::SetImageNames(std::vector<String> names) {
+  m_ImageNames = std::move(names);
+  for (int row = 0; row < ItemCount(); ++row) vShowImage(row);
+}
+
 void TListView::vShowImage(int row) {
   QTreeWidgetItem* pItem = pWidgetOf<QTreeWidget>(this)->topLevelItem(row);
-  const TBitmap* pImage =
-      m_pSmallImages != nullptr ? m_pSmallImages->pGetImage(ItemImageIndex(row)) : nullptr;
+  const int iImage = ItemImageIndex(row);
+  const TBitmap* pImage = m_pSmallImages != nullptr ? m_pSmallImages->pGetImage(iImage) : nullptr;
   pItem->setIcon(0, pImage != nullptr ? QIcon(QPixmap::fromImage(pImage->pGetSurface()->image)) : QIcon());
+  const bool bNamed = pImage != nullptr && pItem->text(0).isEmpty() && iImage < static_cast<int>(m_ImageNames.size());
+  pItem->setData(0, Qt::AccessibleTextRole,
+                 bNamed ? QVariant(qsFromString(m_ImageNames[static_cast<std::size_t>(iImage)])) : QVariant());
 }
 
 int TListView::ItemCount() const {

@@ -34,6 +34,9 @@ class TListView : public TWinControl {
   // after the rows were added shows once SetSmallImages is called again.
   TImageList* SmallImages() const { return m_pSmallImages; }
   void SetSmallImages(TImageList* pImages);
+  // What each image of SmallImages stands for, by index: the text that
+  // assistive technology reads for a first cell that shows only its image.
+  void SetImageNames(std::vector<String> names);
 
   // Appends a row: the caption in the first column, the texts after it, and
   // the image of SmallImages at imageIndex (-1 for none).
@@ -58,6 +61,7 @@ class TListView : public TWinControl {
   void vShowImage(int row);
 
   TImageList* m_pSmallImages = nullptr;
+  std::vector<String> m_ImageNames;
 };
 
 // A bar the operator drags sideways to resize the control on its right:

@@ -4,6 +4,7 @@
 #include <QSpinBox>
 #include <climits>
 
+#include "platform/Accessibility.h"
 #include "platform/EventDispatch.h"
 #include "platform/GraphicsInternal.h"
 #include "platform/QtHost.h"
@@ -58,7 +59,16 @@ void TSpinEdit::SetIncrement(int increment) {
 
 // ---- TSpinButton ----
 
-TSpinButton::TSpinButton(TComponent* AOwner) : TCustomControl(AOwner) { SetBounds(0, 0, 20, 25); }
+TSpinButton::TSpinButton(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(0, 0, 20, 25);
+  // Named by its place; its arrows are its parts, each pressed as a click.
+  vSetAccessibleRole(this, arGraphic);
+  vSetAccessibleParts(this, [this] {
+    const int iHalf = ClientHeight() / 2;
+    return std::vector<TAccessiblePart>{{"Up", TRect(0, 0, ClientWidth(), iHalf)},
+                                        {"Down", TRect(0, iHalf, ClientWidth(), ClientHeight())}};
+  });
+}
 
 void TSpinButton::Paint() {
   TCanvas* pCanvas = Canvas();

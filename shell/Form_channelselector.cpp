@@ -95,6 +95,8 @@ TChannelSelector::TChannelSelector(TComponent* AOwner) : TForm(AOwner) {
   ChannelListView->AddColumn("RSSI", 80);
   ChannelListView->AddColumn("", FORM_WIDTH - 20 - 150 - 120 - 80 - 30);
   ChannelListView->SetSmallImages(ResultImageList);
+  // The lamp of each result class, in the order of the classes.
+  ChannelListView->SetImageNames({"Not scanned", "Busy", "Usable", "Good"});
   ChannelListView->SetPopupMenu(ChannelListMenu);
 
   WizardTimer = new TTimer(this);

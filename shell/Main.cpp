@@ -19,6 +19,7 @@
 #include "foundation/Thelpfilehandler.h"
 #include "foundation/Tsidlist.h"
 #include "foundation/Txmlfile.h"
+#include "platform/Accessibility.h"
 #include "platform/Bars.h"
 #include "platform/Dialogs.h"
 #include "platform/Menus.h"
@@ -286,6 +287,8 @@ void TMainForm::vBuildPortToolBar() {
     pLed->vSetONColor(clLime);
     pLed->vSetOFFColor(clMaroon);
     pLed->OnLedClick = [this](TObject* Sender) { ComPortConnectionLedClicked(Sender); };
+    // The labels beside it show the line's settings, not which port it is.
+    vSetAccessibleName(pLed, pGroup->Caption());
   }
 }
 

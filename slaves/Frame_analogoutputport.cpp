@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Accessibility.h"
+
 TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner, TVexonPort* pPort)
     : TTAnalogPortFrame(AOwner, pPort) {
   SetBounds(0, 0, 154, 56);
@@ -20,6 +22,7 @@ TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner, TVexonPort* p
   TrackBar->SetPosition(RAW_MIN);
   TrackBar->SetFrequency(200);
   TrackBar->OnChange = [this](TObject* Sender) { TrackBarChange(Sender); };
+  vReportSliderValues();
   ValueBar = pAddControl<TValueBar>("ValueBar", this, 44, 22, 100, 20);
   ValueBar->vSetText("Routed");
   ValueBar->vSetTextEnabled(true);
@@ -32,6 +35,7 @@ TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner, TVexonPort* p
   vListen(&TVexonPort::OnValueCleared, [this](TVexonPort*) { vFollowPort(); });
   vListen(&TVexonPort::OnScalingChanged, [this](TVexonPort*) { vRedraw(); });
   vListen(&TVexonPort::OnRoutedChanged, [this](TVexonPort*) { vShowRouted(); });
+  vListen(&TVexonPort::OnUnitSet, [this](TVexonPort*) { vReportSliderValues(); });
   vListen(&TVexonPort::OnRouteTextChanged, [this](TVexonPort*) { vShowRouted(); });
   vFollowPort();
   vShowRouted();
@@ -50,14 +54,23 @@ void TAnalogOutputPortFrame::TrackBarChange(TObject*) {
 
 void TAnalogOutputPortFrame::UpDownClicked(TObject*, TUDBtnType) { TrackBar->SetPosition(UpDown->Position()); }
 
-void TAnalogOutputPortFrame::vRedraw() {
+// A reader hears the bar in the edit's values and the port's unit, not in
+// raw counts.
+void TAnalogOutputPortFrame::vReportSliderValues() {
+  vSetAccessibleSliderValues(TrackBar, [this](int iPosition) { return dShownAt(iPosition); }, pGetPort()->strGetUnit());
+}
+
+double TAnalogOutputPortFrame::dShownAt(int iPosition) const {
   const TVexonPort* pPort = pGetPort();
+  if (iPosition <= RAW_MIN) return pPort->dGetMinValue();
+  if (iPosition >= RAW_MAX) return pPort->dGetMaxValue();
+  return pPort->dConvertedAnalogValue(static_cast<std::uint32_t>(iPosition));
+}
+
+void TAnalogOutputPortFrame::vRedraw() {
   const int iPosition = TrackBar->Position();
   UpDown->SetPosition(iPosition);
-  const double dShown = iPosition == RAW_MIN   ? pPort->dGetMinValue()
-                        : iPosition == RAW_MAX ? pPort->dGetMaxValue()
-                                               : pPort->dGetConvertedValue();
-  Edit->SetText(strShortValueText(dShown));
+  Edit->SetText(strShortValueText(dShownAt(iPosition)));
   ValueBar->vSetValue(iPosition - RAW_MIN);
 }
 

@@ -27,6 +27,10 @@ class TAnalogOutputPortFrame : public TTAnalogPortFrame {
  private:
   // Moves the bar to the port's value.
   void vFollowPort();
+  // The value the edit shows with the bar at this position: the port's
+  // limits at the bar's ends, its converted value between them.
+  double dShownAt(int iPosition) const;
+  void vReportSliderValues();
   void vRedraw();
   void vShowRouted();
 };

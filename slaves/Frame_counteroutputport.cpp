@@ -2,6 +2,7 @@
 
 #include "foundation/NorvaBase.h"
 #include "foundation/ScopeExit.h"
+#include "platform/Accessibility.h"
 
 TCounterOutputPortFrame::TCounterOutputPortFrame(TComponent* AOwner, TVexonPort* pPort)
     : TTCounterPortFrame(AOwner, pPort) {
@@ -22,6 +23,15 @@ TCounterOutputPortFrame::TCounterOutputPortFrame(TComponent* AOwner, TVexonPort*
   FreqBar = pAddControl<TTrackBar>("FreqBar", this, 18, 18, 79, 23);
   FreqBar->SetFrequency(1000);
   FreqBar->OnChange = [this](TObject* Sender) { FreqBarChange(Sender); };
+  // A reader hears the frequency the edit shows, not the table row.
+  vSetAccessibleSliderValues(
+      FreqBar,
+      [this](int iRow) {
+        const std::span<const TCounterPair> table = GetTable();
+        const auto szRow = static_cast<std::size_t>(std::max(iRow, 0));
+        return szRow < u32GetPairCount(table) ? static_cast<double>(table[szRow].u32Shown) : 0.0;
+      },
+      "Hz");
   FreqSpin = pAddControl<TSpinButton>("FreqSpin", this, 6, 20, 15, 21);
   FreqSpin->OnUpClick = [this](TObject* Sender) { FreqSpinUpClick(Sender); };
   FreqSpin->OnDownClick = [this](TObject* Sender) { FreqSpinDownClick(Sender); };

@@ -56,6 +56,14 @@ TEST(AccessibleComponentsTest, ValueBarReportsItsTextAndValue) {
   EXPECT_EQ(strAccessibleValue(&bar), "42");
   bar.vSetValue(500);  // held to Max
   EXPECT_EQ(strAccessibleValue(&bar), "100");
+  // A design bar shows where the alarm zones lie: a picture, not a value
+  // to raise or lower.
+  bar.vSetShowDesignBar(true);
+  bar.vSetLowPoint(25);
+  QAccessibleInterface* pBar = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&bar));
+  EXPECT_EQ(pBar->role(), QAccessible::Graphic);
+  EXPECT_EQ(pBar->valueInterface(), nullptr);
+  EXPECT_EQ(strAccessibleValue(&bar), "low alarm below 25, high alarm above 80");
 }
 
 TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {

@@ -15,10 +15,14 @@
 
 #include "platform/MenuScopes.h"
 #include "platform/QtHost.h"
+#include "platform/InputSimulation.h"
 #include "shell/Form_timeset.h"
 #include "shell/Main.h"
 #include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
+#include "slaves/Frame_analogoutputport.h"
+#include "slaves/Frame_counteroutputport.h"
+#include "slaves/Tslaveframe.h"
 #include "slaves/TSlave.h"
 #include "tests/shell/MainWindowRig.h"
 
@@ -42,6 +46,9 @@ bool bOperated(QAccessible::Role role) {
     case QAccessible::ProgressBar:
     case QAccessible::MenuItem:
     case QAccessible::Graphic:
+    case QAccessible::ScrollBar:
+    case QAccessible::Window:
+    case QAccessible::Dialog:
       return true;
     default:
       return false;
@@ -199,6 +206,77 @@ TEST_F(AccessibleWindowsTest, SlavePopupMenuOpensFromTheKeyboard) {
     EXPECT_TRUE(pMenu->isVisible());
     pMenu->hide();
   }
+}
+
+QAccessibleInterface* pInterfaceOf(TControl* pControl) {
+  return QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(pControl));
+}
+
+// Controls go by what they show: a lamp by its port or legend, a window
+// without a caption by its text, a table's picture cell by what the picture
+// means.
+TEST_F(AccessibleWindowsTest, ControlsGoByWhatTheyShow) {
+  ChannelSelector->Show();
+  VisualDelay->Show();
+  const struct {
+    const char* pszWhat;
+    QAccessibleInterface* pNode;
+    const char* pszName;
+  } kNames[] = {
+      {"port tool bar lamp", pInterfaceOf(dynamic_cast<TControl*>(run.pForm->FindComponent("ComPort3ConnectionLed"))),
+       "Comm Port 3"},
+      {"action list legend", pInterfaceOf(ActionListViewForm->IdleLed), "Idle / Not Selected"},
+      {"comm stack legend", pInterfaceOf(CommStackView->CommStackViewFrame->PendingLed), "Pending"},
+      {"visual delay window", QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(VisualDelay)->window()),
+       "Connecting..."},
+      {"channel lamp cell",
+       QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(ChannelSelector->ChannelListView))
+           ->tableInterface()
+           ->cellAt(0, 0),
+       "Not scanned"},
+  };
+  for (const auto& c : kNames) {
+    SCOPED_TRACE(c.pszWhat);
+    ASSERT_NE(c.pNode, nullptr);
+    EXPECT_EQ(c.pNode->text(QAccessible::Name).toStdString(), c.pszName);
+  }
+  VisualDelay->Hide();
+  ChannelSelector->Close();
+}
+
+// A slider reads as the edit beside it shows its value, and a client that
+// sets a value moves it there; the spin arrows beside the frequency bar are
+// pressed like the mouse presses them.
+TEST_F(AccessibleWindowsTest, SlidersReadTheValuesTheirPanelsShow) {
+  TSlaveFrame module(nullptr);
+  module.vSetPresent(1);
+  TAnalogOutputPortFrame& analog = *module.AnalogOutputPortFrames[0];
+  analog.pGetPort()->vSetUnit("%");
+  QAccessibleValueInterface* pAnalog = pInterfaceOf(analog.TrackBar)->valueInterface();
+  ASSERT_NE(pAnalog, nullptr);
+  for (const int iPosition : {660, 1980, 3300}) {
+    analog.TrackBar->SetPosition(iPosition);
+    EXPECT_DOUBLE_EQ(pAnalog->currentValue().toDouble(), StrToFloat(analog.Edit->Text())) << iPosition;
+  }
+  EXPECT_EQ(pInterfaceOf(analog.TrackBar)->text(QAccessible::Value), "100 %");
+  pAnalog->setCurrentValue(50.0);
+  EXPECT_EQ(analog.Edit->Text(), "50");
+
+  TCounterOutputPortFrame& counter = *module.CounterOutputPortFrames[0];
+  counter.pGetPort()->vSetAutoMode(true);
+  QAccessibleInterface* pFrequency = pInterfaceOf(counter.FreqBar);
+  counter.FreqBar->SetPosition(6);
+  EXPECT_EQ(pFrequency->valueInterface()->currentValue().toDouble(), 50.0);
+  EXPECT_EQ(pFrequency->text(QAccessible::Value), "50 Hz");
+  pFrequency->valueInterface()->setCurrentValue(5.0);
+  EXPECT_EQ(counter.ValueEdit->Text(), "5");
+  QAccessibleInterface* pSpin = pInterfaceOf(counter.FreqSpin);
+  ASSERT_EQ(pSpin->childCount(), 2);
+  EXPECT_EQ(pSpin->child(0)->text(QAccessible::Name), "Up");
+  pSpin->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(counter.ValueEdit->Text(), "10");
+  pSpin->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(counter.ValueEdit->Text(), "5");
 }
 
 }  // namespace
