@@ -108,7 +108,10 @@ void TValueBar::vSetNeedleWidth(std::int32_t i32Width) { vSet(i32NeedleWidth_, i
 void TValueBar::vSetBorderWidth(std::int32_t i32Width) { vSet(i32BorderWidth_, i32Width); }
 void TValueBar::vSetTextEnabled(bool bEnabled) { vSet(bTextEnabled_, bEnabled); }
 void TValueBar::vSetNeedleEnabled(bool bEnabled) { vSet(bNeedleEnabled_, bEnabled); }
-void TValueBar::vSetShowDesignBar(bool bShow) { vSet(bShowDesignBar_, bShow); }
+void TValueBar::vSetShowDesignBar(bool bShow) {
+  vSet(bShowDesignBar_, bShow);
+  vReportAccessible();
+}
 void TValueBar::vSetValueBarMode(TdValueBarMode mode) { vSet(mode_, mode); }
 
 void TValueBar::Paint() {

@@ -59,9 +59,9 @@ TEST(AccessibleComponentsTest, ValueBarReportsItsTextAndValue) {
   // A design bar shows where the alarm zones lie: a picture, not a value
   // to raise or lower.
   bar.vSetShowDesignBar(true);
-  bar.vSetLowPoint(25);
   QAccessibleInterface* pBar = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&bar));
   EXPECT_EQ(pBar->role(), QAccessible::Graphic);
+  bar.vSetLowPoint(25);
   EXPECT_EQ(pBar->valueInterface(), nullptr);
   EXPECT_EQ(strAccessibleValue(&bar), "low alarm below 25, high alarm above 80");
 }
