@@ -14,8 +14,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTabBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
