@@ -25,6 +25,8 @@ TDrawPanel::TDrawPanel(TComponent* AOwner)
       backPlaneSize_(kMaxBackPlaneSide, kMaxBackPlaneSide) {
   vSetAccessibleRole(this, arGraphic);
   vSetAccessibleParts(this, [this] { return AccessibleIcons(); });
+  // Its icons are chosen through assistive technology and moved by the keys.
+  SetTabStop(true);
   pVertBar_ = new TScrollBar(this);
   pVertBar_->SetKind(sbVertical);
   pHorzBar_ = new TScrollBar(this);
@@ -574,6 +576,30 @@ void TDrawPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
+void TDrawPanel::KeyDown(std::uint16_t& Key, TShiftState Shift) {
+  const int iStep = Shift.Contains(ssShift) ? 10 : 1;
+  int dx = 0;
+  int dy = 0;
+  switch (Key) {
+    case VK_LEFT: dx = -iStep; break;
+    case VK_RIGHT: dx = iStep; break;
+    case VK_UP: dy = -iStep; break;
+    case VK_DOWN: dy = iStep; break;
+    default: TCustomControl::KeyDown(Key, Shift); return;
+  }
+  if (!bIconActive_ || selection_.Count() == 0) return;
+  const int bw = i32GetBackPlaneWidth();
+  const int bh = i32GetBackPlaneHeight();
+  for (int i = 0; i < selection_.Count(); ++i) {
+    if (TDPIconObject* pIcon = icons_.GetByName(selection_[i])) {
+      pIcon->Pos = TPoint(iInsidePlane(pIcon->Pos.x + dx, bw), iInsidePlane(pIcon->Pos.y + dy, bh));
+    }
+  }
+  if (const TDPIconObject* pIcon = pGetActiveIcon()) activeIconInfo_.Pos = pIcon->Pos;
+  Key = 0;
+  Repaint();
+}
+
 void TDrawPanel::MouseMove(TShiftState Shift, int X, int Y) {
   vRememberShift(Shift);
   const TPoint p = BackPlanePoint(X, Y);
@@ -932,7 +958,9 @@ std::vector<TAccessiblePart> TDrawPanel::AccessibleIcons() const {
     const TDPIconObject* pIcon = GetIconObjectByIndex(i);
     const int l = pIcon->Pos.x - sx - w / 2;
     const int t = pIcon->Pos.y - sy - h / 2;
-    parts.push_back({strIconText(pIcon->strName), TRect(l, t, l + w, t + h)});
+    const auto u32Image = static_cast<std::size_t>(pIcon->i32ImageIndex);
+    const String strMeaning = pIcon->i32ImageIndex >= 0 && u32Image < IconImageMeanings.size() ? IconImageMeanings[u32Image] : String();
+    parts.push_back({strIconText(pIcon->strName), TRect(l, t, l + w, t + h), strMeaning, bSelected(pIcon->strName)});
   }
   return parts;
 }

@@ -134,6 +134,9 @@ class TDrawPanel : public TCustomControl {
   bool AutoFixIconPosition = false;
   // Not owned; may be null.
   TImageList* IconImageList = nullptr;
+  // What each image of IconImageList means (an output's "on"), told as the
+  // value of an icon showing it; an image without a meaning tells none.
+  std::vector<String> IconImageMeanings;
   TPopupMenu* IconPopupMenu = nullptr;
   TPopupMenu* LinkPopupMenu = nullptr;
 
@@ -264,6 +267,8 @@ class TDrawPanel : public TCustomControl {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DblClick() override;
+  // The arrow keys move the selected icons, a pixel a press (ten with Shift).
+  void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
 
  private:
   friend class TDPThread;

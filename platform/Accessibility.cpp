@@ -370,9 +370,10 @@ bool TPartAccessible::isValid() const { return m_pOwner->part(m_iIndex).has_valu
 QAccessibleInterface* TPartAccessible::parent() const { return m_pOwner; }
 
 QString TPartAccessible::text(QAccessible::Text t) const {
-  if (t != QAccessible::Name) return QString();
+  if (t != QAccessible::Name && t != QAccessible::Value) return QString();
   const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
-  return part ? qsFromString(part->name) : QString();
+  if (!part) return QString();
+  return qsFromString(t == QAccessible::Name ? part->name : part->value);
 }
 
 QRect TPartAccessible::rect() const {
@@ -387,6 +388,8 @@ QAccessible::State TPartAccessible::state() const {
   QAccessible::State state;
   state.invalid = !part;
   state.invisible = part && !m_pOwner->pPaintedWidget()->rect().intersects(qrectOf(*part));
+  state.selectable = part.has_value();
+  state.selected = part && part->bSelected;
   return state;
 }
 

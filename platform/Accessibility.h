@@ -42,11 +42,14 @@ void vSetAccessibleSliderValues(TControl* pControl, std::function<double(int iPo
                                 const String& strUnit);
 
 // A part of a painted control that assistive technology reaches as a child
-// of its own (an icon of a diagram): its name and where it shows, in the
-// control's pixels. Its press action clicks its middle, as the mouse would.
+// of its own (an icon of a diagram): its name, where it shows, in the
+// control's pixels, its value ("" for none) and whether it is selected.
+// Its press action clicks its middle, as the mouse would.
 struct TAccessiblePart {
   String name;
   TRect rect;
+  String value;
+  bool bSelected = false;
 };
 // The parts the control shows, asked for whenever a client reads them.
 void vSetAccessibleParts(TControl* pControl, std::function<std::vector<TAccessiblePart>()> parts);

@@ -106,6 +106,7 @@ TMapViewForm::TMapViewForm(TComponent* owner) : TForm(owner) {
   vSetUpMapPanel(MapView);
   MapView->SetCursor(crCross);
   MapView->IconImageList = PortIconList;
+  MapView->IconImageMeanings = {"off", "on", "unconfirmed"};
 
   LoadDialog = new TOpenDialog(this);
   LoadDialog->Filter = "Bitmap Image|*.bmp";

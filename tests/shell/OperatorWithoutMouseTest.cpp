@@ -16,6 +16,7 @@
 
 #include "automation/Form_VexonRouteList.h"
 #include "automation/Form_sendemail.h"
+#include "components/Drawpanel.h"
 #include "components/Led.h"
 #include "components/Selecttimedialog.h"
 #include "platform/Bars.h"
@@ -23,6 +24,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/QtHost.h"
 #include "platform/StdCtrls.h"
+#include "shell/Form_mapview.h"
 #include "shell/Form_pronetworkview.h"
 #include "shell/Form_settings.h"
 #include "shell/Main.h"
@@ -348,6 +350,57 @@ TEST_F(OperatorWithoutMouseTest, TheChosenSlaveTypeIsHeard) {
   EXPECT_TRUE(pDialog->bExecute());
   EXPECT_EQ(pDialog->u8GetSelectedType(), 4);
   EXPECT_EQ(checked, (std::vector<bool>{false, true, false}));
+}
+
+// A map icon tells its port's state and whether it is selected; pressed
+// it is selected, the arrow keys move it, and "Delete Port From Map"
+// (reached by Tab, as the diagram and the colour lamps are) deletes it.
+TEST_F(OperatorWithoutMouseTest, AMapIconIsReadSelectedMovedAndDeleted) {
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  TMapViewForm* pMap = MapViewForm;
+  pMap->Show();
+  // The port goes on the map as the selector puts it there.
+  pMap->PortSelectDropDown(nullptr);
+  pMap->PortSelect->SetItemIndex(0);
+  pMap->AddPortButtonClick(nullptr);
+  ASSERT_EQ(pMap->MapView->u32GetIconCount(), 1u);
+  TDPIconObject* pIcon = pMap->MapView->GetIconObjectByIndex(0);
+  TVexonPortList* pPorts = pSlave->Ext0->pGetPortList();
+  TVexonPort* pPort = nullptr;
+  for (std::uint32_t i = 0; i < pPorts->u32GetCount(); ++i) {
+    if (pPorts->pGetPort(i)->strId == pIcon->strName) pPort = pPorts->pGetPort(i);
+  }
+  ASSERT_NE(pPort, nullptr);
+  pPort->vSetConfirmed(false);
+  pMap->UpdaterTimer(nullptr);
+  QAccessibleInterface* pDiagram = pNodeOf(pMap->MapView);
+  QAccessibleInterface* pIconNode = pDiagram->child(pDiagram->childCount() - 1);
+  ASSERT_EQ(pIconNode->object(), nullptr);  // a part, drawn
+  EXPECT_EQ(pIconNode->text(QAccessible::Value), "unconfirmed");
+  pPort->vSetConfirmed(true);
+  pPort->vSetValue(1);
+  pMap->UpdaterTimer(nullptr);
+  EXPECT_EQ(pIconNode->text(QAccessible::Value), "on");
+  EXPECT_FALSE(pIconNode->state().selected);
+  vPress(pIconNode);
+  EXPECT_TRUE(pIconNode->state().selected);
+
+  for (TControl* pStop : std::initializer_list<TControl*>{pMap->ColorLed[0], pMap->ColorLed[6]}) {
+    EXPECT_TRUE(bTabTo(pStop));
+  }
+  ASSERT_TRUE(bTabTo(pMap->MapView));
+  const TPoint before = pIcon->Pos;
+  vKey(pWidget(pMap), Qt::Key_Right);
+  vKey(pWidget(pMap), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(pIcon->Pos.x, before.x + 1);
+  EXPECT_EQ(pIcon->Pos.y, before.y + 10);
+
+  pMap->UpdaterTimer(nullptr);  // the timer offers Delete for the selection
+  ASSERT_TRUE(bTabTo(pMap->DeletePortButton));
+  vKey(pWidget(pMap), Qt::Key_Space);
+  pMap->UpdaterTimer(nullptr);
+  EXPECT_EQ(pMap->MapView->u32GetIconCount(), 0u);
+  pMap->Hide();
 }
 
 // "Select time": the arrows are no Tab stops, the arrow keys move a field,
