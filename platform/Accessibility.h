@@ -48,7 +48,7 @@ void vSetAccessibleSliderValues(TControl* pControl, std::function<double(int iPo
 struct TAccessiblePart {
   String name;
   TRect rect;
-  String value;
+  String value = String();
   bool bSelected = false;
 };
 // The parts the control shows, asked for whenever a client reads them.
