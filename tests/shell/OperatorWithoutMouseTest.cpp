@@ -34,6 +34,7 @@
 #include "slaves/Frame_digitaloutputport.h"
 #include "slaves/TSlave.h"
 #include "slaves/Tslaveframe.h"
+#include "tests/comm/NetTestPeer.h"
 #include "tests/components/ModalDriver.h"
 #include "tests/shell/MainWindowRig.h"
 
@@ -269,7 +270,8 @@ TEST_F(OperatorWithoutMouseTest, ASettingIsChangedAndSavedFromTheKeyboard) {
 }
 
 // The Vod Odavovi view's buttons and its connection table are Tab stops;
-// its lamps are named for what they show.
+// its lamps are named for what they show; the server opens, connects and
+// closes from the keyboard.
 TEST_F(OperatorWithoutMouseTest, TheVodOdavoviViewIsUsedFromTheKeyboard) {
   TProNetworkView* pView = ProNetworkView;
   pView->Show();
@@ -283,7 +285,25 @@ TEST_F(OperatorWithoutMouseTest, TheVodOdavoviViewIsUsedFromTheKeyboard) {
   for (const char* pszLamp : {"Server", "Open - Idle", "Open - Active", "Closed"}) {
     EXPECT_NE(pFindIn(pView, QAccessible::CheckBox, pszLamp), nullptr) << pszLamp;
   }
-  // Open Server from the keyboard: the server lamp is lit.
+  // Open Server and Connect To from the keyboard, on a free loopback port.
+  const int iPort = [] {
+    TRawListener probe;
+    return probe.iPort();
+  }();
+  run.pForm->pGetNetPort()->vSetPortNumber(static_cast<std::uint32_t>(iPort));
+  ASSERT_TRUE(bTabTo(pView->OpenServerButton));
+  vKey(pWidget(pView), Qt::Key_Space);
+  pView->LayoutUpdateTimer(nullptr);
+  EXPECT_TRUE(pFindIn(pView, QAccessible::CheckBox, "Server")->state().checked);
+  TMessageBoxRecorder::pGetInstalled()->vQueueInput("127.0.0.1");
+  ASSERT_TRUE(bTabTo(pView->ConnectButton));
+  vKey(pWidget(pView), Qt::Key_Space);
+  EXPECT_GE(run.pForm->pGetNetPort()->u32GetConnectionCount(), 1u);
+  ASSERT_TRUE(bTabTo(pView->CloseServerButton));
+  vKey(pWidget(pView), Qt::Key_Space);
+  pView->LayoutUpdateTimer(nullptr);
+  EXPECT_FALSE(pFindIn(pView, QAccessible::CheckBox, "Server")->state().checked);
+  EXPECT_EQ(RecordedBoxes(), std::vector<String>());
   pView->Hide();
 }
 
