@@ -1,11 +1,13 @@
 // Every window as assistive technology walks it: each control an operator
-// uses is reached down from its window and has a name.
+// uses is reached down from its window, has a name, and, when pressed or
+// checked, its action, its state and a Tab stop.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <set>
@@ -68,6 +70,7 @@ struct TAccessibleWalk {
     const QString qsName = pNode->text(QAccessible::Name);
     const std::string strHere = strPath + "/" + std::to_string(pNode->role()) + ":" + qsName.toStdString();
     if (bOperated(pNode->role()) && qsName.trimmed().isEmpty()) faults.push_back("unnamed " + strHere);
+    vCheckUse(pNode, state, strHere);
     // Below its window a form holds clients and groupings; only an MDI
     // child's sub-window is a frame of its own.
     const bool bFrame = pNode->role() == QAccessible::Window || pNode->role() == QAccessible::Border;
@@ -81,6 +84,27 @@ struct TAccessibleWalk {
     // A table's cells are read by their own test; a log holds thousands.
     if (pNode->tableInterface() != nullptr) return;
     for (int i = 0; i < pNode->childCount(); ++i) vVisit(pNode->child(i), strHere);
+  }
+
+  // A control the operator presses or checks has its action and, when it
+  // checks, its state; one with a widget of its own is a Tab stop.
+  void vCheckUse(QAccessibleInterface* pNode, const QAccessible::State& state, const std::string& strHere) {
+    const QAccessible::Role role = pNode->role();
+    const bool bPressed = role == QAccessible::Button || role == QAccessible::RadioButton || role == QAccessible::PageTab ||
+                          (role == QAccessible::CheckBox && !state.readOnly);
+    if (!bPressed || state.disabled) return;
+    QAccessibleActionInterface* pActions = pNode->actionInterface();
+    if (pActions == nullptr || pActions->actionNames().isEmpty()) faults.push_back("no action " + strHere);
+    if ((role == QAccessible::CheckBox || role == QAccessible::RadioButton) && !state.checkable) {
+      faults.push_back("no state " + strHere);
+    }
+    // The arrows of an up-down step their edit, whose arrow keys do the same.
+    const auto* pWidget = qobject_cast<const QWidget*>(pNode->object());
+    const auto* pArrow = qobject_cast<const QToolButton*>(pWidget);
+    if (pWidget != nullptr && role != QAccessible::PageTab && (pArrow == nullptr || pArrow->arrowType() == Qt::NoArrow) &&
+        (pWidget->focusPolicy() & Qt::TabFocus) == 0) {
+      faults.push_back("no Tab stop " + strHere);
+    }
   }
 
   std::set<const QObject*> reached;

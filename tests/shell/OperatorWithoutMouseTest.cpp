@@ -20,6 +20,7 @@
 #include "components/Led.h"
 #include "components/Selecttimedialog.h"
 #include "platform/Bars.h"
+#include "platform/MenuScopes.h"
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/QtHost.h"
@@ -242,6 +243,27 @@ TEST_F(OperatorWithoutMouseTest, ARouteIsEnteredFromTheKeyboard) {
   vKey(pWidget(pEditor), Qt::Key_Space);
   EXPECT_EQ(RecordedBoxes(), std::vector<String>{"No port open! Route creation canceled!"});
   pEditor->Hide();
+}
+
+// The slave popup opens from the Menu key; its items are read with their
+// names, the arrows move to "Name" and Return runs it.
+TEST_F(OperatorWithoutMouseTest, TheSlavePopupIsOpenedAndUsedFromTheKeyboard) {
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  QMenu* pMenu = pSlave->PopupMenu->Items()->pGetImpl()->pSubMenu.get();
+  ASSERT_TRUE(bTabTo(pSlave->Ext0->DigitalOutputPortFrames[0]->Led));
+  vKey(pWidget(pSlave), Qt::Key_Menu);
+  ASSERT_TRUE(pMenu->isVisible());
+  QAccessibleInterface* pMenuNode = QAccessible::queryAccessibleInterface(pMenu);
+  ASSERT_GT(pMenuNode->childCount(), 0);
+  EXPECT_EQ(pMenuNode->child(0)->text(QAccessible::Name), "Name");
+  EXPECT_TRUE(bPressable(pMenuNode->child(0)));
+  TMessageBoxRecorder::pGetInstalled()->vQueueInput("Boiler");
+  for (int iKey : {Qt::Key_Down, Qt::Key_Return}) {
+    QKeyEvent press(QEvent::KeyPress, iKey, Qt::NoModifier);
+    QApplication::sendEvent(pMenu, &press);
+  }
+  EXPECT_FALSE(pMenu->isVisible());
+  EXPECT_EQ(pSlave->strGetName(), "Boiler");
 }
 
 // A setting changed by Space, then "Save and Close" by Tab and Space.
