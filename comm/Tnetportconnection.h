@@ -80,7 +80,9 @@ class TNetPortConnection : public TThread,
   // Takes the socket in use and binds its notifications to this connection.
   void vSetSocket(const std::shared_ptr<TCustomWinSocket>& pSocket);
   // Connects out to the address and port (type 2); a socket in use that is
-  // not connected is dropped first. Does nothing while connected.
+  // not connected is dropped first. Does nothing while connected. Returns at
+  // once: the name is looked up and the connect made on the connection's
+  // thread.
   void vOpen(const String& strAddress, const String& strPort);
   // Closes the socket (a connected one reports its disconnect at once) and
   // ends the thread, also when no socket was ever set. Once closing, a
