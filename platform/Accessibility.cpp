@@ -891,7 +891,8 @@ void vDrawFocusFrame(QPainter& painter, const QWidget* pWidget) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(pWidget->palette().color(QPalette::WindowText), 1, Qt::DotLine));
-  painter.drawRect(pWidget->rect().adjusted(1, 1, -2, -2));
+  // At the edge, so that a round lamp's corners show it.
+  painter.drawRect(pWidget->rect().adjusted(0, 0, -1, -1));
   painter.restore();
 }
 

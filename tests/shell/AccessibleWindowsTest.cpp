@@ -26,6 +26,7 @@
 #include "slaves/Frame_counteroutputport.h"
 #include "slaves/Tslaveframe.h"
 #include "slaves/TSlave.h"
+#include "tests/shell/DeskRig.h"
 #include "tests/shell/MainWindowRig.h"
 
 namespace {
@@ -137,34 +138,7 @@ std::vector<std::string> Faults(TForm* pForm) {
   return walk.faults;
 }
 
-class AccessibleWindowsTest : public ::testing::Test {
- protected:
-  AccessibleWindowsTest() {
-    UnitConversion = &unitConversion;
-    SafeModeSettingsForm = &safeMode;
-    TimeSet = &timeSet;
-    run.vStart();
-  }
-  ~AccessibleWindowsTest() override {
-    UnitConversion = nullptr;
-    SafeModeSettingsForm = nullptr;
-    TimeSet = nullptr;
-  }
-
-  // A slave window of the slave type with the extension modules given.
-  TMDIChild* pNewSlave(std::uint8_t u8Type, const String& strExtensions) {
-    run.pForm->vCreateSlaveWindow(u8Type);
-    TMDIChild* pSlave = run.pWindow(run.u32WindowCount() - 1);
-    pSlave->vSetExtensions(strExtensions);
-    return pSlave;
-  }
-
-  TTestProgramDir programDir;
-  TUnitConversion unitConversion{nullptr};
-  TSafeModeSettingsForm safeMode{nullptr};
-  TTimeSet timeSet{nullptr};
-  TMainWindowRun run;
-};
+class AccessibleWindowsTest : public TDeskRig {};
 
 TEST_F(AccessibleWindowsTest, EveryShownControlIsReachedAndNamed) {
   const struct {

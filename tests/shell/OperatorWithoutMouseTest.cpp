@@ -37,6 +37,7 @@
 #include "slaves/Tslaveframe.h"
 #include "tests/comm/NetTestPeer.h"
 #include "tests/components/ModalDriver.h"
+#include "tests/shell/DeskRig.h"
 #include "tests/shell/MainWindowRig.h"
 
 namespace {
@@ -118,30 +119,7 @@ bool bTabTo(QWidget* pTarget) {
 }
 bool bTabTo(TControl* pControl) { return bTabTo(pWidget(pControl)); }
 
-class OperatorWithoutMouseTest : public ::testing::Test {
- protected:
-  OperatorWithoutMouseTest() {
-    UnitConversion = &unitConversion;
-    SafeModeSettingsForm = &safeMode;
-    run.vStart();
-  }
-  ~OperatorWithoutMouseTest() override {
-    UnitConversion = nullptr;
-    SafeModeSettingsForm = nullptr;
-  }
-
-  TMDIChild* pNewSlave(std::uint8_t u8Type, const String& strExtensions) {
-    run.pForm->vCreateSlaveWindow(u8Type);
-    TMDIChild* pSlave = run.pWindow(run.u32WindowCount() - 1);
-    pSlave->vSetExtensions(strExtensions);
-    return pSlave;
-  }
-
-  TTestProgramDir programDir;
-  TUnitConversion unitConversion{nullptr};
-  TSafeModeSettingsForm safeMode{nullptr};
-  TMainWindowRun run;
-};
+class OperatorWithoutMouseTest : public TDeskRig {};
 
 // A digital output is a check box named after its port: Tab reaches it,
 // Space presses it, and its state follows the output.
