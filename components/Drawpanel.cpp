@@ -870,8 +870,12 @@ void TDrawPanel::vDrawIcons(TCanvas* pCanvas, int r) {
         pCanvas->Brush.SetColor(tdIconLabelBg_);
       }
       pCanvas->Font.SetColor(tdIconLabel_);
-      const TPoint at = pIcon->GetLabelPos(pCanvas->TextHeight(pIcon->strLabel),
-                                           pCanvas->TextWidth(pIcon->strLabel), r);
+      const int iTextWidth = pCanvas->TextWidth(pIcon->strLabel);
+      TPoint at = pIcon->GetLabelPos(pCanvas->TextHeight(pIcon->strLabel), iTextWidth, r);
+      // Centred under an icon near the plane's edge, a label would be cut
+      // there (a new icon sits at the corner): it is kept whole on the plane.
+      at.x = std::max(0, std::min(at.x, pBackPlane_->Width() - iTextWidth));
+      at.y = std::max(at.y, 0);
       pCanvas->TextOut(at.x, at.y, pIcon->strLabel);
       pCanvas->Brush.SetStyle(bsClear);
     }

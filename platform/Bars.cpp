@@ -247,6 +247,7 @@ void TToolBar::SetButtonHeight(int height) {
 
 void TToolBar::vPlaceClientArea(const TRect& area) {
   int x = area.left + 2;
+  int iRow = 0;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* pControl = Controls(i);
     QWidget* pWidget = pControl->pGetHost()->pWidget;
@@ -260,7 +261,19 @@ void TToolBar::vPlaceClientArea(const TRect& area) {
       w = bSeparator ? kSeparatorWidth : std::max(m_iButtonWidth, pWidget->sizeHint().width());
       h = m_iButtonHeight;
     }
-    pWidget->setGeometry(x, area.top + 2, w, h);
+    // A control that would pass the bar's end starts a new row.
+    if (x > area.left + 2 && x + w > area.right) {
+      x = area.left + 2;
+      ++iRow;
+    }
+    pWidget->setGeometry(x, area.top + 2 + iRow * m_iButtonHeight, w, h);
     x += w;
+  }
+  // The bar grows by the rows it wraps into, and shrinks back with them.
+  const int iRows = iRow + 1;
+  if (iRows != m_iRows) {
+    const int iGrowth = (iRows - m_iRows) * m_iButtonHeight;
+    m_iRows = iRows;
+    SetHeight(Height() + iGrowth);
   }
 }

@@ -113,8 +113,10 @@ class TToolButton : public TControl {
 // A row of tool buttons and other controls, left to right in the order they
 // got the bar as parent, at the top of its parent by default (alTop). Each
 // button is ButtonWidth wide (wider when its caption needs it), other
-// controls keep their size; all are ButtonHeight high at most. Hide it with
-// SetVisible(false). GUI thread; the owner or parent deletes it.
+// controls keep their size; all are ButtonHeight high at most. A control
+// that would pass the bar's end wraps to a new row, and the bar grows by a
+// ButtonHeight for each row it adds. Hide it with SetVisible(false). GUI
+// thread; the owner or parent deletes it.
 class TToolBar : public TWinControl {
  public:
   explicit TToolBar(TComponent* AOwner);
@@ -138,4 +140,6 @@ class TToolBar : public TWinControl {
   bool m_bShowCaptions = false;
   int m_iButtonWidth = 23;
   int m_iButtonHeight = 22;
+  // The rows the controls took at the last placing.
+  int m_iRows = 1;
 };

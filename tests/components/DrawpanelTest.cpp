@@ -199,6 +199,28 @@ TEST_F(DrawpanelTest, DrawsIconsSelectionLabelsAndPath) {
   EXPECT_EQ(node.strGetAttributeValue("DRAW_PATH", "?"), "0");  // cleared by the draw
 }
 
+// A label centred under an icon near the plane's edge (a new icon sits at
+// the corner) is kept whole on the plane, its full width from the edge.
+TEST_F(DrawpanelTest, LabelsNearThePlanesEdgeStayWhole) {
+  panel.vSetIconLabelBgTransparent(false);
+  const String strLabel = "Pump house->Digital Output 1";
+  const auto [tw, th] = LabelTextSize(strLabel);
+  for (const TPoint icon : {TPoint(0, 0), TPoint(panel.pGetBackPlane()->Width(), 40)}) {
+    SCOPED_TRACE(icon.x);
+    panel.Clear();
+    panel.CreateIcon("A", strLabel, icon.x, icon.y, 0);
+    panel.GetIconObject("A")->Pos = icon;
+    const TCanvas* pPlane = panel.pGetBackPlane()->Canvas();  // drawn now
+    int iLabelColumns = 0;
+    for (int x = 0; x < panel.pGetBackPlane()->Width(); ++x) {
+      bool bLabel = false;
+      for (int y = 0; y < 60 && !bLabel; ++y) bLabel = pPlane->Pixels(x, y) == clYellow;
+      iLabelColumns += bLabel ? 1 : 0;
+    }
+    EXPECT_EQ(iLabelColumns, tw);
+  }
+}
+
 TEST_F(DrawpanelTest, AutoFixAndAutoScrollArea) {
   panel.CreateIcon("A", "", 100, 100, 0);
   panel.GetIconObject("A")->Pos = TPoint(0, 0);

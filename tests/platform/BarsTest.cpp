@@ -3,7 +3,9 @@
 
 #include "platform/Bars.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 #include "platform/InputSimulation.h"
+#include "platform/StdCtrls.h"
 
 namespace {
 
@@ -109,6 +111,32 @@ TEST(ToolBar, ButtonsLineUpAndFireTheirClicks) {
   EXPECT_EQ(pClient->Top(), pBar->Height());
   pBar->SetVisible(false);
   EXPECT_EQ(pClient->Top(), 0);
+}
+
+// Controls that would pass the bar's end wrap to a new row, and the bar
+// grows by a row to hold them; it shrinks back when they fit again.
+TEST(ToolBar, ControlsWrapIntoRowsThatTheBarGrowsBy) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 600, 300);
+  form.Show();
+  auto* pBar = new TToolBar(&form);
+  pBar->SetParent(&form);
+  const int iOneRow = pBar->Height();
+  std::vector<TButton*> buttons;
+  for (const int iWidth : {300, 110, 130, 100}) {
+    auto* pButton = new TButton(&form);
+    pButton->SetParent(pBar);
+    pButton->SetWidth(iWidth);
+    buttons.push_back(pButton);
+  }
+  EXPECT_EQ(buttons[2]->Top(), buttons[0]->Top());
+  EXPECT_EQ(buttons[3]->Left(), 2);
+  EXPECT_EQ(buttons[3]->Top(), buttons[0]->Top() + pBar->ButtonHeight());
+  EXPECT_EQ(pBar->Height(), iOneRow + pBar->ButtonHeight());
+  for (TButton* pButton : buttons) EXPECT_LE(pButton->Left() + pButton->Width(), pBar->Width());
+  form.SetWidth(700);
+  EXPECT_EQ(buttons[3]->Top(), buttons[0]->Top());
+  EXPECT_EQ(pBar->Height(), iOneRow);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Test helper: walks a shown window's controls and names every text that is
-// wider than what shows it: captions of labels, buttons, check boxes, group
+// wider than what shows it, or cut by its parent's end: captions of labels, buttons, check boxes, group
 // boxes and tabs, status panels, list view headers and cells, and string
 // grid cells. The list grids that the tool windows draw themselves fit their
 // cells by the "..." rule; of those the walker checks that every column
@@ -79,6 +79,15 @@ class TTextFitWalker {
                              ? metrics.horizontalAdvance(text) + 4
                              : pButton->sizeHint().width();
       vCheck("button", text, iNeeds, pButton->width());
+      // A button past its bar's or panel's end shows only its start; a
+      // check box's text ends where its size hint does.
+      const QWidget* pParent = pButton->parentWidget();
+      if (pParent != nullptr) {
+        const int iEnd = pButton->x() + (qobject_cast<QPushButton*>(pButton) != nullptr
+                                             ? pButton->width()
+                                             : std::min(pButton->width(), pButton->sizeHint().width()));
+        vCheck("button", text, iEnd, pParent->width());
+      }
     }
     if (auto* pGroup = qobject_cast<QGroupBox*>(pWidget); pGroup != nullptr && !pGroup->title().isEmpty()) {
       vCheck("group", pGroup->title(), metrics.horizontalAdvance(pGroup->title()) + 12, pGroup->width());

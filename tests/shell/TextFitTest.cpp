@@ -82,4 +82,20 @@ TEST_F(TextFitTest, ToolWindowsAndDialogs) {
   EXPECT_EQ(walker.faults, std::vector<std::string>{});
 }
 
+// The sizes a workspace may store for the map view, down to what holds its
+// widest tool bar control: its tool bars wrap to keep every button whole.
+TEST_F(TextFitTest, MapViewAtTheSizesAWorkspaceStores) {
+  for (const auto& [iWidth, iHeight] : {std::pair{600, 400}, {200, 150}, {1000, 700}}) {
+    SCOPED_TRACE(iWidth);
+    TXMLNode node("MAP_VIEW");
+    node.AddAttribute("WIDTH", IntToStr(iWidth));
+    node.AddAttribute("HEIGHT", IntToStr(iHeight));
+    node.AddAttribute("VISIBLE", "1");
+    MapViewForm->vLoadFromNode(&node);
+    vExpectWhole(MapViewForm);
+  }
+  MapViewForm->Hide();
+  EXPECT_EQ(walker.faults, std::vector<std::string>{});
+}
+
 }  // namespace
