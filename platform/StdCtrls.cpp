@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -605,6 +606,16 @@ TComboBox::TComboBox(TComponent* AOwner)
     vFireEvent(OnClick, this);
     if (alive) vFireEvent(OnChange, this);
   });
+  // Assistive technology chooses an item by selecting it in the list while
+  // the list is closed: that is the operator's choice, as a click on it.
+  QObject::connect(pBox->view()->selectionModel(), &QItemSelectionModel::selectionChanged, pBox,
+                   [pBox](const QItemSelection& selected) {
+                     if (pBox->view()->isVisible() || selected.indexes().isEmpty()) return;
+                     const int iRow = selected.indexes().first().row();
+                     if (iRow == pBox->currentIndex()) return;
+                     pBox->setCurrentIndex(iRow);
+                     emit pBox->activated(iRow);
+                   });
   vBindFont(Font, pBox);
   SetStyle(csDropDown);
 }

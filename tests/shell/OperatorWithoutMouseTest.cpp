@@ -166,6 +166,14 @@ TEST_F(OperatorWithoutMouseTest, ASafeModeAndItsTimeAreSetFromTheKeyboard) {
     ASSERT_GT(safeMode.SafeModeSelect->ItemIndex(), iBefore);
   }
   EXPECT_EQ(pMode->text(QAccessible::Value), "Defined Ports");
+  // An assistive tool selects the mode in the combo box's list.
+  QAccessibleTableInterface* pModes = pMode->child(0)->tableInterface();
+  ASSERT_NE(pModes, nullptr);
+  ASSERT_TRUE(pModes->selectRow(0));
+  EXPECT_EQ(safeMode.SafeModeSelect->ItemIndex(), 0);
+  EXPECT_EQ(pMode->text(QAccessible::Value), "Normal");
+  ASSERT_TRUE(pModes->selectRow(safeMode.SafeModeSelect->Items()->Count() - 1));
+  EXPECT_EQ(pMode->text(QAccessible::Value), "Defined Ports");
 
   QAccessibleInterface* pTime = pFindIn(&safeMode, QAccessible::Button, "Safe Mode Time");
   ASSERT_NE(pTime, nullptr);
