@@ -57,7 +57,9 @@ bool bReadFile(const String& strFileName, String& strBytes) {
 TProtector::TProtector(TComponent* pOwner) : TComponent(pOwner) {}
 
 void TProtector::Clear() {
-  m_strData.clear();
+  // Its room goes too: a loader kept for later loads would hold the last
+  // text's megabytes.
+  String().swap(m_strData);
   m_bValidKeyFile = false;
 }
 

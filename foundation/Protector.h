@@ -67,7 +67,8 @@ class TProtector : public TComponent {
   // On success Data holds the text (without the identifier line) and
   // ValidKeyFile is true.
   void LoadFromFile(const String& strFileName);
-  // Empties Data, clears ValidKeyFile; Key, FileID and the flags stay.
+  // Empties Data, its memory included, and clears ValidKeyFile; Key,
+  // FileID and the flags stay.
   void Clear();
 
  private:

@@ -135,6 +135,9 @@ void TControl::vApplyHint() {
   static const QString qsWatchName = QStringLiteral("norva_hint_watch");
   auto* pWatch = dynamic_cast<THintWatch*>(
       pWidget->findChild<QObject*>(qsWatchName, Qt::FindDirectChildrenOnly));
+  // Most controls never get a hint: no watch for them (a window holds
+  // hundreds of controls).
+  if (pWatch == nullptr && m_strHint.empty()) return;
   if (pWatch == nullptr) {
     pWatch = new THintWatch;
     pWatch->setObjectName(qsWatchName);

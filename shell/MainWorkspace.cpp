@@ -13,6 +13,7 @@
 #include "foundation/Safefile.h"
 #include "foundation/Txmlfile.h"
 #include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
 #include "foundation/Windowplace.h"
 #include "platform/SysUtils.h"
 #include "shell/Form_mapview.h"
@@ -123,6 +124,10 @@ void TMainForm::vLoadWorkspace(const String& strFileName, std::uint8_t u8AutoBoo
   }
   vUpdatePortToolBar();
   ActionLogForm->vSetLogChanges(1);
+  // The file's text and tree, megabytes for a full desk, are freed now; the
+  // allocator would keep their pages.
+  vReturnFreedMemory();
+  m_pSettledTrim->SetEnabled(true);
 }
 
 void TMainForm::vOpenStoredConnections(TXMLNode* pComPort) {

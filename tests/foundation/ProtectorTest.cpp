@@ -277,6 +277,10 @@ TEST_F(ProtectorTest, RoundTripsWithAndWithoutIdentifierAndCompression) {
       }
     }
   }
+  // A loader kept for later loads holds nothing of the last text once cleared.
+  m_protector.Clear();
+  EXPECT_FALSE(m_protector.bGetValidKeyFile());
+  EXPECT_LT(m_protector.strGetData().capacity(), 100u);
 }
 
 TEST_F(ProtectorTest, TwoSavesDifferInTheirRandomBytesOnly) {
