@@ -6,19 +6,15 @@
 // holding its 501 lines (2,505 cells). Beside it, the reference: a plain Qt
 // window with a table of as many cells, read the same way in the same run.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QTableWidget>
-#include <filesystem>
-#include <memory>
 
 #include "automation/Form_actionlog.h"
+#include "bench/BenchDesk.h"
 #include "bench/BenchSupport.h"
-#include "shell/Main.h"
 #include "slaves/TSlave.h"
-#include "tests/shell/ToolWindows.h"
 
 namespace {
 
@@ -42,20 +38,13 @@ void vReadApplication(benchmark::State& state) {
   state.counters["objects"] = iRead;
 }
 
-// The program directory, the main window with its tool windows and slaves,
-// and a full action log, for the whole run.
-class TDesk {
+// The main window with its tool windows, a slave window of each device
+// type and a full action log, for the whole run.
+class TDesk : public TBenchDesk {
  public:
-  TDesk() {
-    char szTemplate[] = "/tmp/parvolane-bench-XXXXXX";
-    m_Dir = mkdtemp(szTemplate);
-    vSetExecutableDir(m_Dir.string());
-    m_pForm = new TMainForm(Application);
-    m_pTools = std::make_unique<TToolWindows>();
-    m_pForm->SetBounds(0, 0, 1280, 1000);
-    m_pForm->Show();
-    for (std::uint8_t u8Type = 1; u8Type <= 5; ++u8Type) m_pForm->vCreateSlaveWindow(u8Type);
-    TMDIChild* pSlave = m_pForm->pGetSlaveList()->pGetItem(0);
+  TDesk() : TBenchDesk(1280, 1000) {
+    for (std::uint8_t u8Type = 1; u8Type <= 5; ++u8Type) pForm->vCreateSlaveWindow(u8Type);
+    TMDIChild* pSlave = pForm->pGetSlaveList()->pGetItem(0);
     TVexonPort* pPort = pSlave->pGetAllPorts()->pGetPort(0);
     ActionLogForm->vSetForceLog(1);
     for (int i = 0; i < TActionLogForm::MAX_LOG_LINES; ++i) ActionLogForm->vAddLogEntry(pSlave, pPort);
@@ -63,19 +52,6 @@ class TDesk {
     ActionLogForm->Show();
     Application->ProcessMessages();
   }
-  ~TDesk() {
-    m_pForm->Close();
-    m_pTools.reset();
-    delete m_pForm;
-    vSetExecutableDir(String());
-    std::error_code error;
-    std::filesystem::remove_all(m_Dir, error);
-  }
-
- private:
-  std::filesystem::path m_Dir;
-  TMainForm* m_pForm = nullptr;
-  std::unique_ptr<TToolWindows> m_pTools;
 };
 
 // Arg 1: the log shown; 0: closed again, as an operator leaves it.

@@ -3,43 +3,24 @@
 // with the tool windows the main window wires; each iteration starts from an
 // empty desk. The counter ms_per_window gives the cost of one window.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
-#include <memory>
 
+#include "bench/BenchDesk.h"
 #include "bench/BenchSupport.h"
 #include "foundation/Definitions.h"
-#include "shell/Main.h"
-#include "tests/shell/ToolWindows.h"
 
 namespace {
 
-// The program directory, the main window and its tool windows, once for
-// the whole run; the workspace file saved from 126 new windows.
-class TDesk {
+// The main window and its tool windows, once for the whole run; the
+// workspace file saved from 126 new windows.
+class TDesk : public TBenchDesk {
  public:
-  TDesk() {
-    char szTemplate[] = "/tmp/parvolane-bench-XXXXXX";
-    m_Dir = mkdtemp(szTemplate);
-    vSetExecutableDir(m_Dir.string());
-    pForm = new TMainForm(Application);
-    m_pTools = std::make_unique<TToolWindows>();
-    pForm->SetBounds(0, 0, 1600, 1000);
-    pForm->Show();
+  TDesk() : TBenchDesk(1600, 1000) {
     vCreateFromCode();
-    strWorkspace = (m_Dir / "desk.vwp").string();
+    strWorkspace = (Dir() / "desk.vwp").string();
     pForm->vSaveWorkspace(strWorkspace);
     vClear();
-  }
-  ~TDesk() {
-    pForm->Close();
-    m_pTools.reset();
-    delete pForm;
-    vSetExecutableDir(String());
-    std::error_code error;
-    std::filesystem::remove_all(m_Dir, error);
   }
 
   void vCreateFromCode() {
@@ -55,12 +36,7 @@ class TDesk {
     Application->ProcessMessages();
   }
 
-  TMainForm* pForm = nullptr;
   String strWorkspace;
-
- private:
-  std::filesystem::path m_Dir;
-  std::unique_ptr<TToolWindows> m_pTools;
 };
 
 // Made and freed by main, while the application object lives.

@@ -255,6 +255,13 @@ TEST(AccessibilityTest, MenuItemsAreNamedByCaptionWithTheShortcutApart) {
   EXPECT_EQ(pMenu->child(0)->text(QAccessible::Accelerator), "Ctrl+N");
   pAuto->SetChecked(true);
   EXPECT_TRUE(pMenu->child(1)->state().checked);
+  // A hidden item is not reported showing.
+  TMenuItem* pHidden = menu.pAddItem("Load Settings", nullptr);
+  pHidden->SetEnabled(false);
+  pHidden->SetVisible(false);
+  for (int i = 0; i < pMenu->childCount(); ++i) {
+    EXPECT_TRUE(pMenu->child(i)->text(QAccessible::Name) != "Load Settings" || pMenu->child(i)->state().invisible);
+  }
 }
 
 // The Menu key and Shift+F10 open the popup menu of the focused control or

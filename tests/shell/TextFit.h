@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,6 +89,10 @@ class TTextFitWalker {
                                              : std::min(pButton->width(), pButton->sizeHint().width()));
         vCheck("button", text, iEnd, pParent->width());
       }
+    }
+    // An edit shows its text whole when it is as high as its text and frame need.
+    if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget); pEdit != nullptr && pEdit->isVisible()) {
+      vCheck("edit height", pEdit->text(), pEdit->minimumSizeHint().height(), pEdit->height());
     }
     if (auto* pGroup = qobject_cast<QGroupBox*>(pWidget); pGroup != nullptr && !pGroup->title().isEmpty()) {
       vCheck("group", pGroup->title(), metrics.horizontalAdvance(pGroup->title()) + 12, pGroup->width());
