@@ -11,10 +11,7 @@ TEST(AutoOpenServerTest, TheServerListensFromTheStartOnlyWhenTheSettingsSaySo) {
   for (const String strOpen : {"1", "0"}) {
     SCOPED_TRACE(strOpen);
     TTestProgramDir dir;
-    const int iPort = [] {
-      TRawListener probe;
-      return probe.iPort();
-    }();
+    const int iPort = iFreeServerPort();
     TXMLFile tree;
     TXMLNode* pNetwork = tree.AddNode("PRO_NETWORK");
     pNetwork->AddAttribute("AUTO_OPEN_SERVER", strOpen);

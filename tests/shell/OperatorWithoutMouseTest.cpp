@@ -294,10 +294,7 @@ TEST_F(OperatorWithoutMouseTest, TheVodOdavoviViewIsUsedFromTheKeyboard) {
     EXPECT_NE(pFindIn(pView, QAccessible::CheckBox, pszLamp), nullptr) << pszLamp;
   }
   // Open Server and Connect To from the keyboard, on a free loopback port.
-  const int iPort = [] {
-    TRawListener probe;
-    return probe.iPort();
-  }();
+  const int iPort = iFreeServerPort();
   run.pForm->pGetNetPort()->vSetPortNumber(static_cast<std::uint32_t>(iPort));
   ASSERT_TRUE(bTabTo(pView->OpenServerButton));
   vKey(pWidget(pView), Qt::Key_Space);
