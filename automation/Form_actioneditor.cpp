@@ -195,11 +195,14 @@ void TActionEditorForm::vFillSelectionLists() {
   m_strEmailReceiverAddress.clear();
   m_strPopupMessageText.clear();
 
-  const auto vFillPorts = [](TComboBox* pSelect, const TVexonPortList* pList) {
+  const auto vFillPorts = [](TComboBox* pSelect, const TVexonPortList* pList, std::vector<TPortChoice>& choices) {
     pSelect->Items()->Clear();
+    choices.clear();
     if (pList != nullptr) {
       for (std::uint32_t i = 0; i < pList->u32GetCount(); ++i) {
-        pSelect->Items()->Add(pList->pGetPort(i)->strGetFullPortDescription());
+        const TVexonPort* pPort = pList->pGetPort(i);
+        pSelect->Items()->Add(pPort->strGetFullPortDescription());
+        choices.push_back({pPort->strId, pPort->strGetSlaveId()});
       }
     }
     pSelect->SetTextHint(kSelectPort);
@@ -209,8 +212,8 @@ void TActionEditorForm::vFillSelectionLists() {
     EventTriggerTypeSelect->Items()->Add(strGetActionTriggerTypeName(t));
   }
   EventTriggerTypeSelect->SetTextHint("Select event trigger type...");
-  vFillPorts(DigitalInputPortSelect, m_pDigitalInputs);
-  vFillPorts(AnalogInputPortSelect, m_pAnalogInputs);
+  vFillPorts(DigitalInputPortSelect, m_pDigitalInputs, m_DigitalInputChoices);
+  vFillPorts(AnalogInputPortSelect, m_pAnalogInputs, m_AnalogInputChoices);
   ActionTimeTypeSelect->Items()->Clear();
   ActionTimeTypeSelect->Items()->Add(strGetActionTimeTypeName(TIME_TYPE_ONCE));
   ActionTimeTypeSelect->Items()->Add(strGetActionTimeTypeName(TIME_TYPE_DAILY));
@@ -220,11 +223,13 @@ void TActionEditorForm::vFillSelectionLists() {
     ActionTypeSelect->Items()->Add(strGetActionTypeName(a));
   }
   ActionTypeSelect->SetTextHint("Select action type...");
-  vFillPorts(DigitalOutputPortSelect, m_pDigitalOutputs);
+  vFillPorts(DigitalOutputPortSelect, m_pDigitalOutputs, m_DigitalOutputChoices);
   SlaveSelect->Items()->Clear();
+  m_SlaveChoices.clear();
   if (m_pSlaveList != nullptr) {
     for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
       SlaveSelect->Items()->Add(m_pSlaveList->pGetItem(i)->strGetName());
+      m_SlaveChoices.push_back(m_pSlaveList->pGetItem(i)->strGetSlaveId());
     }
   }
   SlaveSelect->SetTextHint("Select Slave...");
@@ -291,12 +296,10 @@ bool TActionEditorForm::bEditAction(TActionItemList* pActions, const String& str
   return true;
 }
 
-int TActionEditorForm::i32FindPortIndexById(const TVexonPortList* pList, const String& strId) {
-  if (pList == nullptr) return -1;
-  for (std::uint32_t i = 0; i < pList->u32GetCount(); ++i) {
-    if (pList->pGetPort(i)->strId == strId) return static_cast<int>(i);
-  }
-  return -1;
+int TActionEditorForm::i32FindPortIndexById(const std::vector<TPortChoice>& choices, const String& strId) {
+  const auto found =
+      std::find_if(choices.begin(), choices.end(), [&](const TPortChoice& choice) { return choice.strPortId == strId; });
+  return found != choices.end() ? static_cast<int>(found - choices.begin()) : -1;
 }
 
 int TActionEditorForm::i32FindSlaveIndexById(const String& strSlaveId) const {
@@ -307,10 +310,11 @@ int TActionEditorForm::i32FindSlaveIndexById(const String& strSlaveId) const {
   return -1;
 }
 
-TVexonPort* TActionEditorForm::pChosenPort(const TComboBox* pSelect, const TVexonPortList* pList) {
+const TActionEditorForm::TPortChoice* TActionEditorForm::pChosenPort(const TComboBox* pSelect,
+                                                                     const std::vector<TPortChoice>& choices) {
   const int iIndex = pSelect->ItemIndex();
-  if (pList == nullptr || iIndex < 0) return nullptr;
-  return pList->pGetPort(static_cast<std::uint32_t>(iIndex));
+  if (iIndex < 0 || static_cast<std::size_t>(iIndex) >= choices.size()) return nullptr;
+  return &choices[static_cast<std::size_t>(iIndex)];
 }
 
 // ---- Controls ----------------------------------------------------------------
@@ -325,17 +329,19 @@ void TActionEditorForm::vUpdateControls() {
   EventTriggerTypeSelect->SetItemIndex(t - 1);
   ActionTimeTypeSelect->SetItemIndex(ty - 1);
   ActionTypeSelect->SetItemIndex(a - 1);
-  DigitalOutputPortSelect->SetItemIndex(i32FindPortIndexById(m_pDigitalOutputs, m_Data.strActionPortId));
-  SlaveSelect->SetItemIndex(i32FindSlaveIndexById(m_Data.strEventSlaveId));
+  DigitalOutputPortSelect->SetItemIndex(i32FindPortIndexById(m_DigitalOutputChoices, m_Data.strActionPortId));
+  const auto shownSlave = std::find(m_SlaveChoices.begin(), m_SlaveChoices.end(), m_Data.strEventSlaveId);
+  SlaveSelect->SetItemIndex(shownSlave != m_SlaveChoices.end() ? static_cast<int>(shownSlave - m_SlaveChoices.begin())
+                                                               : -1);
 
   // The event port by the kind of trigger.
   const bool bDigitalInput = t == TRIGGER_INPUT_UP || t == TRIGGER_INPUT_DOWN;
   const bool bAnalogInput = t >= TRIGGER_LOW_ALARM_ON && t <= TRIGGER_CRITICALLY_HIGH_OFF;
   vSetEnabled({DigitalInputPortSelect, DigitalInputPortLabel}, bDigitalInput);
-  DigitalInputPortSelect->SetItemIndex(bDigitalInput ? i32FindPortIndexById(m_pDigitalInputs, m_Data.strEventPortId)
+  DigitalInputPortSelect->SetItemIndex(bDigitalInput ? i32FindPortIndexById(m_DigitalInputChoices, m_Data.strEventPortId)
                                                      : -1);
   vSetEnabled({AnalogInputPortSelect, AnalogInputPortLabel}, bAnalogInput);
-  AnalogInputPortSelect->SetItemIndex(bAnalogInput ? i32FindPortIndexById(m_pAnalogInputs, m_Data.strEventPortId)
+  AnalogInputPortSelect->SetItemIndex(bAnalogInput ? i32FindPortIndexById(m_AnalogInputChoices, m_Data.strEventPortId)
                                                    : -1);
 
   // The time.
@@ -425,9 +431,8 @@ void TActionEditorForm::ActionTimeTypeSelectClick(TObject*) {
 
 void TActionEditorForm::SlaveSelectClick(TObject*) {
   const int iIndex = SlaveSelect->ItemIndex();
-  const TMDIChild* pSlave =
-      m_pSlaveList != nullptr && iIndex >= 0 ? m_pSlaveList->pGetItem(static_cast<std::uint32_t>(iIndex)) : nullptr;
-  m_Data.strEventSlaveId = pSlave != nullptr ? pSlave->strGetSlaveId() : String();
+  const bool bChosen = iIndex >= 0 && static_cast<std::size_t>(iIndex) < m_SlaveChoices.size();
+  m_Data.strEventSlaveId = bChosen ? m_SlaveChoices[static_cast<std::size_t>(iIndex)] : String();
   m_Data.u8ActionType = ACTION_NONE;
   ActionTypeSelect->SetItemIndex(-1);
   m_Data.strActionSlaveId.clear();
@@ -443,22 +448,22 @@ void TActionEditorForm::ActionTypeSelectClick(TObject*) {
 }
 
 void TActionEditorForm::DigitalOutputPortSelectClick(TObject*) {
-  const TVexonPort* pPort = pChosenPort(DigitalOutputPortSelect, m_pDigitalOutputs);
-  m_Data.strActionPortId = pPort != nullptr ? pPort->strId : String();
-  m_Data.strActionSlaveId = pPort != nullptr ? pPort->strGetSlaveId() : String();
+  const TPortChoice* pPort = pChosenPort(DigitalOutputPortSelect, m_DigitalOutputChoices);
+  m_Data.strActionPortId = pPort != nullptr ? pPort->strPortId : String();
+  m_Data.strActionSlaveId = pPort != nullptr ? pPort->strSlaveId : String();
 }
 
 void TActionEditorForm::DigitalInputPortSelectClick(TObject*) {
-  const TVexonPort* pPort = pChosenPort(DigitalInputPortSelect, m_pDigitalInputs);
-  m_Data.strEventPortId = pPort != nullptr ? pPort->strId : String();
-  m_Data.strEventSlaveId = pPort != nullptr ? pPort->strGetSlaveId() : String();
+  const TPortChoice* pPort = pChosenPort(DigitalInputPortSelect, m_DigitalInputChoices);
+  m_Data.strEventPortId = pPort != nullptr ? pPort->strPortId : String();
+  m_Data.strEventSlaveId = pPort != nullptr ? pPort->strSlaveId : String();
   vUpdateControls();
 }
 
 void TActionEditorForm::AnalogInputPortSelectClick(TObject*) {
-  const TVexonPort* pPort = pChosenPort(AnalogInputPortSelect, m_pAnalogInputs);
-  m_Data.strEventPortId = pPort != nullptr ? pPort->strId : String();
-  m_Data.strEventSlaveId = pPort != nullptr ? pPort->strGetSlaveId() : String();
+  const TPortChoice* pPort = pChosenPort(AnalogInputPortSelect, m_AnalogInputChoices);
+  m_Data.strEventPortId = pPort != nullptr ? pPort->strPortId : String();
+  m_Data.strEventSlaveId = pPort != nullptr ? pPort->strSlaveId : String();
   vUpdateControls();
 }
 
@@ -525,6 +530,16 @@ void TActionEditorForm::LabelDblClicked(TObject* Sender) {
 
 // ---- OK and Cancel -------------------------------------------------------------
 
+namespace {
+
+// A chosen port that is still a candidate: its slave window may have gone
+// while the dialog was open.
+bool bOffered(const TVexonPortList* pList, const String& strPortId) {
+  return !strPortId.empty() && pList != nullptr && pList->pFindPortById(strPortId) != nullptr;
+}
+
+}  // namespace
+
 String TActionEditorForm::strValidate() {
   switch (m_Data.u8EventTriggerType) {
     case TRIGGER_NONE:
@@ -545,11 +560,11 @@ String TActionEditorForm::strValidate() {
       break;
     case TRIGGER_INPUT_UP:
     case TRIGGER_INPUT_DOWN:
-      if (m_Data.strEventPortId.empty()) return "Invalid digital input port!";
+      if (!bOffered(m_pDigitalInputs, m_Data.strEventPortId)) return "Invalid digital input port!";
       break;
     default:
       // An analog alarm with no port never fires: refused like a digital one.
-      if (m_Data.strEventPortId.empty()) return "Invalid analog input port!";
+      if (!bOffered(m_pAnalogInputs, m_Data.strEventPortId)) return "Invalid analog input port!";
       break;
   }
   if (m_Data.u8ActionType == ACTION_NONE) return "Invalid action!";
@@ -558,7 +573,7 @@ String TActionEditorForm::strValidate() {
     case ACTION_OUTPUT_UP:
     case ACTION_OUTPUT_DOWN:
     case ACTION_OUTPUT_TOGGLE:
-      if (m_Data.strActionPortId.empty()) return "Invalid digital output port!";
+      if (!bOffered(m_pDigitalOutputs, m_Data.strActionPortId)) return "Invalid digital output port!";
       break;
     case ACTION_RUN_PROGRAM:
       if (!FileExists(m_strProgramName)) return "Invalid program name!";

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "automation/Tactionitem.h"
 #include "components/Selecttimedialog.h"
@@ -107,8 +108,16 @@ class TActionEditorForm : public TForm {
   String strGetWorkingEmailReceiverAddress() const { return m_strEmailReceiverAddress; }
   String strGetWorkingPopupMessageText() const { return m_strPopupMessageText; }
 
-  // The position of the port with that ID in the list; -1 when none.
-  static int i32FindPortIndexById(const TVexonPortList* pList, const String& strId);
+  // What a port selection list shows, an entry's port and its slave, taken
+  // when the lists are filled: the lists behind them change when slave
+  // windows come and go, which a peer's may while the dialog is open, and
+  // a choice is what the operator saw.
+  struct TPortChoice {
+    String strPortId;
+    String strSlaveId;
+  };
+  // The position of the port with that ID among the choices; -1 when none.
+  static int i32FindPortIndexById(const std::vector<TPortChoice>& choices, const String& strId);
   // The position of the slave with that SLAVE_ID in the slave list; -1
   // when none.
   int i32FindSlaveIndexById(const String& strSlaveId) const;
@@ -143,8 +152,8 @@ class TActionEditorForm : public TForm {
   bool bRunModal();
   // The first refused field's message, or "" when every check passes.
   String strValidate();
-  // The chosen port of a candidate list shown in a combo box, or null.
-  static TVexonPort* pChosenPort(const TComboBox* pSelect, const TVexonPortList* pList);
+  // The chosen entry of a port selection list, or null.
+  static const TPortChoice* pChosenPort(const TComboBox* pSelect, const std::vector<TPortChoice>& choices);
   // A text control changed: takes its text unless vUpdateControls is
   // setting it (the program name's stand-in text is no program name).
   void vTakeText(String& strField, const String& strText);
@@ -154,6 +163,11 @@ class TActionEditorForm : public TForm {
   TVexonPortList* m_pDigitalInputs = nullptr;
   TVexonPortList* m_pAnalogInputs = nullptr;
   TVexonPortList* m_pAllInputs = nullptr;
+  // What the selection lists show (slaves by SLAVE_ID), as filled.
+  std::vector<TPortChoice> m_DigitalOutputChoices;
+  std::vector<TPortChoice> m_DigitalInputChoices;
+  std::vector<TPortChoice> m_AnalogInputChoices;
+  std::vector<String> m_SlaveChoices;
 
   TActionItemData m_Data;
   String m_strProgramName;

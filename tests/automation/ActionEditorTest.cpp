@@ -56,13 +56,7 @@ class ActionEditorTest : public ::testing::Test {
     pTank = pNewSlave("Tank");
     // The candidate lists lend the slave windows' ports.
     for (TVexonPortList* pList : {&digitalOutputs, &digitalInputs, &analogInputs}) pList->vSetOwnsObjects(0);
-    for (std::uint32_t i = 0; i < slaves.u32GetCount(); ++i) {
-      slaves.pGetItem(i)->vCollectDigitalOutputPorts(&digitalOutputs, 1);
-      slaves.pGetItem(i)->vCollectDigitalInputPorts(&digitalInputs, 1);
-      slaves.pGetItem(i)->vCollectAnalogInputPorts(&analogInputs, 1);
-    }
-    allInputs.vAssignFrom(digitalInputs);
-    allInputs.vAssignFrom(analogInputs);
+    vCollectCandidates();
     editor.vSetSlaveList(&slaves);
     editor.vSetPortLists(&digitalOutputs, &digitalInputs, &analogInputs, &allInputs);
   }
@@ -70,6 +64,18 @@ class ActionEditorTest : public ::testing::Test {
     boxes.vReset();
     files.vReset();
     fs::remove_all(folder);
+  }
+
+  // The candidate lists from the slave windows, as the action list makes them.
+  void vCollectCandidates() {
+    for (TVexonPortList* pList : {&digitalOutputs, &digitalInputs, &analogInputs, &allInputs}) pList->vClear();
+    for (std::uint32_t i = 0; i < slaves.u32GetCount(); ++i) {
+      slaves.pGetItem(i)->vCollectDigitalOutputPorts(&digitalOutputs, 1);
+      slaves.pGetItem(i)->vCollectDigitalInputPorts(&digitalInputs, 1);
+      slaves.pGetItem(i)->vCollectAnalogInputPorts(&analogInputs, 1);
+    }
+    allInputs.vAssignFrom(digitalInputs);
+    allInputs.vAssignFrom(analogInputs);
   }
 
   TMDIChild* pNewSlave(const String& strName) {
@@ -467,6 +473,41 @@ TEST_F(ActionEditorTest, AnActionGoneWhileTheDialogWasOpenTakesNoEdits) {
   EXPECT_FALSE(editor.bEditAction(&actions, strId));
   EXPECT_EQ(actions.u32GetCount(), 0u);
   EXPECT_FALSE(editor.bEditAction(&actions, strId));
+}
+
+// A slave window goes while the dialog is open (a peer's may): the lists
+// still show what they showed, a choice is the port the operator saw, and
+// a port of the gone window is refused.
+TEST_F(ActionEditorTest, ChoicesAreWhatTheListsShowedWhenASlaveGoesMeanwhile) {
+  const int iTankInput = static_cast<int>(digitalInputs.u32GetCount()) / 2;
+  const int iTankOutput = static_cast<int>(digitalOutputs.u32GetCount()) / 2;
+  // The Pump's ports come first, then as many of the Tank's.
+  ASSERT_NE(digitalInputs.pGetPort(static_cast<std::uint32_t>(iTankInput))->strGetSlaveId(),
+            digitalInputs.pGetPort(0)->strGetSlaveId());
+  const String strTankInput = digitalInputs.pGetPort(static_cast<std::uint32_t>(iTankInput))->strId;
+  const TVexonPort* pTankOutput = digitalOutputs.pGetPort(static_cast<std::uint32_t>(iTankOutput));
+  const String strTankOutput = pTankOutput->strId;
+  const String strTankOutputSlave = pTankOutput->strGetSlaveId();
+  TActionItem action;
+  EXPECT_TRUE(bEdit(&action, [&] {
+    const std::vector<String> shown = Items(editor.DigitalOutputPortSelect);
+    slaves.bDeleteByKey(pPump->strGetSlaveId());
+    delete pPump;
+    pPump = nullptr;
+    vCollectCandidates();
+    EXPECT_EQ(Items(editor.DigitalOutputPortSelect), shown);
+    vChoose(editor.EventTriggerTypeSelect, TRIGGER_INPUT_UP - 1);
+    vChoose(editor.DigitalInputPortSelect, iTankInput);
+    vChoose(editor.ActionTypeSelect, ACTION_OUTPUT_UP - 1);
+    vChoose(editor.DigitalOutputPortSelect, 0);
+    EXPECT_FALSE(bPressOk());
+    vChoose(editor.DigitalOutputPortSelect, iTankOutput);
+    if (!bPressOk()) editor.CancelButton->Click();
+  }));
+  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"Invalid digital output port!"});
+  EXPECT_EQ(action.strEventPortId, strTankInput);
+  EXPECT_EQ(action.strActionPortId, strTankOutput);
+  EXPECT_EQ(action.strActionSlaveId, strTankOutputSlave);
 }
 
 TEST_F(ActionEditorTest, PlaceholdersFollowTheTriggerAndGoInAtTheCaret) {
