@@ -369,6 +369,10 @@ void TActionEditorForm::vUpdateControls() {
                EMailReceiverAddressEdit},
               bEmail);
   vSetVisible({PopUpMessageTypeLabel, PopUpMessageTypeSelect, PopUpMessageTextLabel, PopUpMessageTextMemo}, bPopup);
+  // The placeholders go into those texts; without them they would lie past
+  // the narrow window's edge, unseen but still read out.
+  PlaceholdersLabel->SetVisible(bProgram || bEmail || bPopup);
+  for (TLabel* pLabel : PlaceholderLabels) pLabel->SetVisible(bProgram || bEmail || bPopup);
   ProgramParametersMemo->SetText(m_strProgramParameters);
   EMailSubjectEdit->SetText(m_strEmailSubject);
   EMailMessageMemo->SetText(m_strEmailMessage);

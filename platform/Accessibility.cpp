@@ -604,8 +604,9 @@ QString qsFirstName(const QAccessibleInterface* pNode) {
 // controls; any other plain widget is a client area.
 //
 // It reports only what shows: a hidden window holds nothing, and a control
-// hidden in a shown one (a page's field, a port the module lacks) is not
-// among its children, so a reader neither hears nor walks it.
+// hidden in a shown one (a page's field, a port the module lacks) or placed
+// past its edge is not among its children, so a reader neither hears nor
+// walks it.
 class TContainerAccessible : public QAccessibleWidget {
  public:
   explicit TContainerAccessible(QWidget* pWidget) : QAccessibleWidget(pWidget) {}
@@ -643,13 +644,16 @@ class TContainerAccessible : public QAccessibleWidget {
 
  private:
   // The child widgets that show while the container does, in the order Qt
-  // gives them; windows and menus of their own are not children.
+  // gives them: not hidden, and not placed wholly past its edge (a module
+  // frame in the safe mode window shows its outputs only); windows and
+  // menus of their own are not children.
   QList<QWidget*> ShownChildren() const {
     QList<QWidget*> children;
     if (widget()->isWindow() && !widget()->isVisible()) return children;
     for (QObject* pObject : widget()->children()) {
       auto* pChild = qobject_cast<QWidget*>(pObject);
-      if (pChild != nullptr && !pChild->isWindow() && !pChild->isHidden() && qobject_cast<QMenu*>(pChild) == nullptr) {
+      if (pChild != nullptr && !pChild->isWindow() && !pChild->isHidden() && qobject_cast<QMenu*>(pChild) == nullptr &&
+          pChild->geometry().intersects(widget()->rect())) {
         children.append(pChild);
       }
     }

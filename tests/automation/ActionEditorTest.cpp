@@ -231,6 +231,9 @@ TEST_F(ActionEditorTest, ShowsEveryChoiceWithItsTexts) {
       EXPECT_EQ(pMemo->Visible(), pMemo == panel.pShown) << panel.iAction;
     }
     EXPECT_EQ(editor.DigitalOutputPortSelect->Enabled(), panel.iAction == 0);
+    // The placeholders stand beside the texts, past the narrow window's edge.
+    EXPECT_EQ(editor.PlaceholdersLabel->Visible(), panel.pShown != nullptr) << panel.iAction;
+    EXPECT_EQ(editor.PlaceholderLabels[0]->Visible(), panel.pShown != nullptr) << panel.iAction;
   }
   EXPECT_EQ(editor.PopUpMessageTypeSelect->ItemIndex(), 0);
 

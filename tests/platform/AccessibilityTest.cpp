@@ -206,6 +206,8 @@ TEST(AccessibilityTest, OnlyShownControlsAreReportedInTheirRoles) {
   EXPECT_EQ(pWidgetOf<QWidget>(&label)->focusPolicy(), Qt::NoFocus);
   hidden.SetVisible(true);
   EXPECT_EQ(pInterface(frame)->childCount(), 2);
+  hidden.SetLeft(frame.Width() + 10);  // placed past the frame's end
+  EXPECT_EQ(pInterface(frame)->childCount(), 1);
 }
 
 TEST(AccessibilityTest, GridsAreTablesOfCellsWithARowSelection) {

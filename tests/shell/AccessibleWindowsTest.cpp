@@ -117,7 +117,11 @@ void vCollectShown(TWinControl* pParent, std::vector<TControl*>& controls) {
   for (int i = 0; i < pParent->ControlCount(); ++i) {
     TControl* pControl = pParent->Controls(i);
     QWidget* pWidget = pWidgetOf<QWidget>(pControl);
-    if (pWidget == nullptr || !pWidget->isVisible()) continue;
+    // Placed wholly past its parent's edge, a control does not show.
+    if (pWidget == nullptr || !pWidget->isVisible() ||
+        !pWidget->parentWidget()->rect().intersects(pWidget->geometry())) {
+      continue;
+    }
     controls.push_back(pControl);
     if (auto* pChildren = dynamic_cast<TWinControl*>(pControl)) vCollectShown(pChildren, controls);
   }
