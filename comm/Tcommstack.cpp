@@ -368,10 +368,11 @@ void TCommStack::vEndPacketsOnlyOn(std::uint32_t u32ConnectionId) {
     if (std::erase(pEntry->sentOn, u32ConnectionId) == 0 || !pEntry->sentOn.empty()) continue;
     if (!pEntry->pPacket->bGetHandled()) ended.push_back(pEntry->pPacket);
   }
+  // Their data stays until they leave the list: the closed connection's
+  // thread may still be writing one of them.
   for (const TCommStackPacketRef& pPacket : ended) {
     if (pPacket->bComplete(TCommStackPacket::STATUS_TIMEOUT)) vReportSafely(pPacket.get());
     pPacket->vSetHandled(true);
-    if (const TCommStackEntry* pEntry = pFindEntry(pPacket.get())) vDropContentIfHandled(*pEntry);
   }
 }
 

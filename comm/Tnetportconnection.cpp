@@ -323,7 +323,7 @@ void TNetPortConnection::Execute() {
       continue;
     }
     if (uFlags & TCustomWinSocket::wfReadable) vReadData(*pSocket);
-    if (pSocket->Connected() && !Terminated()) vSendStep(*pSocket);
+    vSendReady(*pSocket);
   }
 }
 
@@ -335,10 +335,15 @@ TCommStackPacketRef TNetPortConnection::pTakeNextPacket() {
   return pPacket;
 }
 
-void TNetPortConnection::vSendStep(TCustomWinSocket& socket) {
+void TNetPortConnection::vSendReady(TCustomWinSocket& socket) {
+  while (socket.Connected() && !Terminated() && bSendStep(socket)) {
+  }
+}
+
+bool TNetPortConnection::bSendStep(TCustomWinSocket& socket) {
   if (!m_pSending) {
     m_pSending = pTakeNextPacket();
-    if (!m_pSending) return;
+    if (!m_pSending) return false;
     m_u8State = STATE_SEND_PACKET;
     m_strOutgoing = NetFrame::strEncodeFrame(m_pSending->strTypeName, m_pSending->strKey,
                                              m_pSending->strData, m_bCompressionOn, m_Compressor);
@@ -351,21 +356,22 @@ void TNetPortConnection::vSendStep(TCustomWinSocket& socket) {
       if (pPacket->bComplete(TCommStackPacket::STATUS_REFUSED) && pPacket->OnAnswer) {
         Synchronize([&] { pPacket->vDoStateChanged(); });
       }
-      return;
+      return true;
     }
   }
   // The rest of a frame goes out before any other frame starts.
   const int iSent = socket.SendBuf(m_strOutgoing.data() + m_szOutgoingSent,
                                    static_cast<int>(m_strOutgoing.size() - m_szOutgoingSent));
-  if (iSent <= 0) return;
+  if (iSent <= 0) return false;
   m_u32BytesSent += static_cast<std::uint32_t>(iSent);
   m_szOutgoingSent += static_cast<std::size_t>(iSent);
-  if (m_szOutgoingSent < m_strOutgoing.size()) return;
+  if (m_szOutgoingSent < m_strOutgoing.size()) return false;
   ++m_u32PacketsSent;
   TCommStackPacketRef pPacket = std::move(m_pSending);
   m_strOutgoing.clear();
   m_u8State = STATE_IDLE;
   vPacketWritten(pPacket);
+  return true;
 }
 
 void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket) {
@@ -389,17 +395,17 @@ void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket) {
 }
 
 void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
-  m_u8State = STATE_READ_DATA;
   std::array<std::uint8_t, READ_CHUNK> au8Chunk;
   String strPayload;
-  while (!Terminated()) {
-    const int iRead = socket.ReceiveBuf(au8Chunk.data(), static_cast<int>(au8Chunk.size()));
-    if (iRead <= 0) break;
+  // One read a turn: what is left waits in the socket while the loop sends.
+  const int iRead = socket.ReceiveBuf(au8Chunk.data(), static_cast<int>(au8Chunk.size()));
+  if (iRead > 0) {
     const std::uint8_t* pu8At = au8Chunk.data();
     std::size_t szLeft = static_cast<std::size_t>(iRead);
     // Frame by frame: each is handled before the next is looked at, so what
     // a frame changes (the handshake completing) holds for the next one.
     while (!Terminated()) {
+      m_u8State = STATE_READ_DATA;
       // Asked afresh for each frame: the frame before may have completed the handshake.
       const std::uint32_t u32LengthLimit =
           m_bAuthenticated ? NetFrame::MAX_FRAME_LENGTH : NetFrame::HANDSHAKE_FRAME_LENGTH;
@@ -417,8 +423,11 @@ void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
         return;
       }
       vOnFrame(strPayload);
+      // Its answers go out before the next frame is handled: replies never
+      // wait behind a read, so the queue stays short and a peer that asks
+      // faster than the desk answers is held back by TCP, not by a backlog.
+      vSendReady(socket);
     }
-    if (static_cast<std::size_t>(iRead) < au8Chunk.size()) break;
   }
   m_u8State = STATE_IDLE;
 }

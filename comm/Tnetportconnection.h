@@ -200,7 +200,11 @@ class TNetPortConnection : public TThread,
 
   // Connection thread.
   TCommStackPacketRef pTakeNextPacket();
-  void vSendStep(TCustomWinSocket& socket);
+  // Writes queued frames while the socket takes them whole; stops at the
+  // first that it takes in part (the rest goes out on a later turn first).
+  void vSendReady(TCustomWinSocket& socket);
+  // Writes (part of) one frame; true when a frame was finished or refused.
+  bool bSendStep(TCustomWinSocket& socket);
   void vPacketWritten(const TCommStackPacketRef& pPacket);
   void vReadData(TCustomWinSocket& socket);
   void vOnFrame(const String& strPayload);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -592,6 +593,37 @@ TEST_F(NetPortTest, AHandlerThatThrowsCostsOnlyItsOwnPacket) {
   EXPECT_EQ(keys[0], "NEXT");
   EXPECT_EQ(TMessageBoxRecorder::pGetInstalled()->GetTexts(), std::vector<String>{"handler failed"});
   EXPECT_TRUE(a.port.pGetConnection(0)->bGetConnected());
+}
+
+TEST_F(NetPortTest, RepliesGoOutBetweenTheRequestsOfOneRead) {
+  a.vListen();
+  TRawPeer peer(a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  a.opened[0]->vSetAuthenticated(true);
+  // As the comm stack does: each ping is answered by an acknowledge queued
+  // on its connection while the connection's thread waits.
+  std::uint32_t u32MostQueued = 0;
+  std::size_t szHandled = 0;
+  a.port.OnPacketReceived = [&](const TCommStackPacketRef& pPacket, TNetPortConnection* pConnection) {
+    u32MostQueued = std::max(u32MostQueued, pConnection->u32GetQueueCount());
+    ++szHandled;
+    pConnection->vQueuePacket(pMakePacket("ServerAck", pPacket->strKey, ""));
+  };
+  // Many requests in one go, far fewer bytes than one read takes, and their
+  // answers far fewer than the peer's socket holds unread.
+  constexpr int PINGS = 1000;
+  String strPings;
+  for (int i = 0; i < PINGS; ++i) strPings += strWire("ServerPing", IntToHex(i, 4), "");
+  ASSERT_LT(strPings.size(), 32u * 1024u);
+  peer.vSend(strPings);
+  ASSERT_TRUE(bPumpUntil([&] { return szHandled == PINGS; }));
+  // Each answer went out before the next request was handed over, instead
+  // of all of them waiting behind the whole read.
+  EXPECT_LE(u32MostQueued, 1u);
+  for (int i = 0; i < PINGS; ++i) {
+    ASSERT_EQ(peer.strReadType(), "ServerAck");
+    EXPECT_EQ(peer.LastMessage().strKey, IntToHex(i, 4));
+  }
 }
 
 TEST_F(NetPortTest, CarriesLargeFramesWhole) {
