@@ -47,7 +47,9 @@ using TNetPacketEvent = std::function<void(const TCommStackPacketRef&, TNetPortC
 // Budget: frames are handed over one at a time, each handled before the
 // next is cut from the bytes read, so a connection never holds more than one
 // read (64 KB), one frame and its message; while the desk is busy with its
-// frame, the connection reads nothing and TCP slows its peer down.
+// frame, the connection reads nothing and TCP slows its peer down. After
+// each frame handed over, it writes what the socket takes of its queue, so
+// answers go out between the requests of one read rather than after them.
 //
 // Before the handshake has completed (bGetAuthenticated), the peer is a
 // stranger: a frame longer than HANDSHAKE_FRAME_LENGTH closes the connection
