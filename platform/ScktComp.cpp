@@ -174,24 +174,25 @@ void TCustomWinSocket::vReportEnd(bool bError, TErrorEvent errorEvent, int iErro
 void TCustomWinSocket::vStartConnect() {
   const TConnectTo target = std::move(*m_pConnectTo);
   m_pConnectTo.reset();
-  auto fail = [&](TErrorEvent errorEvent, int iError) {
-    m_OpenErrorEvent = errorEvent;
-    m_iOpenError = iError != 0 ? iError : EINVAL;
-  };
   sockaddr_in remote{};
   int iLookupError = 0;
-  if (!bResolve(target.strHost, target.iPort, remote, iLookupError)) return fail(eeLookup, iLookupError);
+  if (!bResolve(target.strHost, target.iPort, remote, iLookupError)) return vKeepOpenError(eeLookup, iLookupError);
   if (!target.strBindAddress.empty()) {
     sockaddr_in local{};
-    if (!bResolve(target.strBindAddress, 0, local, iLookupError)) return fail(eeLookup, iLookupError);
-    if (bind(m_iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return fail(eeConnect, errno);
+    if (!bResolve(target.strBindAddress, 0, local, iLookupError)) return vKeepOpenError(eeLookup, iLookupError);
+    if (bind(m_iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return vKeepOpenError(eeConnect, errno);
   }
   // A connect under way is finished by Wait. One that failed at once (no
   // route, a broadcast address) leaves no reason on the socket to be read
   // later, so it is kept here.
   if (connect(m_iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
-    fail(eeConnect, errno);
+    vKeepOpenError(eeConnect, errno);
   }
+}
+
+void TCustomWinSocket::vKeepOpenError(TErrorEvent errorEvent, int iError) {
+  m_OpenErrorEvent = errorEvent;
+  m_iOpenError = iError != 0 ? iError : EINVAL;
 }
 
 unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
@@ -302,12 +303,8 @@ void TClientSocket::Open() {
   m_pSocket->OnError = OnError;
   // Failures are reported like a refused connect, from the owning thread's
   // Wait, so that every outcome of Open arrives the same way.
-  auto fail = [&](int iError) {
-    m_pSocket->m_OpenErrorEvent = eeConnect;
-    m_pSocket->m_iOpenError = iError != 0 ? iError : EINVAL;
-  };
-  if (iFd < 0) return fail(errno);
-  if (!bIsPortNumber(Port)) return fail(EINVAL);
+  if (iFd < 0) return m_pSocket->vKeepOpenError(eeConnect, errno);
+  if (!bIsPortNumber(Port)) return m_pSocket->vKeepOpenError(eeConnect, EINVAL);
   // The name look-up and the connect are the owning thread's: a slow
   // resolver never holds the GUI thread.
   m_pSocket->m_pConnectTo = std::make_unique<TCustomWinSocket::TConnectTo>(

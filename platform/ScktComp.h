@@ -113,6 +113,8 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   // Owning thread: resolves and starts the connect; a failure is kept for
   // Wait to report.
   void vStartConnect();
+  // Keeps a failure of opening (0 taken as EINVAL) for Wait to report.
+  void vKeepOpenError(TErrorEvent errorEvent, int iError);
   // Owning thread: runs call on the GUI thread; closes the socket when there
   // is none left to run it.
   void vHandOver(const std::function<void()>& call);
