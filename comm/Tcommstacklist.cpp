@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 TCommStackEntryList::TCommStackEntryList()
     : m_FreeKeys(KEY_COUNT), m_KeyAt(KEY_COUNT), m_ByKey(KEY_COUNT, nullptr) {
   for (std::uint32_t u32Key = 0; u32Key < KEY_COUNT; ++u32Key) {
@@ -71,9 +70,7 @@ String TCommStackEntryList::strAdd(std::unique_ptr<TCommStackEntry> pEntry) {
   m_KeyAt[u16Key] = m_u32FreeCount - 1;
   --m_u32FreeCount;
 
-  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-  pEntry->strKey = {HEX_DIGITS[u16Key >> 12], HEX_DIGITS[(u16Key >> 8) & 0xF], HEX_DIGITS[(u16Key >> 4) & 0xF],
-                    HEX_DIGITS[u16Key & 0xF]};
+  pEntry->strKey = IntToHex(u16Key, 4);
   pEntry->u64Order = m_u64NextOrder++;
   m_ByKey[u16Key] = pEntry.get();
   m_ByPacket[pEntry->pPacket.get()] = pEntry.get();
