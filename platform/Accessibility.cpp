@@ -203,6 +203,15 @@ void vRenameFieldsNear(const QWidget* pLabel) {
   }
 }
 
+// The interface kept for key in ids, registered by make on first use: a
+// client holds it by its id while the thing it stands for lasts.
+template <class TKey, class TMake>
+QAccessibleInterface* pKeptInterface(std::map<TKey, QAccessible::Id>& ids, const TKey& key, TMake make) {
+  QAccessible::Id& id = ids[key];
+  if (id == 0) id = QAccessible::registerAccessibleInterface(make());
+  return QAccessible::accessibleInterface(id);
+}
+
 // Something a painted control draws, with no widget and no children of its
 // own: a part of it or a cell of a grid.
 class TDrawnAccessible : public QAccessibleInterface {
@@ -347,11 +356,8 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
   QWidget* pPaintedWidget() const { return widget(); }
 
   QAccessibleInterface* pPartInterface(int iPart) const {
-    auto& id = m_Parts[iPart];
-    if (id == 0) {
-      id = QAccessible::registerAccessibleInterface(new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart));
-    }
-    return QAccessible::accessibleInterface(id);
+    return pKeptInterface(m_Parts, iPart,
+                          [&] { return new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart); });
   }
 
   QVariant currentValue() const override { return facts().qsValue.toDouble(); }
@@ -476,12 +482,8 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
 
   QAccessibleInterface* cellAt(int iRow, int iColumn) const override {
     if (iRow < 0 || iRow >= rowCount() || iColumn < 0 || iColumn >= columnCount()) return nullptr;
-    auto& id = m_Cells[{iRow, iColumn}];
-    if (id == 0) {
-      id = QAccessible::registerAccessibleInterface(
-          new TGridCellAccessible(const_cast<TGridAccessible*>(this), iColumn, iRow));
-    }
-    return QAccessible::accessibleInterface(id);
+    return pKeptInterface(m_Cells, {iRow, iColumn},
+                          [&] { return new TGridCellAccessible(const_cast<TGridAccessible*>(this), iColumn, iRow); });
   }
   QAccessibleInterface* caption() const override { return nullptr; }
   QAccessibleInterface* summary() const override { return nullptr; }
@@ -767,11 +769,8 @@ class TTabBarAccessible : public QAccessibleWidget {
   int childCount() const override { return pTabs()->count(); }
   QAccessibleInterface* child(int index) const override {
     if (index < 0 || index >= pTabs()->count()) return nullptr;
-    auto& id = m_Tabs[index];
-    if (id == 0) {
-      id = QAccessible::registerAccessibleInterface(new TTabAccessible(const_cast<TTabBarAccessible*>(this), index));
-    }
-    return QAccessible::accessibleInterface(id);
+    return pKeptInterface(m_Tabs, index,
+                          [&] { return new TTabAccessible(const_cast<TTabBarAccessible*>(this), index); });
   }
   int indexOfChild(const QAccessibleInterface* pChild) const override {
     for (const auto& [index, id] : m_Tabs) {
