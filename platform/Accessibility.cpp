@@ -674,9 +674,10 @@ class TPressableAccessible : public TContainerAccessible {
     return m_pPressable->bActs() ? QAccessible::Button : TContainerAccessible::role();
   }
   QString text(QAccessible::Text t) const override {
-    const QString qsLabel = m_pPressable->bActs() ? qsLabelBefore(widget()) : QString();
-    if (t == QAccessible::Name && !qsLabel.isEmpty()) return qsLabel;
-    if (t == QAccessible::Value && !qsLabel.isEmpty()) return widget()->accessibleName();
+    if ((t == QAccessible::Name || t == QAccessible::Value) && m_pPressable->bActs()) {
+      const QString qsLabel = qsLabelBefore(widget());
+      if (!qsLabel.isEmpty()) return t == QAccessible::Name ? qsLabel : widget()->accessibleName();
+    }
     return QAccessibleWidget::text(t);
   }
   QStringList actionNames() const override {
