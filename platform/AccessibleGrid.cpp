@@ -1,0 +1,187 @@
+// A painted grid as assistive technology reads it: a table of cells.
+#include <algorithm>
+
+#include "platform/AccessiblePainted.h"
+
+namespace {
+
+class TGridAccessible;
+
+// One cell of a painted grid; a fixed row's cells are column headers.
+class TGridCellAccessible : public TDrawnAccessible, public QAccessibleTableCellInterface {
+ public:
+  TGridCellAccessible(TGridAccessible* pGrid, int iColumn, int iRow);
+
+  bool isValid() const override;
+  QAccessibleInterface* parent() const override;
+  QString text(QAccessible::Text t) const override;
+  QRect rect() const override;
+  QAccessible::Role role() const override;
+  QAccessible::State state() const override;
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+  }
+
+  bool isSelected() const override;
+  QList<QAccessibleInterface*> columnHeaderCells() const override;
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int columnIndex() const override { return m_iColumn; }
+  int rowIndex() const override { return m_iRow; }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override;
+
+ private:
+  const TAccessibleTable* pTable() const;
+  TGridAccessible* m_pGrid;
+  int m_iColumn;
+  int m_iRow;
+};
+
+// A painted grid as a table: its cells are its children, row by row.
+class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterface {
+ public:
+  explicit TGridAccessible(TPaintedWidget* pWidget) : TPaintedAccessible(pWidget) {}
+  ~TGridAccessible() override { vForgetCells(); }
+
+  TAccessibleTable* pTable() const { return facts().pTable.get(); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return TPaintedAccessible::interface_cast(type);
+  }
+  // Its cells row by row, then the controls placed over it (the editors
+  // of a row being entered).
+  int iCellCount() const { return rowCount() * columnCount(); }
+  int childCount() const override { return iCellCount() + QAccessibleWidget::childCount(); }
+  QAccessibleInterface* child(int index) const override {
+    const int iColumns = columnCount();
+    if (index >= iCellCount()) return QAccessibleWidget::child(index - iCellCount());
+    if (index < 0 || iColumns == 0) return nullptr;
+    return cellAt(index / iColumns, index % iColumns);
+  }
+  int indexOfChild(const QAccessibleInterface* pChild) const override {
+    if (const auto* pCell = dynamic_cast<const TGridCellAccessible*>(pChild)) {
+      return pCell->rowIndex() * columnCount() + pCell->columnIndex();
+    }
+    const int iWidget = QAccessibleWidget::indexOfChild(pChild);
+    return iWidget >= 0 ? iCellCount() + iWidget : -1;
+  }
+  // Only the cell found gets an object: a log holds thousands.
+  QAccessibleInterface* childAt(int x, int y) const override {
+    if (pTable() == nullptr) return nullptr;
+    const QPoint inWidget = widget()->mapFromGlobal(QPoint(x, y));
+    for (int iRow = 0; iRow < rowCount(); ++iRow) {
+      for (int iColumn = 0; iColumn < columnCount(); ++iColumn) {
+        if (pTable()->rectCell(iColumn, iRow).contains(inWidget)) return cellAt(iRow, iColumn);
+      }
+    }
+    return nullptr;
+  }
+
+  QAccessibleInterface* cellAt(int iRow, int iColumn) const override {
+    if (iRow < 0 || iRow >= rowCount() || iColumn < 0 || iColumn >= columnCount()) return nullptr;
+    return pKeptInterface(m_Cells, {iRow, iColumn},
+                          [&] { return new TGridCellAccessible(const_cast<TGridAccessible*>(this), iColumn, iRow); });
+  }
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QString columnDescription(int iColumn) const override {
+    return pTable()->iFixedRows() > 0 ? pTable()->qsCellText(iColumn, 0) : QString();
+  }
+  QString rowDescription(int) const override { return QString(); }
+  int columnCount() const override { return pTable() != nullptr ? pTable()->iColumnCount() : 0; }
+  int rowCount() const override { return pTable() != nullptr ? pTable()->iRowCount() : 0; }
+  int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+  QList<QAccessibleInterface*> selectedCells() const override {
+    QList<QAccessibleInterface*> cells;
+    const int iRow = pTable() != nullptr ? pTable()->iSelectedRow() : -1;
+    for (int iColumn = 0; iRow >= 0 && iColumn < columnCount(); ++iColumn) {
+      if (pTable()->bCellSelected(iColumn, iRow)) cells.append(cellAt(iRow, iColumn));
+    }
+    return cells;
+  }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override {
+    if (pTable() == nullptr || pTable()->iSelectedRow() < 0) return {};
+    return {pTable()->iSelectedRow()};
+  }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int iRow) const override { return iRow >= 0 && selectedRows().contains(iRow); }
+  bool selectRow(int iRow) override { return pTable() != nullptr && pTable()->bSelectRow(iRow); }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int) override { return false; }
+  bool unselectColumn(int) override { return false; }
+  // Cells read their text by place, live: a cell that is still there keeps
+  // its object, so that a reader keeps its place while rows come and go.
+  void modelChange(QAccessibleTableModelChangeEvent*) override { vForgetCellsOutside(rowCount(), columnCount()); }
+
+ private:
+  void vForgetCells() { vForgetCellsOutside(0, 0); }
+  void vForgetCellsOutside(int iRows, int iColumns) {
+    std::erase_if(m_Cells, [iRows, iColumns](const auto& cell) {
+      const auto& [place, id] = cell;
+      if (place.first < iRows && place.second < iColumns) return false;
+      QAccessible::deleteAccessibleInterface(id);
+      return true;
+    });
+  }
+  mutable std::map<std::pair<int, int>, QAccessible::Id> m_Cells;
+};
+
+TGridCellAccessible::TGridCellAccessible(TGridAccessible* pGrid, int iColumn, int iRow)
+    : m_pGrid(pGrid), m_iColumn(iColumn), m_iRow(iRow) {}
+
+const TAccessibleTable* TGridCellAccessible::pTable() const { return m_pGrid->pTable(); }
+
+bool TGridCellAccessible::isValid() const {
+  return m_pGrid->isValid() && pTable() != nullptr && m_iRow < pTable()->iRowCount() &&
+         m_iColumn < pTable()->iColumnCount();
+}
+
+QAccessibleInterface* TGridCellAccessible::parent() const { return m_pGrid; }
+QAccessibleInterface* TGridCellAccessible::table() const { return m_pGrid; }
+
+QString TGridCellAccessible::text(QAccessible::Text t) const {
+  if ((t != QAccessible::Name && t != QAccessible::Value) || !isValid()) return QString();
+  return pTable()->qsCellText(m_iColumn, m_iRow);
+}
+
+QRect TGridCellAccessible::rect() const {
+  if (!isValid()) return QRect();
+  const QRect cell = pTable()->rectCell(m_iColumn, m_iRow);
+  if (cell.isEmpty()) return QRect();
+  return QRect(static_cast<QWidget*>(m_pGrid->object())->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+QAccessible::Role TGridCellAccessible::role() const {
+  return isValid() && m_iRow < pTable()->iFixedRows() ? QAccessible::ColumnHeader : QAccessible::Cell;
+}
+
+QAccessible::State TGridCellAccessible::state() const {
+  QAccessible::State state;
+  if (!isValid()) {
+    state.invalid = true;
+    return state;
+  }
+  state.selectable = m_iRow >= pTable()->iFixedRows();
+  state.selected = isSelected();
+  state.invisible = pTable()->rectCell(m_iColumn, m_iRow).isEmpty();
+  return state;
+}
+
+bool TGridCellAccessible::isSelected() const { return isValid() && pTable()->bCellSelected(m_iColumn, m_iRow); }
+
+QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const {
+  QList<QAccessibleInterface*> headers;
+  for (int iRow = 0; isValid() && iRow < pTable()->iFixedRows(); ++iRow) {
+    headers.append(m_pGrid->cellAt(iRow, m_iColumn));
+  }
+  return headers;
+}
+
+}  // namespace
+
+QAccessibleInterface* pNewGridAccessible(TPaintedWidget* pWidget) { return new TGridAccessible(pWidget); }

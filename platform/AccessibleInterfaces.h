@@ -1,0 +1,60 @@
+// Platform-internal: what the files of the kit's accessibility interfaces
+// share, one file for each kind of interface (painted controls and their
+// parts, grids and their cells, containers, pressable widgets, tabs,
+// sliders), and the names fields take from their labels.
+#pragma once
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QString>
+#include <map>
+
+#include "platform/AccessibilityInternal.h"
+
+class QAbstractSlider;
+class QTabBar;
+
+// Marks a widget that groups controls.
+inline constexpr const char* kGroupsControls = "groupsControls";
+
+// The caption of the label placed before the field: to its left on the same
+// line, else just above it; "" when there is none.
+QString qsLabelBefore(const QWidget* pField);
+// The caption of the label right after a lamp on its line, as a check box
+// has its caption: a legend's text, a port's name; "" when there is none.
+QString qsLabelAfter(const QWidget* pLamp);
+// The name a control without a caption of its own takes from where it
+// sits: the label before it, else the label before the panel or group that
+// holds it, else that group's title, else its window's caption.
+QString qsNameFromPlace(const QWidget* pControl);
+// A label's new caption renames the fields named after it: those beside it
+// and those in the panels beside it. Fields not yet named wait for their
+// window's show.
+void vRenameFieldsNear(const QWidget* pLabel);
+
+// The interface kept for key in ids, registered by make on first use: a
+// client holds it by its id while the thing it stands for lasts.
+template <class TKey, class TMake>
+QAccessibleInterface* pKeptInterface(std::map<TKey, QAccessible::Id>& ids, const TKey& key, TMake make) {
+  QAccessible::Id& id = ids[key];
+  if (id == 0) id = QAccessible::registerAccessibleInterface(make());
+  return QAccessible::accessibleInterface(id);
+}
+
+// Something a painted control draws, with no widget and no children of its
+// own: a part of it or a cell of a grid.
+class TDrawnAccessible : public QAccessibleInterface {
+ public:
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  void setText(QAccessible::Text, const QString&) override {}
+};
+
+// The interfaces of the kinds whose classes their own files keep.
+QAccessibleInterface* pNewGridAccessible(TPaintedWidget* pWidget);
+QAccessibleInterface* pNewPressableAccessible(QWidget* pWidget, TPressable* pPressable);
+QAccessibleInterface* pNewTabBarAccessible(QTabBar* pTabs);
+QAccessibleInterface* pNewSliderAccessible(QAbstractSlider* pSlider);

@@ -1,0 +1,139 @@
+// Platform-internal: the interface of a painted control (a lamp, a bar, a
+// picture, a diagram) and of the parts it reports (a diagram's icons).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/AccessibleInterfaces.h"
+#include "platform/QtHost.h"
+
+class TPaintedAccessible;
+
+// A part a painted control reports (an icon of a diagram), read live.
+class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterface {
+ public:
+  TPartAccessible(TPaintedAccessible* pOwner, int iIndex);
+
+  int iIndex() const { return m_iIndex; }
+  bool isValid() const override;
+  QAccessibleInterface* parent() const override;
+  QString text(QAccessible::Text t) const override;
+  QRect rect() const override;
+  QAccessible::Role role() const override { return QAccessible::Graphic; }
+  QAccessible::State state() const override;
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override;
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  TPaintedAccessible* m_pOwner;
+  int m_iIndex;
+};
+
+// A painted control: reads what its control reported, live, so that the
+// interface Qt makes once and caches never goes stale.
+class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TPaintedAccessible(TPaintedWidget* pWidget) : QAccessibleWidget(pWidget) {}
+
+  const TAccessibleFacts& facts() const { return static_cast<TPaintedWidget*>(widget())->accessible; }
+
+  bool bActs() const { return facts().bActs && facts().bActs(); }
+  bool bLamp() const { return facts().role == arIndicator || facts().role == arSwitch; }
+  QAccessible::Role role() const override;
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && bLamp() && widget()->parentWidget() != nullptr) {
+      if (QString qsName = qsLabelAfter(widget()); !qsName.isEmpty()) return qsName;
+    }
+    if (t == QAccessible::Name && !facts().qsName.isEmpty()) return facts().qsName;
+    if (t == QAccessible::Name && !widget()->accessibleName().isEmpty()) return widget()->accessibleName();
+    // A lamp, bar, picture or grid without a caption of its own is named
+    // by its place; a label's name is its caption alone.
+    if (t == QAccessible::Name && facts().role != arStaticText && facts().role != arClient) {
+      return qsNameFromPlace(widget());
+    }
+    if (t == QAccessible::Value) return facts().qsValue;
+    if (t == QAccessible::Description && !facts().qsDescription.isEmpty()) return facts().qsDescription;
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = facts().bCheckable;
+    state.checked = facts().bCheckable && facts().bChecked;
+    // A lamp that only shows a state cannot be checked by the operator.
+    state.readOnly = bLamp() && !bActs();
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface && facts().role == arProgressBar) {
+      return static_cast<QAccessibleValueInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (bActs()) names.prepend(pressAction());
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name != pressAction() || !bActs()) {
+      QAccessibleWidget::doAction(name);
+      return;
+    }
+    vSendLeftClick(widget(), QRectF(widget()->rect()).center());
+  }
+
+  // The widget's children, then the parts it reports.
+  int childCount() const override { return QAccessibleWidget::childCount() + iPartCount(); }
+  QAccessibleInterface* child(int index) const override {
+    const int iWidgets = QAccessibleWidget::childCount();
+    if (index < iWidgets) return QAccessibleWidget::child(index);
+    const int iPart = index - iWidgets;
+    return iPart < iPartCount() ? pPartInterface(iPart) : nullptr;
+  }
+  // The parts are asked for once, however many there are.
+  QAccessibleInterface* childAt(int x, int y) const override;
+  int indexOfChild(const QAccessibleInterface* pChild) const override {
+    if (const auto* pPart = dynamic_cast<const TPartAccessible*>(pChild)) {
+      return QAccessibleWidget::childCount() + pPart->iIndex();
+    }
+    return QAccessibleWidget::indexOfChild(pChild);
+  }
+  ~TPaintedAccessible() override {
+    for (const auto& [index, id] : m_Parts) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  std::vector<TAccessiblePart> parts() const {
+    return facts().parts ? facts().parts() : std::vector<TAccessiblePart>();
+  }
+  int iPartCount() const { return static_cast<int>(parts().size()); }
+  // The part at the index as the control reports it now; none when the
+  // control is gone or shows fewer parts.
+  std::optional<TAccessiblePart> part(int iIndex) const {
+    if (!isValid()) return std::nullopt;
+    std::vector<TAccessiblePart> all = parts();
+    if (iIndex >= static_cast<int>(all.size())) return std::nullopt;
+    return std::move(all[static_cast<std::size_t>(iIndex)]);
+  }
+  QWidget* pPaintedWidget() const { return widget(); }
+
+  QAccessibleInterface* pPartInterface(int iPart) const {
+    return pKeptInterface(m_Parts, iPart,
+                          [&] { return new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart); });
+  }
+
+  QVariant currentValue() const override { return facts().qsValue.toDouble(); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return facts().iMaximum; }
+  QVariant minimumValue() const override { return facts().iMinimum; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  mutable std::map<int, QAccessible::Id> m_Parts;
+};

@@ -1,0 +1,71 @@
+// Kit widgets that act when clicked, used without the mouse as buttons are.
+#include "platform/AccessibleContainer.h"
+
+namespace {
+
+// A kit widget that acts when clicked: a button while it acts, named by
+// the label before it (its caption, then, is its value).
+class TPressableAccessible : public TContainerAccessible {
+ public:
+  TPressableAccessible(QWidget* pWidget, TPressable* pPressable)
+      : TContainerAccessible(pWidget), m_pPressable(pPressable) {}
+
+  QAccessible::Role role() const override {
+    return m_pPressable->bActs() ? QAccessible::Button : TContainerAccessible::role();
+  }
+  QString text(QAccessible::Text t) const override {
+    if ((t == QAccessible::Name || t == QAccessible::Value) && m_pPressable->bActs()) {
+      const QString qsLabel = qsLabelBefore(widget());
+      if (!qsLabel.isEmpty()) return t == QAccessible::Name ? qsLabel : widget()->accessibleName();
+    }
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (m_pPressable->bActs()) names.prepend(pressAction());
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && m_pPressable->bActs()) {
+      m_pPressable->vPress();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  TPressable* m_pPressable;
+};
+
+}  // namespace
+
+QAccessibleInterface* pNewPressableAccessible(QWidget* pWidget, TPressable* pPressable) {
+  return new TPressableAccessible(pWidget, pPressable);
+}
+
+bool bIsPressKey(const QKeyEvent* pEvent) {
+  const int iKey = pEvent->key();
+  return (pEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+         (iKey == Qt::Key_Space || iKey == Qt::Key_Return || iKey == Qt::Key_Enter);
+}
+
+void vSetTabStop(QWidget* pWidget, bool bTabStop) {
+  if (bTabStop) {
+    pWidget->setFocusPolicy(Qt::StrongFocus);
+  } else if ((pWidget->focusPolicy() & Qt::TabFocus) != 0) {
+    pWidget->setFocusPolicy(Qt::ClickFocus);
+  }
+}
+
+void vDrawFocusFrame(QPainter& painter, const QWidget* pWidget) {
+  if (!pWidget->hasFocus() || (pWidget->focusPolicy() & Qt::TabFocus) == 0) return;
+  painter.save();
+  painter.resetTransform();
+  painter.setClipping(false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(pWidget->palette().color(QPalette::WindowText), 1, Qt::DotLine));
+  // At the edge, so that a round lamp's corners show it.
+  painter.drawRect(pWidget->rect().adjusted(0, 0, -1, -1));
+  painter.restore();
+}
