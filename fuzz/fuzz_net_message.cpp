@@ -5,7 +5,6 @@
 // ID, and at most the slave limit of windows is ever open.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 
 #include "comm/Tcommstack.h"
 #include "comm/Tnetport.h"
@@ -14,14 +13,12 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "fuzz/FuzzApplication.h"
-#include "fuzz/FuzzScratch.h"
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/SysUtils.h"
 #include "shell/Main.h"
 #include "slaves/TSlave.h"
 #include "tests/platform/EventPump.h"
-#include "tests/shell/ToolWindows.h"
 
 namespace {
 
@@ -83,11 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
   TApplication* pApplication = pStartFuzzApplication(pArgv);
   static TMessageBoxRecorder boxes;
   vInstallMessageBoxSeam(&boxes);
-  vSetExecutableDir(strScratchFolder("fuzz-net-message"));
-  // Held for the process's life, like the application object.
-  [[maybe_unused]] static TToolWindows* pTools = new TToolWindows();
-  pForm = new TMainForm(pApplication);
-  pForm->Show();
+  pForm = pShowFuzzMainForm(pApplication, "fuzz-net-message");
   pForm->vSetProgramId("AAAA");
   pForm->pGetCommStack()->strAdminPassword = PASSWORD;
   // Messages leave the stack at the ticks each input gives (below): handled

@@ -8,7 +8,6 @@
 // slave limit of windows is ever open.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,31 +16,21 @@
 #include "fuzz/FuzzScratch.h"
 #include "platform/Forms.h"
 #include "platform/MessageBoxRecorder.h"
-#include "platform/SysUtils.h"
 #include "shell/Main.h"
-#include "tests/shell/ToolWindows.h"
 
 namespace {
 
 TMainForm* pForm = nullptr;
-// The main window works in the program directory; libFuzzer's corpus and
-// findings are named relative to the directory it was started in.
-std::filesystem::path startDir;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv) {
-  startDir = std::filesystem::current_path();
   TApplication* pApplication = pStartFuzzApplication(pArgv);
   static TMessageBoxRecorder boxes;
   vInstallMessageBoxSeam(&boxes);
-  // No devices/COM<n> links there: stored connections fail to open.
-  vSetExecutableDir(strScratchFolder("fuzz-workspace-load"));
-  // Held for the process's life, like the application object.
-  [[maybe_unused]] static TToolWindows* pTools = new TToolWindows();
-  pForm = new TMainForm(pApplication);
-  pForm->Show();
-  std::filesystem::current_path(startDir);
+  // No devices/COM<n> links in its program directory: stored connections
+  // fail to open.
+  pForm = pShowFuzzMainForm(pApplication, "fuzz-workspace-load");
   return 0;
 }
 
@@ -76,6 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t n
   // The next input starts from an empty desk.
   pForm->vCloseAllSlaves();
   Application->ProcessMessages();
-  std::filesystem::current_path(startDir);
   return 0;
 }
