@@ -124,6 +124,13 @@ TActionListViewForm::TActionListViewForm(TComponent* owner)
   ActionListGrid->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
     ActionListGridMouseDown(sender, button, shift, x, y);
   };
+  // The keys select as a left press does: the arrows, Home and End the row
+  // they move to (as does assistive technology choosing a row), Space and
+  // Return the row the grid stands on.
+  ActionListGrid->OnSelectCell = [this](TObject*, int, int iRow, bool&) { vSelectRow(iRow); };
+  ActionListGrid->OnKeyDown = [this](TObject*, std::uint16_t& key, TShiftState) {
+    if (key == VK_SPACE || key == VK_RETURN) vSelectRow(ActionListGrid->Row());
+  };
 
   UpdateTimer = new TTimer(this);
   UpdateTimer->SetEnabled(false);
@@ -386,19 +393,24 @@ void TActionListViewForm::ActionListGridMouseDown(TObject*, TMouseButton Button,
   int iCol = -1;
   int iRow = -1;
   ActionListGrid->MouseToCell(X, Y, iCol, iRow);
-  TActionItem* pClicked = iRow >= 1 ? m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
-  if (pClicked == nullptr || Button == mbLeft) {
-    for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
-      TActionItem* pAction = m_ActionList.pGetItem(i);
-      pAction->u8Selected = 0;
-      pAction->u8Associated = 0;
-    }
+  // A right press on an action changes nothing.
+  if (Button == mbLeft || iRow < 1 || m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) == nullptr) {
+    vSelectRow(iRow);
   }
-  if (pClicked != nullptr && Button == mbLeft) {
+}
+
+void TActionListViewForm::vSelectRow(int iRow) {
+  TActionItem* pSelected = iRow >= 1 ? m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
+  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
+    TActionItem* pAction = m_ActionList.pGetItem(i);
+    pAction->u8Selected = 0;
+    pAction->u8Associated = 0;
+  }
+  if (pSelected != nullptr) {
     for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
-      m_ActionList.pGetItem(i)->vCheckAssociation(pClicked);
+      m_ActionList.pGetItem(i)->vCheckAssociation(pSelected);
     }
-    pClicked->u8Selected = 1;
+    pSelected->u8Selected = 1;
   }
   vUpdateButtons();
   ActionListGrid->Invalidate();

@@ -141,6 +141,9 @@ class TActionListViewForm : public TForm {
   void vBroadcastActionSlaves(const TActionItem* pAction);
   TMDIChild* pFindSlave(const String& strSlaveId) const;
   TActionItem* pGetFirstSelected() const;
+  // The action on the grid row becomes the one selected, with those it is
+  // associated with marked; a row without an action clears the selection.
+  void vSelectRow(int iRow);
   void vUpdateButtons();
   void vQueueBox(TMsgDlgType type, const String& strText);
   // Shows the queued boxes after the current event, from one place only.

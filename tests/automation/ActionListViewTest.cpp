@@ -160,6 +160,43 @@ TEST_F(ActionListViewTest, ClickSelectsAndAssociatesAndTheHeaderClears) {
   EXPECT_TRUE(view.CreateButton->Enabled());
 }
 
+// The keys select as a left press does: the arrows, Home and End the row
+// they move to, Space and Return the row the grid stands on.
+TEST_F(ActionListViewTest, KeysSelectAndAssociateAsAPressDoes) {
+  view.Show();
+  TMDIChild* pPump = pNewSlave("Pump");
+  TMDIChild* pValve = pNewSlave("Valve");
+  TActionItem* pA = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pDI(pPump, 1), pDO(pValve, 1));
+  TActionItem* pB = pAddAction(TRIGGER_INPUT_DOWN, TIME_TYPE_DAILY, ACTION_SHOW_POPUP, pDI(pPump, 2), nullptr);
+  TActionItem* pC = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pDI(pValve, 2), pDO(pPump, 3));
+  const std::vector<TActionItem*> actions = {pA, pB, pC};
+  struct TStep {
+    std::uint16_t u16Key;
+    bool bHeaderFirst;  // a press on the header clears the selection first
+    TActionItem* pSelected;
+  };
+  const std::vector<TStep> steps = {{VK_SPACE, false, pA}, {VK_DOWN, false, pB}, {VK_END, false, pC},
+                                    {VK_RETURN, true, pC}, {VK_UP, false, pB},   {VK_HOME, false, pA},
+                                    {VK_SPACE, true, pA}};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.u16Key);
+    if (step.bHeaderFirst) {
+      vClickRow(0);
+      ASSERT_FALSE(view.EditButton->Enabled());
+    }
+    vSimulateKey(view.ActionListGrid, step.u16Key, step.u16Key == VK_SPACE ? ' ' : 0);
+    for (const TActionItem* pAction : actions) EXPECT_EQ(pAction->u8Selected, pAction == step.pSelected ? 1 : 0);
+    EXPECT_TRUE(view.EditButton->Enabled());
+    EXPECT_TRUE(view.DeleteButton->Enabled());
+  }
+  // Associated as by a press: the first action shares its event slave with the second.
+  EXPECT_EQ(pB->u8Associated, 1);
+  EXPECT_EQ(pC->u8Associated, 0);
+  view.DeleteButtonClick(view.DeleteButton);
+  EXPECT_EQ(view.pGetActionList()->u32GetCount(), 2u);
+  EXPECT_EQ(view.pGetActionList()->pGetItem(0), pB);
+}
+
 TEST_F(ActionListViewTest, DeleteTakesEverySelectedActionAndKeepsSharedPortsAutomated) {
   view.Show();
   TMDIChild* pPump = pNewSlave("Pump");

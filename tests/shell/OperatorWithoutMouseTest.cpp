@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "automation/Form_VexonRouteList.h"
+#include "automation/Form_actioneditor.h"
+#include "automation/Form_actionlistview.h"
 #include "automation/Form_sendemail.h"
 #include "components/Drawpanel.h"
 #include "components/Led.h"
@@ -426,6 +428,35 @@ TEST_F(OperatorWithoutMouseTest, AMapIconIsReadSelectedMovedAndDeleted) {
   pMap->UpdaterTimer(nullptr);
   EXPECT_EQ(pMap->MapView->u32GetIconCount(), 0u);
   pMap->Hide();
+}
+
+// An action row is chosen in the grid by the keys, then edited and
+// deleted by the buttons, reached by Tab.
+TEST_F(OperatorWithoutMouseTest, AnActionIsChosenEditedAndDeletedFromTheKeyboard) {
+  TActionListViewForm* pList = ActionListViewForm;
+  for (const std::uint8_t u8Trigger : {TRIGGER_NO_RESPONSE_ON, TRIGGER_NO_RESPONSE_OFF}) {
+    auto* pAction = new TActionItem();
+    pAction->u8EventTriggerType = u8Trigger;
+    pAction->strActionItemId = pList->pGetActionList()->strAddItem(pAction, "");
+  }
+  pList->Show();
+  ASSERT_TRUE(bTabTo(pList->ActionListGrid));
+  vKey(pWidget(pList), Qt::Key_Space);
+  vKey(pWidget(pList), Qt::Key_Down);
+  EXPECT_EQ(pList->pGetActionList()->pGetItem(1)->u8Selected, 1);
+  bool bEdited = false;
+  TModalDriver editor([] { return ActionEditorForm->Visible(); }, [&] {
+    bEdited = ActionEditorForm->EventTriggerTypeSelect->ItemIndex() == TRIGGER_NO_RESPONSE_OFF - 1;
+    ActionEditorForm->CancelButton->Click();
+  });
+  ASSERT_TRUE(bTabTo(pList->EditButton));
+  vKey(pWidget(pList), Qt::Key_Space);
+  EXPECT_TRUE(bEdited);
+  ASSERT_TRUE(bTabTo(pList->DeleteButton));
+  vKey(pWidget(pList), Qt::Key_Space);
+  ASSERT_EQ(pList->pGetActionList()->u32GetCount(), 1u);
+  EXPECT_EQ(pList->pGetActionList()->pGetItem(0)->u8EventTriggerType, TRIGGER_NO_RESPONSE_ON);
+  pList->Hide();
 }
 
 // "Select time": the arrows are no Tab stops, the arrow keys move a field,
