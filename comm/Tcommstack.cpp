@@ -12,6 +12,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/ExtCtrls.h"
+#include "platform/ScktComp.h"
 
 namespace {
 
@@ -514,8 +515,9 @@ void TCommStack::vOnServerList(TCommStackPacket* pList) {
     if (strAddress.empty() || m_pNetPort->bIsConnectedTo(strAddress)) continue;
     // A name would be looked up, and a peer's names could keep the
     // resolver busy for its time-out, entry by entry.
-    if (!bIsNumericAddress(strAddress)) {
-      vAddLog("Server list from " + pList->strSourceAddress + ": " + strAddress + " ignored, not a numeric address");
+    if (!bIsNumericIPv4Address(strAddress)) {
+      vAddLog("Server list from " + pList->strSourceAddress + ": " + strAddress +
+              " ignored, not a numeric IPv4 address");
       continue;
     }
     m_pNetPort->vConnectTo(strAddress);

@@ -153,7 +153,7 @@ void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket
   if (bRefuses(strAddress) || !bMakeRoomForStrangerFrom(strAddress)) return;
   auto pConnection = pCreateConnection(pSocket);
   pConnection->vSetType(TNetPortConnection::TYPE_ACCEPTED);
-  pConnection->vSetHandshakeDeadline(Now() +
+  pConnection->vSetHandshakeDeadline(MonotonicNow() +
                                      std::chrono::seconds(u32HandshakeSeconds));
   m_Connections.strAddItem(pConnection.get(), pConnection->strGetName());
   m_pStrangerTimer->SetEnabled(true);
@@ -193,13 +193,13 @@ bool TNetPort::bAdmitPassword(const TNetPortConnection& connection, const String
 
 bool TNetPort::bRefuses(const String& strAddress) const {
   const auto found = m_Denials.find(strAddress);
-  return found != m_Denials.end() && Now() < found->second.refusedUntil;
+  return found != m_Denials.end() && MonotonicNow() < found->second.refusedUntil;
 }
 
 void TNetPort::vRefuse(const TNetPortConnection& connection, const String& strWhat) {
   const String strAddress = connection.strGetRemoteAddress();
-  const auto now = Now();
-  vPruneDenials(now);
+  const auto now = MonotonicNow();
+  vPruneDenials(now, strAddress);
   TDenials& denials = m_Denials[strAddress];
   ++denials.u32Count;
   denials.lastDenial = now;
@@ -227,9 +227,10 @@ void TNetPort::vRefuse(const TNetPortConnection& connection, const String& strWh
   }
 }
 
-void TNetPort::vPruneDenials(std::chrono::steady_clock::time_point now) {
+void TNetPort::vPruneDenials(std::chrono::steady_clock::time_point now, const String& strCounted) {
   std::erase_if(m_Denials, [&](const auto& entry) { return now - entry.second.lastDenial >= FORGIVEN_AFTER; });
-  while (m_Denials.size() >= MAX_DENIAL_RECORDS) {
+  if (m_Denials.contains(strCounted)) return;
+  while (!m_Denials.empty() && m_Denials.size() >= u32MaxDenialRecords) {
     const auto oldest = std::min_element(m_Denials.begin(), m_Denials.end(), [](const auto& a, const auto& b) {
       return a.second.lastDenial < b.second.lastDenial;
     });
@@ -238,7 +239,7 @@ void TNetPort::vPruneDenials(std::chrono::steady_clock::time_point now) {
 }
 
 void TNetPort::vCloseOverdueStrangers() {
-  const auto now = Now();
+  const auto now = MonotonicNow();
   // Taken first: each close changes the list.
   std::vector<std::uint32_t> overdue;
   bool bStrangersLeft = false;

@@ -145,9 +145,15 @@ class TNetPort {
   std::uint32_t u32MaxStrangersFromAddress = 8;
   std::uint32_t u32RefusalBaseMs = 1000;
   std::uint32_t u32RefusalMaxSeconds = 256;
+  // The addresses whose refusals are remembered at most, so that many
+  // addresses cannot grow the table.
+  std::uint32_t u32MaxDenialRecords = 4096;
   static constexpr std::chrono::hours FORGIVEN_AFTER{1};
-  // The clock of handshake deadlines and refusals; tests set their own.
-  std::function<std::chrono::steady_clock::time_point()> Now = [] { return std::chrono::steady_clock::now(); };
+  // The monotonic clock of handshake deadlines and refusals (never the wall
+  // clock, which the operator may set); tests set their own.
+  std::function<std::chrono::steady_clock::time_point()> MonotonicNow = [] {
+    return std::chrono::steady_clock::now();
+  };
   // A line for the comm stack's log.
   std::function<void(const String&)> OnLog;
 
@@ -179,10 +185,10 @@ class TNetPort {
   // Refuses the connection's address for its next doubled time, logs how
   // long and after what, and closes the address's other strangers.
   void vRefuse(const TNetPortConnection& connection, const String& strWhat);
-  // Forgets what an hour has passed over, and the oldest records past
-  // MAX_DENIAL_RECORDS, so that many addresses cannot grow the table.
-  void vPruneDenials(std::chrono::steady_clock::time_point now);
-  static constexpr std::size_t MAX_DENIAL_RECORDS = 4096;
+  // Forgets what an hour has passed over and, when a record for the address
+  // about to be counted would pass u32MaxDenialRecords, the oldest of the
+  // others: the address being counted keeps its doubling.
+  void vPruneDenials(std::chrono::steady_clock::time_point now, const String& strCounted);
 
   TXMLFile* m_pSettingsTree = nullptr;
   std::unordered_map<String, TDenials> m_Denials;

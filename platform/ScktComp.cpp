@@ -74,6 +74,11 @@ bool bIsPortNumber(int iPort) { return iPort >= 0 && iPort <= 65535; }
 
 }  // namespace
 
+bool bIsNumericIPv4Address(const String& strAddress) {
+  in_addr address{};
+  return inet_pton(AF_INET, strAddress.c_str(), &address) == 1;
+}
+
 THostResolver SetHostResolver(THostResolver resolver) {
   THostResolver previous = std::move(ResolverInUse());
   ResolverInUse() = resolver ? std::move(resolver) : THostResolver(iGetAddrInfo);

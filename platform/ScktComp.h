@@ -30,6 +30,11 @@ using THostResolver = std::function<int(const String& strHost, in_addr& address)
 // returns the one it replaced. For tests; set it while no socket connects.
 THostResolver SetHostResolver(THostResolver resolver);
 
+// Whether the text is an IPv4 address in dotted decimal ("192.0.2.7"), the
+// only kind of address the sockets dial without a look-up: they are IPv4
+// only, so an IPv6 address could never be dialled.
+bool bIsNumericIPv4Address(const String& strAddress);
+
 // The error events of the class library, in its order.
 enum TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
 

@@ -1,6 +1,5 @@
 #include "platform/SysUtils.h"
 
-#include <arpa/inet.h>
 #include <malloc.h>
 
 #include <cerrno>
@@ -14,11 +13,6 @@
 void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void vReturnFreedMemory() { malloc_trim(0); }
-
-bool bIsNumericAddress(const String& address) {
-  unsigned char au8Address[sizeof(in6_addr)];
-  return inet_pton(AF_INET, address.c_str(), au8Address) == 1 || inet_pton(AF_INET6, address.c_str(), au8Address) == 1;
-}
 
 namespace {
 

@@ -42,8 +42,6 @@ void Sleep(std::uint32_t ms);
 // them for reuse otherwise, so a process that once held large messages
 // would stay that large. Costs a walk over the heap: call it seldom.
 void vReturnFreedMemory();
-// A numeric IPv4 or IPv6 address, which connecting uses without a look-up.
-bool bIsNumericAddress(const String& address);
 
 // ---- Files and directories ('/' separates path parts) ----------------------
 

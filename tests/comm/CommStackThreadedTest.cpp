@@ -842,17 +842,20 @@ TEST_F(SessionTest, AServerListDialsNumericAddressesOnlyUpToTheCap) {
     if (a.net().u32GetConnectionCount() > u32Listed) ++u32Dialled;
     u32Listed = a.net().u32GetConnectionCount();
   };
-  a.net().u32MaxStrangers = 3;
+  a.net().u32MaxStrangers = 4;
   String strList;
-  for (const char* pszAddress : {"no.such.host.invalid", "127.0.0.7", "localhost", "127.0.0.8"}) {
+  // The sockets dial IPv4 only: an IPv6 address is no more dialled than a name.
+  for (const char* pszAddress : {"no.such.host.invalid", "127.0.0.7", "::1", "localhost", "127.0.0.8"}) {
     strList += "<CONNECTION>\r\n\t<ADDRESS>" + String(pszAddress) + "</ADDRESS>\r\n\t<PORT>1</PORT>\r\n</CONNECTION>\r\n";
   }
   peer.vSendMessage("ServerServerList", "S001", strList);
   ASSERT_EQ(peer.strReadType(), "ServerAck");
   ASSERT_TRUE(bPumpUntil([&] { return a.bLogHasPrefix("Server list from 127.0.0.1 cut"); }));
-  EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1 cut to its first 3 entries"));
-  EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1: no.such.host.invalid ignored, not a numeric address"));
-  EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1: localhost ignored, not a numeric address"));
+  EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1 cut to its first 4 entries"));
+  for (const char* pszIgnored : {"no.such.host.invalid", "::1", "localhost"}) {
+    EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1: " + String(pszIgnored) + " ignored, not a numeric IPv4 address"))
+        << pszIgnored;
+  }
   EXPECT_EQ(u32Dialled, 1u);  // 127.0.0.7
   a.net().OnConnectionListChanged = nullptr;
 }

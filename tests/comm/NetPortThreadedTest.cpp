@@ -494,7 +494,7 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
 
 TEST_F(NetPortTest, AStrangerIsHeardOnlyAsFarAsTheHandshakeNeeds) {
   auto now = std::chrono::steady_clock::now();
-  a.port.Now = [&] { return now; };
+  a.port.MonotonicNow = [&] { return now; };
   std::vector<String> log;
   a.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
   a.vListen();
@@ -767,7 +767,7 @@ TEST_F(NetPortTest, ANewcomerTakesTheOldestStrangersPlaceAndOneAddressKeepsItsCa
 TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
   // The port's own clock, moved by the test: no waiting, however busy the machine.
   auto now = std::chrono::steady_clock::now();
-  a.port.Now = [&] { return now; };
+  a.port.MonotonicNow = [&] { return now; };
   std::vector<String> log;
   a.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
   a.vListen();
@@ -831,6 +831,33 @@ TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
   now += TNetPort::FORGIVEN_AFTER;
   EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
   EXPECT_EQ(log.back(), line(1, 1));
+}
+
+TEST_F(NetPortTest, AFullTableOfRefusalsMakesRoomFromOtherAddressesThanTheOneItCounts) {
+  auto now = std::chrono::steady_clock::now();
+  a.port.MonotonicNow = [&] { return now; };
+  std::vector<String> log;
+  a.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
+  a.port.u32MaxDenialRecords = 2;
+  a.vListen();
+  std::vector<std::unique_ptr<TRawPeer>> peers;
+  for (const char* pszAddress : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    peers.push_back(pPeerFrom(pszAddress, a.iPort()));
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == peers.size(); })) << pszAddress;
+  }
+  const auto deny = [&](std::size_t szConnection) {
+    EXPECT_FALSE(a.port.bAdmitPassword(*a.opened[szConnection], "wrong", "secret"));
+    now += std::chrono::seconds(a.port.u32RefusalMaxSeconds);  // past any refusal, long before forgiving
+    return log.back().substr(log.back().find(" after "));
+  };
+  EXPECT_EQ(deny(0), " after a wrong password (refused 1 time)");
+  EXPECT_EQ(deny(1), " after a wrong password (refused 1 time)");
+  // The table is full and 127.0.0.2's record the oldest: it is the one
+  // counted, so it stays, and its refusal doubles.
+  EXPECT_EQ(deny(0), " after a wrong password (refused 2 times)");
+  // A new address makes room from the oldest other record, 127.0.0.3's.
+  EXPECT_EQ(deny(2), " after a wrong password (refused 1 time)");
+  EXPECT_EQ(deny(0), " after a wrong password (refused 3 times)");
 }
 
 TEST(PasswordTest, ComparesWholeTextsOnly) {

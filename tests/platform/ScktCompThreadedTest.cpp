@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "EventPump.h"
@@ -84,6 +85,16 @@ void vConnectAndServe(TClientSocket& client, TRecord& record, const String& strH
 }
 
 const std::vector<String> kConnectError{"client error " + IntToStr(static_cast<int>(eeConnect))};
+
+// What the sockets dial without a look-up: IPv4 in dotted decimal, nothing else.
+TEST(ScktCompTest, NumericIPv4AddressesAreDottedDecimalOnly) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true}, {"192.0.2.255", true}, {"0.0.0.0", true},   {"::1", false},
+      {"2001:db8::7", false}, {"::ffff:127.0.0.1", false}, {"256.0.0.1", false}, {"127.1", false},
+      {"127.0.0.1 ", false}, {"localhost", false}, {"", false}, {"127.0.0.01", false},
+  };
+  for (const auto& [pszAddress, bNumeric] : cases) EXPECT_EQ(bIsNumericIPv4Address(pszAddress), bNumeric) << pszAddress;
+}
 
 TEST(ScktCompTest, ConnectsEchoesAndDisconnectsOnce) {
   TRecord record;
