@@ -198,6 +198,10 @@ bool TNetPort::bRefuses(const String& strAddress) const {
 
 void TNetPort::vRefuse(const TNetPortConnection& connection, const String& strWhat) {
   const String strAddress = connection.strGetRemoteAddress();
+  if (connection.u8GetType() != TNetPortConnection::TYPE_ACCEPTED) {
+    if (OnLog) OnLog("Closed the connection to " + strAddress + " after " + strWhat);
+    return;
+  }
   const auto now = MonotonicNow();
   vPruneDenials(now, strAddress);
   TDenials& denials = m_Denials[strAddress];

@@ -183,7 +183,9 @@ class TNetPort {
     std::chrono::steady_clock::time_point refusedUntil;
   };
   // Refuses the connection's address for its next doubled time, logs how
-  // long and after what, and closes the address's other strangers.
+  // long and after what, and closes the address's other strangers. A
+  // connection this program dialled is no stranger: its peer's address is
+  // never refused for it (it has not come in), the log tells why it closed.
   void vRefuse(const TNetPortConnection& connection, const String& strWhat);
   // Forgets what an hour has passed over and, when a record for the address
   // about to be counted would pass u32MaxDenialRecords, the oldest of the

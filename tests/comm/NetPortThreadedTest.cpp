@@ -541,6 +541,28 @@ TEST_F(NetPortTest, AStrangerIsHeardOnlyAsFarAsTheHandshakeNeeds) {
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
 }
 
+// A PC this one dialled is no stranger: before its grant it is held to what
+// a handshake needs all the same, but going past it only closes the
+// connection; its address still comes in.
+TEST_F(NetPortTest, ADialledPeerThatSendsTooMuchBeforeItsGrantIsClosedAndItsAddressNotRefused) {
+  std::vector<String> log;
+  b.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
+  TRawListener listener;
+  b.port.vSetPortNumber(static_cast<std::uint32_t>(listener.iPort()));
+  b.port.vConnectTo(LOOPBACK);
+  TRawPeer peer(TRawPeer::TAccepted{}, listener.iAccept());
+  ASSERT_TRUE(bPumpUntil([&] { return b.opened.size() == 1; }));
+  peer.vSend(strFrameHeader(NetFrame::HANDSHAKE_FRAME_LENGTH + 1) + String(NetFrame::HANDSHAKE_FRAME_LENGTH + 1, 'x'));
+  EXPECT_TRUE(peer.bWaitEnded());
+  ASSERT_TRUE(bPumpUntil([&] { return b.port.u32GetConnectionCount() == 0; }));
+  EXPECT_FALSE(b.port.bRefuses(LOOPBACK));
+  EXPECT_EQ(log, std::vector<String>{"Closed the connection to 127.0.0.1 after a frame too long for the handshake"});
+  b.vListen();
+  TRawPeer incoming(b.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return b.opened.size() == 2; }));
+  EXPECT_FALSE(incoming.bWaitEnded(std::chrono::milliseconds(50)));
+}
+
 TEST_F(NetPortTest, WhatFollowsTheGrantInOneReadCountsAsAuthenticated) {
   // The other end accepts, grants and sends its requests straight after the
   // grant, as a real peer does.
