@@ -503,9 +503,9 @@ void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connec
 void TCommStack::vOnServerList(TCommStackPacket* pList) {
   TXMLFile tree;
   tree.vSetAsText(pList->strData);
-  // A longer list than that is no mesh of real PCs; each entry would cost a
-  // connection and its thread.
-  const std::uint32_t u32Count = std::min(tree.u32GetNodeCount(), m_pNetPort->u32MaxStrangers);
+  // A list longer than the connections the port opens from lists in all is
+  // no mesh of real PCs, and could not be dialled anyway.
+  const std::uint32_t u32Count = std::min(tree.u32GetNodeCount(), m_pNetPort->u32MaxConnectionsFromLists);
   if (u32Count < tree.u32GetNodeCount()) {
     vAddLog("Server list from " + pList->strSourceAddress + " cut to its first " + IntToStr(u32Count) + " entries");
   }
@@ -519,6 +519,11 @@ void TCommStack::vOnServerList(TCommStackPacket* pList) {
       vAddLog("Server list from " + pList->strSourceAddress + ": " + strAddress +
               " ignored, not a numeric IPv4 address");
       continue;
+    }
+    if (!m_pNetPort->bMayConnectTo(strAddress)) {
+      vAddLog("Server list from " + pList->strSourceAddress + ": " + strAddress + " and the rest not dialled, " +
+              IntToStr(m_pNetPort->u32MaxConnectionsFromLists) + " connections from peers' lists open already");
+      return;
     }
     m_pNetPort->vConnectTo(strAddress);
   }

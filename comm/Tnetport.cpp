@@ -110,9 +110,19 @@ void TNetPort::vConnectTo(const String& strAddress) {
   const String strPort = IntToStr(m_u32PortNumber);
   if (TNetPortConnection* pConnection = pFindConnection(strAddress)) {
     pConnection->vOpen(strAddress, strPort);
-  } else {
-    vOpenNewConnection(strAddress, strPort);
+  } else if (bMayConnectTo(strAddress)) {
+    vDial(strAddress, strPort, false);
   }
+}
+
+bool TNetPort::bMayConnectTo(const String& strAddress) const {
+  if (pFindConnection(strAddress) != nullptr) return true;
+  std::uint32_t u32FromLists = 0;
+  for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
+    const TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (pConnection->u8GetType() == TNetPortConnection::TYPE_OPENED && !pConnection->bAskedByOperator) ++u32FromLists;
+  }
+  return u32FromLists < u32MaxConnectionsFromLists;
 }
 
 std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
@@ -141,8 +151,13 @@ std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
 }
 
 void TNetPort::vOpenNewConnection(const String& strAddress, const String& strPort) {
+  vDial(strAddress, strPort, true);
+}
+
+void TNetPort::vDial(const String& strAddress, const String& strPort, bool bAskedByOperator) {
   auto pConnection = pCreateConnection(nullptr);
   pConnection->vSetType(TNetPortConnection::TYPE_OPENED);
+  pConnection->bAskedByOperator = bAskedByOperator;
   m_Connections.strAddItem(pConnection.get(), pConnection->strGetName());
   pConnection->vOpen(strAddress, strPort);
 }
@@ -265,7 +280,13 @@ void TNetPort::vCloseOverdueStrangers() {
 
 void TNetPort::vOnConnectionError(TNetPortConnection* pConnection) {
   vFire(OnSocketError, pConnection);
-  NorvaBase::vShowErrorMessage(strSocketErrorText(pConnection->u8GetErrorKind()));
+  const String strError = strSocketErrorText(pConnection->u8GetErrorKind());
+  if (pConnection->bAskedByOperator) {
+    NorvaBase::vShowErrorMessage(strError);
+  } else if (OnLog) {
+    const bool bAccepted = pConnection->u8GetType() == TNetPortConnection::TYPE_ACCEPTED;
+    OnLog((bAccepted ? "Connection from " : "Connection to ") + pConnection->strGetRemoteAddress() + ": " + strError);
+  }
   pConnection->vClose();
   vDeleteConnection(pConnection);
 }

@@ -61,12 +61,19 @@ class TNetPort {
   // Closes every connection, stops listening, fires listener closed.
   void vClose();
   void vCloseAllConnections();
-  // Connects to the address on the port number: an existing connection to
-  // that address that is not connected connects again, else a new one.
+  // Connects, on the program's own account (for a peer's server list), to
+  // the address on the port number: an existing connection to that address
+  // that is not connected connects again, else a new one while
+  // bMayConnectTo allows it. Its failures go to the log.
   void vConnectTo(const String& strAddress);
-  // A new outgoing connection (type 2), listed at once, that starts
-  // connecting to the address and port text; a failed connect is reported
-  // like any socket error and drops the connection.
+  // Whether vConnectTo may connect to the address: it has a connection
+  // already, or fewer than u32MaxConnectionsFromLists connections opened on
+  // the program's own account are listed.
+  bool bMayConnectTo(const String& strAddress) const;
+  // A new outgoing connection (type 2) that the operator asked for, listed
+  // at once, that starts connecting to the address and port text; a failed
+  // connect is shown in a box like any of its socket errors and drops the
+  // connection.
   void vOpenNewConnection(const String& strAddress, const String& strPort);
 
   // Clears the packet's remote flag and queues it on every connection whose
@@ -143,6 +150,9 @@ class TNetPort {
   std::uint32_t u32HandshakeSeconds = 5;
   std::uint32_t u32MaxStrangers = 128;
   std::uint32_t u32MaxStrangersFromAddress = 8;
+  // Peers' server lists may have the program dial any address; this many
+  // connections it opened on its own are listed at most.
+  std::uint32_t u32MaxConnectionsFromLists = 128;
   std::uint32_t u32RefusalBaseMs = 1000;
   std::uint32_t u32RefusalMaxSeconds = 256;
   // The addresses whose refusals are remembered at most, so that many
@@ -161,6 +171,11 @@ class TNetPort {
   std::shared_ptr<TNetPortConnection> pCreateConnection(
       const std::shared_ptr<TCustomWinSocket>& pSocket);
   void vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket);
+  // A new outgoing connection (type 2), listed, connecting.
+  void vDial(const String& strAddress, const String& strPort, bool bAskedByOperator);
+  // Shows a failure of a connection the operator asked for in a box, logs
+  // any other's (one box per address of a peer's list would hold the desk),
+  // and drops the connection.
   void vOnConnectionError(TNetPortConnection* pConnection);
   // Index of the connection object in the list; the count when not listed.
   std::uint32_t u32IndexOf(const TNetPortConnection* pConnection) const;

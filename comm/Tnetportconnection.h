@@ -163,6 +163,9 @@ class TNetPortConnection : public TThread,
 
   // Local address outgoing connections are made from; empty: the system's choice.
   String strBindAddress;
+  // The operator asked for this connection (GUI thread): only its failures
+  // are shown in a box, the others' are logged.
+  bool bAskedByOperator = false;
 
   // Fire on the GUI thread while bound and u8EventsEnabled is 1.
   TNetConnectionEvent OnOpened;

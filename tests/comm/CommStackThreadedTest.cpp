@@ -828,7 +828,7 @@ TEST_F(SessionTest, AHandledPacketKeepsOnlyItsRow) {
 
 // A peer's server list is dialled entry by entry: numeric addresses only,
 // as a peer could set the resolver to work for each name, and no more entries than
-// the net port holds handshakes at once.
+// the net port opens from lists in all.
 TEST_F(SessionTest, AServerListDialsNumericAddressesOnlyUpToTheCap) {
   TRawPeer peer(a.net().iGetListenerPort());
   ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
@@ -842,7 +842,7 @@ TEST_F(SessionTest, AServerListDialsNumericAddressesOnlyUpToTheCap) {
     if (a.net().u32GetConnectionCount() > u32Listed) ++u32Dialled;
     u32Listed = a.net().u32GetConnectionCount();
   };
-  a.net().u32MaxStrangers = 4;
+  a.net().u32MaxConnectionsFromLists = 4;
   String strList;
   // The sockets dial IPv4 only: an IPv6 address is no more dialled than a name.
   for (const char* pszAddress : {"no.such.host.invalid", "127.0.0.7", "::1", "localhost", "127.0.0.8"}) {
@@ -857,6 +857,49 @@ TEST_F(SessionTest, AServerListDialsNumericAddressesOnlyUpToTheCap) {
         << pszIgnored;
   }
   EXPECT_EQ(u32Dialled, 1u);  // 127.0.0.7
+  a.net().OnConnectionListChanged = nullptr;
+}
+
+// What the program dials on its own from peers' lists is capped in all, and
+// its failures are logged: a box for each dead address would hold the desk
+// for connections the operator never asked for.
+TEST_F(SessionTest, PeersListsOfDeadAddressesOpenNoBoxAndAtMostTheCapOfConnectionsInAll) {
+  TRawPeer peer(a.net().iGetListenerPort());
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
+  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
+    ASSERT_EQ(peer.strReadType(), pszType);
+  }
+  // Two PCs that take the connection and never speak, on the port the
+  // program dials; nobody listens on 127.0.5.x there.
+  const int iPort = iFreeServerPort();
+  TRawListener silent1("127.0.6.1", iPort), silent2("127.0.6.2", iPort);
+  a.net().vSetPortNumber(static_cast<std::uint32_t>(iPort));
+  a.net().u32MaxConnectionsFromLists = 3;
+  std::uint32_t u32Listed = a.net().u32GetConnectionCount();
+  std::uint32_t u32Dialled = 0;
+  a.net().OnConnectionListChanged = [&] {
+    if (a.net().u32GetConnectionCount() > u32Listed) ++u32Dialled;
+    u32Listed = a.net().u32GetConnectionCount();
+  };
+  const auto list = [](std::initializer_list<const char*> addresses) {
+    String strList;
+    for (const char* pszAddress : addresses) {
+      strList += "<CONNECTION>\r\n\t<ADDRESS>" + String(pszAddress) + "</ADDRESS>\r\n\t<PORT>1</PORT>\r\n</CONNECTION>\r\n";
+    }
+    return strList;
+  };
+  peer.vSendMessage("ServerServerList", "S001", list({"127.0.6.1", "127.0.6.2"}));
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_TRUE(bPumpUntil([&] { return a.net().bIsConnectedTo("127.0.6.1") && a.net().bIsConnectedTo("127.0.6.2"); }));
+  peer.vSendMessage("ServerServerList", "S002", list({"127.0.5.1", "127.0.5.2", "127.0.5.3"}));
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  const String strError = "Socket Error: 'Cannot open socket connection'!";
+  ASSERT_TRUE(bPumpUntil([&] { return a.bLogHas("Connection to 127.0.5.1: " + strError); }));
+  EXPECT_EQ(u32Dialled, 3u);
+  EXPECT_TRUE(a.bLogHas(
+      "Server list from 127.0.0.1: 127.0.5.2 and the rest not dialled, 3 connections from peers' lists open already"));
+  EXPECT_FALSE(a.bLogHasPrefix("Connection to 127.0.5.2"));
+  EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
   a.net().OnConnectionListChanged = nullptr;
 }
 

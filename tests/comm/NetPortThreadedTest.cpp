@@ -323,20 +323,35 @@ TEST_F(NetPortTest, ANameIsLookedUpOffTheGuiThreadWhichRunsOnMeanwhile) {
   EXPECT_EQ(b.opened[0]->strGetRemoteAddress(), LOOPBACK);
 }
 
+// A failed connect is shown in a box only when the operator asked for the
+// connection; one the program opened on its own is logged.
 TEST_F(NetPortTest, ReportsAFailedConnectAndForgetsTheConnection) {
   // A port that nobody listens on: take a free one and let it go.
   a.vListen();
   const int iPort = a.iPort();
   a.port.vClose();
-  std::vector<TNetPortConnection*> errors;
-  b.port.OnSocketError = [&](TNetPortConnection* pConnection) { errors.push_back(pConnection); };
-  b.port.vSetPortNumber(static_cast<std::uint32_t>(iPort));
-  b.port.vConnectTo(LOOPBACK);
-  ASSERT_TRUE(bPumpUntil([&] { return b.port.u32GetConnectionCount() == 0; }));
-  EXPECT_EQ(errors.size(), 1u);
-  EXPECT_EQ(TMessageBoxRecorder::pGetInstalled()->GetTexts(),
-            std::vector<String>{"Socket Error: 'Cannot open socket connection'!"});
-  EXPECT_TRUE(b.opened.empty());
+  const String strError = "Socket Error: 'Cannot open socket connection'!";
+  for (const bool bAskedByOperator : {true, false}) {
+    SCOPED_TRACE(bAskedByOperator);
+    TMessageBoxRecorder::pGetInstalled()->vReset();
+    TListeningPort dialler;
+    std::vector<String> log;
+    dialler.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
+    std::vector<TNetPortConnection*> errors;
+    dialler.port.OnSocketError = [&](TNetPortConnection* pConnection) { errors.push_back(pConnection); };
+    dialler.port.vSetPortNumber(static_cast<std::uint32_t>(iPort));
+    if (bAskedByOperator) {
+      dialler.port.vOpenNewConnection(LOOPBACK, IntToStr(iPort));
+    } else {
+      dialler.port.vConnectTo(LOOPBACK);
+    }
+    ASSERT_TRUE(bPumpUntil([&] { return dialler.port.u32GetConnectionCount() == 0; }));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(TMessageBoxRecorder::pGetInstalled()->GetTexts(),
+              bAskedByOperator ? std::vector<String>{strError} : std::vector<String>{});
+    EXPECT_EQ(log, bAskedByOperator ? std::vector<String>{} : std::vector<String>{"Connection to 127.0.0.1: " + strError});
+    EXPECT_TRUE(dialler.opened.empty());
+  }
 }
 
 TEST_F(NetPortTest, ListeningOnABusyPortThrows) {

@@ -149,12 +149,14 @@ class TRawPeer {
   NetFrame::TMessage m_LastMessage;
 };
 
-// Listens on 127.0.0.1 (a free port) and accepts one connection.
+// Listens on the loopback address and port (by default 127.0.0.1 and a
+// free port) and accepts one connection.
 class TRawListener {
  public:
-  TRawListener() {
+  explicit TRawListener(const char* pszAddress = "127.0.0.1", int iPort = 0) {
     m_iFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = TRawPeer::Address(0);
+    sockaddr_in address = TRawPeer::Address(iPort);
+    inet_pton(AF_INET, pszAddress, &address.sin_addr);
     bind(m_iFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     listen(m_iFd, 4);
     socklen_t length = sizeof address;
