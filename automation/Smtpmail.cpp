@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Thread.h"
+
 namespace {
 
 bool bIsHostCharacter(char c) {
@@ -163,6 +165,10 @@ int iKeepServerReply(CURL*, curl_infotype type, char* pData, std::size_t szSize,
   return 0;
 }
 
+// At the application's end a send still running is asked to stop: libcurl
+// asks this about once a second even while the server says nothing.
+int iStopWhenAsked(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return bOffGuiWorkStopping() ? 1 : 0; }
+
 void vInitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -217,6 +223,8 @@ String strSendSmtpMail(const TSmtpSettings& settings, const String& strSubject, 
   curl_easy_setopt(pHandle, CURLOPT_DEBUGFUNCTION, iKeepServerReply);
   curl_easy_setopt(pHandle, CURLOPT_DEBUGDATA, &strServerReply);
   curl_easy_setopt(pHandle, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(pHandle, CURLOPT_XFERINFOFUNCTION, iStopWhenAsked);
+  curl_easy_setopt(pHandle, CURLOPT_NOPROGRESS, 0L);
   const CURLcode result = curl_easy_perform(pHandle);
   if (result == CURLE_OK) return "";
   String strCause = acError[0] != '\0' ? String(acError) : String(curl_easy_strerror(result));

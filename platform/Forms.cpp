@@ -31,6 +31,7 @@
 #include "platform/HandOverQueue.h"
 #include "platform/QtHost.h"
 #include "platform/Screen.h"
+#include "platform/Thread.h"
 #include "platform/WakeFd.h"
 
 TApplication* Application = nullptr;
@@ -673,6 +674,9 @@ void TApplication::Run() {
   action.sa_handler = SIG_DFL;
   for (int iSignal : TERMINATION_SIGNALS) sigaction(iSignal, &action, nullptr);
   g_iCloseRequestFd = -1;
+  // A send that the quit left running ends here, while the hand-overs it
+  // may make are still served, not in static destruction after main.
+  vEndUnwaitedWork();
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -2,37 +2,47 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "platform/EventDispatch.h"
 #include "platform/HandOverQueue.h"
 
 namespace {
 
-// What the waiting GUI thread and the worker share; the last of them to let
-// go frees it.
-struct TOffGuiWork {
-  std::function<void()> work;
-  std::exception_ptr pError;  // written before bDone
-  std::atomic<bool> bDone{false};
-};
+// The work's thread, on that thread: whether it is asked to stop.
+thread_local const TThread* tl_pOffGuiThread = nullptr;
 
+// The thread of one work of bRunOffGuiThread; its waiter owns it, and once
+// the wait ended early, the list of unwaited works does.
 class TOffGuiThread : public TThread {
  public:
-  explicit TOffGuiThread(std::shared_ptr<TOffGuiWork> pWork) : m_pWork(std::move(pWork)) { FreeOnTerminate = true; }
+  explicit TOffGuiThread(std::function<void()> work) : m_Work(std::move(work)) {}
+  ~TOffGuiThread() override { WaitFor(); }
+
+  std::exception_ptr pError;  // written before bDone
+  std::atomic<bool> bDone{false};
 
  protected:
   void Execute() override {
+    tl_pOffGuiThread = this;
     try {
-      m_pWork->work();
+      m_Work();
     } catch (...) {
-      m_pWork->pError = std::current_exception();
+      pError = std::current_exception();
     }
-    m_pWork->bDone = true;
+    bDone = true;
   }
 
  private:
-  const std::shared_ptr<TOffGuiWork> m_pWork;
+  const std::function<void()> m_Work;
 };
+
+// GUI thread only. Never destroyed: works left when the loop never ran
+// must not be waited for by static destruction.
+std::vector<std::unique_ptr<TOffGuiThread>>& UnwaitedWorks() {
+  static auto* const pWorks = new std::vector<std::unique_ptr<TOffGuiThread>>;
+  return *pWorks;
+}
 
 }  // namespace
 
@@ -108,10 +118,21 @@ bool bRunOffGuiThread(std::function<void()> work) {
     work();
     return true;
   }
-  auto pWork = std::make_shared<TOffGuiWork>();
-  pWork->work = std::move(work);
-  (new TOffGuiThread(pWork))->Start();
-  if (!bWaitServingEvents([&] { return pWork->bDone.load(); })) return false;
-  if (pWork->pError) std::rethrow_exception(pWork->pError);
+  auto pThread = std::make_unique<TOffGuiThread>(std::move(work));
+  pThread->Start();
+  if (!bWaitServingEvents([&] { return pThread->bDone.load(); })) {
+    UnwaitedWorks().push_back(std::move(pThread));
+    return false;
+  }
+  if (pThread->pError) std::rethrow_exception(pThread->pError);
   return true;
+}
+
+bool bOffGuiWorkStopping() {
+  return tl_pOffGuiThread != nullptr && tl_pOffGuiThread->Terminated();
+}
+
+void vEndUnwaitedWork() {
+  for (const auto& pThread : UnwaitedWorks()) pThread->Terminate();
+  UnwaitedWorks().clear();
 }

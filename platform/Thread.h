@@ -73,11 +73,23 @@ class TThread : public TObject {
 // exception escaping work is thrown again here. On the GUI thread the wait
 // serves events as a modal loop does (bWaitServingEvents), so a long work
 // never freezes the windows or the workers' hand-overs; should the
-// application quit meanwhile, the wait ends at once and work finishes
-// unwaited on its thread, so work owns what it touches (captures by value or
-// shared). Elsewhere work runs on the caller's thread. Returns false when the
-// wait ended before work did.
+// application quit meanwhile, the wait ends at once and work goes on
+// unwaited, so work owns what it touches (captures by value or shared).
+// The application's Run ends such works before it returns
+// (vEndUnwaitedWork): none outlives the application into static
+// destruction. Elsewhere work runs on the caller's thread. Returns false
+// when the wait ended before work did.
 bool bRunOffGuiThread(std::function<void()> work);
+
+// True on the thread of a work of bRunOffGuiThread once the application has
+// asked it to stop, as it does at its end: a long work asks now and then
+// and returns early. False on every other thread.
+bool bOffGuiWorkStopping();
+
+// GUI thread: asks every work whose wait the quit ended to stop and waits
+// until each has returned; a work that does not ask ends by its own
+// time-outs. TApplication::Run calls it after its loop.
+void vEndUnwaitedWork();
 
 // Runs, on the GUI thread, every hand-over that workers have queued; true when
 // one ran. The main window calls it at shut-down; elsewhere the event loop

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -108,6 +109,21 @@ class SilentSmtpServer {
   SilentSmtpServer(const SilentSmtpServer&) = delete;
   SilentSmtpServer& operator=(const SilentSmtpServer&) = delete;
   int iPort() const { return iPort_; }
+  // A client's connection waits in the queue, its greeting never coming.
+  bool bConnectionWaiting() const {
+    pollfd listener{iFd_, POLLIN, 0};
+    return poll(&listener, 1, 0) == 1;
+  }
+  // Takes the connection waiting in the queue: whether its client has closed
+  // it already (the end of its data has arrived).
+  bool bWaitingConnectionClosed() const {
+    const int iConnection = accept(iFd_, nullptr, nullptr);
+    if (iConnection < 0) return false;
+    char c = 0;
+    const bool bClosed = recv(iConnection, &c, 1, MSG_DONTWAIT) == 0;
+    close(iConnection);
+    return bClosed;
+  }
   void vClose() {
     if (iFd_ >= 0) close(iFd_);
     iFd_ = -1;
