@@ -228,6 +228,31 @@ void TDrawPanel::CreateIcon(const String& strName, const String& strLabel, int x
   CreateIcon(strName, strLabel, TPoint(x, y), iImageIndex);
 }
 
+TPoint TDrawPanel::FreeIconPos(const String& strLabel) {
+  const int r = GetMaxRadius();
+  TCanvas* pCanvas = pBackPlane_->Canvas();
+  vLabelFont(pCanvas);
+  std::vector<TRect> taken;
+  for (std::uint32_t i = 0; i < icons_.u32GetCount(); ++i) taken.push_back(IconBox(pCanvas, *icons_.GetByIndex(i), r));
+  // Side by side, labels closer than this read as one.
+  const int iGap = r;
+  const auto bOverlaps = [iGap](const TRect& a, const TRect& b) {
+    return a.left < b.right + iGap && b.left < a.right + iGap && a.top < b.bottom && b.top < a.bottom;
+  };
+  // Rows are an icon with its label apart; the columns' small step lets a
+  // column follow the labels before it closely.
+  const TRect view = VisibleArea();
+  for (int x = view.left + r; x <= view.right - kScrollBarThickness - r; x += std::max(1, r / 2)) {
+    for (int y = view.top + r; y <= view.bottom - kScrollBarThickness - r; y += 2 * r) {
+      const TRect box = IconBox(pCanvas, TDPIconObject(String(), strLabel, 0, TPoint(x, y)), r);
+      if (std::none_of(taken.begin(), taken.end(), [&](const TRect& other) { return bOverlaps(box, other); })) {
+        return TPoint(x, y);
+      }
+    }
+  }
+  return TPoint(view.left + r, view.top + r);
+}
+
 void TDrawPanel::DelIcon(const String& strName) {
   links_.DeleteIconLinks(strName);
   icons_.Delete(strName);
@@ -577,7 +602,16 @@ void TDrawPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 }
 
 void TDrawPanel::KeyDown(std::uint16_t& Key, TShiftState Shift) {
-  const int iStep = Shift.Contains(ssShift) ? 10 : 1;
+  if (icons_.u32GetCount() == 0) {
+    TCustomControl::KeyDown(Key, Shift);
+    return;
+  }
+  if (Key == VK_SPACE || Key == VK_RETURN) {
+    vChooseIcon(Shift.Contains(ssShift) ? -1 : 1);
+    Key = 0;
+    return;
+  }
+  const int iStep = Shift.Contains(ssCtrl) ? 1 : 10;
   int dx = 0;
   int dy = 0;
   switch (Key) {
@@ -587,7 +621,11 @@ void TDrawPanel::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     case VK_DOWN: dy = iStep; break;
     default: TCustomControl::KeyDown(Key, Shift); return;
   }
-  if (!bIconActive_ || selection_.Count() == 0) return;
+  Key = 0;
+  if (!bIconActive_ || selection_.Count() == 0) {
+    vChooseIcon(1);
+    return;
+  }
   const int bw = i32GetBackPlaneWidth();
   const int bh = i32GetBackPlaneHeight();
   for (int i = 0; i < selection_.Count(); ++i) {
@@ -596,7 +634,21 @@ void TDrawPanel::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     }
   }
   if (const TDPIconObject* pIcon = pGetActiveIcon()) activeIconInfo_.Pos = pIcon->Pos;
-  Key = 0;
+  Repaint();
+}
+
+void TDrawPanel::vChooseIcon(int iStep) {
+  const int iCount = static_cast<int>(icons_.u32GetCount());
+  if (iCount == 0) return;
+  // None chosen: the first, or going back the last.
+  int iIndex = iStep > 0 ? 0 : iCount - 1;
+  if (const TDPIconObject* pActive = pGetActiveIcon()) {
+    for (int i = 0; i < iCount; ++i) {
+      if (icons_.GetByIndex(static_cast<std::uint32_t>(i)) == pActive) iIndex = (i + iStep + iCount) % iCount;
+    }
+  }
+  vSetActiveIcon(icons_.GetByIndex(static_cast<std::uint32_t>(iIndex))->strName);
+  if (OnIconActive) OnIconActive(this);
   Repaint();
 }
 
@@ -748,6 +800,27 @@ void TDrawPanel::vCountArrowPoints(TPoint a, TPoint b, int r) {
   arrowWing2_ = at(dBackX * std::cos(t - 35.0) * s, dBackY * std::sin(t - 35.0) * s);
 }
 
+TRect TDrawPanel::IconLabelRect(TCanvas* pCanvas, const TDPIconObject& icon, int r) const {
+  const int iWidth = pCanvas->TextWidth(icon.strLabel);
+  const int iHeight = pCanvas->TextHeight(icon.strLabel);
+  TPoint at = icon.GetLabelPos(iHeight, iWidth, r);
+  // Centred under an icon near the plane's edge, a label would be cut
+  // there (an icon at the corner): it is kept whole on the plane.
+  at.x = std::max(0, std::min(at.x, i32GetBackPlaneWidth() - iWidth));
+  at.y = std::max(at.y, 0);
+  return TRect(at.x, at.y, at.x + iWidth, at.y + iHeight);
+}
+
+TRect TDrawPanel::IconBox(TCanvas* pCanvas, const TDPIconObject& icon, int r) const {
+  const int w = iconPicture_.Width();
+  const int h = iconPicture_.Height();
+  const TRect box(icon.Pos.x - w, icon.Pos.y - h, icon.Pos.x + w, icon.Pos.y + h);
+  if (icon.strLabel.empty()) return box;
+  const TRect label = IconLabelRect(pCanvas, icon, r);
+  return TRect(std::min(box.left, label.left), std::min(box.top, label.top), std::max(box.right, label.right),
+               std::max(box.bottom, label.bottom));
+}
+
 void TDrawPanel::vClearBitmap(TBitmap* pBitmap) const {
   TCanvas* pCanvas = pBitmap->Canvas();
   pCanvas->Pen.SetStyle(psClear);
@@ -870,13 +943,8 @@ void TDrawPanel::vDrawIcons(TCanvas* pCanvas, int r) {
         pCanvas->Brush.SetColor(tdIconLabelBg_);
       }
       pCanvas->Font.SetColor(tdIconLabel_);
-      const int iTextWidth = pCanvas->TextWidth(pIcon->strLabel);
-      TPoint at = pIcon->GetLabelPos(pCanvas->TextHeight(pIcon->strLabel), iTextWidth, r);
-      // Centred under an icon near the plane's edge, a label would be cut
-      // there (a new icon sits at the corner): it is kept whole on the plane.
-      at.x = std::max(0, std::min(at.x, pBackPlane_->Width() - iTextWidth));
-      at.y = std::max(at.y, 0);
-      pCanvas->TextOut(at.x, at.y, pIcon->strLabel);
+      const TRect label = IconLabelRect(pCanvas, *pIcon, r);
+      pCanvas->TextOut(label.left, label.top, pIcon->strLabel);
       pCanvas->Brush.SetStyle(bsClear);
     }
     pCanvas->Draw(p.x - w / 2, p.y - h / 2, &iconPicture_);

@@ -155,6 +155,11 @@ class TDrawPanel : public TCustomControl {
   // Both coordinates negative: the centre of the visible area; otherwise
   // kept GetMaxRadius inside the plane. Names are not checked for repeats.
   void CreateIcon(const String& strName, const String& strLabel, TPoint pos, int iImageIndex);
+  // Where a new icon with this label covers no other icon nor its label,
+  // its label a radius (GetMaxRadius) clear of those beside it: the first
+  // such place down the visible area's columns from its top left, else
+  // that top left.
+  TPoint FreeIconPos(const String& strLabel);
   void CreateIcon(const String& strName, const String& strLabel, int x, int y, int iImageIndex);
   // Deletes the icon's links first, then the icon.
   void DelIcon(const String& strName);
@@ -267,7 +272,9 @@ class TDrawPanel : public TCustomControl {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DblClick() override;
-  // The arrow keys move the selected icons, a pixel a press (ten with Shift).
+  // Space and Return choose the next icon (with Shift the one before), as a
+  // click on it does; an arrow key chooses the first icon when none is
+  // chosen, and else moves the chosen icons ten pixels (one with Ctrl).
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
 
  private:
@@ -333,6 +340,12 @@ class TDrawPanel : public TCustomControl {
   std::vector<TAccessiblePart> AccessibleIcons() const;
   void vClearBackPlane();
   void vDefaultIconPicture();
+  // Chooses the icon iStep places after the active one, round the list.
+  void vChooseIcon(int iStep);
+  // Where an icon's label is drawn, kept whole on the plane.
+  TRect IconLabelRect(TCanvas* pCanvas, const TDPIconObject& icon, int r) const;
+  // The icon's hit box and its label's rectangle together.
+  TRect IconBox(TCanvas* pCanvas, const TDPIconObject& icon, int r) const;
   void vClearBitmap(TBitmap* pBitmap) const;
   void vLoadIconPicture(int iImageIndex);
   void vDrawPath(TCanvas* pCanvas, int r);

@@ -107,6 +107,12 @@ TMapViewForm::TMapViewForm(TComponent* owner) : TForm(owner) {
   MapView->SetCursor(crCross);
   MapView->IconImageList = PortIconList;
   MapView->IconImageMeanings = {"off", "on", "unconfirmed"};
+  // The Delete key on the map does what "Delete Port From Map" does.
+  MapView->OnKeyDown = [this](TObject* sender, std::uint16_t& key, TShiftState) {
+    if (key != VK_DELETE || MapView->u32GetActiveIconCount() == 0) return;
+    key = 0;
+    DeletePortButtonClick(sender);
+  };
 
   LoadDialog = new TOpenDialog(this);
   LoadDialog->Filter = "Bitmap Image|*.bmp";
@@ -193,7 +199,8 @@ void TMapViewForm::AddPortButtonClick(TObject*) {
   if (pPort == nullptr || m_MapPorts.bContainsId(pPort->strId)) return;
   const String strLabel = strIconLabel(*pPort);
   m_MapPorts.vAddPort(pPort, pPort->strId);
-  MapView->CreateIcon(pPort->strId, strLabel, TPoint(0, 0), 0);
+  // Each new icon where it covers none of the others.
+  MapView->CreateIcon(pPort->strId, strLabel, MapView->FreeIconPos(strLabel), 0);
   vFillPortSelect();
 }
 

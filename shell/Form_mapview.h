@@ -1,7 +1,8 @@
 // TMapViewForm: the slaves' digital ports as live icons on a diagram panel,
 // optionally over a site plan. The operator picks ports from a list, places
-// and deletes their icons and chooses the label colour; the map and its
-// options are kept in the workspace's MAP_VIEW node.
+// and deletes their icons (a new icon lands where it covers no other; the
+// Delete key deletes the chosen ones) and chooses the label colour; the map
+// and its options are kept in the workspace's MAP_VIEW node.
 #pragma once
 
 #include <cstdint>

@@ -259,6 +259,76 @@ TEST_F(DrawpanelTest, ClickSelectsIconsAndLinks) {
   EXPECT_TRUE(events.empty());
 }
 
+// Space and Return choose the icons in turn, as a click does; an arrow
+// chooses the first when none is chosen, and then moves it.
+TEST_F(DrawpanelTest, KeysChooseIconsInTurnAndMoveTheChosen) {
+  panel.CreateIcon("A", "", 100, 100, 0);
+  panel.CreateIcon("B", "", 200, 100, 0);
+  panel.CreateIcon("C", "", 100, 200, 0);
+  panel.CreateLink("A", "B", "AB");
+  panel.vSetActiveLink("A", "B");
+  events.clear();
+  const TShiftState kShift{ssShift};
+  const TShiftState kCtrl{ssCtrl};
+  struct TStep {
+    std::uint16_t u16Key;
+    TShiftState shift;
+    const char* pChosen;
+    TPoint moved;  // where the chosen icon is then
+  };
+  const std::vector<TStep> steps = {
+      {VK_RIGHT, kNone, "A", TPoint(100, 100)}, {VK_SPACE, kNone, "B", TPoint(200, 100)},
+      {VK_RETURN, kNone, "C", TPoint(100, 200)}, {VK_SPACE, kNone, "A", TPoint(100, 100)},
+      {VK_SPACE, kShift, "C", TPoint(100, 200)}, {VK_RIGHT, kNone, "C", TPoint(110, 200)},
+      {VK_UP, kNone, "C", TPoint(110, 190)},      {VK_DOWN, kCtrl, "C", TPoint(110, 191)},
+      {VK_LEFT, kCtrl, "C", TPoint(109, 191)}};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.u16Key);
+    vSimulateKey(&panel, step.u16Key, step.u16Key == VK_SPACE ? ' ' : 0, step.shift);
+    ASSERT_NE(panel.pGetActiveIcon(), nullptr);
+    EXPECT_EQ(panel.pGetActiveIcon()->strName, step.pChosen);
+    EXPECT_EQ(panel.u32GetActiveIconCount(), 1u);
+    EXPECT_EQ(Pos(step.pChosen), step.moved);
+  }
+  EXPECT_FALSE(panel.bGetLinkActive());
+  EXPECT_EQ(Pos("A"), TPoint(100, 100));
+  EXPECT_EQ(events, std::vector<String>(5, "iconActive"));
+}
+
+// A new icon's free place: down the view's first column, then in the next
+// one, clear of the labels before it.
+TEST_F(DrawpanelTest, FreePlacesKeepIconsAndLabelsApart) {
+  const int r = panel.GetMaxRadius();
+  EXPECT_EQ(panel.FreeIconPos("first"), TPoint(r, r));
+  panel.vSetScroll(300, 40);
+  EXPECT_EQ(panel.FreeIconPos(""), TPoint(300 + r, 40 + r));
+  panel.vSetScroll(0, 0);
+  panel.SetBounds(0, 0, 800, 600);
+  const String strLong = "Slave 1->Ext 2->Digital Output 3";
+  const int iLabel = LabelTextSize(strLong).x;
+  std::vector<TRect> boxes;
+  for (int i = 0; i < 14; ++i) {
+    const TPoint at = panel.FreeIconPos(strLong);
+    panel.CreateIcon(IntToStr(i), strLong, at, 0);
+    // The hit box and the label under it, kept on the plane.
+    const int iLabelLeft = std::max(0, at.x - iLabel / 2);
+    boxes.push_back(TRect(std::min(at.x - 20, iLabelLeft), at.y - 20, std::max(at.x + 20, iLabelLeft + iLabel),
+                          std::max(at.y + 20, at.y + r - 3)));
+    EXPECT_LE(at.x, panel.ClientWidth() - r);
+    EXPECT_LE(at.y, panel.ClientHeight() - r);
+  }
+  EXPECT_EQ(Pos("0"), TPoint(r, r));
+  EXPECT_EQ(Pos("1"), TPoint(r, 3 * r));
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const TRect& a = boxes[i];
+      const TRect& b = boxes[j];
+      // Side by side, a radius apart.
+      EXPECT_FALSE(a.left < b.right + r && b.left < a.right + r && a.top < b.bottom && b.top < a.bottom) << i << " " << j;
+    }
+  }
+}
+
 TEST_F(DrawpanelTest, DragMovesTheIconWithinThePlane) {
   panel.CreateIcon("A", "", 100, 100, 0);
   vDrag(TPoint(100, 100), TPoint(150, 180));

@@ -11,6 +11,7 @@
 
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
+#include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/StringList.h"
 #include "slaves/TSlave.h"
@@ -151,6 +152,30 @@ TEST_F(MapViewTest, DeletingWaitsForTheTimerAndOffersThePortsAgain) {
   EXPECT_GE(iIndexOf(ports[0]), 0);
   EXPECT_GE(iIndexOf(ports[1]), 0);
   EXPECT_FALSE(map.DeletePortButton->Enabled());
+}
+
+// New icons land apart; one chosen by Space goes by the Delete key, as by
+// "Delete Port From Map".
+TEST_F(MapViewTest, NewIconsLandApartAndTheDeleteKeyDeletesTheChosenOne) {
+  const std::vector<TVexonPort*> ports = digitalPorts();
+  ASSERT_GE(ports.size(), 3u);
+  for (int i = 0; i < 3; ++i) vAdd(ports[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 3; ++i) {
+    const TDPIconObject* pIcon = map.MapView->GetIconObjectByIndex(static_cast<std::uint32_t>(i));
+    // No other icon's hit box holds its middle.
+    EXPECT_EQ(map.MapView->pGetIconObject(pIcon->Pos.x, pIcon->Pos.y), pIcon) << i;
+  }
+  vSimulateKey(map.MapView, VK_SPACE, ' ');
+  ASSERT_EQ(map.MapView->u32GetActiveIconCount(), 1u);
+  vSimulateKey(map.MapView, VK_DELETE, 0);
+  vTick();
+  EXPECT_EQ(map.MapView->u32GetIconCount(), 2u);
+  EXPECT_FALSE(map.MapView->IconExists(ports[0]->strId));
+  EXPECT_GE(iIndexOf(ports[0]), 0);
+  // With none chosen the key deletes nothing.
+  vSimulateKey(map.MapView, VK_DELETE, 0);
+  vTick();
+  EXPECT_EQ(map.MapView->u32GetIconCount(), 2u);
 }
 
 TEST_F(MapViewTest, ASlavesIconsGoWhenItsWindowCloses) {

@@ -380,8 +380,9 @@ TEST_F(OperatorWithoutMouseTest, TheChosenSlaveTypeIsHeard) {
 }
 
 // A map icon tells its port's state and whether it is selected; pressed
-// it is selected, the arrow keys move it, and "Delete Port From Map"
-// (reached by Tab, as the diagram and the colour lamps are) deletes it.
+// it is selected, the arrow keys move it (ten pixels, one with Ctrl), and
+// "Delete Port From Map" (reached by Tab, as the diagram and the colour
+// lamps are) deletes it.
 TEST_F(OperatorWithoutMouseTest, AMapIconIsReadSelectedMovedAndDeleted) {
   TMDIChild* pSlave = pNewSlave(1, "FFF");
   TMapViewForm* pMap = MapViewForm;
@@ -418,9 +419,9 @@ TEST_F(OperatorWithoutMouseTest, AMapIconIsReadSelectedMovedAndDeleted) {
   ASSERT_TRUE(bTabTo(pMap->MapView));
   const TPoint before = pIcon->Pos;
   vKey(pWidget(pMap), Qt::Key_Right);
-  vKey(pWidget(pMap), Qt::Key_Down, Qt::ShiftModifier);
-  EXPECT_EQ(pIcon->Pos.x, before.x + 1);
-  EXPECT_EQ(pIcon->Pos.y, before.y + 10);
+  vKey(pWidget(pMap), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(pIcon->Pos.x, before.x + 10);
+  EXPECT_EQ(pIcon->Pos.y, before.y + 1);
 
   pMap->UpdaterTimer(nullptr);  // the timer offers Delete for the selection
   ASSERT_TRUE(bTabTo(pMap->DeletePortButton));
