@@ -1,6 +1,7 @@
 #include "comm/Tcommstack.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,13 +114,14 @@ void TCommStack::vMakeRoom() {
 }
 
 void TCommStack::vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken) {
+  // Taken out of each connection's queue together, found there by address.
+  std::unordered_map<std::uint32_t, std::vector<const TCommStackPacket*>> queuedOn;
   for (const auto& pEntry : taken) {
     const TCommStackPacket& packet = *pEntry->pPacket;
     // A received packet keeps its sender's key, which may name one of this
-    // PC's packets, so it is never looked for by key; a packet made here is
-    // in a link's queue only until it is written.
+    // PC's packets, so it is never looked for by key.
     if (pEntry->u32ReceivedOn == 0) {
-      if (!pEntry->sentOn.empty() && !packet.bGetSent()) m_pNetPort->vRemovePacket(packet.strKey);
+      for (const std::uint32_t u32Connection : pEntry->sentOn) queuedOn[u32Connection].push_back(&packet);
       if (pEntry->bRoutedToComPort) m_pComPort->vRemovePacket(packet.strKey);
     }
     m_Released.push_back(pEntry->pPacket);
@@ -127,6 +129,7 @@ void TCommStack::vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken) {
     m_szDroppedSinceTrim += sizeof(TCommStackPacket) + sizeof(TCommStackEntry) + packet.strDescription.capacity() +
                             packet.strData.capacity();
   }
+  for (const auto& [u32Connection, packets] : queuedOn) m_pNetPort->vRemovePackets(u32Connection, packets);
 }
 
 void TCommStack::vDropContentIfHandled(const TCommStackEntry& entry) {
@@ -281,6 +284,7 @@ void TCommStack::vAddLog(const String& strText) {
 void TCommStack::vOnTimer() {
   m_pTimer->SetEnabled(false);
   m_Released.clear();
+  m_pNetPort->vCloseStalledConnections();
   // The pass walks a copy: an answer callback may change the list, and
   // once one has run, an entry is looked up afresh before it is used. The
   // packets outlive the pass, as the list lets go of none before the next
@@ -313,7 +317,9 @@ void TCommStack::vOnTimer() {
       }
       continue;
     }
-    if (pPacket->bGetSent()) {
+    // One waiting in a connection's queue ages as well: a peer that takes
+    // none of its replies cannot keep them listed for their time to live.
+    if (pPacket->bGetSent() || !pEntry->sentOn.empty()) {
       if (pPacket->u32Alarm > 0) {
         --pPacket->u32Alarm;
       } else {

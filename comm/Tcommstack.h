@@ -25,6 +25,9 @@ class TXMLFile;
 // Threads: GUI thread only. Connection threads hand received packets over
 // to it; the COM-port slots and the Vod Odavovi connections touch the status
 // fields of queued packets, which the packet guards.
+// Ageing: a packet routed to a connection counts its alarm down from the
+// start, sent or still waiting in the queue, so replies a peer never takes
+// end as timed out and leave the queue with their row.
 // Packets: at most 65,536 are listed at once, as keys have 4 hex digits on
 // the wire. When every key is taken the oldest handled packets leave before
 // their linger ends, and if that frees too few, the oldest waiting ones end

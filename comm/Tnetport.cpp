@@ -308,9 +308,26 @@ bool TNetPort::bQueuePacketOn(std::uint32_t u32ConnectionId, const TCommStackPac
   return true;
 }
 
-void TNetPort::vRemovePacket(const String& strKey) {
+void TNetPort::vRemovePackets(std::uint32_t u32ConnectionId, const std::vector<const TCommStackPacket*>& packets) {
+  if (TNetPortConnection* pConnection = pFindConnectionById(u32ConnectionId)) pConnection->vRemovePackets(packets);
+}
+
+void TNetPort::vCloseStalledConnections() {
+  const auto now = MonotonicNow();
+  std::vector<std::uint32_t> stalled;
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
-    m_Connections.pGetItem(i)->vRemovePacket(strKey);
+    TNetPortConnection* pConnection = m_Connections.pGetItem(i);
+    if (pConnection->bStalledFor(now, std::chrono::seconds(u32StallSeconds))) stalled.push_back(pConnection->u32GetId());
+  }
+  for (const std::uint32_t u32Id : stalled) {
+    TNetPortConnection* pConnection = pFindConnectionById(u32Id);
+    if (pConnection == nullptr) continue;
+    if (OnLog) {
+      OnLog("Closing connection #" + pConnection->strGetName() + " to " + pConnection->strGetRemoteAddress() +
+            ": its peer took none of " + IntToStr(pConnection->u32GetQueueCount()) + " waiting packets for " +
+            IntToStr(u32StallSeconds) + " s");
+    }
+    vCloseConnection(pConnection);
   }
 }
 

@@ -81,7 +81,13 @@ class TNetPort {
   void vQueuePacket(const TCommStackPacketRef& pPacket);
   // Queues the packet on the one connection with that id; false when it is gone.
   bool bQueuePacketOn(std::uint32_t u32ConnectionId, const TCommStackPacketRef& pPacket);
-  void vRemovePacket(const String& strKey);
+  // Takes the packets out of the queue of the connection with that id.
+  void vRemovePackets(std::uint32_t u32ConnectionId, const std::vector<const TCommStackPacket*>& packets);
+  // Closes each connection whose peer has taken none of the bytes waiting
+  // for it for u32StallSeconds, by the port's clock, with one line to the
+  // log: it reads nothing, and holds its connection's replies (past their
+  // budget, the connection reads nothing either). Called once a second.
+  void vCloseStalledConnections();
 
   // Closes the connection (the first to that address) and takes it out of
   // the list.
@@ -158,6 +164,7 @@ class TNetPort {
   // The addresses whose refusals are remembered at most, so that many
   // addresses cannot grow the table.
   std::uint32_t u32MaxDenialRecords = 4096;
+  std::uint32_t u32StallSeconds = 30;
   static constexpr std::chrono::hours FORGIVEN_AFTER{1};
   // The monotonic clock of handshake deadlines and refusals (never the wall
   // clock, which the operator may set); tests set their own.

@@ -135,6 +135,8 @@ void TNetPortConnection::vEnd() {
   vStopThread();
   std::lock_guard lock(m_Mutex);
   m_Queue.clear();
+  m_QueuedAt.clear();
+  m_szQueuedBytes = 0;
 }
 
 bool TNetPortConnection::bGetConnected() const {
@@ -214,7 +216,11 @@ void TNetPortConnection::vQueuePacket(const TCommStackPacketRef& pPacket) {
   if (pPacket->strKey.empty()) pPacket->strKey = NorvaBase::strRandomHex(4);
   {
     std::lock_guard lock(m_Mutex);
-    m_Queue.emplace_back(pPacket->strKey, pPacket);
+    // Queued already: one copy goes.
+    if (m_QueuedAt.count(pPacket.get()) != 0) return;
+    const std::size_t szBytes = pPacket->strData.size() + QUEUED_PACKET_OVERHEAD;
+    m_QueuedAt[pPacket.get()] = m_Queue.insert(m_Queue.end(), TQueued{pPacket, szBytes});
+    m_szQueuedBytes += szBytes;
   }
   vWakeThread();
 }
@@ -225,28 +231,62 @@ bool TNetPortConnection::bRefreshQueued(const TCommStackPacket& newer) {
   // out of the queue.
   std::lock_guard lock(m_Mutex);
   for (auto it = m_Queue.rbegin(); it != m_Queue.rend(); ++it) {
-    TCommStackPacket& queued = *it->second;
+    TCommStackPacket& queued = *it->pPacket;
     if (queued.strStateOf != newer.strStateOf) continue;
-    if (queued.strTypeName != newer.strTypeName) return false;
+    // One that has timed out waiting leaves the queue with its row.
+    if (queued.strTypeName != newer.strTypeName || queued.bGetHandled()) return false;
     queued.strData = newer.strData;
+    const std::size_t szBytes = queued.strData.size() + QUEUED_PACKET_OVERHEAD;
+    m_szQueuedBytes = m_szQueuedBytes - it->szBytes + szBytes;
+    it->szBytes = szBytes;
     return true;
   }
   return false;
 }
 
-void TNetPortConnection::vRemovePacket(const String& strKey) {
-  std::lock_guard lock(m_Mutex);
-  for (auto it = m_Queue.begin(); it != m_Queue.end(); ++it) {
-    if (it->first == strKey) {
-      m_Queue.erase(it);
-      return;
+void TNetPortConnection::vRemovePackets(const std::vector<const TCommStackPacket*>& packets) {
+  {
+    std::lock_guard lock(m_Mutex);
+    for (const TCommStackPacket* pPacket : packets) {
+      const auto found = m_QueuedAt.find(pPacket);
+      if (found == m_QueuedAt.end()) continue;
+      m_szQueuedBytes -= found->second->szBytes;
+      m_Queue.erase(found->second);
+      m_QueuedAt.erase(found);
     }
   }
+  // A thread holding its peer back may read again.
+  vWakeThread();
 }
 
 std::uint32_t TNetPortConnection::u32GetQueueCount() const {
   std::lock_guard lock(m_Mutex);
   return static_cast<std::uint32_t>(m_Queue.size());
+}
+
+std::size_t TNetPortConnection::szGetQueuedBytes() const {
+  std::lock_guard lock(m_Mutex);
+  return m_szQueuedBytes;
+}
+
+bool TNetPortConnection::bOverBudgetLocked() const {
+  return m_Queue.size() >= MAX_UNSENT_PACKETS || m_szQueuedBytes >= MAX_UNSENT_BYTES;
+}
+
+bool TNetPortConnection::bOverBudget() const {
+  std::lock_guard lock(m_Mutex);
+  return bOverBudgetLocked();
+}
+
+bool TNetPortConnection::bStalledFor(std::chrono::steady_clock::time_point now,
+                                     std::chrono::steady_clock::duration timeout) {
+  const std::uint32_t u32Sent = m_u32BytesSent.load();
+  const bool bWaiting = m_bWriteWaiting.load();
+  if (!bWaiting || u32Sent != m_u32SentAtLook) m_StalledSince.reset();
+  m_u32SentAtLook = u32Sent;
+  if (!bWaiting) return false;
+  if (!m_StalledSince) m_StalledSince = now;
+  return now - *m_StalledSince >= timeout;
 }
 
 std::uint32_t TNetPortConnection::u32GetPendingBytes() const {
@@ -304,25 +344,32 @@ void TNetPortConnection::Execute() {
   while (!Terminated()) {
     std::shared_ptr<TCustomWinSocket> pSocket;
     bool bQueued = false;
+    bool bHold = false;
     {
       std::unique_lock lock(m_Mutex);
       m_WakeCv.wait(lock, [&] { return Terminated() || (m_pSocket && m_pSocket != pEnded); });
       if (Terminated()) break;
       pSocket = m_pSocket;
       bQueued = !m_Queue.empty();
+      bHold = bOverBudgetLocked();
     }
+    m_bHoldingBack = bHold;
     const bool bWantWrite = pSocket->Connected() && (m_pSending || bQueued);
-    const unsigned uFlags = pSocket->Wait(bWantWrite, -1);
+    m_bWriteWaiting = bWantWrite;
+    // Bytes kept from the last read are cut before the socket is asked again.
+    const bool bUnreadReady = !bHold && !m_strUnread.empty();
+    const unsigned uFlags = pSocket->Wait(bWantWrite, bUnreadReady ? 0 : -1, !bHold);
     if (uFlags & TCustomWinSocket::wfClosed) {
       pEnded = pSocket;
       // A frame half written or half read belongs to the stream that ended.
       m_pSending.reset();
       m_strOutgoing.clear();
       m_Reader.vReset();
+      String().swap(m_strUnread);
       m_u8State = STATE_IDLE;
       continue;
     }
-    if (uFlags & TCustomWinSocket::wfReadable) vReadData(*pSocket);
+    if (bUnreadReady || (uFlags & TCustomWinSocket::wfReadable)) vReadData(*pSocket);
     vSendReady(*pSocket);
   }
 }
@@ -330,7 +377,9 @@ void TNetPortConnection::Execute() {
 TCommStackPacketRef TNetPortConnection::pTakeNextPacket() {
   std::lock_guard lock(m_Mutex);
   if (m_Queue.empty()) return nullptr;
-  TCommStackPacketRef pPacket = std::move(m_Queue.front().second);
+  TCommStackPacketRef pPacket = std::move(m_Queue.front().pPacket);
+  m_szQueuedBytes -= m_Queue.front().szBytes;
+  m_QueuedAt.erase(pPacket.get());
   m_Queue.pop_front();
   return pPacket;
 }
@@ -395,41 +444,50 @@ void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket) {
 }
 
 void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
-  std::array<std::uint8_t, READ_CHUNK> au8Chunk;
-  String strPayload;
-  // One read a turn: what is left waits in the socket while the loop sends.
-  const int iRead = socket.ReceiveBuf(au8Chunk.data(), static_cast<int>(au8Chunk.size()));
-  if (iRead > 0) {
-    const std::uint8_t* pu8At = au8Chunk.data();
-    std::size_t szLeft = static_cast<std::size_t>(iRead);
-    // Frame by frame: each is handled before the next is looked at, so what
-    // a frame changes (the handshake completing) holds for the next one.
-    while (!Terminated()) {
-      m_u8State = STATE_READ_DATA;
-      // Asked afresh for each frame: the frame before may have completed the handshake.
-      const std::uint32_t u32LengthLimit =
-          m_bAuthenticated ? NetFrame::MAX_FRAME_LENGTH : NetFrame::HANDSHAKE_FRAME_LENGTH;
-      const auto cut = m_Reader.tcCutFrame(pu8At, szLeft, strPayload, u32LengthLimit);
-      if (cut == TNetFrameReader::TCut::tcNeedMore) break;
-      if (cut == TNetFrameReader::TCut::tcTooLong) {
-        // More than any handshake needs: the stranger goes without costing more.
-        ++m_u32FramesDropped;
-        Synchronize([&] {
-          auto pSelf = pKeepAlive();
-          if (u8EventsEnabled == 1 && OnHandshakeBreach) OnHandshakeBreach(this);
-          socket.Close();
-        });
-        m_u8State = STATE_IDLE;
-        return;
-      }
-      vOnFrame(strPayload);
-      // Its answers go out before the next frame is handled: replies never
-      // wait behind a read, so the queue stays short and a peer that asks
-      // faster than the desk answers is held back by TCP, not by a backlog.
-      vSendReady(socket);
-    }
+  if (!m_strUnread.empty()) {
+    const String strUnread = std::exchange(m_strUnread, String());
+    vCutFrames(socket, reinterpret_cast<const std::uint8_t*>(strUnread.data()), strUnread.size());
+  } else {
+    std::array<std::uint8_t, READ_CHUNK> au8Chunk;
+    // One read a turn: what is left waits in the socket while the loop sends.
+    const int iRead = socket.ReceiveBuf(au8Chunk.data(), static_cast<int>(au8Chunk.size()));
+    if (iRead > 0) vCutFrames(socket, au8Chunk.data(), static_cast<std::size_t>(iRead));
   }
   m_u8State = STATE_IDLE;
+}
+
+void TNetPortConnection::vCutFrames(TCustomWinSocket& socket, const std::uint8_t* pu8At, std::size_t szLeft) {
+  String strPayload;
+  // Frame by frame: each is handled before the next is looked at, so what
+  // a frame changes (the handshake completing) holds for the next one.
+  while (szLeft > 0 && !Terminated()) {
+    if (bOverBudget()) {
+      // The peer has not taken what it asked for: the rest waits.
+      m_strUnread.assign(reinterpret_cast<const char*>(pu8At), szLeft);
+      return;
+    }
+    m_u8State = STATE_READ_DATA;
+    // Asked afresh for each frame: the frame before may have completed the handshake.
+    const std::uint32_t u32LengthLimit =
+        m_bAuthenticated ? NetFrame::MAX_FRAME_LENGTH : NetFrame::HANDSHAKE_FRAME_LENGTH;
+    const auto cut = m_Reader.tcCutFrame(pu8At, szLeft, strPayload, u32LengthLimit);
+    if (cut == TNetFrameReader::TCut::tcNeedMore) return;
+    if (cut == TNetFrameReader::TCut::tcTooLong) {
+      // More than any handshake needs: the stranger goes without costing more.
+      ++m_u32FramesDropped;
+      Synchronize([&] {
+        auto pSelf = pKeepAlive();
+        if (u8EventsEnabled == 1 && OnHandshakeBreach) OnHandshakeBreach(this);
+        socket.Close();
+      });
+      return;
+    }
+    vOnFrame(strPayload);
+    // Its answers go out before the next frame is handled: replies never
+    // wait behind a read, so the queue stays short and a peer that asks
+    // faster than the desk answers is held back by TCP, not by a backlog.
+    vSendReady(socket);
+  }
 }
 
 void TNetPortConnection::vDecreaseActivityCount() {

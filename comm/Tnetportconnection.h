@@ -6,11 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "comm/Tnetportframe.h"
 #include "foundation/Tcompressor.h"
@@ -50,6 +53,12 @@ using TNetPacketEvent = std::function<void(const TCommStackPacketRef&, TNetPortC
 // frame, the connection reads nothing and TCP slows its peer down. After
 // each frame handed over, it writes what the socket takes of its queue, so
 // answers go out between the requests of one read rather than after them.
+// Its unsent packets have a budget both ways (MAX_UNSENT_PACKETS and
+// MAX_UNSENT_BYTES): past it the thread cuts no further frame and reads
+// nothing until the peer has taken enough of them, so a peer that asks and
+// never reads is held back by TCP; it then holds at most the budget, the
+// answers to one frame and the rest of one read. The port closes a
+// connection whose peer takes nothing for long while it is held back.
 //
 // Before the handshake has completed (bGetAuthenticated), the peer is a
 // stranger: a frame longer than HANDSHAKE_FRAME_LENGTH closes the connection
@@ -116,9 +125,24 @@ class TNetPortConnection : public TThread,
   // thing. False when there is none, or it is of another type (a create or
   // close between two updates keeps its place).
   bool bRefreshQueued(const TCommStackPacket& newer);
-  // Takes the first queued packet with that key out of the queue.
-  void vRemovePacket(const String& strKey);
+  // Takes the packets out of the queue, each in constant time; those not
+  // queued here are passed over.
+  void vRemovePackets(const std::vector<const TCommStackPacket*>& packets);
   std::uint32_t u32GetQueueCount() const;
+  // What the queued packets hold, as counted against MAX_UNSENT_BYTES.
+  std::size_t szGetQueuedBytes() const;
+  static constexpr std::uint32_t MAX_UNSENT_PACKETS = 512;
+  static constexpr std::size_t MAX_UNSENT_BYTES = 8 * 1024 * 1024;
+  // A queued packet counts its data and this for its texts, its object and
+  // its row in the comm stack.
+  static constexpr std::size_t QUEUED_PACKET_OVERHEAD = 512;
+  // The queue is past its budget and the thread reads nothing meanwhile.
+  bool bGetHoldingBack() const { return m_bHoldingBack.load(); }
+  // GUI thread, at each look of the port's clock: whether the connection
+  // has had bytes to send, and the peer has taken none, for the time given,
+  // counted from the first look that found it so. (Held back or not: its
+  // waiting packets age out of the queue, and it reads on.)
+  bool bStalledFor(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration timeout);
   // Bytes waiting in the socket; 0 when not connected.
   std::uint32_t u32GetPendingBytes() const;
 
@@ -211,7 +235,16 @@ class TNetPortConnection : public TThread,
   // Writes (part of) one frame; true when a frame was finished or refused.
   bool bSendStep(TCustomWinSocket& socket);
   void vPacketWritten(const TCommStackPacketRef& pPacket);
+  // Past the budget (under m_Mutex).
+  bool bOverBudgetLocked() const;
+  bool bOverBudget() const;
+  // Cuts frames out of one read: the bytes held back from the last one
+  // (m_strUnread), or else a new read.
   void vReadData(TCustomWinSocket& socket);
+  // Hands over the frames of the bytes one by one, the answers to each
+  // sent after it; the bytes left when the queue passes its budget are
+  // kept for later in m_strUnread.
+  void vCutFrames(TCustomWinSocket& socket, const std::uint8_t* pu8At, std::size_t szLeft);
   void vOnFrame(const String& strPayload);
   void vHandOver(const TCommStackPacketRef& pPacket);
 
@@ -221,7 +254,14 @@ class TNetPortConnection : public TThread,
   // Guards the queue, the socket pointer and the texts below.
   mutable std::mutex m_Mutex;
   std::condition_variable m_WakeCv;
-  std::deque<std::pair<String, TCommStackPacketRef>> m_Queue;
+  // The queue in order, each packet found in it by address.
+  struct TQueued {
+    TCommStackPacketRef pPacket;
+    std::size_t szBytes = 0;
+  };
+  std::list<TQueued> m_Queue;
+  std::unordered_map<const TCommStackPacket*, std::list<TQueued>::iterator> m_QueuedAt;
+  std::size_t m_szQueuedBytes = 0;
   std::shared_ptr<TCustomWinSocket> m_pSocket;
   String m_strLocalId = "0000";
   String m_strRemoteId = "0000";
@@ -236,6 +276,11 @@ class TNetPortConnection : public TThread,
   bool m_bPasswordSent = false;                     // GUI thread
   bool m_bDenied = false;                           // GUI thread
   std::chrono::steady_clock::time_point m_HandshakeDeadline;  // GUI thread
+  // bStalledFor's last look (GUI thread): the bytes sent then, and since when none went.
+  std::uint32_t m_u32SentAtLook = 0;
+  std::optional<std::chrono::steady_clock::time_point> m_StalledSince;
+  std::atomic<bool> m_bHoldingBack{false};
+  std::atomic<bool> m_bWriteWaiting{false};  // the thread waits for room to write
   std::atomic<bool> m_bClosing{false};
   std::atomic<std::uint8_t> m_u8State{STATE_IDLE};
 
@@ -253,5 +298,6 @@ class TNetPortConnection : public TThread,
   TCommStackPacketRef m_pSending;  // the packet whose frame is being written
   String m_strOutgoing;            // its frame
   std::size_t m_szOutgoingSent = 0;
+  String m_strUnread;  // bytes of a read not yet cut, held back with the peer
   const bool m_bCompressionOn = true;  // both ends always compress
 };

@@ -200,7 +200,7 @@ void TCustomWinSocket::vKeepOpenError(TErrorEvent errorEvent, int iError) {
   m_iOpenError = iError != 0 ? iError : EINVAL;
 }
 
-unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
+unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs, bool bWantRead) {
   if (m_State.load() == ssClosed) return wfClosed;
   if (m_pConnectTo) vStartConnect();
   if (m_State.load() == ssClosed) return wfClosed;
@@ -215,7 +215,7 @@ unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs) {
   }
   pollfd fds[2] = {};
   fds[0].fd = m_iFd;
-  fds[0].events = bConnecting ? POLLOUT : static_cast<short>(POLLIN | (bWantWrite ? POLLOUT : 0));
+  fds[0].events = bConnecting ? POLLOUT : static_cast<short>((bWantRead ? POLLIN : 0) | (bWantWrite ? POLLOUT : 0));
   fds[1].fd = m_Wake.iGetFd();
   fds[1].events = POLLIN;
   const int iReady = poll(fds, 2, iTimeoutMs);

@@ -85,8 +85,10 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   // timeout); 0 on time-out. A client socket's first Wait looks its host up
   // and starts the connect; a connect that completes or fails is reported
   // from here (OnConnect, or OnError with eeConnect or eeLookup). With bWantWrite the
-  // socket also counts as ready when it can take bytes.
-  unsigned Wait(bool bWantWrite, int iTimeoutMs);
+  // socket also counts as ready when it can take bytes. Without bWantRead,
+  // bytes that arrive do not wake it (a reader holding its peer back); the
+  // peer's hang-up or an error still gives wfReadable.
+  unsigned Wait(bool bWantWrite, int iTimeoutMs, bool bWantRead = true);
   // Bytes waiting to be read; 0 when not connected. Any thread.
   int ReceiveLength() const;
   // Reads up to iCount waiting bytes without blocking: the number read, 0

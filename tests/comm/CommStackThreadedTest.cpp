@@ -783,6 +783,113 @@ TEST_F(SessionTest, ASlowPeerGetsTheLatestStateOfEachSlaveAndNoGrowingQueue) {
                                        "ServerSlaveUpdate after the close"}));
 }
 
+// A peer that asks and never reads is held back: past the budget of its
+// unsent replies the connection reads nothing more, so TCP stops the peer.
+class HeldBackPeerTest : public SessionTest {
+ protected:
+  HeldBackPeerTest() {
+    a.stack.pGetTimer()->SetEnabled(false);
+    a.net().MonotonicNow = [this] { return now; };
+    // Each request is acknowledged and answered with a reply of the size
+    // the test sets, of bytes that do not compress.
+    a.stack.OnMessageReceived = [this](TCommStackPacket* pPacket) {
+      pPacket->vSetHandled(true);
+      TCommStackPacket* pInfo = a.stack.pNewPacket();
+      pInfo->strTypeName = "ServerServerInfo";
+      pInfo->strAddress = pPacket->strSourceAddress;
+      pInfo->strData = strReply;
+      a.stack.vSendReply(pInfo, pPacket);
+    };
+  }
+  // An authenticated peer with tiny socket buffers that stops reading and
+  // sends requests until the program has stopped taking them.
+  void vFloodUntilHeldBack() {
+    pPeer = std::make_unique<TRawPeer>(TRawPeer::TAccepted{},
+                                       TRawPeer::iConnectWithSmallBuffers(a.net().iGetListenerPort(), 2048));
+    ASSERT_NO_FATAL_FAILURE(vPassHandshake(*pPeer));
+    ASSERT_TRUE(bPumpUntil([&] { return a.u32Authenticated() == 1; }));
+    pConnection = a.net().pGetConnection(a.net().u32GetConnectionCount() - 1);
+    strRequests.clear();
+    for (int i = 0; i < 4000; ++i) strRequests += strFrame;
+    szSent = 0;
+    u32MostQueued = 0;
+    szMostBytes = 0;
+    ASSERT_TRUE(bPumpUntil([&] {
+      const std::size_t szTaken = pPeer->szSendSome(strRequests.data() + szSent, strRequests.size() - szSent);
+      szSent += szTaken;
+      u32MostQueued = std::max(u32MostQueued, pConnection->u32GetQueueCount());
+      szMostBytes = std::max(szMostBytes, pConnection->szGetQueuedBytes());
+      return szTaken == 0 && pConnection->bGetHoldingBack();
+    }));
+  }
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  String strReply = NorvaBase::strRandomHex(64 * 1024);
+  // Requests padded, so that the few the socket buffers hold cost the
+  // test little to answer.
+  const String strFrame = strWire("ServerGetServerInfo", "INFO", NorvaBase::strRandomHex(900));
+  std::unique_ptr<TRawPeer> pPeer;
+  TNetPortConnection* pConnection = nullptr;
+  String strRequests;
+  std::size_t szSent = 0;
+  std::uint32_t u32MostQueued = 0;
+  std::size_t szMostBytes = 0;
+};
+
+TEST_F(HeldBackPeerTest, ItsRepliesStayWithinTheBudgetAndAllGoOutOnceItReads) {
+  // Small replies reach the budget's count first, large ones its bytes.
+  for (const std::size_t szReply : {std::size_t{8 * 1024}, std::size_t{64 * 1024}}) {
+    SCOPED_TRACE(szReply);
+    strReply = NorvaBase::strRandomHex(szReply);
+    ASSERT_NO_FATAL_FAILURE(vFloodUntilHeldBack());
+    // The answers to one request may pass the budget, no more.
+    EXPECT_LE(u32MostQueued, TNetPortConnection::MAX_UNSENT_PACKETS + 2);
+    EXPECT_LE(szMostBytes, TNetPortConnection::MAX_UNSENT_BYTES + 2 * (szReply + TNetPortConnection::QUEUED_PACKET_OVERHEAD));
+    ASSERT_LT(szSent, strRequests.size());  // the peer could not send them all
+    // Once it reads, the program reads on: every request it sent is
+    // answered, those kept from a read while it was held back too.
+    const std::size_t szRequests = (szSent + strFrame.size() - 1) / strFrame.size();
+    std::size_t szAcks = 0;
+    std::size_t szInfos = 0;
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+    while (szAcks < szRequests || szInfos < szRequests) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << szAcks << " of " << szRequests;
+      // The rest of the frame begun, as the program takes it.
+      szSent += pPeer->szSendSome(strRequests.data() + szSent, szRequests * strFrame.size() - szSent);
+      const String strType = pPeer->strReadType(std::chrono::milliseconds(10));
+      szAcks += strType == "ServerAck";
+      szInfos += strType == "ServerServerInfo";
+    }
+    EXPECT_TRUE(pPeer->bQuietFor(std::chrono::milliseconds(100)));
+    EXPECT_EQ(szAcks, szRequests);
+    EXPECT_FALSE(pConnection->bGetHoldingBack());
+  }
+}
+
+TEST_F(HeldBackPeerTest, APeerThatTakesNothingIsClosedAfterTheStallTimeWithOneLine) {
+  ASSERT_NO_FATAL_FAILURE(vFloodUntilHeldBack());
+  std::uint32_t u32Seconds = 0;
+  ASSERT_TRUE(bPumpUntil([&] {
+    a.stack.vOnTimer();
+    now += std::chrono::seconds(1);
+    ++u32Seconds;
+    return a.net().u32GetConnectionCount() == 0;
+  }));
+  // Counted from the first look that found it stalled.
+  EXPECT_GT(u32Seconds, a.net().u32StallSeconds);
+  std::uint32_t u32Lines = 0;
+  for (std::uint32_t i = 0; i < a.log.u32GetCount(); ++i) {
+    const String& strText = a.log.pGetItem(i)->strText;
+    if (strText.rfind("Closing connection #AAAA0000 to 127.0.0.1: its peer took none of ", 0) == 0) {
+      ++u32Lines;
+      EXPECT_NE(strText.find(" waiting packets for 30 s"), String::npos) << strText;
+    }
+  }
+  EXPECT_EQ(u32Lines, 1u);
+  // Its packets leave the list as the ageing goes on.
+  for (int i = 0; i < 20; ++i) a.stack.vOnTimer();
+  EXPECT_LT(a.stack.u32GetPacketCount(), 16u);
+}
+
 // A handled packet keeps its row for the comm stack view and lets go of
 // its data and body at once: a peer's large messages must not linger.
 TEST_F(SessionTest, AHandledPacketKeepsOnlyItsRow) {

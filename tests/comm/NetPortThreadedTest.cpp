@@ -217,10 +217,12 @@ TEST_F(NetPortTest, ARemovedPacketIsNeverSent) {
   a.vListen();
   b.port.vSetPortNumber(static_cast<std::uint32_t>(a.iPort()));
   b.port.vConnectTo(LOOPBACK);  // nothing is written before the loop reports the connect
-  b.port.vQueuePacket(pMakePacket("ServerPing", "GONE", ""));
+  const auto pGone = pMakePacket("ServerPing", "GONE", "");
+  b.port.vQueuePacket(pGone);
   b.port.vQueuePacket(pMakePacket("ServerPing", "KEEP", ""));
+  b.port.vQueuePacket(pGone);  // queued already: no second copy
   EXPECT_EQ(b.port.pGetConnection(0)->u32GetQueueCount(), 2u);
-  b.port.vRemovePacket("GONE");
+  b.port.vRemovePackets(b.port.pGetConnection(0)->u32GetId(), {pGone.get()});
   ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1; }));
   vPumpFor(std::chrono::milliseconds(50));
   ASSERT_EQ(a.received.size(), 1u);

@@ -59,7 +59,26 @@ class TRawPeer {
     return address;
   }
 
+  // Connects to the port on 127.0.0.1 with send and receive buffers of
+  // about the bytes given (the system's least at most), set before the
+  // connect so that the window it offers is that small and the system does
+  // not grow them; the socket, or -1.
+  static int iConnectWithSmallBuffers(int iPort, int iBytes) {
+    const int iFd = socket(AF_INET, SOCK_STREAM, 0);
+    setsockopt(iFd, SOL_SOCKET, SO_RCVBUF, &iBytes, sizeof iBytes);
+    setsockopt(iFd, SOL_SOCKET, SO_SNDBUF, &iBytes, sizeof iBytes);
+    sockaddr_in address = Address(iPort);
+    if (connect(iFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return iFd;
+    close(iFd);
+    return -1;
+  }
+
   bool bConnected() const { return m_bConnected; }
+  // Sends what the socket takes now, without waiting; the bytes taken.
+  std::size_t szSendSome(const char* pcBytes, std::size_t szCount) {
+    const ssize_t sent = send(m_iFd, pcBytes, szCount, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent > 0 ? static_cast<std::size_t>(sent) : 0;
+  }
 
   void vSend(const String& strBytes) {
     std::size_t szAt = 0;
