@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "comm/Tvexonport.h"
 #include "foundation/Definitions.h"
@@ -166,6 +167,27 @@ TActionEditorForm::TActionEditorForm(TComponent* owner) : TForm(owner) {
     pLabel->OnDblClick = [this](TObject* sender) { LabelDblClicked(sender); };
     iPlaceholderLeft += pLabel->Width() + 16;
     PlaceholderLabels[i] = pLabel;
+  }
+
+  // Each label names its control: the right panel's sets share their
+  // places, and the time's label stands above its button.
+  for (const auto& [pLabel, pControl] : std::initializer_list<std::pair<TLabel*, TControl*>>{
+           {EventTriggerTypeLabel, EventTriggerTypeSelect},
+           {ActionTimeTypeLabel, ActionTimeTypeSelect},
+           {ActionTimeLabel, ActionTimeButton},
+           {SlaveLabel, SlaveSelect},
+           {DigitalInputPortLabel, DigitalInputPortSelect},
+           {AnalogInputPortLabel, AnalogInputPortSelect},
+           {ActionTypeLabel, ActionTypeSelect},
+           {DigitalOutputPortLabel, DigitalOutputPortSelect},
+           {ProgramNameLabel, ProgramNameEdit},
+           {ProgramParametersLabel, ProgramParametersMemo},
+           {EMailSubjectLabel, EMailSubjectEdit},
+           {EMailMessageLabel, EMailMessageMemo},
+           {EMailReceiverAddressLabel, EMailReceiverAddressEdit},
+           {PopUpMessageTypeLabel, PopUpMessageTypeSelect},
+           {PopUpMessageTextLabel, PopUpMessageTextMemo}}) {
+    pLabel->SetFocusControl(pControl);
   }
 
   SelectTimeDialog = new TSelectTimeDialog(this);

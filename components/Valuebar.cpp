@@ -92,8 +92,18 @@ void TValueBar::vReportAccessible() {
     return;
   }
   vSetAccessibleRole(this, arProgressBar);
+  if (reading_) {
+    vSetAccessibleText(this, strText_, reading_->strText);
+    vSetAccessibleNumber(this, reading_->dValue, reading_->dMinimum, reading_->dMaximum);
+    return;
+  }
   vSetAccessibleText(this, strText_, IntToStr(i32Value_));
-  vSetAccessibleRange(this, i32Min_, i32Max_);
+  vSetAccessibleNumber(this, i32Value_, i32Min_, i32Max_);
+}
+
+void TValueBar::vSetReading(const String& strText, double dValue, double dMinimum, double dMaximum) {
+  reading_ = TReading{strText, dValue, dMinimum, dMaximum};
+  vReportAccessible();
 }
 void TValueBar::vSetTextFontSize(std::int32_t i32Size) { vSet(i32TextFontSize_, i32Size); }
 void TValueBar::vSetTextFontStyle(TFontStyles style) { vSet(textFontStyle_, style); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/CustomControls.h"
 #include "platform/Graphics.h"
@@ -57,6 +58,11 @@ class TValueBar : public TGraphicControl {
   void vSetNeedleEnabled(bool bEnabled);
   void vSetShowDesignBar(bool bShow);
   void vSetValueBarMode(TdValueBarMode mode);
+  // What a reader hears as the bar's value where the operator reads it
+  // beside the bar (a converted value, "Low"): that text, the number it
+  // stands for and the range the number moves in. Unset, the bar's own
+  // value in Min..Max.
+  void vSetReading(const String& strText, double dValue, double dMinimum, double dMaximum);
   TColor tdGetMainColor() const { return tdMainColor_; }
   TdValueBarMode GetValueBarMode() const { return mode_; }
 
@@ -86,6 +92,13 @@ class TValueBar : public TGraphicControl {
   String strText_;
   std::int32_t i32TextFontSize_;
   std::int32_t i32Value_ = 0;
+  struct TReading {
+    String strText;
+    double dValue;
+    double dMinimum;
+    double dMaximum;
+  };
+  std::optional<TReading> reading_;
   std::int32_t i32Min_ = 0;
   std::int32_t i32Max_ = 100;
   std::int32_t i32LowPoint_ = 20;

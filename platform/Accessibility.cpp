@@ -1,6 +1,7 @@
 #include "platform/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -37,6 +38,7 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
   if (auto* pPressable = dynamic_cast<TPressable*>(pWidget)) return pNewPressableAccessible(pWidget, pPressable);
   if (auto* pTabs = qobject_cast<QTabBar*>(pWidget)) return pNewTabBarAccessible(pTabs);
   if (auto* pSlider = qobject_cast<QSlider*>(pWidget)) return pNewSliderAccessible(pSlider);
+  if (auto* pCombo = qobject_cast<QComboBox*>(pWidget)) return pNewComboBoxAccessible(pCombo);
   // Qt's own would show only a widget set into the sub-window, and the
   // form's window is placed in it instead.
   if (qobject_cast<QMdiSubWindow*>(pWidget) != nullptr) return new QAccessibleWidget(pWidget, QAccessible::Window);
@@ -110,10 +112,11 @@ void vSetAccessibleChosen(TControl* pButton, bool bChosen) {
   pWidget->setChecked(bChosen);
 }
 
-void vSetAccessibleRange(TControl* pControl, int iMinimum, int iMaximum) {
+void vSetAccessibleNumber(TControl* pControl, double dValue, double dMinimum, double dMaximum) {
   if (TPaintedWidget* pWidget = pPaintedOf(pControl)) {
-    pWidget->accessible.iMinimum = iMinimum;
-    pWidget->accessible.iMaximum = iMaximum;
+    pWidget->accessible.dNumber = dValue;
+    pWidget->accessible.dMinimum = dMinimum;
+    pWidget->accessible.dMaximum = dMaximum;
   }
 }
 

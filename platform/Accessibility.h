@@ -27,8 +27,9 @@ void vSetAccessibleText(TControl* pControl, const String& name, const String& va
 void vSetAccessibleName(TControl* pControl, const String& name);
 // Makes a painted control report itself checkable, checked or not.
 void vSetAccessibleChecked(TControl* pControl, bool checked);
-// The range in which a painted control's value (a whole number) moves.
-void vSetAccessibleRange(TControl* pControl, int iMinimum, int iMaximum);
+// The number a painted control's value stands for and the range in which it
+// moves, of which a reader tells the percent.
+void vSetAccessibleNumber(TControl* pControl, double dValue, double dMinimum, double dMaximum);
 // While bActs() holds, the painted control acts when clicked: it reports
 // itself a button whose press action clicks it.
 void vSetAccessiblePress(TControl* pControl, std::function<bool()> bActs);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QString>
 #include <QWidget>
@@ -37,15 +38,18 @@ struct TAccessibleFacts {
   QString qsDescription;
   bool bCheckable = false;
   bool bChecked = false;
-  int iMinimum = 0;
-  int iMaximum = 0;
+  double dNumber = 0;
+  double dMinimum = 0;
+  double dMaximum = 0;
   std::function<bool()> bActs;
   std::unique_ptr<TAccessibleTable> pTable;
   std::function<std::vector<TAccessiblePart>()> parts;
 };
 
-// The widget of a painted control.
-class TPaintedWidget : public QWidget {
+// The widget of a painted control. A QLabel, which it shows nothing of, so
+// that a label names the control it labels as Qt's own labels name their
+// buddy: Qt then reports that relation for its own fields too.
+class TPaintedWidget : public QLabel {
  public:
   TAccessibleFacts accessible;
 };
@@ -81,11 +85,16 @@ void vInstallAccessibility();
 // assistive technology reads it as a grouping, not as a window or frame.
 void vSetAccessibleGrouping(QWidget* pWidget);
 
-// Names the fields of a shown form that have no name: by the label before
-// each, else by their group or window (see the kit's naming rule). Such a
-// name follows later changes of the label's caption; a name given otherwise
-// stays.
+// Names the fields of a shown form that have no name: by the label paired
+// with each, else the label before it, else by their group or window (see
+// the kit's naming rule). Such a name follows later changes of the label's
+// caption; a name given otherwise stays.
 void vNameFieldsByPlace(QWidget* pClient);
+// Pairs a label with the control it names (beside it, under one parent).
+void vSetLabelFor(TPaintedWidget* pLabel, QWidget* pControl);
+// Names a control by its label again once what it shows changed: a button
+// named by its label reports its caption as its description.
+void vFollowCaption(QWidget* pControl);
 
 // Gives a painted grid its rows and cells.
 void vSetAccessibleTable(TControl* pControl, std::unique_ptr<TAccessibleTable> pTable);

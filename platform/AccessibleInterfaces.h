@@ -12,11 +12,15 @@
 #include "platform/AccessibilityInternal.h"
 
 class QAbstractSlider;
+class QComboBox;
 class QTabBar;
 
 // Marks a widget that groups controls.
 inline constexpr const char* kGroupsControls = "groupsControls";
 
+// The caption of the label a form paired with the control, without its
+// accelerator mark and colon; "" when there is none.
+QString qsPairedLabelName(const QWidget* pControl);
 // The caption of the label placed before the field: to its left on the same
 // line, else just above it; "" when there is none.
 QString qsLabelBefore(const QWidget* pField);
@@ -24,8 +28,9 @@ QString qsLabelBefore(const QWidget* pField);
 // has its caption: a legend's text, a port's name; "" when there is none.
 QString qsLabelAfter(const QWidget* pLamp);
 // The name a control without a caption of its own takes from where it
-// sits: the label before it, else the label before the panel or group that
-// holds it, else that group's title, else its window's caption.
+// sits: the label paired with it, else the label before it, else the label
+// before the panel or group that holds it, else that group's title, else its
+// window's caption.
 QString qsNameFromPlace(const QWidget* pControl);
 // A label's new caption renames the fields named after it: those beside it
 // and those in the panels beside it. Fields not yet named wait for their
@@ -54,6 +59,7 @@ class TDrawnAccessible : public QAccessibleInterface {
 };
 
 // The interfaces of the kinds whose classes their own files keep.
+QAccessibleInterface* pNewComboBoxAccessible(QComboBox* pCombo);
 QAccessibleInterface* pNewGridAccessible(TPaintedWidget* pWidget);
 QAccessibleInterface* pNewPressableAccessible(QWidget* pWidget, TPressable* pPressable);
 QAccessibleInterface* pNewTabBarAccessible(QTabBar* pTabs);

@@ -1,4 +1,5 @@
 // The names fields take from the labels placed around them.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -52,7 +53,21 @@ bool bOnSameLine(const QRect& a, const QRect& b) { return a.top() <= b.bottom() 
 
 constexpr int kLabelSlack = 4;
 
+// The label a form paired with the control: the one beside it, under the
+// same parent, whose buddy it is; null when there is none.
+const TPaintedWidget* pPairedLabel(const QWidget* pControl) {
+  const QWidget* pParent = pControl->parentWidget();
+  if (pParent == nullptr) return nullptr;
+  for (const QObject* pObject : pParent->children()) {
+    const auto* pLabel = dynamic_cast<const TPaintedWidget*>(pObject);
+    if (pLabel != nullptr && pLabel->buddy() == pControl) return pLabel;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+QString qsPairedLabelName(const QWidget* pControl) { return qsLabelName(pPairedLabel(pControl)); }
 
 QString qsLabelBefore(const QWidget* pField) {
   constexpr int kAboveReach = 32;
@@ -91,7 +106,8 @@ QString qsLabelAfter(const QWidget* pLamp) {
 
 QString qsNameFromPlace(const QWidget* pControl) {
   const QWidget* pParent = pControl->parentWidget();
-  QString qsName = pParent != nullptr ? qsLabelBefore(pControl) : QString();
+  QString qsName = qsPairedLabelName(pControl);
+  if (qsName.isEmpty() && pParent != nullptr) qsName = qsLabelBefore(pControl);
   if (qsName.isEmpty() && pParent != nullptr && pParent->parentWidget() != nullptr && !pParent->isWindow()) {
     qsName = qsLabelBefore(pParent);
   }
@@ -131,16 +147,26 @@ QString qsFieldNameFromPlace(const QWidget* pWidget) {
     // The text field of a combo box goes by the combo box's name.
     return pCombo->accessibleName().isEmpty() ? qsNameFromPlace(pCombo) : pCombo->accessibleName();
   }
-  return bTakesLabelName(pWidget) ? qsNameFromPlace(pWidget) : QString();
+  // A button a label names (the kit's own controls read their label live).
+  const bool bLabelledButton =
+      qobject_cast<const QAbstractButton*>(pWidget) != nullptr && pPairedLabel(pWidget) != nullptr;
+  return bTakesLabelName(pWidget) || bLabelledButton ? qsNameFromPlace(pWidget) : QString();
 }
 
-// Names a field by its place, unless it was named otherwise.
+// Names a field by its place, unless it was named otherwise. A button named
+// by its label shows a value as its caption (a time): that is its
+// description, as Qt reports no value of a button.
 void vNameByPlace(QWidget* pWidget) {
   if (!pWidget->accessibleName().isEmpty() && !pWidget->property(kNamedByPlace).toBool()) return;
   const QString qsName = qsFieldNameFromPlace(pWidget);
   if (qsName.isEmpty()) return;
   pWidget->setProperty(kNamedByPlace, true);
   if (qsName != pWidget->accessibleName()) pWidget->setAccessibleName(qsName);
+  if (const auto* pButton = qobject_cast<const QAbstractButton*>(pWidget)) {
+    QString qsCaption = pButton->text();
+    qsCaption.remove(QLatin1Char('&'));
+    if (qsCaption != pWidget->accessibleDescription()) pWidget->setAccessibleDescription(qsCaption);
+  }
 }
 
 }  // namespace
@@ -157,6 +183,16 @@ void vRenameFieldsNear(const QWidget* pLabel) {
     for (QObject* pGrandChild : pChild->children()) rename(pGrandChild);
   }
 }
+
 void vNameFieldsByPlace(QWidget* pClient) {
   for (QWidget* pWidget : pClient->findChildren<QWidget*>()) vNameByPlace(pWidget);
+}
+
+void vSetLabelFor(TPaintedWidget* pLabel, QWidget* pControl) {
+  pLabel->setBuddy(pControl);
+  if (pControl != nullptr) vNameByPlace(pControl);
+}
+
+void vFollowCaption(QWidget* pControl) {
+  if (pControl->property(kNamedByPlace).toBool()) vNameByPlace(pControl);
 }

@@ -26,6 +26,39 @@ QAccessible::Role TPaintedAccessible::role() const {
   return bActs() && facts().role != arSwitch ? QAccessible::Button : qroleFrom(facts().role);
 }
 
+QString TPaintedAccessible::text(QAccessible::Text t) const {
+  // Named by the label paired with it, a control reports what it shows
+  // itself (a lamp's letter, a bar's text, a counter's count) after the name.
+  if (const QString qsLabel = qsPairedLabelName(widget()); !qsLabel.isEmpty()) {
+    if (t == QAccessible::Name) return qsLabel;
+    if (t == QAccessible::Value) return facts().qsValue.isEmpty() ? facts().qsName : facts().qsValue;
+    if (t == QAccessible::Description) return facts().qsDescription.isEmpty() ? facts().qsName : facts().qsDescription;
+  }
+  if (t == QAccessible::Name && bLamp() && widget()->parentWidget() != nullptr) {
+    if (QString qsName = qsLabelAfter(widget()); !qsName.isEmpty()) return qsName;
+  }
+  if (t == QAccessible::Name && !facts().qsName.isEmpty()) return facts().qsName;
+  if (t == QAccessible::Name && !widget()->accessibleName().isEmpty()) return widget()->accessibleName();
+  // A lamp, bar, picture or grid without a caption of its own is named
+  // by its place; a label's name is its caption alone.
+  if (t == QAccessible::Name && facts().role != arStaticText && facts().role != arClient) {
+    return qsNameFromPlace(widget());
+  }
+  if (t == QAccessible::Value) return facts().qsValue;
+  if (t == QAccessible::Description && !facts().qsDescription.isEmpty()) return facts().qsDescription;
+  return QAccessibleWidget::text(t);
+}
+
+QList<QPair<QAccessibleInterface*, QAccessible::Relation>> TPaintedAccessible::relations(
+    QAccessible::Relation match) const {
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> found = QAccessibleWidget::relations(match);
+  QWidget* pLabelled = static_cast<const QLabel*>(widget())->buddy();
+  if ((match & QAccessible::Labelled) != 0 && pLabelled != nullptr) {
+    found.append({QAccessible::queryAccessibleInterface(pLabelled), QAccessible::Labelled});
+  }
+  return found;
+}
+
 QAccessibleInterface* TPaintedAccessible::childAt(int x, int y) const {
   if (QAccessibleInterface* pWidgetChild = QAccessibleWidget::childAt(x, y)) return pWidgetChild;
   const std::vector<TAccessiblePart> all = parts();
@@ -42,8 +75,10 @@ TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, int iIndex) : m_pOw
 bool TPartAccessible::isValid() const { return m_pOwner->part(m_iIndex).has_value(); }
 QAccessibleInterface* TPartAccessible::parent() const { return m_pOwner; }
 
+// The bus carries no value text: a reader hears a part's value (a map
+// icon's "on") as its description.
 QString TPartAccessible::text(QAccessible::Text t) const {
-  if (t != QAccessible::Name && t != QAccessible::Value) return QString();
+  if (t != QAccessible::Name && t != QAccessible::Value && t != QAccessible::Description) return QString();
   const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
   if (!part) return QString();
   return qsFromString(t == QAccessible::Name ? part->name : part->value);

@@ -46,21 +46,9 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
   bool bActs() const { return facts().bActs && facts().bActs(); }
   bool bLamp() const { return facts().role == arIndicator || facts().role == arSwitch; }
   QAccessible::Role role() const override;
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name && bLamp() && widget()->parentWidget() != nullptr) {
-      if (QString qsName = qsLabelAfter(widget()); !qsName.isEmpty()) return qsName;
-    }
-    if (t == QAccessible::Name && !facts().qsName.isEmpty()) return facts().qsName;
-    if (t == QAccessible::Name && !widget()->accessibleName().isEmpty()) return widget()->accessibleName();
-    // A lamp, bar, picture or grid without a caption of its own is named
-    // by its place; a label's name is its caption alone.
-    if (t == QAccessible::Name && facts().role != arStaticText && facts().role != arClient) {
-      return qsNameFromPlace(widget());
-    }
-    if (t == QAccessible::Value) return facts().qsValue;
-    if (t == QAccessible::Description && !facts().qsDescription.isEmpty()) return facts().qsDescription;
-    return QAccessibleWidget::text(t);
-  }
+  QString text(QAccessible::Text t) const override;
+  // A label tells what it labels; a control, the label that names it.
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     state.checkable = facts().bCheckable;
@@ -128,10 +116,10 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
                           [&] { return new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart); });
   }
 
-  QVariant currentValue() const override { return facts().qsValue.toDouble(); }
+  QVariant currentValue() const override { return facts().dNumber; }
   void setCurrentValue(const QVariant&) override {}
-  QVariant maximumValue() const override { return facts().iMaximum; }
-  QVariant minimumValue() const override { return facts().iMinimum; }
+  QVariant maximumValue() const override { return facts().dMaximum; }
+  QVariant minimumValue() const override { return facts().dMinimum; }
   QVariant minimumStepSize() const override { return 1; }
 
  private:

@@ -4,7 +4,8 @@
 namespace {
 
 // A kit widget that acts when clicked: a button while it acts, named by
-// the label before it (its caption, then, is its value).
+// the label paired with it or else placed before it (its caption, then, is
+// its value and, as a reader hears it, its description).
 class TPressableAccessible : public TContainerAccessible {
  public:
   TPressableAccessible(QWidget* pWidget, TPressable* pPressable)
@@ -14,8 +15,10 @@ class TPressableAccessible : public TContainerAccessible {
     return m_pPressable->bActs() ? QAccessible::Button : TContainerAccessible::role();
   }
   QString text(QAccessible::Text t) const override {
-    if ((t == QAccessible::Name || t == QAccessible::Value) && m_pPressable->bActs()) {
-      const QString qsLabel = qsLabelBefore(widget());
+    const bool bLabelled = t == QAccessible::Name || t == QAccessible::Value || t == QAccessible::Description;
+    if (bLabelled && m_pPressable->bActs()) {
+      QString qsLabel = qsPairedLabelName(widget());
+      if (qsLabel.isEmpty()) qsLabel = qsLabelBefore(widget());
       if (!qsLabel.isEmpty()) return t == QAccessible::Name ? qsLabel : widget()->accessibleName();
     }
     return QAccessibleWidget::text(t);

@@ -21,6 +21,7 @@
 #include <map>
 
 #include "platform/Accessibility.h"
+#include "platform/AccessibilityInternal.h"
 #include "platform/EventDispatch.h"
 #include "platform/Forms.h"
 #include "platform/GraphicsInternal.h"
@@ -66,6 +67,12 @@ void TLabel::SetCaption(const String& caption) {
   m_strCaption = caption;
   vSetAccessibleText(this, caption, String());
   vChanged();
+}
+
+void TLabel::SetFocusControl(TControl* pControl) {
+  if (auto* pLabel = pWidgetOf<TPaintedWidget>(this)) {
+    vSetLabelFor(pLabel, pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr);
+  }
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
@@ -179,7 +186,10 @@ String TButton::Caption() const {
 }
 
 void TButton::SetCaption(const String& caption) {
-  if (QPushButton* pButton = pWidgetOf<QPushButton>(this)) pButton->setText(qsFromString(caption));
+  if (QPushButton* pButton = pWidgetOf<QPushButton>(this)) {
+    pButton->setText(qsFromString(caption));
+    vFollowCaption(pButton);
+  }
 }
 
 void TButton::SetDefault(bool isDefault) {

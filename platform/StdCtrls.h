@@ -33,6 +33,12 @@ class TLabel : public TGraphicControl {
   ~TLabel() override;
   String Caption() const { return m_strCaption; }
   void SetCaption(const String& caption);
+  // The control the label names, placed beside it under the same parent:
+  // assistive technology hears the caption (without its colon) as that
+  // control's name and is told that the label labels it; what the control
+  // shows itself (a button's caption, a lamp's letter) it then hears as its
+  // description. nullptr unpairs.
+  void SetFocusControl(TControl* pControl);
   TAlignment Alignment() const { return m_Alignment; }
   void SetAlignment(TAlignment alignment);
   bool AutoSize() const { return m_bAutoSize; }

@@ -91,6 +91,8 @@ TSafeModeSettingsForm::TSafeModeSettingsForm(TComponent* AOwner) : TForm(AOwner)
   SafeModeTimePanel->SetBounds(174, 52, 100, 21);
   SafeModeTimePanel->SetCaption("00:01:00");
   SafeModeTimePanel->OnClick = [this](TObject* Sender) { SafeModeTimePanelClick(Sender); };
+  Label1->SetFocusControl(SafeModeSelect);
+  Label2->SetFocusControl(SafeModeTimePanel);
   HelpLed = new TLed(this, "?", lsCircle);
   HelpLed->SetParent(this);
   HelpLed->SetBounds(651, 34, 22, 22);

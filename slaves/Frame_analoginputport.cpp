@@ -1,5 +1,7 @@
 #include "slaves/Frame_analoginputport.h"
 
+#include <algorithm>
+
 TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner, TVexonPort* pPort)
     : TTAnalogPortFrame(AOwner, pPort) {
   SetBounds(0, 0, 154, 58);
@@ -24,6 +26,8 @@ TAnalogInputPortFrame::TAnalogInputPortFrame(TComponent* AOwner, TVexonPort* pPo
   Edit = pAddControl<TEdit>("Edit", this, 108, 18, 41, 21);
   Edit->SetReadOnly(true);
   Edit->SetMaxLength(5);
+  // Heard by its port, whatever mode it shows.
+  Label->SetFocusControl(ValueBar);
 
   vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vShowValue(); });
   vListen(&TVexonPort::OnScalingChanged, [this](TVexonPort*) { vShowValueText(); });
@@ -55,6 +59,13 @@ void TAnalogInputPortFrame::vShowValueText() {
   } else {
     Edit->SetText(strShortValueText(pPort->dGetConvertedValue()));
   }
+  // A reader hears the value beside the bar, in the range it shows between
+  // the bar's low and high ends (the raw count would read 16% at "0").
+  const double dAtLow = pPort->dConvertedAnalogValue(RAW_MIN);
+  const double dAtHigh = pPort->dConvertedAnalogValue(RAW_MAX);
+  const double dLowest = std::min(dAtLow, dAtHigh);
+  const double dHighest = std::max(dAtLow, dAtHigh);
+  ValueBar->vSetReading(Edit->Text(), std::clamp(pPort->dGetConvertedValue(), dLowest, dHighest), dLowest, dHighest);
 }
 
 void TAnalogInputPortFrame::vShowAlarmState() {

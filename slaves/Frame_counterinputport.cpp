@@ -1,6 +1,7 @@
 #include "slaves/Frame_counterinputport.h"
 
 #include "foundation/NorvaBase.h"
+#include "platform/Accessibility.h"
 #include "platform/EventDispatch.h"
 
 TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner, TVexonPort* pPort)
@@ -18,6 +19,9 @@ TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner, TVexonPort* p
   ClearValueButton->SetCaption("C");
   ClearValueButton->Font.SetStyle({fsBold});
   ClearValueButton->OnClick = [this](TObject* Sender) { ClearValueButtonClick(Sender); };
+  // The count is heard by its port, and the "C" button for what it clears.
+  Label->SetFocusControl(ValueLabel);
+  vHeardNameChanged();
 
   vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vShowValue(); });
   vListen(&TVexonPort::OnValueReset, [this](TVexonPort*) { vShowValue(); });
@@ -25,6 +29,11 @@ TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner, TVexonPort* p
   vListen(&TVexonPort::OnReadOnlyChanged, [this](TVexonPort*) { vShowRouted(); });
   vShowRouted();
   vShowValue();
+}
+
+void TCounterInputPortFrame::vHeardNameChanged() {
+  // Placing the label in the constructor comes before the button.
+  if (ClearValueButton != nullptr) vSetAccessibleName(ClearValueButton, "Clear " + strGetHeardName());
 }
 
 void TCounterInputPortFrame::vShowRouted() { RouteLabel->SetVisible(pGetPort()->bGetRouted()); }

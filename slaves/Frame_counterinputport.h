@@ -12,9 +12,12 @@ class TCounterInputPortFrame : public TTCounterPortFrame {
 
   TLabel* ValueLabel;
   TLabel* RouteLabel;
-  TButton* ClearValueButton;
+  TButton* ClearValueButton = nullptr;
 
   void ClearValueButtonClick(TObject* Sender);
+
+ protected:
+  void vHeardNameChanged() override;
 
  private:
   void vShowValue();

@@ -8,6 +8,8 @@ TTDigitalPortFrame::TTDigitalPortFrame(TComponent* AOwner, TVexonPort* pPort) : 
   Led->vSetLedTextFontStyle({fsBold});
   Led->vSetLedTextFontSize(8);
   Led->vSetLedTextEnabled(true);
+  // Heard by its port, whatever letter it shows.
+  Label->SetFocusControl(Led);
   vListen(&TVexonPort::OnAutomatedChanged, [this](TVexonPort*) { vRefreshLed(); });
   vListen(&TVexonPort::OnRoutedChanged, [this](TVexonPort*) { vRefreshLed(); });
   vListen(&TVexonPort::OnRouteTextChanged, [this](TVexonPort*) { vRefreshLed(); });

@@ -2,6 +2,7 @@
 
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmllines.h"
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -73,11 +74,12 @@ void TPortFrame::vPlaceLabel(int iLeft, int iTop, int iWidth) {
 void TPortFrame::vUpdateLabel() {
   const TVexonPort* pPort = m_pPort;
   if (pPort->strGetLabel() == m_strFittedLabel && pPort->strGetUnit() == m_strFittedUnit &&
-      Label->Width() == m_iFittedWidth) {
+      pPort->strExtName == m_strFittedModule && Label->Width() == m_iFittedWidth) {
     return;
   }
   m_strFittedLabel = pPort->strGetLabel();
   m_strFittedUnit = pPort->strGetUnit();
+  m_strFittedModule = pPort->strExtName;
   m_iFittedWidth = Label->Width();
   const String strUnit = " [" + pPort->strGetUnit() + "]";
   String strText = pPort->strGetLabel();
@@ -92,10 +94,21 @@ void TPortFrame::vUpdateLabel() {
     // Too little room for even two characters still shows that it was cut.
     strText = strText.size() < 2 ? ".." : strText.substr(0, strText.size() - 2) + "..";
   }
-  if (pPort->u8Kind == TVexonPort::KIND_ANALOG || pPort->u8Kind == TVexonPort::KIND_COUNTER) {
-    strText += strUnit;
-  }
+  if (bShowsUnit()) strText += strUnit;
   Label->SetCaption(strText);
+  vSetAccessibleText(Label, strGetHeardName(), String());
+  vHeardNameChanged();
+}
+
+bool TPortFrame::bShowsUnit() const {
+  return m_pPort->u8Kind == TVexonPort::KIND_ANALOG || m_pPort->u8Kind == TVexonPort::KIND_COUNTER;
+}
+
+String TPortFrame::strGetHeardName() const {
+  String strName = m_pPort->strGetLabel();
+  if (bShowsUnit()) strName += " [" + m_pPort->strGetUnit() + "]";
+  if (!m_pPort->strExtName.empty()) strName += " (" + m_pPort->strExtName + ")";
+  return strName;
 }
 
 void TPortFrame::LabelClicked(TObject*, TMouseButton Button, TShiftState, int, int) {

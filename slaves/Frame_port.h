@@ -33,6 +33,12 @@ class TPortFrame : public TFrame {
   // Counter inputs: the clear button was pressed.
   TNotifyEvent OnClearValue;
 
+  // Fits LABEL into the label's width, leaving room for " [UNIT]", and
+  // tells a reader the whole name. A slave update from another PC sets every
+  // port's label and unit again: unchanged, they keep the text already fitted.
+  // The module calls it once it names itself.
+  void vUpdateLabel();
+
   // Asks for a new label; refuses an empty text, a single blank and a text
   // that the tree files cannot hold unchanged. Read-only ports ignore it.
   void LabelClicked(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -51,15 +57,20 @@ class TPortFrame : public TFrame {
   }
   // Places the label and redraws its text for the new width.
   void vPlaceLabel(int iLeft, int iTop, int iWidth);
+  // The port's name as a reader hears it, whole (the label may show it cut):
+  // its label, its unit as shown, and its module when that is an extension,
+  // whose ports are named as the base module's are.
+  String strGetHeardName() const;
+  // The label's heard name changed: a panel names its other controls by it.
+  virtual void vHeardNameChanged() {}
   // Draws from one of the port's events, before whoever listened to it
   // already (the module), until the panel is freed.
   void vListen(TVexonPortEvent TVexonPort::*pEvent, TVexonPortEvent handler);
 
  private:
-  // Fits LABEL into the label's width, leaving room for " [UNIT]". A
-  // slave update from another PC sets every port's label and unit again:
-  // unchanged, they keep the text already fitted.
-  void vUpdateLabel();
+
+  // Analog and counter ports show their unit.
+  bool bShowsUnit() const;
 
   TVexonPort* m_pPort;
   // Expires with the panel: its handlers in a call that outlives it skip.
@@ -69,5 +80,6 @@ class TPortFrame : public TFrame {
   // What the label's text was last fitted from.
   String m_strFittedLabel;
   String m_strFittedUnit;
+  String m_strFittedModule;
   int m_iFittedWidth = -1;
 };

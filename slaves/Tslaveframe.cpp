@@ -292,6 +292,14 @@ void TSlaveFrame::vSetSlaveName(const String& strName) {
 void TSlaveFrame::vSetExtName(const String& strName) {
   m_strExtName = strName;
   for (std::uint32_t i = 0; i < PORT_COUNT; ++i) m_PortList.pGetPort(i)->strExtName = strName;
+  // An extension's ports are heard with its name: each module names its
+  // ports alike.
+  if (OutBox == nullptr) return;
+  for (TWinControl* pBox : {static_cast<TWinControl*>(OutBox), static_cast<TWinControl*>(InBox)}) {
+    for (int i = 0; i < pBox->ControlCount(); ++i) {
+      if (auto* pPanel = dynamic_cast<TPortFrame*>(pBox->Controls(i))) pPanel->vUpdateLabel();
+    }
+  }
 }
 
 void TSlaveFrame::vSetReadOnly(std::uint8_t u8ReadOnly) {

@@ -11,6 +11,7 @@
 #include "comm/Tvexonport.h"
 #include "foundation/Tsidlist.h"
 #include "foundation/Txmlnode.h"
+#include "platform/Accessibility.h"
 #include "platform/FileDialogRecorder.h"
 #include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
@@ -597,6 +598,54 @@ TEST_F(ActionEditorTest, BrowseAndTimeButtonsFillTheirFields) {
   EXPECT_EQ(editor.strGetWorkingProgramName(), strPath("alarm.sh"));
   vChoose(editor.ActionTypeSelect, 3);
   EXPECT_EQ(editor.ProgramNameEdit->Text(), strPath("alarm.sh"));
+}
+
+// Each field is heard by its own label, from the first open on, whichever
+// texts the action type shows; a list keeps its label once a choice is
+// made, and the time button is "Time" with the time it shows.
+TEST_F(ActionEditorTest, EveryFieldIsHeardByItsLabel) {
+  TActionItem action;
+  EXPECT_FALSE(bEdit(&action, [this] {
+    const auto vExpectHeard = [](const TControl* pControl, const char* pszName) {
+      EXPECT_EQ(strAccessibleName(pControl), pszName);
+    };
+    vExpectHeard(editor.EventTriggerTypeSelect, "Event trigger type");
+    vChoose(editor.EventTriggerTypeSelect, 0);
+    vChoose(editor.ActionTimeTypeSelect, 1);
+    vPickTime(23, 46);
+    const struct {
+      int iActionType;
+      std::vector<std::pair<const TControl*, const char*>> fields;
+    } kTypes[] = {
+        {4,
+         {{editor.EMailSubjectEdit, "E-mail subject"},
+          {editor.EMailMessageMemo, "E-mail message"},
+          {editor.EMailReceiverAddressEdit, "E-mail receiver address"}}},
+        {3, {{editor.ProgramNameEdit, "Program name"}, {editor.ProgramParametersMemo, "Program parameters"}}},
+        {5, {{editor.PopUpMessageTypeSelect, "Popup message type"}, {editor.PopUpMessageTextMemo, "Popup message text"}}},
+    };
+    for (const auto& type : kTypes) {
+      SCOPED_TRACE(type.iActionType);
+      vChoose(editor.ActionTypeSelect, type.iActionType);
+      for (const auto& [pField, pszName] : type.fields) vExpectHeard(pField, pszName);
+    }
+    vChoose(editor.PopUpMessageTypeSelect, 1);
+    for (const auto& [pSelect, pszName] : std::initializer_list<std::pair<const TComboBox*, const char*>>{
+             {editor.EventTriggerTypeSelect, "Event trigger type"},
+             {editor.ActionTimeTypeSelect, "Time type"},
+             {editor.SlaveSelect, "Slave"},
+             {editor.DigitalInputPortSelect, "Digital input port"},
+             {editor.AnalogInputPortSelect, "Analog input port"},
+             {editor.ActionTypeSelect, "Action type"},
+             {editor.DigitalOutputPortSelect, "Digital output port"},
+             {editor.PopUpMessageTypeSelect, "Popup message type"}}) {
+      vExpectHeard(pSelect, pszName);
+    }
+    EXPECT_EQ(strAccessibleValue(editor.EventTriggerTypeSelect), "Time");
+    vExpectHeard(editor.ActionTimeButton, "Time");
+    EXPECT_EQ(strAccessibleDescription(editor.ActionTimeButton), "23:46:00");
+    editor.CancelButton->Click();
+  }));
 }
 
 }  // namespace

@@ -94,6 +94,66 @@ TEST(AccessibilityTest, FieldsFollowTheCaptionOfTheLabelBeforeThem) {
   EXPECT_EQ(strAccessibleName(pUnitEdit), "Unit of Analog Input 1");
 }
 
+// A label paired with its control names it wherever the two are placed
+// (here the label sits far from each, beside another): the control is
+// labelled by it and the label labels it; what the control shows itself
+// (a combo box's choice, a button's caption, a lamp's letter) is heard as
+// its value or description.
+TEST(AccessibilityTest, ALabelNamesTheControlPairedWithIt) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 200);
+  const auto add = [&form](auto* pControl, int iLeft, int iTop) {
+    pControl->SetParent(&form);
+    pControl->SetBounds(iLeft, iTop, 100, 21);
+    return pControl;
+  };
+  auto* pCombo = add(new TComboBox(&form), 8, 10);
+  pCombo->SetStyle(csDropDownList);
+  pCombo->Items()->Add("Time");
+  auto* pEdit = add(new TEdit(&form), 8, 40);
+  auto* pButton = add(new TButton(&form), 8, 70);
+  pButton->SetCaption("23:46:00");
+  auto* pLamp = add(new TCustomControl(&form), 8, 100);
+  vSetAccessibleRole(pLamp, arIndicator);
+  vSetAccessibleText(pLamp, "A", "on");
+  const struct {
+    TControl* pControl;
+    const char* pszLabel;
+  } kPairs[] = {{pCombo, "Event trigger type:"}, {pEdit, "E-mail subject:"}, {pButton, "Time:"}, {pLamp, "Input 1"}};
+  int iTop = 10;
+  for (const auto& pair : kPairs) {
+    auto* pLabel = add(new TLabel(&form), 250, iTop + 30);
+    pLabel->SetCaption(pair.pszLabel);
+    pLabel->SetFocusControl(pair.pControl);
+    iTop += 30;
+  }
+  form.Show();
+  pCombo->SetItemIndex(0);
+  pButton->SetCaption("23:47:00");
+  const struct {
+    TControl* pControl;
+    const char* pszName;
+    const char* pszValue;
+    const char* pszDescription;
+  } kHeard[] = {{pCombo, "Event trigger type", "Time", ""},
+                {pEdit, "E-mail subject", "", ""},
+                {pButton, "Time", "", "23:47:00"},
+                {pLamp, "Input 1", "on", "A"}};
+  for (const auto& heard : kHeard) {
+    SCOPED_TRACE(heard.pszName);
+    EXPECT_EQ(strAccessibleName(heard.pControl), heard.pszName);
+    EXPECT_EQ(strAccessibleValue(heard.pControl), heard.pszValue);
+    EXPECT_EQ(strAccessibleDescription(heard.pControl), heard.pszDescription);
+    const auto labelledBy = pInterface(*heard.pControl)->relations(QAccessible::Label);
+    ASSERT_EQ(labelledBy.size(), 1);
+    QAccessibleInterface* pLabel = labelledBy.front().first;
+    EXPECT_EQ(pLabel->text(QAccessible::Name).remove(QLatin1Char(':')).toStdString(), heard.pszName);
+    const auto labels = pLabel->relations(QAccessible::Labelled);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), pWidgetOf<QWidget>(heard.pControl));
+  }
+}
+
 TEST(AccessibilityTest, PaintedControlsReportWhatTheirClassSets) {
   TCustomControl painted(nullptr);
   EXPECT_EQ(strAccessibleValue(&painted), "");

@@ -22,7 +22,11 @@
 #include "shell/Main.h"
 #include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
+#include "slaves/Frame_analoginputport.h"
 #include "slaves/Frame_analogoutputport.h"
+#include "slaves/Frame_counterinputport.h"
+#include "slaves/Frame_digitalinputport.h"
+#include "slaves/Frame_digitaloutputport.h"
 #include "slaves/Frame_counteroutputport.h"
 #include "slaves/Tslaveframe.h"
 #include "slaves/TSlave.h"
@@ -244,6 +248,53 @@ TEST_F(AccessibleWindowsTest, ControlsGoByWhatTheyShow) {
   }
   VisualDelay->Hide();
   ChannelSelector->Close();
+}
+
+// A port's controls are heard by the port, whatever marks they show (an
+// action's "A", a route's "R", "Automated" on a bar), the marks after the
+// name; an extension's ports, named on screen as the base module's are, are
+// heard with their module; an analog input's bar reads the value shown
+// beside it, in the range it shows; a counter's count and its "C" button go
+// by their counter.
+TEST_F(AccessibleWindowsTest, PortsAreHeardByTheirPortAndModule) {
+  TMDIChild* pSlave = pNewSlave(1, "4FF");
+  TVexonPortList* pExtension = pSlave->Ext1->pGetPortList();
+  for (std::uint32_t i = 0; i < pExtension->u32GetCount(); ++i) pExtension->pGetPort(i)->vSetEnabled(true);
+  TSlaveFrame* pBase = pSlave->Ext0;
+  pBase->pGetPort("DI1")->vSetAutomated(true);
+  pBase->pGetPort("DI2")->vSetRouted(true);
+  pBase->pGetPort("AI1")->vSetAutomated(true);
+  pBase->pGetPort("AI1")->vSetValue(TTAnalogPortFrame::RAW_MIN);
+  pSlave->Ext1->pGetPort("CI1")->vSetValue(42);
+  const struct {
+    TControl* pControl;
+    const char* pszName;
+    const char* pszValue;
+    const char* pszDescription;
+  } kHeard[] = {
+      {pBase->DigitalInputPortFrames[0]->Led, "Digital Input 1", "off", "A"},
+      {pBase->DigitalInputPortFrames[1]->Led, "Digital Input 2", "off", "R"},
+      {pBase->DigitalOutputPortFrames[0]->Led, "Digital Output 1", "off", ""},
+      {pSlave->Ext1->DigitalOutputPortFrames[0]->Led, "Digital Output 1 (Extension 1)", "off", ""},
+      {pBase->AnalogInputPortFrames[0]->ValueBar, "Analog Input 1 [%]", "0", "Automated"},
+      {pSlave->Ext1->CounterInputPortFrames[0]->ValueLabel, "Counter Input 1 [Tick] (Extension 1)", "42", "42"},
+      {pSlave->Ext1->CounterInputPortFrames[0]->ClearValueButton, "Clear Counter Input 1 [Tick] (Extension 1)", "",
+       ""},
+  };
+  for (const auto& heard : kHeard) {
+    SCOPED_TRACE(heard.pszName);
+    QAccessibleInterface* pNode = pInterfaceOf(heard.pControl);
+    EXPECT_EQ(pNode->text(QAccessible::Name).toStdString(), heard.pszName);
+    EXPECT_EQ(pNode->text(QAccessible::Value).toStdString(), heard.pszValue);
+    EXPECT_EQ(pNode->text(QAccessible::Description).toStdString(), heard.pszDescription);
+  }
+  // The screen keeps its texts.
+  EXPECT_EQ(pSlave->Ext1->DigitalOutputPortFrames[0]->Label->Caption(), "Digital Output 1");
+  EXPECT_EQ(pSlave->Ext1->CounterInputPortFrames[0]->ClearValueButton->Caption(), "C");
+  QAccessibleValueInterface* pBar = pInterfaceOf(pBase->AnalogInputPortFrames[0]->ValueBar)->valueInterface();
+  ASSERT_NE(pBar, nullptr);
+  EXPECT_EQ(pBar->currentValue().toDouble(), pBar->minimumValue().toDouble());
+  EXPECT_GT(pBar->maximumValue().toDouble(), pBar->minimumValue().toDouble());
 }
 
 // A slider reads as the edit beside it shows its value, and a client that

@@ -168,6 +168,7 @@ TEST_F(OperatorWithoutMouseTest, ASafeModeAndItsTimeAreSetFromTheKeyboard) {
     ASSERT_GT(safeMode.SafeModeSelect->ItemIndex(), iBefore);
   }
   EXPECT_EQ(pMode->text(QAccessible::Value), "Defined Ports");
+  EXPECT_EQ(pMode->text(QAccessible::Name), "Safe Mode");
   // An assistive tool selects the mode in the combo box's list.
   QAccessibleTableInterface* pModes = pMode->child(0)->tableInterface();
   ASSERT_NE(pModes, nullptr);
@@ -192,6 +193,8 @@ TEST_F(OperatorWithoutMouseTest, ASafeModeAndItsTimeAreSetFromTheKeyboard) {
                       });
   vKey(pWidget(&safeMode), Qt::Key_Space);
   EXPECT_EQ(pTime->text(QAccessible::Value), "00:07:00");
+  // The bus carries no value text: a reader hears the time as the description.
+  EXPECT_EQ(pTime->text(QAccessible::Description), "00:07:00");
 
   TDigitalOutputPortFrame* pPanel = safeMode.Ext1->DigitalOutputPortFrames[0];
   QAccessibleInterface* pOutput = pReached(&safeMode, pPanel->Led);
@@ -409,6 +412,7 @@ TEST_F(OperatorWithoutMouseTest, AMapIconIsReadSelectedMovedAndDeleted) {
   pPort->vSetValue(1);
   pMap->UpdaterTimer(nullptr);
   EXPECT_EQ(pIconNode->text(QAccessible::Value), "on");
+  EXPECT_EQ(pIconNode->text(QAccessible::Description), "on");
   EXPECT_FALSE(pIconNode->state().selected);
   vPress(pIconNode);
   EXPECT_TRUE(pIconNode->state().selected);
