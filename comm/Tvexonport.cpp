@@ -128,13 +128,13 @@ double TVexonPort::dRawPerUnit() const {
   return (static_cast<double>(u32RawMax) - static_cast<double>(u32RawMin)) / dUnits;
 }
 
-double TVexonPort::dAlarmToRaw(double dAlarmValue) const {
-  return u32RawMin + dRawPerUnit() * (dAlarmValue - m_dMinValue);
+double TVexonPort::dConvertedToRaw(double dConverted) const {
+  return u32RawMin + dRawPerUnit() * (dConverted - m_dMinValue);
 }
 
-double TVexonPort::dGetLowAlarmRaw() const { return dAlarmToRaw(m_dLowAlarmValue); }
+double TVexonPort::dGetLowAlarmRaw() const { return dConvertedToRaw(m_dLowAlarmValue); }
 
-double TVexonPort::dGetHighAlarmRaw() const { return dAlarmToRaw(m_dHighAlarmValue); }
+double TVexonPort::dGetHighAlarmRaw() const { return dConvertedToRaw(m_dHighAlarmValue); }
 
 double TVexonPort::dConvertedAnalogValue(std::uint32_t u32Raw) const {
   const double dRawSpan = static_cast<double>(u32RawMax) - static_cast<double>(u32RawMin);

@@ -106,6 +106,9 @@ class TVexonPort {
   double dGetConvertedValue() const;
   // What dGetConvertedValue gives for an analog port holding this raw value.
   double dConvertedAnalogValue(std::uint32_t u32Raw) const;
+  // The raw count, not rounded, at which an analog port's converted value
+  // is this one; the raw minimum for an empty converted range.
+  double dConvertedToRaw(double dConverted) const;
   double dGetValueMilliAmps() const;
   // The alarm values in raw counts; the A/D switching points.
   double dGetLowAlarmRaw() const;
@@ -186,9 +189,8 @@ class TVexonPort {
   // Stores a differing value and fires the event; an equal one changes nothing.
   template <typename T>
   void vChange(T& member, const T& value, const TVexonPortEvent& event);
-  // The analog span, and raw counts per converted unit, or 0 for an empty range.
+  // Raw counts per converted unit, or 0 for an empty range.
   double dRawPerUnit() const;
-  double dAlarmToRaw(double dAlarmValue) const;
   void vUpdateAdState();
   void vSetValueFromTree(std::uint32_t u32TreeValue);
 

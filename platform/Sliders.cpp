@@ -78,13 +78,17 @@ void TUpDown::SetPosition(int position) {
 }
 
 void TUpDown::SetAssociate(TEdit* pEdit) {
+  SetArrowKeysEdit(pEdit);
+  m_pAssociate = pEdit;
+  SetPosition(m_iPosition);
+}
+
+void TUpDown::SetArrowKeysEdit(TEdit* pEdit) {
   QWidget* pArrows = pGetHost()->pWidget;
   delete pArrows->findChild<QObject*>(TArrowKeys::kName, Qt::FindDirectChildrenOnly);
   if (QWidget* pEditWidget = pEdit != nullptr ? pWidgetOf<QWidget>(pEdit) : nullptr) {
     pEditWidget->installEventFilter(new TArrowKeys(pArrows, this));
   }
-  m_pAssociate = pEdit;
-  SetPosition(m_iPosition);
 }
 
 void TUpDown::Click(TUDBtnType button) {
@@ -107,6 +111,8 @@ TTrackBar::TTrackBar(TComponent* AOwner)
   pSlider->setRange(m_iMin, m_iMax);
   pSlider->setTickPosition(QSlider::TicksBelow);
   pSlider->setTickInterval(m_iFrequency);
+  pSlider->setSingleStep(m_iLineSize);
+  pSlider->setPageStep(m_iPageSize);
   QObject::connect(pSlider, &QSlider::valueChanged,
                    [this](int value) { vDispatchEvent([this, value] { SetPosition(value); }); });
   SetBounds(0, 0, 150, 45);
@@ -144,4 +150,14 @@ void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
 void TTrackBar::SetFrequency(int frequency) {
   m_iFrequency = std::max(frequency, 1);
   if (QSlider* pSlider = pWidgetOf<QSlider>(this)) pSlider->setTickInterval(m_iFrequency);
+}
+
+void TTrackBar::SetLineSize(int lineSize) {
+  m_iLineSize = std::max(lineSize, 1);
+  if (QSlider* pSlider = pWidgetOf<QSlider>(this)) pSlider->setSingleStep(m_iLineSize);
+}
+
+void TTrackBar::SetPageSize(int pageSize) {
+  m_iPageSize = std::max(pageSize, 1);
+  if (QSlider* pSlider = pWidgetOf<QSlider>(this)) pSlider->setPageStep(m_iPageSize);
 }

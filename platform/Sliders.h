@@ -40,6 +40,9 @@ class TUpDown : public TWinControl {
   // The edit that shows the position (not owned; may be null); its Up and
   // Down keys click the arrows.
   void SetAssociate(TEdit* pEdit);
+  // An edit that shows a value of its own beside the arrows (not owned; may
+  // be null): its Up and Down keys click them, and it shows no position.
+  void SetArrowKeysEdit(TEdit* pEdit);
   void Click(TUDBtnType button);
 
   TUDChangingEvent OnChangingEx;
@@ -71,6 +74,12 @@ class TTrackBar : public TWinControl {
   // A tick mark every Frequency positions, below (right of) the bar; below 1 counts as 1.
   int Frequency() const { return m_iFrequency; }
   void SetFrequency(int frequency);
+  // What the arrow keys (LineSize) and Page Up and Down (PageSize) move the
+  // position by; below 1 counts as 1.
+  int LineSize() const { return m_iLineSize; }
+  void SetLineSize(int lineSize);
+  int PageSize() const { return m_iPageSize; }
+  void SetPageSize(int pageSize);
   // A number the owner keeps with the control.
   int Tag = 0;
 
@@ -81,4 +90,6 @@ class TTrackBar : public TWinControl {
   int m_iMax = 10;
   int m_iPosition = 0;
   int m_iFrequency = 1;
+  int m_iLineSize = 1;
+  int m_iPageSize = 10;
 };

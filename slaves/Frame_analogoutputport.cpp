@@ -1,7 +1,9 @@
 #include "slaves/Frame_analogoutputport.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "foundation/NorvaBase.h"
 #include "platform/Accessibility.h"
 
 TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner, TVexonPort* pPort)
@@ -9,18 +11,26 @@ TAnalogOutputPortFrame::TAnalogOutputPortFrame(TComponent* AOwner, TVexonPort* p
   SetBounds(0, 0, 154, 56);
   vPlaceLabel(4, 2, 149);
   Edit = pAddControl<TEdit>("Edit", this, 4, 21, 37, 21);
-  Edit->SetReadOnly(true);
   Edit->SetMaxLength(5);
   Edit->SetText("0");
+  Edit->OnKeyDown = [this](TObject*, std::uint16_t& key, TShiftState) {
+    if (key != VK_RETURN) return;
+    key = 0;
+    vSetTypedValue();
+  };
+  Edit->OnExit = [this](TObject*) { vRedraw(); };
   UpDown = pAddControl<TUpDown>("UpDown", this, 42, 17, 12, 25);
   UpDown->SetMin(RAW_MIN);
   UpDown->SetMax(RAW_MAX);
   UpDown->SetIncrement(10);
+  UpDown->SetArrowKeysEdit(Edit);
   UpDown->OnClick = [this](TObject* Sender, TUDBtnType Button) { UpDownClicked(Sender, Button); };
   TrackBar = pAddControl<TTrackBar>("TrackBar", this, 54, 17, 95, 29);
   TrackBar->SetRange(RAW_MIN, RAW_MAX);
   TrackBar->SetPosition(RAW_MIN);
   TrackBar->SetFrequency(200);
+  TrackBar->SetLineSize((RAW_MAX - RAW_MIN) / 100);
+  TrackBar->SetPageSize((RAW_MAX - RAW_MIN) / 10);
   TrackBar->OnChange = [this](TObject* Sender) { TrackBarChange(Sender); };
   vReportSliderValues();
   ValueBar = pAddControl<TValueBar>("ValueBar", this, 44, 22, 100, 20);
@@ -53,6 +63,29 @@ void TAnalogOutputPortFrame::TrackBarChange(TObject*) {
 }
 
 void TAnalogOutputPortFrame::UpDownClicked(TObject*, TUDBtnType) { TrackBar->SetPosition(UpDown->Position()); }
+
+void TAnalogOutputPortFrame::vSetTypedValue() {
+  const TVexonPort* pPort = pGetPort();
+  const double dLow = std::min(pPort->dGetMinValue(), pPort->dGetMaxValue());
+  const double dHigh = std::max(pPort->dGetMinValue(), pPort->dGetMaxValue());
+  double dTyped = 0;
+  bool bTaken = false;
+  try {
+    dTyped = NorvaBase::dTextToFloat(Edit->Text());
+    bTaken = dTyped >= dLow && dTyped <= dHigh;
+  } catch (const EConvertError&) {
+    // Not a number: refused below.
+  }
+  if (!bTaken) {
+    vRedraw();
+    NorvaBase::vShowErrorMessage("Invalid value! Enter a number from " + strShortValueText(dLow) + " to " +
+                                 strShortValueText(dHigh) + ".");
+    return;
+  }
+  TrackBar->SetPosition(static_cast<int>(std::lround(pPort->dConvertedToRaw(dTyped))));
+  // The same position again moves nothing: the edit shows what it stands for.
+  vRedraw();
+}
 
 // A reader hears the bar in the edit's values and the port's unit, not in
 // raw counts.

@@ -291,6 +291,48 @@ TEST_F(PortPanelsTest, AnalogOutputPortAlwaysHoldsTheBarPosition) {
   EXPECT_EQ(panel.ValueBar->i32GetHighPoint(), panel.ValueBar->i32GetMax());
 }
 
+// The keys move an analog output: on the bar the arrows by a hundredth of
+// the range and Page Up and Down by a tenth; in the value box Up and Down by
+// the arrows' step, and a value typed there by Return.
+TEST_F(PortPanelsTest, AnalogOutputIsSetFromTheKeyboard) {
+  TAnalogOutputPortFrame& panel = *module.AnalogOutputPortFrames[0];
+  TVexonPort* pPort = panel.pGetPort();
+  EXPECT_FALSE(panel.Edit->ReadOnly());
+  const struct {
+    TWinControl* pControl;
+    std::uint16_t u16Key;
+    std::uint32_t u32Raw;
+  } steps[] = {{panel.TrackBar, VK_RIGHT, 686}, {panel.TrackBar, VK_PRIOR, 950}, {panel.TrackBar, VK_LEFT, 924},
+               {panel.TrackBar, VK_NEXT, 660},  {panel.Edit, VK_UP, 670},       {panel.Edit, VK_DOWN, 660}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.u16Key);
+    vSimulateKey(step.pControl, step.u16Key, 0);
+    EXPECT_EQ(pPort->u32GetPortValue(), step.u32Raw);
+  }
+  panel.Edit->SetText("");
+  vSimulateTyping(panel.Edit, "25\r");
+  EXPECT_EQ(pPort->u32GetPortValue(), 1320u);
+  EXPECT_EQ(panel.TrackBar->Position(), 1320);
+  EXPECT_EQ(panel.Edit->Text(), "25");
+  // Refused with the range, the box showing the output's value again.
+  for (const char* pszTyped : {"x\r", "101\r", "-1\r", "\r"}) {
+    SCOPED_TRACE(pszTyped);
+    recorder.vReset();
+    panel.Edit->SetText("");
+    vSimulateTyping(panel.Edit, pszTyped);
+    EXPECT_EQ(recorder.GetTexts(), std::vector<String>{"Invalid value! Enter a number from 0 to 100."});
+    EXPECT_EQ(pPort->u32GetPortValue(), 1320u);
+    EXPECT_EQ(panel.Edit->Text(), "25");
+  }
+  // Left without Return, the box shows the output's value again.
+  recorder.vReset();
+  vSimulateTyping(panel.Edit, "\b\b7");
+  vSimulateFocus(panel.Edit, false);
+  EXPECT_EQ(panel.Edit->Text(), "25");
+  EXPECT_EQ(pPort->u32GetPortValue(), 1320u);
+  EXPECT_TRUE(recorder.GetTexts().empty());
+}
+
 // ---- Counter panels
 
 TEST_F(PortPanelsTest, CounterInputShowsWholeOrConvertedCounts) {
