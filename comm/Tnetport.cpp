@@ -133,7 +133,11 @@ std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
   pConnection->strBindAddress = m_strBindAddress;
   if (pSocket) pConnection->vSetSocket(pSocket);
   pConnection->vSetLocalId(m_strProgramId);
-  pConnection->OnOpened = [this](TNetPortConnection* pC) { vFire(OnConnectionOpened, pC); };
+  pConnection->OnOpened = [this](TNetPortConnection* pC) {
+    // Connected, the address is the one the peer's connections come from.
+    if (pC->bAskedByOperator) m_KnownAddresses.insert(pC->strGetRemoteAddress());
+    vFire(OnConnectionOpened, pC);
+  };
   pConnection->OnClosed = [this](TNetPortConnection* pC) {
     vFire(OnConnectionClosed, pC);
     vDeleteConnection(pC);
@@ -176,21 +180,41 @@ void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket
 }
 
 bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
-  std::uint32_t u32All = 0, u32FromAddress = 0;
-  TNetPortConnection* pOldest = nullptr;
+  // The places of each unknown address: how many, and its stranger that has
+  // waited longest.
+  struct TPlaces {
+    std::uint32_t u32Count = 0;
+    TNetPortConnection* pOldest = nullptr;
+  };
+  std::unordered_map<String, TPlaces> unknown;
+  std::uint32_t u32Unknown = 0, u32FromAddress = 0;
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
     TNetPortConnection* pConnection = m_Connections.pGetItem(i);
     if (!pConnection->bAwaitingHandshake()) continue;
-    ++u32All;
-    if (pConnection->strGetRemoteAddress() == strAddress) ++u32FromAddress;
-    if (pOldest == nullptr || pConnection->HandshakeDeadline() < pOldest->HandshakeDeadline()) pOldest = pConnection;
+    const String strFrom = pConnection->strGetRemoteAddress();
+    if (strFrom == strAddress) ++u32FromAddress;
+    if (m_KnownAddresses.contains(strFrom)) continue;
+    ++u32Unknown;
+    TPlaces& places = unknown[strFrom];
+    ++places.u32Count;
+    if (places.pOldest == nullptr || pConnection->HandshakeDeadline() < places.pOldest->HandshakeDeadline()) {
+      places.pOldest = pConnection;
+    }
   }
   if (u32FromAddress >= u32MaxStrangersFromAddress) return false;
-  // A real peer completes its handshake in milliseconds; the stranger that
-  // has waited longest has had its time.
-  if (u32All < u32MaxStrangers) return true;
-  if (pOldest == nullptr) return false;
-  vCloseConnection(pOldest);
+  if (m_KnownAddresses.contains(strAddress) || u32Unknown < u32MaxStrangers) return true;
+  const TPlaces* pMost = nullptr;
+  for (const auto& [strFrom, places] : unknown) {
+    if (pMost == nullptr || places.u32Count > pMost->u32Count ||
+        (places.u32Count == pMost->u32Count && places.pOldest->HandshakeDeadline() < pMost->pOldest->HandshakeDeadline())) {
+      pMost = &places;
+    }
+  }
+  // A crowd's newcomer would only take the place of its own kind: it gets
+  // none. A real peer holds one place, so a crowd from fewer addresses than
+  // there are places never takes it.
+  if (pMost == nullptr || u32FromAddress >= pMost->u32Count) return false;
+  vCloseConnection(pMost->pOldest);
   return true;
 }
 
@@ -200,6 +224,7 @@ bool TNetPort::bAdmitPassword(const TNetPortConnection& connection, const String
   if (bRefuses(strAddress)) return false;
   if (bEqualInConstantTime(strGiven, strExpected)) {
     m_Denials.erase(strAddress);
+    m_KnownAddresses.insert(strAddress);
     return true;
   }
   vRefuse(connection, "a wrong password");

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "comm/Tnetportconnection.h"
@@ -26,11 +27,16 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // the rest when it goes. The settings tree is the caller's.
 // Strangers: an accepted connection is a stranger until its peer has
 // authenticated. Strangers are closed when the handshake takes longer than
-// u32HandshakeSeconds, and no more of them are kept than the caps allow: a
-// connection past the cap of its address is closed as it comes, before it
-// costs a thread; with all places taken, the stranger that has waited
-// longest makes room for the newcomer. So idle or flooding peers can neither
-// exhaust the program nor lock out a real peer from another address.
+// u32HandshakeSeconds, and no more of them are kept than the caps allow.
+// Known addresses (those that authenticated since the program started, and
+// those the operator connected to) keep places of their own, never closed
+// for an unknown one. Unknown addresses share u32MaxStrangers places: with
+// all taken, a newcomer takes one from the address that holds the most
+// (ties: the stranger that has waited longest goes), and one from an address
+// that holds as many as any gets none. A connection refused is closed as it
+// comes, before it costs a thread. So idle or flooding peers can neither
+// exhaust the program nor lock out a real peer: a crowd makes room from
+// itself.
 // Password guessing: after a wrong password, or a stranger's frame longer
 // than any handshake needs, an address is refused (its connections closed as
 // they come) for a time that doubles with each further one, from
@@ -188,8 +194,8 @@ class TNetPort {
   std::uint32_t u32IndexOf(const TNetPortConnection* pConnection) const;
   void vRekey(std::uint32_t u32Index, const String& strNewName);
   // Whether one more stranger from the address may come in: never past the
-  // cap of one address; past the cap of all, the stranger that has waited
-  // longest is closed to make room.
+  // cap of one address; from an unknown address past the cap of all, a
+  // stranger of the address holding the most places is closed to make room.
   bool bMakeRoomForStrangerFrom(const String& strAddress);
   // Closes the strangers whose handshake is overdue; the timer runs while
   // there are strangers.
@@ -216,6 +222,8 @@ class TNetPort {
 
   TXMLFile* m_pSettingsTree = nullptr;
   std::unordered_map<String, TDenials> m_Denials;
+  // Grown only by a right password and by the operator's connections.
+  std::unordered_set<String> m_KnownAddresses;
   TNetPortConnectionList m_Connections{"TNetPort::Connections"};
   // The listed connections, and those that have left the list until their
   // thread has ended.

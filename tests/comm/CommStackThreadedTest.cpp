@@ -4,8 +4,14 @@
 // and server lists, the mesh of three PCs, and peers that skip the handshake.
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "comm/Commport.h"
@@ -402,6 +408,15 @@ TEST(CommStackTest, AFullListOfWaitingPacketsEndsTheOldest) {
 
 // ------------------------------------------------------------ two PCs
 
+// A raw peer passes the handshake with the password: it reads the request,
+// answers it, and reads the acknowledge and the grant.
+void vPassHandshake(TRawPeer& peer) {
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
+}
+
 class SessionTest : public ::testing::Test {
  protected:
   SessionTest() : a("127.0.0.1", "AAAA", 0) { a.net().vOpen("0"); }
@@ -410,14 +425,6 @@ class SessionTest : public ::testing::Test {
     auto pPc = std::make_unique<TPc>("127.0.0.1", "BBBB", a.net().iGetListenerPort(), strPassword);
     pPc->net().vConnectTo("127.0.0.1");
     return pPc;
-  }
-  // A raw peer passes the handshake with the password: it reads the request,
-  // answers it, and reads the acknowledge and the grant.
-  static void vPassHandshake(TRawPeer& peer) {
-    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
-    peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
-    ASSERT_EQ(peer.strReadType(), "ServerAck");
-    ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
   }
   TPc a;
 };
@@ -1085,6 +1092,72 @@ TEST(SessionConnectingTest, ADenialIsAcknowledgedAndLogged) {
   EXPECT_EQ(peer.LastMessage().strData, "D001");
   EXPECT_TRUE(b.bLogHas("Authentication denied to 127.0.0.1"));
   EXPECT_EQ(b.u32Authenticated(), 0u);
+}
+
+// ------------------------------------------------------------ a storm
+
+// Strangers from several addresses open connections as fast as they can and
+// reset each a few connections later, so every stranger place keeps
+// changing hands: a known peer and a new one still get in.
+TEST(StormTest, AKnownPeerAndANewOneGetInThroughAReconnectStorm) {
+  TPc a("127.0.0.1", "AAAA", 0);
+  // The peers' handshakes take as long as a busy machine makes them.
+  a.net().u32HandshakeSeconds = 3600;
+  a.net().u32MaxStrangers = 8;
+  a.net().u32MaxStrangersFromAddress = 4;
+  a.vListen();
+  const int iPort = a.net().iGetListenerPort();
+  {
+    const auto pOnce = pPeerFrom("127.0.0.20", iPort);
+    ASSERT_NO_FATAL_FAILURE(vPassHandshake(*pOnce));
+  }
+  std::atomic<bool> bStop{false};
+  std::atomic<std::uint32_t> u32Dialled{0}, u32Done{0};
+  std::vector<std::thread> storm;
+  for (int i = 0; i < 4; ++i) {
+    storm.emplace_back([&, strFrom = "127.0.0." + IntToStr(11 + i)] {
+      const auto reset = [](int iFd) {
+        const linger abort{1, 0};
+        setsockopt(iFd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(iFd);
+      };
+      std::deque<int> open;
+      const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+      while (!bStop && std::chrono::steady_clock::now() < deadline) {
+        const int iFd = socket(AF_INET, SOCK_STREAM, 0);
+        // A connect held up by a full backlog gives way soon.
+        const timeval timeout{0, 200000};
+        setsockopt(iFd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        sockaddr_in local = TRawPeer::Address(0);
+        inet_pton(AF_INET, strFrom.c_str(), &local.sin_addr);
+        const sockaddr_in remote = TRawPeer::Address(iPort);
+        if (bind(iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+            connect(iFd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
+          open.push_back(iFd);
+          ++u32Dialled;
+        } else {
+          close(iFd);
+        }
+        if (open.size() > 4) {
+          reset(open.front());
+          open.pop_front();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      for (const int iFd : open) reset(iFd);
+      ++u32Done;
+    });
+  }
+  EXPECT_TRUE(bPumpUntil([&] { return u32Dialled >= 200; }));
+  for (const char* pszPeer : {"127.0.0.20", "127.0.0.21"}) {
+    const auto pPeer = pPeerFrom(pszPeer, iPort);
+    EXPECT_NO_FATAL_FAILURE(vPassHandshake(*pPeer)) << pszPeer;
+  }
+  const std::uint32_t u32DuringPeers = u32Dialled;
+  bStop = true;
+  EXPECT_TRUE(bPumpUntil([&] { return u32Done == storm.size(); }));
+  for (std::thread& thread : storm) thread.join();
+  EXPECT_GT(u32DuringPeers, 200u);
 }
 
 // ------------------------------------------------------------ three PCs

@@ -69,17 +69,6 @@ TCommStackPacketRef pMakePacket(const String& strType, const String& strKey, con
   return pPacket;
 }
 
-// A raw peer that connects from the given loopback address.
-std::unique_ptr<TRawPeer> pPeerFrom(const char* pszAddress, int iPort) {
-  const int iFd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in local = TRawPeer::Address(0);
-  inet_pton(AF_INET, pszAddress, &local.sin_addr);
-  sockaddr_in remote = TRawPeer::Address(iPort);
-  const bool bConnected = bind(iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-                          connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
-  return std::make_unique<TRawPeer>(TRawPeer::TAccepted{}, bConnected ? iFd : (close(iFd), -1));
-}
-
 class NetPortTest : public ::testing::Test {
  protected:
   // B connects to A; both ends connected.
@@ -801,6 +790,79 @@ TEST_F(NetPortTest, ANewcomerTakesTheOldestStrangersPlaceAndOneAddressKeepsItsCa
   EXPECT_TRUE(fromElsewhere->bWaitEnded());
   EXPECT_TRUE(a.port.pGetConnection(0)->bGetConnected());
   EXPECT_EQ(a.port.u32GetConnectionCount(), 4u);
+}
+
+// A crowd takes its places from itself: with every place taken, a newcomer
+// takes one from the address that holds the most, and one from such an
+// address gets none (refused as it comes, it costs no thread).
+TEST_F(NetPortTest, ANewcomerTakesAPlaceFromTheAddressHoldingTheMostAndOneFromThereGetsNone) {
+  a.port.u32MaxStrangers = 4;
+  a.port.u32MaxStrangersFromAddress = 3;
+  a.vListen();
+  std::vector<std::unique_ptr<TRawPeer>> peers;
+  const auto connect = [&](const char* pszAddress) {
+    peers.push_back(pPeerFrom(pszAddress, a.iPort()));
+    return peers.back().get();
+  };
+  TRawPeer* pLone = connect("127.0.0.3");
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  TRawPeer* pCrowdFirst = connect("127.0.0.2");
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
+  connect("127.0.0.2");
+  connect("127.0.0.4");
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 4; }));
+  // 127.0.0.3 has waited longest, but 127.0.0.2 holds two places.
+  connect("127.0.0.5");
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 5; }));
+  EXPECT_TRUE(pCrowdFirst->bWaitEnded());
+  ASSERT_TRUE(bPumpUntil([&] { return a.closed.size() == 1; }));
+  // Each address holds one place now: one more from any of them gets none.
+  TRawPeer* pRefused = connect("127.0.0.2");
+  EXPECT_TRUE(pRefused->bWaitEnded());
+  EXPECT_EQ(a.opened.size(), 5u);
+  EXPECT_EQ(a.closed.size(), 1u);
+  EXPECT_FALSE(pLone->bWaitEnded(std::chrono::milliseconds(1)));
+  // A new address still comes in, in place of the stranger waiting longest.
+  connect("127.0.0.6");
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6; }));
+  EXPECT_TRUE(pLone->bWaitEnded());
+}
+
+// Addresses that authenticated, and those the operator connected to, are
+// known: their connections keep places of their own, never closed to make
+// room for an unknown address, and get in with every other place taken.
+TEST_F(NetPortTest, KnownAddressesKeepPlacesOfTheirOwn) {
+  a.port.u32MaxStrangers = 2;
+  a.port.u32MaxStrangersFromAddress = 2;
+  a.vListen();
+  // 127.0.0.7 authenticates once.
+  const auto once = pPeerFrom("127.0.0.7", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  ASSERT_TRUE(a.port.bAdmitPassword(*a.opened[0], "secret", "secret"));
+  a.opened[0]->vSetAuthenticated(true);
+  // The operator connects to 127.0.0.8, on the port this one listens on.
+  TRawListener operatorsChoice("127.0.0.8", a.iPort());
+  a.port.vOpenNewConnection("127.0.0.8", IntToStr(a.iPort()));
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
+
+  std::vector<std::unique_ptr<TRawPeer>> strangers;
+  for (const char* pszAddress : {"127.0.0.2", "127.0.0.3"}) strangers.push_back(pPeerFrom(pszAddress, a.iPort()));
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 4; }));
+  // Every place taken: the known addresses come in beside them.
+  std::vector<std::unique_ptr<TRawPeer>> known;
+  for (const char* pszAddress : {"127.0.0.7", "127.0.0.8"}) known.push_back(pPeerFrom(pszAddress, a.iPort()));
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6; }));
+  EXPECT_TRUE(a.closed.empty());
+  // Newcomers take the unknown strangers' places, never theirs.
+  for (const char* pszAddress : {"127.0.0.4", "127.0.0.5", "127.0.0.6"}) {
+    strangers.push_back(pPeerFrom(pszAddress, a.iPort()));
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6 + strangers.size() - 2; })) << pszAddress;
+  }
+  EXPECT_TRUE(strangers[0]->bWaitEnded());
+  EXPECT_TRUE(strangers[2]->bWaitEnded());
+  ASSERT_TRUE(bPumpUntil([&] { return a.closed.size() == 3; }));
+  for (const auto& pKnown : known) EXPECT_FALSE(pKnown->bWaitEnded(std::chrono::milliseconds(1)));
+  EXPECT_EQ(a.port.u32GetConnectionCount(), 6u);
 }
 
 TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <random>
 
 #include "comm/Tnetportframe.h"
@@ -167,6 +168,17 @@ class TRawPeer {
   std::deque<NetFrame::TMessage> m_Messages;
   NetFrame::TMessage m_LastMessage;
 };
+
+// A raw peer that connects from the given loopback address to the port on 127.0.0.1.
+inline std::unique_ptr<TRawPeer> pPeerFrom(const char* pszAddress, int iPort) {
+  const int iFd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local = TRawPeer::Address(0);
+  inet_pton(AF_INET, pszAddress, &local.sin_addr);
+  sockaddr_in remote = TRawPeer::Address(iPort);
+  const bool bConnected = bind(iFd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                          connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+  return std::make_unique<TRawPeer>(TRawPeer::TAccepted{}, bConnected ? iFd : (close(iFd), -1));
+}
 
 // Listens on the loopback address and port (by default 127.0.0.1 and a
 // free port) and accepts one connection.
