@@ -76,6 +76,13 @@ bool bEdge(bool bBecomes, std::uint32_t u32Watched, std::uint32_t u32Current, st
                   : u32Current != u32Watched && u32Previous == u32Watched;
 }
 
+// How far a clock's face moves from one time of day to another, forward and
+// past midnight.
+std::uint32_t u32SecondsOnFace(std::uint32_t u32From, std::uint32_t u32To) {
+  constexpr std::uint32_t SECONDS_PER_DAY = 24 * 60 * 60;
+  return (u32To + SECONDS_PER_DAY - u32From) % SECONDS_PER_DAY;
+}
+
 }  // namespace
 
 TActionListViewForm::TActionListViewForm(TComponent* owner)
@@ -492,9 +499,16 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
   HeartBeatLed->vSetLedState(!HeartBeatLed->bGetLedState());
   HeartBeatLed->vSetLedText(m_EvaluationTime.strGetTime());
   vUpdateButtons();
-  const std::uint32_t u32Previous = m_EvaluationTime.u32GetSeconds();
+  m_u32PreviousEvaluationSeconds = m_EvaluationTime.u32GetSeconds();
+  const std::chrono::steady_clock::time_point previousMonotonic = m_LastEvaluationMonotonic;
   m_EvaluationTime.vSetFromDateTime(Now());
-  m_u32PreviousEvaluationSeconds = m_bEvaluatedSinceStart ? u32Previous : m_EvaluationTime.u32GetSeconds();
+  m_LastEvaluationMonotonic = MonotonicNow();
+  // The face reads whole seconds; a second more allows for a clock slewed
+  // by its time service.
+  const auto elapsed = std::chrono::ceil<std::chrono::seconds>(m_LastEvaluationMonotonic - previousMonotonic);
+  m_bCatchingUp = m_bEvaluatedSinceStart &&
+                  u32SecondsOnFace(m_u32PreviousEvaluationSeconds, m_EvaluationTime.u32GetSeconds()) <=
+                      elapsed.count() + 1;
   m_bEvaluatedSinceStart = true;
 
   // By ID, not by position: while an action runs, a closing slave may take
@@ -588,9 +602,11 @@ bool TActionListViewForm::bIsTimeTriggered(TActionItem* pAction) {
   }
   if (u32Time < u32Now && u32Now < u32Time + TIME_WINDOW_SECONDS) return true;
   // A tick held past the window (by a program run, a send, a box) must not
-  // lose the action: the window counts as reached when it opened since the
-  // last evaluation.
-  return m_u32PreviousEvaluationSeconds <= u32Time && u32Time < u32Now;
+  // lose the action, nor one at midnight the last seconds' windows, which
+  // end there: the window counts as reached when it opened since the last
+  // evaluation.
+  return m_bCatchingUp && u32SecondsOnFace(m_u32PreviousEvaluationSeconds, u32Time) <
+                              u32SecondsOnFace(m_u32PreviousEvaluationSeconds, u32Now);
 }
 
 void TActionListViewForm::vExecuteAction(TActionItem* pAction) {

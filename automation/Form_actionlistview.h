@@ -8,8 +8,10 @@
 // and broadcast once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "automation/Tactionitem.h"
@@ -51,8 +53,9 @@ class TActionListViewForm : public TForm {
   // Ticks for which a fired action's row stays highlighted.
   static constexpr std::uint32_t HIGHLIGHT_TICKS = 3;
   // A time action fires within this many seconds after its time, or at the
-  // first tick after held ones (a program run, a send) when its window
-  // opened since the tick before them.
+  // first tick after held ones (a program run, a send) or past midnight
+  // when its window opened since the tick before, unless the clock was set
+  // meanwhile.
   static constexpr std::uint32_t TIME_WINDOW_SECONDS = 10;
 
   TToolBar* ToolBar1;
@@ -90,6 +93,11 @@ class TActionListViewForm : public TForm {
   bool bGetEvaluating() const { return m_u8Evaluating == 1; }
   // The programs' wait (30 s, shorter in tests).
   void vSetProgramTimeout(std::uint32_t u32TimeoutMs) { m_u32ProgramTimeoutMs = u32TimeoutMs; }
+  // The clock that tells the wall clock's face passing midnight from its
+  // being set; tests set their own.
+  std::function<std::chrono::steady_clock::time_point()> MonotonicNow = [] {
+    return std::chrono::steady_clock::now();
+  };
   // The trigger test; keeps the action's previous state for the next one.
   bool bIsTriggered(TActionItem* pAction);
   bool bIsTimeTriggered(TActionItem* pAction);
@@ -163,9 +171,14 @@ class TActionListViewForm : public TForm {
   std::uint32_t m_u32ProgramTimeoutMs;
   std::uint8_t m_u8Evaluating = 0;
   bool m_bTicking = false;
-  // The evaluation time of the tick before this one (this one's own after a
-  // start): a time window that opened between the two is reached.
+  // The evaluation time of the tick before this one: a time window that
+  // opened between the two is reached, past midnight too, when the tick
+  // catches up (not the first since a start, and the clock's face moved no
+  // further than the monotonic clock: a clock set back or forward makes up
+  // for nothing).
   std::uint32_t m_u32PreviousEvaluationSeconds = 0;
+  std::chrono::steady_clock::time_point m_LastEvaluationMonotonic;
+  bool m_bCatchingUp = false;
   bool m_bEvaluatedSinceStart = false;
   // Counts vStartActions: a tick held across a restart stops walking.
   std::uint32_t m_u32Starts = 0;

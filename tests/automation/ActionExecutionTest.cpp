@@ -47,11 +47,14 @@ String strReadFile(const fs::path& path) {
 
 class ActionExecutionTest : public TActionRig {
  protected:
-  // One tick at the given time of day; the boxes it queued shown after it.
-  void vTickAt(std::uint16_t u16Hour, std::uint16_t u16Minute, std::uint16_t u16Second) {
-    vSetNow(dtAt(u16Hour, u16Minute, u16Second));
+  // One tick at the given time; the boxes it queued shown after it.
+  void vTickAt(TDateTime when) {
+    vSetNow(when);
     view.UpdateTimerTimer(view.UpdateTimer);
     vPumpFor(20ms);
+  }
+  void vTickAt(std::uint16_t u16Hour, std::uint16_t u16Minute, std::uint16_t u16Second) {
+    vTickAt(dtAt(u16Hour, u16Minute, u16Second));
   }
   TActionItem* pPopup(std::uint8_t u8Trigger, TVexonPort* pEventPort, const String& strText,
                       std::uint8_t u8PopupType = POPUP_INFORMATION) {
@@ -122,6 +125,52 @@ TEST_F(ActionExecutionTest, ATimeWindowThatOpenedWhileTheTickWasHeldFiresOnceAft
       EXPECT_EQ(boxes.GetTexts().size(), c.fires[i] ? 1u : 0u) << "tick " << i;
     }
     EXPECT_EQ(view.pGetActionList()->u32GetCount(), c.u32ActionsAfter);
+  }
+}
+
+// The monotonic clock tells midnight from the clock being set: a tick
+// (held or not) that passes midnight makes up for the windows of the day's
+// last seconds; one whose clock was set back or forward, whatever its face
+// shows, makes up for nothing.
+TEST_F(ActionExecutionTest, TheCatchUpCrossesMidnightAndASetClockMakesUpForNothing) {
+  struct Tick {
+    TDateTime wall;
+    int iMonotonicSeconds;
+  };
+  struct Case {
+    const char* pszTime;
+    std::vector<Tick> ticks;
+    std::vector<bool> fires;
+  };
+  const auto at = [](int iDay, std::uint16_t u16Hour, std::uint16_t u16Minute, std::uint16_t u16Second) {
+    return EncodeDate(2026, 6, 1) + iDay + EncodeTime(u16Hour, u16Minute, u16Second, 0);
+  };
+  const std::vector<Case> cases = {
+      // Held from 23:59:50 to 00:00:20 of the next day.
+      {"23:59:55", {{at(0, 23, 59, 50), 0}, {at(1, 0, 0, 20), 30}}, {false, true}},
+      // Ticking on: the last second's window ends at midnight, unseen.
+      {"23:59:59", {{at(0, 23, 59, 58), 0}, {at(1, 0, 0, 0), 2}}, {false, true}},
+      // Set back two seconds just after midnight: its face moved almost a
+      // day on, the time one second.
+      {"12:00:00", {{at(1, 0, 0, 1), 0}, {at(0, 23, 59, 59), 1}}, {false, false}},
+      // Set back an hour: nothing; set forward two hours: nothing either.
+      {"12:00:00", {{at(0, 12, 30, 0), 0}, {at(0, 11, 30, 0), 1}}, {false, false}},
+      {"12:00:00", {{at(0, 11, 0, 0), 0}, {at(0, 13, 0, 0), 1}}, {false, false}},
+  };
+  std::chrono::steady_clock::time_point monotonic;
+  view.MonotonicNow = [&] { return monotonic; };
+  for (const Case& c : cases) {
+    view.pGetActionList()->vClear();
+    view.vStartActions();
+    view.UpdateTimer->SetEnabled(false);
+    pAddAction(TRIGGER_TIME, TIME_TYPE_DAILY, ACTION_SHOW_POPUP, nullptr, nullptr, c.pszTime)->strPopupMessageText =
+        "due";
+    for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+      boxes.vReset();
+      monotonic = std::chrono::steady_clock::time_point(std::chrono::seconds(c.ticks[i].iMonotonicSeconds));
+      vTickAt(c.ticks[i].wall);
+      EXPECT_EQ(boxes.GetTexts().size(), c.fires[i] ? 1u : 0u) << c.pszTime << " tick " << i;
+    }
   }
 }
 

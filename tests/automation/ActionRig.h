@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+
 #include "automation/Form_actioneditor.h"
 #include "automation/Form_actionlistview.h"
 #include "automation/Form_sendemail.h"
@@ -35,6 +38,11 @@ class TActionRig : public ::testing::Test {
     ActionEditorForm = new TActionEditorForm(nullptr);
     SendEMailForm = new TSendEMailForm(nullptr);
     view.vSetSlaveList(&slaves);
+    // Time passes as the fake wall clock goes: its jumps between a test's
+    // ticks are time passing, unless a test sets the clock back.
+    view.MonotonicNow = [] {
+      return std::chrono::steady_clock::time_point(std::chrono::milliseconds(std::llround(Now() * 86400000.0)));
+    };
     // Evaluating, with the ticks left to the test.
     view.vStartActions();
     view.UpdateTimer->SetEnabled(false);
