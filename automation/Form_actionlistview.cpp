@@ -483,6 +483,7 @@ void TActionListViewForm::vStartActions() {
 void TActionListViewForm::vStopActions() {
   UpdateTimer->SetEnabled(false);
   m_u8Evaluating = 0;
+  m_PendingWork.clear();
 }
 
 void TActionListViewForm::UpdateTimerTimer(TObject*) {
@@ -495,6 +496,19 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
     bool& bTicking;
     ~TTickEnd() { bTicking = false; }
   } tickEnd{m_bTicking};
+  // By ID, not by position: while an action runs, a closing slave may take
+  // actions out of the list. A workspace loaded meanwhile restarts
+  // evaluation with a new list, whose IDs may be the old ones: this tick
+  // then ends.
+  const std::uint32_t u32Starts = m_u32Starts;
+  if (!bInWaitServingEvents()) {
+    while (!m_PendingWork.empty()) {
+      const TWork work = std::move(m_PendingWork.front());
+      m_PendingWork.pop_front();
+      vStartWork(work);
+    }
+    if (m_u32Starts != u32Starts) return;
+  }
 
   HeartBeatLed->vSetLedState(!HeartBeatLed->bGetLedState());
   HeartBeatLed->vSetLedText(m_EvaluationTime.strGetTime());
@@ -511,11 +525,6 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
                       elapsed.count() + 1;
   m_bEvaluatedSinceStart = true;
 
-  // By ID, not by position: while an action runs, a closing slave may take
-  // actions out of the list. A workspace loaded meanwhile restarts
-  // evaluation with a new list, whose IDs may be the old ones: this tick
-  // then ends.
-  const std::uint32_t u32Starts = m_u32Starts;
   std::vector<String> ids;
   for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
     ids.push_back(m_ActionList.pGetItem(i)->strActionItemId);
@@ -624,20 +633,23 @@ void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
       break;
     // Programs and sends serve events while they wait, and this tick holds
     // the next ones. The wait may free the action (its slave closes, a
-    // workspace loads): both take copies of its texts, and it is not
-    // touched after them.
-    case ACTION_RUN_PROGRAM: {
-      const String strFault = strRunProgram(pAction->strProgramName, pAction->strProgramParameters,
-                                            GetPlaceholderValues(*pAction, Now()), m_u32ProgramTimeoutMs);
-      if (!strFault.empty()) vQueueBox(mtError, strFault);
+    // workspace loads): they work on copies of its texts and values, and it
+    // is not touched after them. Nested waits end last-started first: one
+    // fired inside another wait (a modem exchange's) would hold it to its
+    // own end, so it starts at the next tick outside.
+    case ACTION_RUN_PROGRAM:
+    case ACTION_SEND_EMAIL: {
+      TWork work{pAction->u8ActionType,           pAction->strProgramName,
+                 pAction->strProgramParameters,   pAction->strEmailSubject,
+                 pAction->strEmailMessage,        pAction->strEmailReceiverAddress,
+                 GetPlaceholderValues(*pAction, Now())};
+      if (bInWaitServingEvents()) {
+        m_PendingWork.push_back(std::move(work));
+      } else {
+        vStartWork(work);
+      }
       break;
     }
-    case ACTION_SEND_EMAIL:
-      SendEMailForm->vSendMail(
-          pAction->strEmailSubject,
-          strReplacePlaceholders(pAction->strEmailMessage, GetPlaceholderValues(*pAction, Now())),
-          pAction->strEmailReceiverAddress);
-      break;
     case ACTION_SHOW_POPUP: {
       static const TMsgDlgType kBoxTypes[] = {mtInformation, mtError, mtWarning};
       const std::uint8_t u8Type = std::min<std::uint8_t>(pAction->u8PopupMessageType, POPUP_WARNING);
@@ -647,6 +659,17 @@ void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
     }
     default:
       break;
+  }
+}
+
+void TActionListViewForm::vStartWork(const TWork& work) {
+  if (work.u8ActionType == ACTION_RUN_PROGRAM) {
+    const String strFault =
+        strRunProgram(work.strProgramName, work.strProgramParameters, work.values, m_u32ProgramTimeoutMs);
+    if (!strFault.empty()) vQueueBox(mtError, strFault);
+  } else {
+    SendEMailForm->vSendMail(work.strEmailSubject, strReplacePlaceholders(work.strEmailMessage, work.values),
+                             work.strEmailReceiverAddress);
   }
 }
 

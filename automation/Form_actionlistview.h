@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "automation/Actiontexts.h"
 #include "automation/Tactionitem.h"
 #include "comm/Tvexonport.h"
 #include "components/Led.h"
@@ -39,7 +40,9 @@ class TXMLNode;
 // tick has returned, and ticks that run meanwhile add to the queue. A tick
 // that comes while an earlier one is still running (a nested loop within
 // it, such as the COM-slot setup dialog a slave's write offers, a program
-// run or an e-mail send) is skipped.
+// run or an e-mail send) is skipped. A tick served inside another wait
+// (bWaitServingEvents: a modem exchange) fires its actions but leaves their
+// program runs and sends to the next tick outside, which starts them first.
 // Bad input: an ACTION node with a type outside its table or no number
 // reads the default; an empty or repeated ACTION_ITEM_ID gets a fresh key;
 // links whose slave or port is not open stay empty and keep their stored
@@ -140,6 +143,17 @@ class TActionListViewForm : public TForm {
     TMsgDlgType Type;
     String strText;
   };
+  // A program run or a send as its action fired: copies of the action's
+  // texts and placeholder values, so it may start once the action is gone.
+  struct TWork {
+    std::uint8_t u8ActionType;
+    String strProgramName;
+    String strProgramParameters;
+    String strEmailSubject;
+    String strEmailMessage;
+    String strEmailReceiverAddress;
+    TPlaceholderValues values;
+  };
 
   void vOnActionListChanged();
   // Each fired output action's slave, by SLAVE_ID, written and broadcast once.
@@ -153,6 +167,8 @@ class TActionListViewForm : public TForm {
   // associated with marked; a row without an action clears the selection.
   void vSelectRow(int iRow);
   void vUpdateButtons();
+  // Runs the program or sends the mail, waiting for it while events go on.
+  void vStartWork(const TWork& work);
   void vQueueBox(TMsgDlgType type, const String& strText);
   // Shows the queued boxes after the current event, from one place only.
   void vPostQueuedBoxes();
@@ -166,6 +182,9 @@ class TActionListViewForm : public TForm {
   TDynamicList<TMDIChild>* m_pSlaveList = nullptr;
   TTimeOfDay m_EvaluationTime;
   std::deque<TQueuedBox> m_QueuedBoxes;
+  // Fired inside another wait; started by the next tick outside one,
+  // dropped when evaluation stops.
+  std::deque<TWork> m_PendingWork;
   // Cut when the form goes, so a posted call finds nothing to do.
   std::shared_ptr<TActionListViewForm*> m_pAlive;
   std::uint32_t m_u32ProgramTimeoutMs;

@@ -5,7 +5,7 @@
 
 #include "comm/Commport.h"
 #include "foundation/NorvaBase.h"
-#include "platform/Forms.h"
+#include "platform/EventDispatch.h"
 #include "shell/Channelplan.h"
 
 using NorvaBase::vShowErrorMessage;
@@ -46,13 +46,7 @@ void TChannelProgress::vChanged() {
 }
 
 void vServeEventsFor(std::uint32_t u32Ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(u32Ms);
-  for (;;) {
-    if (Application != nullptr) Application->ProcessMessages();
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    Sleep(static_cast<std::uint32_t>(std::min<std::int64_t>(left.count(), 5)));
-  }
+  bWaitServingEvents([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(u32Ms));
 }
 
 // Appended rather than "(" + text: GCC 12 takes the insert at the front for

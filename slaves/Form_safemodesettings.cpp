@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "comm/Commport.h"
 #include "comm/Tcomportconnection.h"
@@ -15,6 +16,7 @@
 #include "foundation/ScopeExit.h"
 #include "foundation/Thelpfilehandler.h"
 #include "platform/Bars.h"
+#include "platform/EventDispatch.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "slaves/TSlave.h"
@@ -408,8 +410,8 @@ bool TSafeModeSettingsForm::bExchange(const String& strPacket, const String& str
       if (m_pSlave == nullptr) return false;
       vTakeReplies(pPort, replies);
       if (replies.size() >= szAwaited) break;
-      if (Application != nullptr) Application->ProcessMessages();
-      Sleep(WAIT_PASS_MS);
+      bWaitServingEvents([] { return false; },
+                         std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_PASS_MS));
       vShowProgress(i);
     }
     if (m_pSlave == nullptr) return false;

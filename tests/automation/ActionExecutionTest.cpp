@@ -516,6 +516,40 @@ TEST_F(ProgramActionTest, ATimeActionDueWhileAProgramRunsFiresOnceAfterIt) {
   EXPECT_EQ(view.pGetActionList()->pGetItem(0), pRun);
 }
 
+// Nested waits end last-started first: a program run (or a send) started
+// by a tick served inside another wait, a modem exchange's, would hold that
+// exchange and its paused COM slot until it ends. Such a tick fires its
+// actions, but the program starts at the next tick outside, with the
+// values of its firing, even though its "Once" action is gone by then.
+TEST_F(ProgramActionTest, AProgramFiredInsideAnotherWaitStartsAtTheNextTickOutside) {
+  TMDIChild* pPump = pNewSlave("Pump");
+  TVexonPort* pInput = pDI(pPump, 1);
+  const fs::path ran = folder / "ran";
+  TActionItem* pRun = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_ONCE, ACTION_RUN_PROGRAM, pInput, nullptr);
+  pRun->strProgramName = strScript("mark", "echo \"$1\" > '" + ran.string() + "'\n");
+  pRun->strProgramParameters = "$Time";
+  TVexonPort* pOutput = pDO(pPump, 1);
+  pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pInput, pOutput);
+  vTickAt(11, 0, 0);
+  pInput->vSetValue(1);
+  bool bTicked = false;
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    vSetNow(dtAt(11, 0, 1));
+    view.UpdateTimerTimer(view.UpdateTimer);
+    bTicked = true;
+  };
+  timer.SetEnabled(true);
+  ASSERT_TRUE(bWaitServingEvents([&] { return bTicked; }, std::chrono::steady_clock::now() + WAIT_BOUND));
+  EXPECT_FALSE(fs::exists(ran));
+  EXPECT_EQ(pOutput->u32GetPortValue(), 1u);
+  EXPECT_EQ(view.pGetActionList()->u32GetCount(), 1u);
+  vTickAt(11, 0, 2);
+  EXPECT_EQ(strReadFile(ran), "11:00:01\n");
+}
+
 // Two slaves behind the simulated modem on this binary's port (other binaries
 // use others), on slot ComPort1; slave 2 in manual update.
 class OutputActionTest : public ActionExecutionTest {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/EventDispatch.h"
 #include "tests/shell/ModemRig.h"
 
 namespace {
@@ -73,6 +74,16 @@ TEST_F(RadiomodemTest, CheckReadsTheMasterWithABareCommand) {
   EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), std::vector<String>{"(SL&F?)"});
   EXPECT_EQ(m_Rig.Progress.strGetText(), "Check current channel finished...");
   EXPECT_TRUE(m_Rig.Boxes().empty());
+}
+
+// The pauses between polls are waits that the events served in them know
+// of: an action's program or send fired there starts after the exchange.
+TEST_F(RadiomodemTest, ThePausesAreWaitsThatTheirEventsKnowOf) {
+  bool bInWait = false;
+  vPostEvent([&] { bInWait = bInWaitServingEvents(); });
+  m_Modem.Pause(1);
+  EXPECT_TRUE(bInWait);
+  EXPECT_FALSE(bInWaitServingEvents());
 }
 
 TEST_F(RadiomodemTest, OnlyAFramedSlReplyCounts) {
