@@ -1,0 +1,156 @@
+"""The desk walked by keys alone, heard through the real accessibility bus.
+
+The program (under Xvfb, a simulated Vexon 100 slave on COM1, its window
+open) is driven by key events only, as a blind operator drives it, and
+judged by what a screen reader gets over AT-SPI: each window, the focused
+control with its role, name, states, text and value, and the menus while
+they are open. Each test starts and ends at the main window with nothing
+else open; one that leaves the desk otherwise has the desk started anew.
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from busdesk import Desk, Node  # noqa: E402
+
+MAIN = "PARVOLANE RO Rev"
+SLAVE = "Slave 1"
+
+
+class DeskWalkTest(unittest.TestCase):
+    desk = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls._start_desk()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.desk is not None:
+            cls.desk.close()
+
+    @classmethod
+    def _start_desk(cls):
+        cls.desk = Desk().__enter__()
+        cls._wait_at_rest()
+
+    @classmethod
+    def _wait_at_rest(cls, bound=60):
+        cls.desk.wait(cls._at_rest, "the main window with the slave window, active", bound)
+
+    @classmethod
+    def _at_rest(cls):
+        windows = cls.desk.windows()
+        if (len(windows) != 1 or not windows[0].name.startswith(MAIN) or "active" not in Node(windows[0]).states or
+                cls.desk.find(windows[0], "frame", SLAVE) is None):
+            return False
+        focus = cls.desk.focused()
+        return focus is not None and focus.getRoleName() not in ("menu item", "menu bar")
+
+    def setUp(self):
+        # What a failed test left open would fail the next one too.
+        try:
+            self._wait_at_rest(bound=5)
+        except AssertionError:
+            self.desk.restart()
+            self._wait_at_rest()
+
+    # ---- helpers
+
+    def focus(self, what, condition):
+        return self.desk.wait_focus(what, condition)
+
+    def focus_on(self, role, name):
+        return self.focus("%s %r focused" % (role, name), lambda n: n.role == role and n.name == name)
+
+    def back_in_slave_window(self):
+        """The focus back in the main window, out of the menus."""
+        self._wait_at_rest()
+
+    def tab_to(self, role, name, limit=40):
+        """Tabs until the control has the focus, within limit stops."""
+        for _ in range(limit):
+            node = self.desk.focused()
+            if node is not None:
+                heard = Node(node)
+                if heard.role == role and heard.name == name:
+                    return heard
+            self.desk.press("Tab")
+            self.desk.wait(lambda: self.desk.focused() is not None and self.desk.focused() != node,
+                           "the focus to move on from %r" % node)
+        self.fail("Tab did not reach %s %r" % (role, name))
+
+    def menu_items(self, menu):
+        return [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
+
+    # ---- the checks
+
+    def test_menus_open_move_and_close_by_keys(self):
+        self.desk.press("Alt+F")
+        first = self.focus_on("menu item", "New Slave")
+        file_menu = first.accessible.parent
+        self.assertEqual(file_menu.getRoleName(), "popup menu")
+        self.assertEqual(self.menu_items(file_menu),
+                         ["New Slave", "Close All Slaves", "Load Workspace", "Save Workspace", "Exit"])
+        self.desk.press("Down")
+        self.focus_on("menu item", "Close All Slaves")
+        self.desk.press("Right")
+        self.focus_on("menu item", "Port 1")
+        self.desk.press("Right")
+        # Port 1 is open: Open is offered no more, Close and Setup are.
+        close = self.focus_on("menu item", "Close")
+        self.assertEqual(self.menu_items(close.accessible.parent), ["Open", "Close", "Setup"])
+        self.assertNotIn("enabled", Node(close.accessible.parent.getChildAtIndex(0)).states)
+        self.desk.press("Escape", "Escape", "Escape", "Escape")
+        self.back_in_slave_window()
+
+    def test_a_setting_is_saved_by_keys(self):
+        settings_file = os.path.join(self.desk.dir, "Settings.dat")
+        before = os.stat(settings_file).st_mtime_ns
+        self.desk.press("Alt+F", "Right", "Up")
+        self.focus_on("menu item", "Settings")
+        self.desk.press("Return")
+        self.desk.wait_window("Settings")
+        self.focus_on("push button", "Save and Close")
+        self.tab_to("page tab", "Auto Boot")
+        dialog_box = self.tab_to("check box", "Show load workspace dialog")
+        self.assertNotIn("checked", dialog_box.states)
+        self.desk.press("space")
+        self.focus("the check box heard checked",
+                   lambda n: n.name == "Show load workspace dialog" and "checked" in n.states)
+        self.desk.press("space")
+        self.focus("the check box heard unchecked",
+                   lambda n: n.name == "Show load workspace dialog" and "checked" not in n.states)
+        self.tab_to("push button", "Save and Close")
+        self.desk.press("space")
+        self.back_in_slave_window()
+        self.assertNotEqual(os.stat(settings_file).st_mtime_ns, before)
+
+    def test_comm_port_setup_is_read_and_left_by_keys(self):
+        self.desk.press("Alt+F", "Right", "Right")
+        self.focus_on("menu item", "Close")
+        self.desk.press("Down")
+        self.focus_on("menu item", "Setup")
+        self.desk.press("Return")
+        self.desk.wait_window("CommPort Setup Dialog")
+        port = self.focus_on("combo box", "Port")
+        self.assertEqual(port.labels, ["Port"])
+        self.tab_to("push button", "Cancel")
+        self.desk.press("space")
+        self.back_in_slave_window()
+
+    def test_the_email_console_closes_by_escape(self):
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.desk.press(*["Down"] * 5)
+        self.focus_on("menu item", "Show E-Mail Console")
+        self.desk.press("Return")
+        self.desk.wait_window("Send E-Mail Message")
+        self.tab_to("push button", "Close")
+        self.desk.press("Escape")
+        self.back_in_slave_window()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,442 @@
+"""The program as a blind operator meets it: keys in, the accessibility bus out.
+
+A desk of simulated slaves (tools/simmodem.py on a pseudo-terminal, a
+workspace written by make_demo) runs on a private X server (Xvfb) with a
+private D-Bus session, in which at-spi2-core's bus comes up on demand, and
+the program's Qt bridge reports to it. The test reads only what a screen
+reader reads there (role, name, states, text, value, the focused node) and
+acts only by keys, synthesised by the registry daemon as a screen reader's
+own key events are.
+
+There is no window manager. This module plays its one part that matters to
+the keyboard: a window that maps gets the input focus, and when the focused
+window goes, the topmost one left gets it (Qt itself focuses the windows it
+activates, as it does without a window manager).
+
+Every wait is for a condition, bounded; the processes are ended by their
+own IDs; the temporary program directory is removed at the end.
+"""
+import ctypes
+import ctypes.util
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Generous: the program runs under AddressSanitizer beside the other tests.
+BOUND = 60
+
+
+# A window can go between listing it and asking about it; Xlib's default
+# handler would end this process for that. Xlib keeps the handler for the
+# process's life, and so does this module.
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_x_errors = _X_ERROR_HANDLER(lambda display, event: 0)
+
+
+class X:
+    """What the test does on the X server itself: a window manager's focus
+    rule, and the key codes of key names."""
+
+    class _Attributes(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                    ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                    ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                    ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                    ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                    ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                    ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                    ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                    ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+    _IS_VIEWABLE = 2
+    _REVERT_TO_PARENT = 2
+
+    def __init__(self, display):
+        lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(X._Attributes)]
+        lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        lib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        lib.XStringToKeysym.restype = ctypes.c_ulong
+        lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        lib.XKeysymToKeycode.restype = ctypes.c_ubyte
+        lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        lib.XSetErrorHandler(_ignore_x_errors)
+        self._lib = lib
+        self._display = lib.XOpenDisplay(display.encode())
+        if not self._display:
+            raise RuntimeError("cannot open the X display " + display)
+        self._root = lib.XDefaultRootWindow(self._display)
+        self._known = []
+
+    def close(self):
+        self._lib.XCloseDisplay(self._display)
+
+    def keycode(self, name):
+        keysym = self._lib.XStringToKeysym(name.encode())
+        code = self._lib.XKeysymToKeycode(self._display, keysym) if keysym else 0
+        if not code:
+            raise ValueError("no key " + name)
+        return code
+
+    def _shown_windows(self):
+        """The mapped top-level windows a window manager manages, bottom first."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self._lib.XQueryTree(self._display, self._root, ctypes.byref(root), ctypes.byref(parent),
+                                    ctypes.byref(children), ctypes.byref(count)):
+            return []
+        windows = [children[i] for i in range(count.value)]
+        if children:
+            self._lib.XFree(children)
+        shown = []
+        for window in windows:
+            attributes = X._Attributes()
+            if (self._lib.XGetWindowAttributes(self._display, window, ctypes.byref(attributes)) and
+                    attributes.map_state == X._IS_VIEWABLE and not attributes.override_redirect):
+                shown.append(window)
+        return shown
+
+    def hand_focus(self):
+        """A window that mapped since the last look gets the focus; so does
+        the topmost window when the focused one has gone."""
+        shown = self._shown_windows()
+        new = [window for window in shown if window not in self._known]
+        self._known = shown
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self._lib.XGetInputFocus(self._display, ctypes.byref(focus), ctypes.byref(revert))
+        if new:
+            target = new[-1]
+        elif shown and focus.value not in shown:
+            target = shown[-1]
+        else:
+            return
+        self._lib.XSetInputFocus(self._display, target, X._REVERT_TO_PARENT, 0)
+        self._lib.XSync(self._display, 0)
+
+
+def _pipe_text(read_fd):
+    """What a child wrote on the pipe, up to its end of line."""
+    data = b""
+    while not data.endswith(b"\n"):
+        chunk = os.read(read_fd, 4096)
+        if not chunk:
+            break
+        data += chunk
+    os.close(read_fd)
+    return data.decode().strip()
+
+
+def _stop(process, bound=10):
+    """Ends a process this module started, by its ID; its exit code."""
+    if process is None:
+        return None
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=bound)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=bound)
+    return process.returncode
+
+
+class Node:
+    """What a screen reader hears of one accessible object, read once."""
+
+    def __init__(self, accessible):
+        import pyatspi
+        self.accessible = accessible
+        self.role = accessible.getRoleName()
+        self.name = accessible.name or ""
+        self.states = {pyatspi.stateToString(state) for state in accessible.getState().getStates()}
+        # The labels that name it (a reader says them before a combo box's
+        # choice, which is its name).
+        self.labels = [relation.getTarget(i).name for relation in accessible.getRelationSet()
+                       if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                       for i in range(relation.getNTargets())]
+        self.text = None
+        self.value = None
+        try:
+            text = accessible.queryText()
+            self.text = text.getText(0, text.characterCount)
+        except NotImplementedError:
+            pass
+        try:
+            self.value = accessible.queryValue().currentValue
+        except NotImplementedError:
+            pass
+
+    def __repr__(self):
+        parts = [self.role, repr(self.name), "[" + " ".join(sorted(self.states)) + "]"]
+        if self.labels:
+            parts.append("labelled by " + repr(self.labels))
+        if self.text is not None:
+            parts.append("text=" + repr(self.text))
+        if self.value is not None:
+            parts.append("value=%g" % self.value)
+        return " ".join(parts)
+
+
+class Desk:
+    """Xvfb, a private D-Bus session, the simulated modem and the program on
+    a desk of slaves given as (address, device type). Use with `with`."""
+
+    def __init__(self, slaves=((1, 1),)):
+        self.slaves = slaves
+        self.program_binary = os.environ["NORVA_PROGRAM"]
+        self.make_demo = os.environ["NORVA_MAKE_DEMO"]
+        self.dir = tempfile.mkdtemp(prefix="parvolane-bus-")
+        self.xvfb = self.bus = self.modem = self.program = None
+        self.x = None
+        self.app = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # ---- starting and ending
+
+    def _start(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_fd,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        display = _pipe_text(read_fd)
+        if not display:
+            raise RuntimeError("Xvfb did not start")
+        runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(runtime, 0o700)
+        # The bus's daemons inherit the session bus's environment: the display
+        # first, so that the registry daemon synthesises keys on it.
+        env = dict(os.environ, DISPLAY=":" + display, XDG_RUNTIME_DIR=runtime)
+        read_fd, write_fd = os.pipe()
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_fd],
+                                    pass_fds=(write_fd,), env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        env["DBUS_SESSION_BUS_ADDRESS"] = _pipe_text(read_fd)
+        if not env["DBUS_SESSION_BUS_ADDRESS"]:
+            raise RuntimeError("the D-Bus session did not start")
+        # This process is the screen reader: it finds the bus by the session.
+        os.environ.update(env)
+        self.x = X(env["DISPLAY"])
+
+        link = os.path.join(self.dir, "devices", "COM1")
+        modem_args = [os.path.join(ROOT, "tools", "simmodem.py"), "--quiet", "--link", link]
+        for address, device_type in self.slaves:
+            modem_args += ["--slave", "%d:%d" % (address, device_type)]
+        self.modem = subprocess.Popen(["python3"] + modem_args, stdin=subprocess.PIPE,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait(lambda: os.path.islink(link) or self.modem.poll() is not None, "the simulated modem's line")
+        if not os.path.islink(link):
+            raise RuntimeError("the simulated modem did not start")
+        shutil.copy(self.program_binary, os.path.join(self.dir, "parvolane"))
+        subprocess.run([self.make_demo, self.dir, "--slaves", str(len(self.slaves)), "--ports", "1"],
+                       check=True, timeout=BOUND, env=dict(env, QT_QPA_PLATFORM="offscreen"))
+        self._start_program()
+
+    def restart(self):
+        """The program started again on the same desk, as it last saved it
+        (the bus and the X server stay: a client keeps its bus for life)."""
+        _stop(self.program)
+        self.output.close()
+        self._start_program()
+
+    def _start_program(self):
+        self.output = open(os.path.join(self.dir, "output.txt"), "wb")
+        # Qt's X11 plugin hands libxcb's strndup buffers that end at their
+        # length, not at a zero: strict string checks would stop it there.
+        asan_options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "strict_string_checks=0"]))
+        self.program = subprocess.Popen([os.path.join(self.dir, "parvolane")], cwd=self.dir,
+                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
+                                        env=dict(os.environ, QT_QPA_PLATFORM="xcb",
+                                                 QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", ASAN_OPTIONS=asan_options))
+        self.app = self.wait(self._find_app, "the program on the accessibility bus")
+
+    def _find_app(self):
+        import pyatspi
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.get_process_id() == self.program.pid:
+                # Every read asks the program: what a fresh listing shows.
+                app.set_cache_mask(0)
+                return app
+        return None
+
+    def output_text(self):
+        with open(os.path.join(self.dir, "output.txt"), "rb") as file:
+            return file.read().decode("utf-8", "replace")
+
+    def running(self):
+        return self.program is not None and self.program.poll() is None
+
+    def wait_exit(self):
+        """The program's exit code once it has ended by itself."""
+        self.wait(lambda: not self.running(), "the program's end")
+        self.output.close()
+        return self.program.returncode
+
+    def close(self):
+        _stop(self.program)
+        if self.modem is not None:
+            try:
+                self.modem.stdin.close()
+            except OSError:
+                pass
+            _stop(self.modem)
+        if self.x is not None:
+            self.x.close()
+            self.x = None
+        _stop(self.bus)
+        _stop(self.xvfb)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # ---- waiting and keys
+
+    def wait(self, condition, what, bound=BOUND):
+        """condition()'s first true value, tried until it comes or the bound
+        passes; the window manager's rule is kept meanwhile."""
+        from gi.repository import GLib
+        deadline = time.monotonic() + bound
+        while True:
+            if self.x is not None:
+                self.x.hand_focus()
+            # A node can go while it is read (a window closing): not yet.
+            try:
+                value = condition()
+            except GLib.Error as error:
+                value, failure = None, error
+            else:
+                failure = None
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError("waited %d s for %s%s" % (bound, what, "" if failure is None else
+                                                                 " (last read failed: %s)" % failure))
+            if self.program is not None and self.program.poll() is not None:
+                raise AssertionError("the program ended (%s) while waiting for %s:\n%s"
+                                     % (self.program.returncode, what, self.output_text()[-4000:]))
+            time.sleep(0.05)
+
+    _MODIFIERS = {"Ctrl": "Control_L", "Alt": "Alt_L", "Shift": "Shift_L"}
+
+    def press(self, *keys):
+        """Types each key, such as "Tab", "Return", "Alt+F" or "Shift+F10"."""
+        import pyatspi
+        self.x.hand_focus()
+        for key in keys:
+            *modifiers, name = key.split("+")
+            held = [self.x.keycode(self._MODIFIERS[modifier]) for modifier in modifiers]
+            for code in held:
+                pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESS)
+            code = self.x.keycode(name.lower() if len(name) == 1 else name)
+            pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
+            for code in reversed(held):
+                pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE)
+
+    # ---- what a screen reader reads
+
+    def windows(self):
+        """The program's top-level windows that show, as the bus lists them."""
+        import pyatspi
+        shown = []
+        for i in range(self.app.childCount):
+            window = self.app.getChildAtIndex(i)
+            if window is not None and window.getState().contains(pyatspi.STATE_SHOWING):
+                shown.append(window)
+        return shown
+
+    def active_window(self):
+        import pyatspi
+        for window in self.windows():
+            if window.getState().contains(pyatspi.STATE_ACTIVE):
+                return window
+        return None
+
+    def wait_window(self, name):
+        """The top-level window of that name once it is shown and active."""
+        def active():
+            window = self.active_window()
+            return window if window is not None and window.name == name else None
+        return self.wait(active, "the window %r to be active (windows: %s)" % (name, self._window_names()))
+
+    def _window_names(self):
+        return [window.name for window in self.windows()]
+
+    def focused(self):
+        """The node that has the keyboard focus in the program's windows, as
+        a fresh listing shows it; None when none has."""
+        import pyatspi
+
+        # The deepest focused node: a menu bar keeps the focus while an item
+        # of its open menu is the one heard.
+        def search(node, depth):
+            states = node.getState()
+            focused = node if states.contains(pyatspi.STATE_FOCUSED) else None
+            # A table's cells are many; a window's hidden parts hold no focus.
+            if depth > 40 or not states.contains(pyatspi.STATE_SHOWING) or node.getRole() == pyatspi.ROLE_TABLE:
+                return focused
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                found = search(child, depth + 1) if child is not None else None
+                if found is not None:
+                    return found
+            return focused
+
+        for window in self.windows():
+            found = search(window, 0)
+            if found is not None:
+                return found
+        return None
+
+    def wait_focus(self, what, condition):
+        """The focused node, heard, once condition(node) holds for it."""
+        last = []
+
+        def heard():
+            node = self.focused()
+            last[:] = [Node(node)] if node is not None else [None]
+            return last[0] if last[0] is not None and condition(last[0]) else None
+        try:
+            return self.wait(heard, what)
+        except AssertionError as error:
+            raise AssertionError("%s; the focus was on %r in the windows %s"
+                                 % (error, last[0] if last else None, self._window_names())) from None
+
+    def find(self, root, role, name=None):
+        """The first shown node below root with the role (and name)."""
+        import pyatspi
+        if root.getState().contains(pyatspi.STATE_SHOWING):
+            if root.getRoleName() == role and (name is None or root.name == name):
+                return root
+            if root.getRole() != pyatspi.ROLE_TABLE:
+                for i in range(root.childCount):
+                    child = root.getChildAtIndex(i)
+                    found = self.find(child, role, name) if child is not None else None
+                    if found is not None:
+                        return found
+        return None
