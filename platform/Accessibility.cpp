@@ -151,9 +151,32 @@ void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows) {
   vSendEvent(event);
 }
 
+namespace {
+
+// A focused grid's current cell, told as the focus: a reader follows it.
+void vNotifyCurrentCell(TPaintedWidget* pWidget) {
+  const TAccessibleTable* pTable = pWidget->accessible.pTable.get();
+  if (!QAccessible::isActive() || pTable == nullptr || !pWidget->hasFocus()) return;
+  QAccessibleEvent event(pWidget, QAccessible::Focus);
+  event.setChild(pTable->iSelectedRow() * pTable->iColumnCount() + pTable->iCurrentColumn());
+  vSendEvent(event);
+}
+
+}  // namespace
+
 void vNotifyAccessibleSelection(TControl* pControl) {
   if (!QAccessible::isActive()) return;
-  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) vNotify(pWidget, QAccessible::Selection);
+  TPaintedWidget* pWidget = pPaintedOf(pControl);
+  if (pWidget == nullptr) return;
+  vNotify(pWidget, QAccessible::Selection);
+  vNotifyCurrentCell(pWidget);
+}
+
+void vNotifyAccessibleFocusIn(QWidget* pWidget) {
+  auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget);
+  if (!QAccessible::isActive() || pPainted == nullptr || !pPainted->accessible.pTable) return;
+  // Qt tells of the grid's focus once its focus-in event is over.
+  QMetaObject::invokeMethod(pPainted, [pPainted] { vNotifyCurrentCell(pPainted); }, Qt::QueuedConnection);
 }
 
 namespace {

@@ -24,6 +24,9 @@ class TAccessibleTable {
   virtual QString qsCellText(int iColumn, int iRow) const = 0;
   virtual bool bCellSelected(int iColumn, int iRow) const = 0;
   virtual int iSelectedRow() const = 0;
+  // The current cell is in this column of the selected row: it has the
+  // focus while the grid has it.
+  virtual int iCurrentColumn() const = 0;
   // Moves the selection as the keys would; false when refused.
   virtual bool bSelectRow(int iRow) = 0;
   // The cell's rectangle in the widget; empty when scrolled out of view.
@@ -103,3 +106,6 @@ void vSetAccessibleTable(TControl* pControl, std::unique_ptr<TAccessibleTable> p
 void vNotifyAccessibleTableReset(TControl* pControl);
 void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows);
 void vNotifyAccessibleSelection(TControl* pControl);
+// A grid that gained the focus tells listening clients its current cell has
+// it, after the focus event Qt sends for the grid itself.
+void vNotifyAccessibleFocusIn(QWidget* pWidget);

@@ -84,6 +84,11 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
     return pKeptInterface(m_Cells, {iRow, iColumn},
                           [&] { return new TGridCellAccessible(const_cast<TGridAccessible*>(this), iColumn, iRow); });
   }
+  // The current cell, while the grid has the focus.
+  QAccessibleInterface* focusChild() const override {
+    if (pTable() == nullptr || !widget()->hasFocus()) return nullptr;
+    return cellAt(pTable()->iSelectedRow(), pTable()->iCurrentColumn());
+  }
   QAccessibleInterface* caption() const override { return nullptr; }
   QAccessibleInterface* summary() const override { return nullptr; }
   QString columnDescription(int iColumn) const override {
@@ -168,6 +173,8 @@ QAccessible::State TGridCellAccessible::state() const {
   }
   state.selectable = m_iRow >= pTable()->iFixedRows();
   state.selected = isSelected();
+  state.focusable = state.selectable;
+  state.focused = m_pGrid->focusChild() == this;
   state.invisible = pTable()->rectCell(m_iColumn, m_iRow).isEmpty();
   return state;
 }

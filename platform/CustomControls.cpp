@@ -50,7 +50,10 @@ class TFaceWidget : public TPaintedWidget {
   bool bActs() const { return accessible.bActs && accessible.bActs(); }
 
   void showEvent(QShowEvent*) override { vFollowActing(); }
-  void focusInEvent(QFocusEvent*) override { update(); }
+  void focusInEvent(QFocusEvent*) override {
+    update();
+    vNotifyAccessibleFocusIn(this);
+  }
   void focusOutEvent(QFocusEvent*) override { update(); }
 
   void paintEvent(QPaintEvent*) override {

@@ -60,6 +60,7 @@ class TDrawGrid::TAccessibleCells : public TAccessibleTable {
     return m_Grid.Options().Contains(goRowSelect) || iColumn == m_Grid.Col();
   }
   int iSelectedRow() const override { return m_Grid.Row(); }
+  int iCurrentColumn() const override { return m_Grid.Col(); }
   bool bSelectRow(int iRow) override {
     if (iRow < m_Grid.FixedRows() || iRow >= m_Grid.RowCount()) return false;
     m_Grid.vMoveAndClick(m_Grid.Col(), iRow);

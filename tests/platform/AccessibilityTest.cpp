@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "platform/Forms.h"
 #include "platform/Frames.h"
 #include "platform/Grids.h"
+#include "platform/InputSimulation.h"
 #include "platform/MenuScopes.h"
 #include "platform/Menus.h"
 #include "platform/QtHost.h"
@@ -304,6 +306,42 @@ TEST(AccessibilityTest, GridsAreTablesOfCellsWithARowSelection) {
   EXPECT_EQ(pInterface(painted)->tableInterface()->cellAt(3, 2)->text(QAccessible::Name), "2,3");
   grid.SetRowCount(2);
   EXPECT_EQ(pTable->rowCount(), 2);
+}
+
+// A grid's current cell has the focus while the grid has it, and moves
+// with the keys. (The focus events that tell a reader so go out only to a
+// client listening on the bus.)
+TEST(AccessibilityTest, AGridsCurrentCellHasTheFocus) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  TEdit before(&form);
+  before.SetParent(&form);
+  TStringGrid grid(&form);
+  grid.SetParent(&form);
+  grid.SetBounds(0, 40, 300, 200);
+  grid.SetColCount(3);
+  grid.SetRowCount(4);
+  form.Show();
+  QApplication::setActiveWindow(pWidgetOf<QWidget>(&grid)->window());
+  pWidgetOf<QWidget>(&before)->setFocus();
+  QAccessibleInterface* pGrid = pInterface(grid);
+  QAccessibleTableInterface* pTable = pGrid->tableInterface();
+  EXPECT_FALSE(pTable->cellAt(1, 1)->state().focused);
+  EXPECT_TRUE(pTable->cellAt(1, 1)->state().focusable);
+  EXPECT_FALSE(pTable->cellAt(0, 1)->state().focusable);  // a header
+  EXPECT_EQ(pGrid->focusChild(), nullptr);
+
+  pWidgetOf<QWidget>(&grid)->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(pGrid->focusChild(), pTable->cellAt(1, 1));
+  EXPECT_TRUE(pTable->cellAt(1, 1)->state().focused);
+  vSimulateKey(&grid, VK_DOWN, 0);
+  vSimulateKey(&grid, VK_RIGHT, 0);
+  EXPECT_EQ(pGrid->focusChild(), pTable->cellAt(2, 2));
+  EXPECT_TRUE(pTable->cellAt(2, 2)->state().focused);
+  EXPECT_FALSE(pTable->cellAt(1, 1)->state().focused);
+  pWidgetOf<QWidget>(&before)->setFocus();
+  EXPECT_FALSE(pTable->cellAt(2, 2)->state().focused);
+  form.Hide();
 }
 
 TEST(AccessibilityTest, MenuItemsAreNamedByCaptionWithTheShortcutApart) {
