@@ -1,7 +1,9 @@
 #include "platform/Controls.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <algorithm>
 
 #include "platform/AccessibilityInternal.h"
@@ -47,9 +49,80 @@ void TControl::SetParent(TWinControl* parent) {
   vRealignParent();
 }
 
+namespace {
+
+// Qt moves the focus off a control that becomes disabled to the next Tab
+// stop, where the operator's next key acts on another control (a second
+// Space switches the next output). The focus stays instead, as the operator
+// left it: it waits on the control's form, where keys do nothing, and goes
+// back to the control once it is enabled again, unless the operator moved
+// it meanwhile; Tab and Shift+Tab go on from the control. One focus, so one
+// wait at a time.
+class TFocusWait : public QObject {
+ public:
+  static TFocusWait& Instance() {
+    static auto* pInstance = new TFocusWait(qApp);
+    return *pInstance;
+  }
+
+  // Before pControl is disabled in the form whose client area is pForm.
+  void vHold(QWidget* pControl, QWidget* pForm) {
+    QWidget* pFocus = pControl->window()->focusWidget();
+    if (pFocus == nullptr || (pFocus != pControl && !pControl->isAncestorOf(pFocus))) return;
+    if (pControl == pForm || pControl->isAncestorOf(pForm)) return;
+    if (m_pForm) m_pForm->removeEventFilter(this);
+    m_pWaiting = pFocus;
+    m_pForm = pForm;
+    pForm->installEventFilter(this);
+    pForm->setFocus(Qt::OtherFocusReason);
+  }
+
+  // After a control was enabled: the waiting focus returns when it can.
+  void vReturn() {
+    if (!m_pWaiting || !m_pForm || m_pWaiting->window()->focusWidget() != m_pForm) return;
+    if (m_pWaiting->isEnabled() && m_pWaiting->isVisible()) m_pWaiting->setFocus(Qt::OtherFocusReason);
+  }
+
+ protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    if (pWatched != m_pForm || pEvent->type() != QEvent::KeyPress || !m_pWaiting) return false;
+    const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+    if ((pKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
+    const bool bBack = pKey->key() == Qt::Key_Backtab || (pKey->modifiers() & Qt::ShiftModifier) != 0;
+    if (pKey->key() != Qt::Key_Tab && pKey->key() != Qt::Key_Backtab) return false;
+    for (QWidget* pNext = pStep(m_pWaiting, bBack); pNext != m_pWaiting; pNext = pStep(pNext, bBack)) {
+      if (m_pForm->isAncestorOf(pNext) && (pNext->focusPolicy() & Qt::TabFocus) != 0 && pNext->isEnabled() &&
+          pNext->isVisible()) {
+        pNext->setFocus(bBack ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        break;
+      }
+    }
+    return true;
+  }
+
+ private:
+  using QObject::QObject;
+  static QWidget* pStep(QWidget* pFrom, bool bBack) {
+    return bBack ? pFrom->previousInFocusChain() : pFrom->nextInFocusChain();
+  }
+
+  QPointer<QWidget> m_pWaiting;
+  QPointer<QWidget> m_pForm;
+};
+
+}  // namespace
+
 void TControl::SetEnabled(bool enabled) {
   m_bEnabled = enabled;
-  if (QWidget* pWidget = m_pHost->pWidget) pWidget->setEnabled(enabled);
+  QWidget* pWidget = m_pHost->pWidget;
+  if (pWidget == nullptr) return;
+  if (!enabled) {
+    const TControl* pForm = this;
+    while (pForm->m_pParent != nullptr) pForm = pForm->m_pParent;
+    if (pForm->bIsWindow() && pForm->m_pHost->pWidget) TFocusWait::Instance().vHold(pWidget, pForm->m_pHost->pWidget);
+  }
+  pWidget->setEnabled(enabled);
+  if (enabled) TFocusWait::Instance().vReturn();
 }
 
 void TControl::SetVisible(bool visible) {

@@ -127,6 +127,11 @@ class TFaceWidget : public TPaintedWidget {
       vDispatchEvent([face = face_] { face->Click(); });
       return;
     }
+    // An Escape the control left goes on to its window (a dialog's Cancel).
+    if (key == VK_ESCAPE) {
+      pEvent->ignore();
+      return;
+    }
     const QByteArray text = pEvent->text().toLatin1();
     // A key without a virtual-key code ('.', '-') still types its character.
     if (!alive || !face_ || (virtualKey != 0 && key == 0) || text.isEmpty()) return;

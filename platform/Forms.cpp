@@ -31,6 +31,7 @@
 #include "platform/HandOverQueue.h"
 #include "platform/QtHost.h"
 #include "platform/Screen.h"
+#include "platform/StdCtrls.h"
 #include "platform/Thread.h"
 #include "platform/WakeFd.h"
 
@@ -69,6 +70,38 @@ class TFormWindow : public QWidget {
       vFireEvent(pForm->OnActivate, pForm);
     }
     return QWidget::event(event);
+  }
+  // An Escape that no control took.
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool bDialog = pForm != nullptr && (pForm->BorderStyle() == bsDialog || windowModality() != Qt::NonModal);
+    if (bDialog && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      vDispatchEvent([this] { vCancel(); });
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+ private:
+  // Escape in a dialog does what its Cancel or Close button does (nothing
+  // while that is disabled), or, with neither, what its close box does.
+  void vCancel() {
+    if (TButton* pButton = pFindCancel(pForm)) {
+      if (pButton->Enabled()) pButton->Click();
+    } else if (pForm->BorderIcons().Contains(biSystemMenu)) {
+      pForm->Close();
+    }
+  }
+  static TButton* pFindCancel(const TWinControl* pParent) {
+    for (int i = 0; i < pParent->ControlCount(); ++i) {
+      TControl* pControl = pParent->Controls(i);
+      const QWidget* pWidget = pControl->pGetHost()->pWidget;
+      if (pWidget == nullptr || !pWidget->isVisible()) continue;
+      auto* pButton = dynamic_cast<TButton*>(pControl);
+      if (pButton != nullptr && (pButton->Caption() == "Cancel" || pButton->Caption() == "Close")) return pButton;
+      auto* pInner = dynamic_cast<const TWinControl*>(pControl);
+      if (TButton* pFound = pInner != nullptr ? pFindCancel(pInner) : nullptr) return pFound;
+    }
+    return nullptr;
   }
 };
 
@@ -172,6 +205,9 @@ struct TForm::TImpl {
   std::unique_ptr<QEventLoop> pModalLoop;
   std::unique_ptr<TKeyPreviewFilter> pKeyPreview;
   bool bShowing = false;  // between the window's showing and OnShow
+  // Of a window: the control that had the focus when it was shown, which
+  // has it back when the window closes.
+  QPointer<QWidget> pOpener;
 
   // The outer widget: the sub-window of an MDI child, else the window. The
   // title bar and border that the window manager puts around a top-level
@@ -290,8 +326,11 @@ void TForm::SetVisible(bool visible) {
     m_pImpl->pSub->resize(client.width() + frame.left() + frame.right(),
                           client.height() + frame.top() + frame.bottom());
   }
+  if (visible && !bWasVisible && !m_pImpl->pSub) m_pImpl->pOpener = QApplication::focusWidget();
+  const bool bWasActive = m_pImpl->pFrame()->isActiveWindow();
   m_pImpl->pFrame()->setVisible(visible);
   m_pImpl->bShowing = false;
+  if (!visible && bWasVisible && !m_pImpl->pSub) vLeaveFocus(bWasActive);
   if (!visible || bWasVisible) return;
   vLayoutWindow();
   vFireEvent(OnShow, this);
@@ -306,6 +345,30 @@ void TForm::SetVisible(bool visible) {
       pArea->setActiveSubWindow(m_pImpl->pSub);
     }
   }
+}
+
+void TForm::vLeaveFocus(bool bWasActive) {
+  // Shown again, the window starts at its first Tab stop, not at the
+  // control that closed it (a dialog's Ok).
+  if (QWidget* pFocus = m_pImpl->pWindow->focusWidget()) pFocus->clearFocus();
+  // The window system hands the focus to some window, or none; the operator
+  // goes on where the window was opened from, once the hiding is done,
+  // unless another window (a dialog opened next) has taken the focus.
+  QPointer<QWidget> pOpener = m_pImpl->pOpener;
+  m_pImpl->pOpener = nullptr;
+  if (!bWasActive || pOpener == nullptr) return;
+  QMetaObject::invokeMethod(
+      pOpener,
+      [pOpener] {
+        QWidget* pWindow = pOpener->window();
+        const QWidget* pModal = QApplication::activeModalWidget();
+        const QWidget* pActive = QApplication::activeWindow();
+        if ((pModal != nullptr && pModal != pWindow) || (pActive != nullptr && pActive != pWindow)) return;
+        if (!pOpener->isVisible() || !pOpener->isEnabled()) return;
+        pOpener->setFocus(Qt::ActiveWindowFocusReason);
+        pWindow->activateWindow();
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {

@@ -66,6 +66,12 @@ class TSizeConstraints {
 // child's bounds are relative to that client area. Deleting an MDI form
 // deletes its remaining children.
 //
+// Focus: a window shown starts at its first Tab stop (or where OnShow put
+// the focus); closed while active, it gives the focus back to the control
+// that had it when the window was shown. A control disabled while it has
+// the focus keeps its place: the focus waits on its form, where keys do
+// nothing but Tab, until the control is enabled again.
+//
 // Closing (Close, or the window's close button) asks OnClose for the action,
 // caHide by default, for an MDI child caMinimize when it has biMinimize and
 // else caNone: caNone keeps it open, caHide hides it, caMinimize minimises
@@ -174,6 +180,8 @@ class TForm : public TWinControl {
   void vApplySizeLimits(bool bFixSize);
   void vLayoutWindow();
   void vBecomeMDIChild();
+  // After the window was hidden.
+  void vLeaveFocus(bool bWasActive);
   int m_iModalResult = mrNone;
   TFormBorderStyle m_BorderStyle = bsSizeable;
   TBorderIcons m_BorderIcons{biSystemMenu, biMinimize, biMaximize};

@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QWidget>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/Form_VexonRouteList.h"
@@ -30,6 +32,7 @@
 #include "shell/Form_mapview.h"
 #include "shell/Form_pronetworkview.h"
 #include "shell/Form_settings.h"
+#include "shell/about.h"
 #include "shell/Main.h"
 #include "slaves/Form_SelectSlaveTypeDialog.h"
 #include "slaves/Form_safemodesettings.h"
@@ -150,6 +153,78 @@ TEST_F(OperatorWithoutMouseTest, ADigitalOutputIsFoundByItsPortPressedAndReadBac
   EXPECT_EQ(iClicks, 1);
   vPress(pOutput);
   EXPECT_EQ(iClicks, 2);
+}
+
+// The focus stays where the operator put it while the slave window waits:
+// an output written waits for the slave's confirmation, Manual Update and
+// Send Analog Data for the answer; a second Space then acts on nothing,
+// and the focus is back on the control when the wait ends.
+TEST_F(OperatorWithoutMouseTest, TheFocusStaysOnWhatWaitsForTheSlave) {
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  pSlave->vSetUpdateMode(1);  // Manual: the buttons and the outputs work
+  int iClicks = 0;
+  for (TSlaveFrame* pModule : {pSlave->Ext0, pSlave->Ext1}) {
+    pModule->OnDigitalOutputClick = [&](TSlaveFrame*, TVexonPort*) { ++iClicks; };
+  }
+  TVexonPort* pPort = pSlave->Ext0->DigitalOutputPortFrames[0]->pGetPort();
+  const std::pair<TControl*, std::function<void(bool)>> waits[] = {
+      {pSlave->Ext0->DigitalOutputPortFrames[0]->Led, [pPort](bool bWaiting) { pPort->vSetConfirmed(!bWaiting); }},
+      {pSlave->ManualUpdateButton, [pSlave](bool bWaiting) { pSlave->vSetBusy(bWaiting ? 1 : 0); }},
+      {pSlave->SendAnalogDataButton, [pSlave](bool bWaiting) { pSlave->vSetSending(bWaiting ? 1 : 0); }}};
+  for (const auto& [pControl, vWait] : waits) {
+    ASSERT_TRUE(bTabTo(pControl));
+    vWait(true);
+    vKey(pWidget(pSlave), Qt::Key_Space);
+    EXPECT_EQ(iClicks, 0);
+    vWait(false);
+    EXPECT_EQ(pFocusIn(pWidget(pSlave)), pWidget(pControl));
+  }
+}
+
+// Runs a dialog and presses Escape where its focus is once it is up; true
+// when that closed it (else the test closes it, so that run returns).
+bool bEscapeCloses(const std::function<TForm*()>& pDialog, const std::function<void()>& run) {
+  bool bClosed = false;
+  TModalDriver driver([&] { return pDialog() != nullptr && pDialog()->Visible(); }, [&] {
+    TForm* pForm = pDialog();
+    vKey(pWidget(pForm), Qt::Key_Escape);
+    bClosed = !pForm->Visible() || pForm->ModalResult() != mrNone;
+    if (!bClosed) pForm->SetModalResult(mrAbort);
+  });
+  run();
+  return bClosed;
+}
+
+// Escape leaves each dialog as its Cancel or Close does; the action editor
+// opens where it opened first, not on the button that closed it.
+TEST_F(OperatorWithoutMouseTest, EscapeLeavesEachDialog) {
+  EXPECT_TRUE(bEscapeCloses([] { return AboutBox; }, [] { EXPECT_EQ(AboutBox->ShowModal(), mrCancel); }));
+  TSelectSlaveTypeDialogForm* pTypes = SelectSlaveTypeDialogForm;
+  EXPECT_TRUE(bEscapeCloses([pTypes] { return pTypes; }, [pTypes] { EXPECT_FALSE(pTypes->bExecute()); }));
+  TSelectTimeDialog time(nullptr);
+  EXPECT_TRUE(bEscapeCloses([&time] { return time.pGetWindow(); }, [&time] { EXPECT_FALSE(time.Execute()); }));
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  safeMode.vSetSlave(pSlave);
+  EXPECT_TRUE(bEscapeCloses([this] { return &safeMode; }, [this] { safeMode.ShowModal(); }));
+
+  TActionEditorForm* pEditor = ActionEditorForm;
+  std::vector<QWidget*> startFocus;
+  for (int iRun = 0; iRun < 2; ++iRun) {
+    TActionItem action;
+    TModalDriver driver([pEditor] { return pEditor->Visible(); }, [&] {
+      // The window system hands the focus to the new window.
+      QApplication::setActiveWindow(pWidget(pEditor)->window());
+      startFocus.push_back(QApplication::focusWidget());
+      EXPECT_TRUE(bTabTo(pEditor->OkButton));
+      vKey(pWidget(pEditor), Qt::Key_Escape);
+      if (pEditor->ModalResult() == mrNone) pEditor->SetModalResult(mrAbort);
+    });
+    EXPECT_FALSE(pEditor->bEditAction(&action));
+    EXPECT_EQ(pEditor->ModalResult(), mrCancel);
+  }
+  ASSERT_EQ(startFocus.size(), 2u);
+  EXPECT_NE(startFocus[0], pWidget(pEditor->OkButton));
+  EXPECT_EQ(startFocus[1], startFocus[0]);
 }
 
 // The safe mode and its time: the mode from the keyboard, the time panel
