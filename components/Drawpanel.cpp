@@ -152,15 +152,15 @@ void TDrawPanel::vClearSelection() {
 void TDrawPanel::vActiveIconsListOnChange() {
   if (selection_.Count() == 0) {
     vClearActiveIcon();
-    return;
+  } else {
+    bIconActive_ = true;
+    const TDPIconObject* pIcon = icons_.GetByName(selection_[selection_.Count() - 1]);
+    activeIconInfo_ = pIcon != nullptr
+                          ? TActiveIconInfo{pIcon->Pos, pIcon->strName, pIcon->strLabel, pIcon->i32ImageIndex}
+                          : TActiveIconInfo();
   }
-  bIconActive_ = true;
-  const TDPIconObject* pIcon = icons_.GetByName(selection_[selection_.Count() - 1]);
-  if (pIcon == nullptr) {
-    activeIconInfo_ = TActiveIconInfo();
-    return;
-  }
-  activeIconInfo_ = TActiveIconInfo{pIcon->Pos, pIcon->strName, pIcon->strLabel, pIcon->i32ImageIndex};
+  // The active icon has the focus while the panel has it.
+  vNotifyAccessibleCurrentPart(this);
 }
 
 void TDrawPanel::vClearActiveIcon() {
@@ -1025,6 +1025,7 @@ std::vector<TAccessiblePart> TDrawPanel::AccessibleIcons() const {
   const int w = iconPicture_.Width();
   const int h = iconPicture_.Height();
   const int sx = iGetScrollX(), sy = iGetScrollY();
+  const TDPIconObject* pActive = pGetActiveIcon();
   std::vector<TAccessiblePart> parts;
   for (std::uint32_t i = 0; i < u32GetIconCount(); ++i) {
     const TDPIconObject* pIcon = GetIconObjectByIndex(i);
@@ -1032,7 +1033,8 @@ std::vector<TAccessiblePart> TDrawPanel::AccessibleIcons() const {
     const int t = pIcon->Pos.y - sy - h / 2;
     const auto u32Image = static_cast<std::size_t>(pIcon->i32ImageIndex);
     const String strMeaning = pIcon->i32ImageIndex >= 0 && u32Image < IconImageMeanings.size() ? IconImageMeanings[u32Image] : String();
-    parts.push_back({strIconText(pIcon->strName), TRect(l, t, l + w, t + h), strMeaning, bSelected(pIcon->strName)});
+    parts.push_back(
+        {strIconText(pIcon->strName), TRect(l, t, l + w, t + h), strMeaning, bSelected(pIcon->strName), pIcon == pActive});
   }
   return parts;
 }

@@ -336,7 +336,7 @@ class TDrawPanel : public TCustomControl {
   // An icon is known by its label, or by its name when it has none.
   String strIconText(const String& strName) const;
   // The icons as assistive technology reaches them: named, where they show,
-  // a press selecting one as a click does.
+  // a press selecting one as a click does, the active one current.
   std::vector<TAccessiblePart> AccessibleIcons() const;
   void vClearBackPlane();
   void vDefaultIconPicture();

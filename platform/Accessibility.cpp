@@ -153,12 +153,16 @@ void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows) {
 
 namespace {
 
-// A focused grid's current cell, told as the focus: a reader follows it.
-void vNotifyCurrentCell(TPaintedWidget* pWidget) {
-  const TAccessibleTable* pTable = pWidget->accessible.pTable.get();
-  if (!QAccessible::isActive() || pTable == nullptr || !pWidget->hasFocus()) return;
+// The cell or part of a focused painted control that has the focus (a
+// grid's current cell, a diagram's chosen icon), told as the focus: a
+// reader follows it.
+void vNotifyFocusedChild(QWidget* pWidget) {
+  if (!QAccessible::isActive() || !pWidget->hasFocus()) return;
+  QAccessibleInterface* pControl = QAccessible::queryAccessibleInterface(pWidget);
+  const int iChild = pControl != nullptr ? pControl->indexOfChild(pControl->focusChild()) : -1;
+  if (iChild < 0) return;
   QAccessibleEvent event(pWidget, QAccessible::Focus);
-  event.setChild(pTable->iSelectedRow() * pTable->iColumnCount() + pTable->iCurrentColumn());
+  event.setChild(iChild);
   vSendEvent(event);
 }
 
@@ -169,14 +173,19 @@ void vNotifyAccessibleSelection(TControl* pControl) {
   TPaintedWidget* pWidget = pPaintedOf(pControl);
   if (pWidget == nullptr) return;
   vNotify(pWidget, QAccessible::Selection);
-  vNotifyCurrentCell(pWidget);
+  vNotifyFocusedChild(pWidget);
+}
+
+void vNotifyAccessibleCurrentPart(TControl* pControl) {
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) vNotifyFocusedChild(pWidget);
 }
 
 void vNotifyAccessibleFocusIn(QWidget* pWidget) {
   auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget);
-  if (!QAccessible::isActive() || pPainted == nullptr || !pPainted->accessible.pTable) return;
-  // Qt tells of the grid's focus once its focus-in event is over.
-  QMetaObject::invokeMethod(pPainted, [pPainted] { vNotifyCurrentCell(pPainted); }, Qt::QueuedConnection);
+  if (!QAccessible::isActive() || pPainted == nullptr) return;
+  if (!pPainted->accessible.pTable && !pPainted->accessible.parts) return;
+  // Qt tells of the control's focus once its focus-in event is over.
+  QMetaObject::invokeMethod(pPainted, [pPainted] { vNotifyFocusedChild(pPainted); }, Qt::QueuedConnection);
 }
 
 namespace {

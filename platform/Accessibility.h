@@ -44,16 +44,21 @@ void vSetAccessibleSliderValues(TControl* pControl, std::function<double(int iPo
 
 // A part of a painted control that assistive technology reaches as a child
 // of its own (an icon of a diagram): its name, where it shows, in the
-// control's pixels, its value ("" for none) and whether it is selected.
-// Its press action clicks its middle, as the mouse would.
+// control's pixels, its value ("" for none), whether it is selected and
+// whether it is the one the control's keys act on, which has the focus
+// while the control has it. Its press action clicks its middle, as the
+// mouse would.
 struct TAccessiblePart {
   String name;
   TRect rect;
   String value = String();
   bool bSelected = false;
+  bool bCurrent = false;
 };
 // The parts the control shows, asked for whenever a client reads them.
 void vSetAccessibleParts(TControl* pControl, std::function<std::vector<TAccessiblePart>()> parts);
+// Tells listening clients that the keys made another part current.
+void vNotifyAccessibleCurrentPart(TControl* pControl);
 
 // Makes a push button one of a choice (the slave types to create): it
 // reports itself checkable, checked while chosen, with its look unchanged.

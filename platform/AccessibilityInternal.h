@@ -106,6 +106,7 @@ void vSetAccessibleTable(TControl* pControl, std::unique_ptr<TAccessibleTable> p
 void vNotifyAccessibleTableReset(TControl* pControl);
 void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows);
 void vNotifyAccessibleSelection(TControl* pControl);
-// A grid that gained the focus tells listening clients its current cell has
-// it, after the focus event Qt sends for the grid itself.
+// A painted control that gained the focus tells listening clients which of
+// its cells or parts has it, after the focus event Qt sends for the control
+// itself.
 void vNotifyAccessibleFocusIn(QWidget* pWidget);

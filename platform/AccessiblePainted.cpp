@@ -70,6 +70,16 @@ QAccessibleInterface* TPaintedAccessible::childAt(int x, int y) const {
   return nullptr;
 }
 
+QAccessibleInterface* TPaintedAccessible::focusChild() const {
+  if (widget()->hasFocus()) {
+    const std::vector<TAccessiblePart> all = parts();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i].bCurrent) return pPartInterface(static_cast<int>(i));
+    }
+  }
+  return QAccessibleWidget::focusChild();
+}
+
 TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, int iIndex) : m_pOwner(pOwner), m_iIndex(iIndex) {}
 
 bool TPartAccessible::isValid() const { return m_pOwner->part(m_iIndex).has_value(); }
@@ -98,6 +108,8 @@ QAccessible::State TPartAccessible::state() const {
   state.invisible = part && !m_pOwner->pPaintedWidget()->rect().intersects(qrectOf(*part));
   state.selectable = part.has_value();
   state.selected = part && part->bSelected;
+  state.focusable = part.has_value();
+  state.focused = part && part->bCurrent && m_pOwner->pPaintedWidget()->hasFocus();
   return state;
 }
 

@@ -87,6 +87,8 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
   }
   // The parts are asked for once, however many there are.
   QAccessibleInterface* childAt(int x, int y) const override;
+  // The current part while the control has the focus; else as Qt's own.
+  QAccessibleInterface* focusChild() const override;
   int indexOfChild(const QAccessibleInterface* pChild) const override {
     if (const auto* pPart = dynamic_cast<const TPartAccessible*>(pChild)) {
       return QAccessibleWidget::childCount() + pPart->iIndex();

@@ -344,6 +344,45 @@ TEST(AccessibilityTest, AGridsCurrentCellHasTheFocus) {
   form.Hide();
 }
 
+// The part of a painted control that its keys act on (a diagram's chosen
+// icon) has the focus while the control has it.
+TEST(AccessibilityTest, APaintedControlsCurrentPartHasTheFocus) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  TEdit before(&form);
+  before.SetParent(&form);
+  TCustomControl painted(&form);
+  painted.SetParent(&form);
+  painted.SetBounds(0, 40, 300, 200);
+  painted.SetTabStop(true);
+  int iCurrent = 1;
+  vSetAccessibleParts(&painted, [&iCurrent] {
+    std::vector<TAccessiblePart> parts;
+    for (int i = 0; i < 3; ++i) {
+      parts.push_back({"Icon " + IntToStr(i), TRect(10 + 30 * i, 10, 30 + 30 * i, 30)});
+      parts.back().bCurrent = i == iCurrent;
+    }
+    return parts;
+  });
+  form.Show();
+  QApplication::setActiveWindow(pWidgetOf<QWidget>(&painted)->window());
+  pWidgetOf<QWidget>(&before)->setFocus();
+  QAccessibleInterface* pPainted = pInterface(painted);
+  QAccessibleInterface* pSecond = pPainted->child(pPainted->childCount() - 2);
+  ASSERT_EQ(pSecond->text(QAccessible::Name), "Icon 1");
+  EXPECT_TRUE(pSecond->state().focusable);
+  EXPECT_FALSE(pSecond->state().focused);
+  pWidgetOf<QWidget>(&painted)->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(pPainted->focusChild(), pSecond);
+  EXPECT_TRUE(pSecond->state().focused);
+  iCurrent = 2;
+  EXPECT_EQ(pPainted->focusChild(), pPainted->child(pPainted->childCount() - 1));
+  EXPECT_FALSE(pSecond->state().focused);
+  iCurrent = -1;  // none: the control itself
+  EXPECT_EQ(pPainted->focusChild(), pPainted);
+  form.Hide();
+}
+
 TEST(AccessibilityTest, MenuItemsAreNamedByCaptionWithTheShortcutApart) {
   TPopupMenu menu(nullptr);
   TMenuItem* pNew = menu.pAddItem("New Slave", nullptr);

@@ -496,6 +496,9 @@ TEST_F(OperatorWithoutMouseTest, AMapIconIsReadSelectedMovedAndDeleted) {
     EXPECT_TRUE(bTabTo(pStop));
   }
   ASSERT_TRUE(bTabTo(pMap->MapView));
+  // The chosen icon has the focus on the diagram.
+  EXPECT_EQ(pDiagram->focusChild(), pIconNode);
+  EXPECT_TRUE(pIconNode->state().focused);
   const TPoint before = pIcon->Pos;
   vKey(pWidget(pMap), Qt::Key_Right);
   vKey(pWidget(pMap), Qt::Key_Down, Qt::ControlModifier);
