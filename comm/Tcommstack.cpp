@@ -17,10 +17,6 @@
 
 namespace {
 
-// Packet data dropped and packets let go of this size or more since the
-// last time are worth giving back to the system.
-constexpr std::size_t TRIM_AFTER_BYTES = 1024 * 1024;
-
 // The answer callback must not end a timer pass.
 void vReportSafely(TCommStackPacket* pPacket) {
   try {
@@ -125,9 +121,9 @@ void TCommStack::vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken) {
       if (pEntry->bRoutedToComPort) m_pComPort->vRemovePacket(packet.strKey);
     }
     m_Released.push_back(pEntry->pPacket);
-    // Freed on the next tick, before that tick's look at what to give back.
-    m_szDroppedSinceTrim += sizeof(TCommStackPacket) + sizeof(TCommStackEntry) + packet.strDescription.capacity() +
-                            packet.strData.capacity();
+    // Freed on the next tick, and reported then.
+    m_szReleasedBytes += sizeof(TCommStackPacket) + sizeof(TCommStackEntry) + packet.strDescription.capacity() +
+                         packet.strData.capacity();
   }
   for (const auto& [u32Connection, packets] : queuedOn) m_pNetPort->vRemovePackets(u32Connection, packets);
 }
@@ -137,7 +133,7 @@ void TCommStack::vDropContentIfHandled(const TCommStackEntry& entry) {
   // A link reads the data until it has written the packet; a COM-port slot
   // may write it again.
   if (!packet.bGetHandled() || entry.bRoutedToComPort || (!entry.sentOn.empty() && !packet.bGetSent())) return;
-  m_szDroppedSinceTrim += packet.szDropContent();
+  vLetGoOfMemory(packet.szDropContent());
 }
 
 TCommStackPacket* TCommStack::pNewPacket(const TCommStackPacket* pTemplate) {
@@ -284,6 +280,8 @@ void TCommStack::vAddLog(const String& strText) {
 void TCommStack::vOnTimer() {
   m_pTimer->SetEnabled(false);
   m_Released.clear();
+  vLetGoOfMemory(m_szReleasedBytes);
+  m_szReleasedBytes = 0;
   m_pNetPort->vCloseStalledConnections();
   // The pass walks a copy: an answer callback may change the list, and
   // once one has run, an entry is looked up afresh before it is used. The
@@ -337,12 +335,6 @@ void TCommStack::vOnTimer() {
     } catch (...) {
       // A list change handler failed; the packets have left the list all the same.
     }
-  }
-  // Memory freed leaves its pages with the allocator; given back here,
-  // once a second at most, rather than at every packet.
-  if (m_szDroppedSinceTrim >= TRIM_AFTER_BYTES) {
-    m_szDroppedSinceTrim = 0;
-    vReturnFreedMemory();
   }
   m_pTimer->SetEnabled(true);
 }

@@ -157,7 +157,6 @@ class TCommStack {
   std::unique_ptr<TTimer> m_pTimer;
   TBasicLog* m_pLog = nullptr;
   std::vector<TCommStackPacketRef> m_Released;
-  // About the bytes of packet data dropped and of packets let go since
-  // memory was last given back.
-  std::size_t m_szDroppedSinceTrim = 0;
+  // About the bytes of the packets in m_Released.
+  std::size_t m_szReleasedBytes = 0;
 };

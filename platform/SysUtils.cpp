@@ -1,5 +1,7 @@
 #include "platform/SysUtils.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <malloc.h>
 
 #include <cerrno>
@@ -12,7 +14,64 @@
 
 void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void vReturnFreedMemory() { malloc_trim(0); }
+namespace {
+
+constexpr std::size_t RETURN_AFTER_BYTES = 1024 * 1024;
+constexpr std::chrono::milliseconds RETURN_PAUSE{1000};
+constexpr std::chrono::milliseconds SETTLED_AFTER{10000};
+
+// GUI thread only.
+struct TFreedMemory {
+  std::size_t szSinceReturn = 0;
+  std::chrono::steady_clock::time_point lastReturn;
+  // The look armed last; an earlier one finds it changed and does nothing.
+  std::uint64_t u64Armed = 0;
+  std::function<void()> giveBack;
+};
+
+TFreedMemory& FreedMemory() {
+  static TFreedMemory memory;
+  return memory;
+}
+
+void vArmLook(std::chrono::milliseconds delay, bool bSettled);
+
+void vGiveBack(bool bSettled) {
+  TFreedMemory& memory = FreedMemory();
+  if (memory.giveBack) {
+    memory.giveBack();
+  } else {
+    malloc_trim(0);
+  }
+  memory.szSinceReturn = 0;
+  memory.lastReturn = std::chrono::steady_clock::now();
+  if (!bSettled) vArmLook(SETTLED_AFTER, true);
+}
+
+void vArmLook(std::chrono::milliseconds delay, bool bSettled) {
+  if (QCoreApplication::instance() == nullptr) return;
+  const std::uint64_t u64Look = ++FreedMemory().u64Armed;
+  // Precise: a coarse timer may fire a little early.
+  QTimer::singleShot(delay, Qt::PreciseTimer, QCoreApplication::instance(), [u64Look, bSettled] {
+    if (FreedMemory().u64Armed == u64Look) vGiveBack(bSettled);
+  });
+}
+
+}  // namespace
+
+void vLetGoOfMemory(std::size_t szBytes) {
+  TFreedMemory& memory = FreedMemory();
+  memory.szSinceReturn += szBytes;
+  if (memory.szSinceReturn < RETURN_AFTER_BYTES) return;
+  const auto since = std::chrono::steady_clock::now() - memory.lastReturn;
+  if (since >= RETURN_PAUSE) {
+    vGiveBack(false);
+  } else {
+    vArmLook(std::chrono::ceil<std::chrono::milliseconds>(RETURN_PAUSE - since), false);
+  }
+}
+
+void vSetMemoryReturnSeam(std::function<void()> giveBack) { FreedMemory().giveBack = std::move(giveBack); }
 
 namespace {
 

@@ -5,14 +5,16 @@
 // Texts are byte strings (std::string): the system's texts are 8-bit and are
 // written to files and links byte for byte, never re-encoded.
 //
-// Every routine here may run on any thread. None depends on the process
+// Every routine here may run on any thread, unless it says otherwise. None depends on the process
 // locale: the decimal separator is DecimalSeparator, dates and times use the
 // fixed formats below.
 #pragma once
 
 #include <atomic>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -38,10 +40,19 @@ class EConvertError : public Exception {
 
 // Suspends the calling thread for at least ms milliseconds.
 void Sleep(std::uint32_t ms);
-// Hands the pages of freed memory back to the system. The allocator keeps
-// them for reuse otherwise, so a process that once held large messages
-// would stay that large. Costs a walk over the heap: call it seldom.
-void vReturnFreedMemory();
+// The one policy for handing the pages of freed memory back to the system.
+// The allocator keeps them for reuse otherwise, so a process that once held
+// large messages would stay that large; handing them back costs a walk over
+// the heap. Code that frees much memory at once reports it as it does (the
+// comm stack's packets and their data, a workspace's text): once 1 MiB has
+// gone since the pages last went back, they go back, at most once a second
+// (what comes within the second waits for its end), and once more 10 s
+// later, when what that work set going has freed unreported too (a loaded
+// desk's first answers, filling every window, free about as much again as
+// the load). GUI thread only.
+void vLetGoOfMemory(std::size_t szBytes);
+// Tests count the hand-backs in place of doing them; nullptr restores them.
+void vSetMemoryReturnSeam(std::function<void()> giveBack);
 
 // ---- Files and directories ('/' separates path parts) ----------------------
 

@@ -58,8 +58,6 @@ constexpr int PORT_GROUP_WIDTH = 90;
 constexpr int PORT_GROUP_HEIGHT = 50;
 // Free window positions are searched in steps of this many pixels.
 constexpr int POSITION_STEP = 20;
-// A loaded desk's first round of answers is over well within this time.
-constexpr std::uint32_t SETTLED_TRIM_MS = 10000;
 
 }  // namespace
 
@@ -86,16 +84,6 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
   m_pComPort->OnConnectionOpened = [this](TComPortConnection* pConnection) { vOnComPortOpened(pConnection); };
   m_pComPort->OnConnectionClosed = [this](TComPortConnection* pConnection) { vOnComPortClosed(pConnection); };
   m_pComPort->OnDataWritten = [this](TComPortConnection* pConnection) { vOnComPortData(pConnection); };
-  // The first answers to a loaded desk's polls, every window filling its
-  // panels, free about as much again as the load; the allocator would keep
-  // the pages.
-  m_pSettledTrim = new TTimer(this);
-  m_pSettledTrim->SetEnabled(false);
-  m_pSettledTrim->SetInterval(SETTLED_TRIM_MS);
-  m_pSettledTrim->OnTimer = [this](TObject*) {
-    m_pSettledTrim->SetEnabled(false);
-    vReturnFreedMemory();
-  };
 
   m_strCaptionText = PRODUCT_TITLE + " " + VERSION_TEXT;
   Randomize();

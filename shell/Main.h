@@ -311,9 +311,6 @@ class TMainForm : public TForm {
   std::unique_ptr<THelpFileHandler> m_pHelpFileHandler;
   std::unique_ptr<TBasicLogCollection> m_pLogs;
   std::unique_ptr<TCommStack> m_pCommStack;
-  // Started by a workspace load: gives back what the loaded desk's first
-  // answers freed.
-  TTimer* m_pSettledTrim = nullptr;
   TComPort* m_pComPort = nullptr;
   TNetPort* m_pNetPort = nullptr;
 

@@ -67,11 +67,13 @@ void TMainForm::vLoadWorkspace(const String& strFileName, std::uint8_t u8AutoBoo
   ActionLogForm->vResetLog();
   ActionLogForm->vSetLogChanges(0);
   if (u8AutoBoot == 0) WPLoader->LoadFromFile(strFileName);
+  std::size_t szText = 0;
   if (!WPLoader->bGetValidKeyFile()) {
     NorvaBase::vShowErrorMessage(WORKSPACE_CORRUPTED);
   } else {
     TXMLFile tree;
     tree.vSetAsText(WPLoader->strGetData());
+    szText = WPLoader->strGetData().size();
     WPLoader->Clear();
     vDumpTree(&tree, strFileName + ".load.xml");
 
@@ -124,10 +126,9 @@ void TMainForm::vLoadWorkspace(const String& strFileName, std::uint8_t u8AutoBoo
   }
   vUpdatePortToolBar();
   ActionLogForm->vSetLogChanges(1);
-  // The file's text and tree, megabytes for a full desk, are freed now; the
-  // allocator would keep their pages.
-  vReturnFreedMemory();
-  m_pSettledTrim->SetEnabled(true);
+  // The loader's text and the tree read from it, about as big again, are
+  // freed now: megabytes for a full desk.
+  vLetGoOfMemory(2 * szText);
 }
 
 void TMainForm::vOpenStoredConnections(TXMLNode* pComPort) {

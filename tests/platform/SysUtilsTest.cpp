@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <vector>
+
+#include "tests/platform/EventPump.h"
 
 TEST(StrToInt, AcceptsDecimalAndHexadecimalForms) {
   const struct {
@@ -64,4 +68,26 @@ TEST(Random, StaysInRangeAndVaries) {
   EXPECT_EQ(Random(-3), 0);
   Randomize();
   EXPECT_LT(Random(0x7FFFFFFF), 0x7FFFFFFF);
+}
+
+// Freed memory goes back to the system once a megabyte has gone since the
+// last time, at most once a second, and once more ten seconds later, when
+// what went meanwhile unreported has gone too.
+TEST(LetGoOfMemory, GivesBackAfterAMegabyteAtMostOnceASecondAndOnceMoreLater) {
+  using namespace std::chrono_literals;
+  std::vector<std::chrono::steady_clock::time_point> returns;
+  vSetMemoryReturnSeam([&] { returns.push_back(std::chrono::steady_clock::now()); });
+  vLetGoOfMemory(600 * 1024);
+  EXPECT_TRUE(returns.empty());
+  vLetGoOfMemory(600 * 1024);
+  ASSERT_EQ(returns.size(), 1u);
+  // Within the second: at its end.
+  vLetGoOfMemory(2 * 1024 * 1024);
+  EXPECT_EQ(returns.size(), 1u);
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
+  EXPECT_GE(returns[1] - returns[0], 1s);
+  // Nothing reported since: once more, later.
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 3; }));
+  EXPECT_GE(returns[2] - returns[1], 10s);
+  vSetMemoryReturnSeam(nullptr);
 }
