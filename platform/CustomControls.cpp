@@ -223,6 +223,7 @@ int TControlFace::ClientHeight() const { return widget_->height(); }
 
 void TControlFace::Invalidate() {
   ++g_u64FaceChanges;
+  markedForPaint_ = true;
   widget_->update();
 }
 
@@ -234,6 +235,7 @@ void TControlFace::Repaint() {
   if (widget_->isVisible() && g_iFacesPainting == 0) {
     widget_->repaint();
   } else {
+    markedForPaint_ = true;
     widget_->update();
   }
 }
@@ -244,6 +246,7 @@ TPoint TControlFace::ClientToScreen(const TPoint& point) const {
 }
 
 void TControlFace::vPaintFace() {
+  markedForPaint_ = false;
   QPainter painter(widget_);
   // Where Paint leaves pixels undrawn, an opaque face shows its Color and a
   // transparent one the parent beneath.

@@ -61,6 +61,8 @@ class TControlFace {
 
   void Invalidate();
   void Repaint();
+  // Whether the control is marked for a paint that has not come yet.
+  bool bMarkedForPaint() const { return markedForPaint_; }
   // The control's top-left corner in screen coordinates.
   TPoint ClientToScreen(const TPoint& point) const;
 
@@ -122,6 +124,7 @@ class TControlFace {
   TColor color_ = clBtnFace;
   TCursor cursor_ = crDefault;
   bool transparentFace_ = false;
+  bool markedForPaint_ = false;
 };
 
 class TCustomControl : public TControlFace, public TWinControl {

@@ -47,11 +47,12 @@ String strReadFile(const fs::path& path) {
 
 class ActionExecutionTest : public TActionRig {
  protected:
-  // One tick at the given time; the boxes it queued shown after it.
+  // One tick at the given time; the boxes it queued shown after it (their
+  // showing is posted, and one pass of the loop delivers what was posted).
   void vTickAt(TDateTime when) {
     vSetNow(when);
     view.UpdateTimerTimer(view.UpdateTimer);
-    vPumpFor(20ms);
+    Application->ProcessMessages();
   }
   void vTickAt(std::uint16_t u16Hour, std::uint16_t u16Minute, std::uint16_t u16Second) {
     vTickAt(dtAt(u16Hour, u16Minute, u16Second));
@@ -277,7 +278,7 @@ class TTickingBoxes : public TMessageBoxSeam {
     if (m_Recorder.GetTexts().size() == 1) {
       vSetNow(dtAt(11, 0, 1));
       m_View.UpdateTimerTimer(m_View.UpdateTimer);
-      vPumpFor(20ms);
+      Application->ProcessMessages();
     }
     --m_iDepth;
     return mrOk;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -14,9 +13,6 @@
 #include "platform/Thread.h"
 #include "tests/automation/ActionRig.h"
 #include "tests/automation/SmtpPeer.h"
-#include "tests/platform/EventPump.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -96,9 +92,9 @@ TEST_F(EMailActionThreadedTest, ASendWaitingForItsServerServesEventsAndHoldsTheT
   EXPECT_TRUE(bHandedOver);
   EXPECT_EQ(linesDuringSend, (std::vector<String>{TSendEMailForm::START_LINE, "Sending mail..."}));
   EXPECT_FALSE(bClosableDuringSend);
-  // One session: the edge seen in the held tick fired nothing.
+  // One session: the edge seen in the held tick fired nothing (a second
+  // send would have run within this tick).
   vTick();
-  vPumpFor(20ms);
   const std::vector<String> lines = Console();
   ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[2], "Error During send!");

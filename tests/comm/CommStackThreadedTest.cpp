@@ -749,7 +749,8 @@ TEST_F(SessionTest, PacketsOfAClosedConnectionEndAtOnce) {
 TEST_F(SessionTest, ASlowPeerGetsTheLatestStateOfEachSlaveAndNoGrowingQueue) {
   TRawPeer peer(a.net().iGetListenerPort());
   ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
-  vPumpFor(std::chrono::milliseconds(100));  // the stack's own requests leave
+  // The stack's own requests leave first.
+  ASSERT_TRUE(bPumpUntil([&] { return a.net().pGetConnection(0)->u32GetQueueCount() == 0; }));
   auto broadcast = [&](const char* pszType, const String& strSlave, const String& strData) {
     TCommStackPacket* pPacket = a.stack.pNewPacket();
     pPacket->strTypeName = pszType;

@@ -78,7 +78,9 @@ TEST_F(LedTest, StateChangeFiresOnlyOnChange) {
 }
 
 // The changes one handler makes (a text, the enabled look) show in one
-// paint; a hidden LED does not paint at all.
+// paint: they mark the LED for its next paint and paint nothing themselves;
+// setters that change nothing mark nothing; a hidden LED does not paint at
+// all. (Paints the window system asks for may come besides.)
 TEST(LedPaintTest, AShownLedPaintsOnceForTheChangesMadeTogether) {
   TForm form(nullptr);
   auto* pLed = new TProbeLed(&form);
@@ -87,19 +89,18 @@ TEST(LedPaintTest, AShownLedPaintsOnceForTheChangesMadeTogether) {
   EXPECT_EQ(pLed->iPaints, 0);
   pLed->SetParent(&form);
   form.Show();
-  ASSERT_TRUE(bPumpUntil([&] { return pLed->iPaints > 0; }));
-  vPumpFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(bPumpUntil([&] { return pLed->iPaints > 0 && !pLed->bMarkedForPaint(); }));
   const int iShown = pLed->iPaints;
   pLed->vSetLedText("Operation");  // no change
   pLed->vSetEnabled(false);
-  vPumpFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(pLed->iPaints, iShown);
+  EXPECT_FALSE(pLed->bMarkedForPaint());
   pLed->vSetLedText("Waiting Delivery");
   pLed->vSetEnabled(true);
   pLed->vSetOFFColor(clSilver);
-  ASSERT_TRUE(bPumpUntil([&] { return pLed->iPaints > iShown; }));
-  vPumpFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(pLed->iPaints, iShown + 1);
+  EXPECT_TRUE(pLed->bMarkedForPaint());
+  EXPECT_EQ(pLed->iPaints, iShown);
+  ASSERT_TRUE(bPumpUntil([&] { return !pLed->bMarkedForPaint(); }));
+  EXPECT_GT(pLed->iPaints, iShown);
 }
 
 TEST_F(LedTest, ClickRules) {

@@ -133,14 +133,15 @@ TEST_F(ValuebarTest, ChangeIsReportedExactlyWhenTheHeldValueChanges) {
 }
 
 // The changes one handler makes (value, range, text, colours) show in one
-// paint; setters that change nothing paint nothing.
+// paint: they mark the bar for its next paint and paint nothing themselves;
+// setters that change nothing mark nothing. (Paints the window system asks
+// for may come besides.)
 TEST(ValuebarPaintTest, AShownBarPaintsOnceForTheChangesMadeTogether) {
   TForm form(nullptr);
   auto* pBar = new TProbeBar(&form);
   pBar->SetParent(&form);
   form.Show();
-  ASSERT_TRUE(bPumpUntil([&] { return pBar->iPaints > 0; }));
-  vPumpFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(bPumpUntil([&] { return pBar->iPaints > 0 && !pBar->bMarkedForPaint(); }));
   const int iShown = pBar->iPaints;
   const auto setAll = [&](std::int32_t i32Value, const String& strText, TColor tdColor, bool bTextEnabled) {
     pBar->vSetValue(i32Value);
@@ -153,13 +154,12 @@ TEST(ValuebarPaintTest, AShownBarPaintsOnceForTheChangesMadeTogether) {
     pBar->vSetTextEnabled(bTextEnabled);
   };
   setAll(0, "", clTeal, false);  // what the bar holds already
-  vPumpFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(pBar->iPaints, iShown);
+  EXPECT_FALSE(pBar->bMarkedForPaint());
   setAll(40, "40 %", clNavy, true);
+  EXPECT_TRUE(pBar->bMarkedForPaint());
   EXPECT_EQ(pBar->iPaints, iShown);
-  ASSERT_TRUE(bPumpUntil([&] { return pBar->iPaints > iShown; }));
-  vPumpFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(pBar->iPaints, iShown + 1);
+  ASSERT_TRUE(bPumpUntil([&] { return !pBar->bMarkedForPaint(); }));
+  EXPECT_GT(pBar->iPaints, iShown);
 }
 
 TEST_F(ValuebarTest, RangeSettersKeepTheInvariant) {

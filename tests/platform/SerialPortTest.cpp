@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/WaitBound.h"
+
 // The kernel's termios2 record, to read back speeds that have no B-constant;
 // the C library's <termios.h> does not declare it.
 struct termios2 {
@@ -73,7 +75,7 @@ class PtyPair {
 };
 
 void vWaitForInput(TSerialPort& port, uint32_t u32Count) {
-  for (int i = 0; i < 500 && port.u32GetInputCount() < u32Count; ++i) usleep(2000);
+  bWaitFor([&] { return port.u32GetInputCount() >= u32Count; });
 }
 
 TEST(SerialPortTest, OpensExclusivelyInRawMode) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/EventDispatch.h"
+#include "tests/platform/EventPump.h"
 #include "tests/shell/ModemRig.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(RadiomodemTest, ThePausesAreWaitsThatTheirEventsKnowOf) {
 TEST_F(RadiomodemTest, OnlyAFramedSlReplyCounts) {
   // A stray device packet already waiting is logged and passed over.
   ASSERT_TRUE(m_Rig.bControl("stray 00076"));
-  vServeEventsFor(300);
+  ASSERT_TRUE(bPumpUntil([&] { return m_Rig.Port.u32GetPacketCount() > 0; }));
   EXPECT_EQ(m_Modem.strSendModemCommand("SL&F?", false), "SL:869.4625 MHz");
   std::vector<String> received;
   for (const auto& [text, kind] : m_Rig.Lines) {

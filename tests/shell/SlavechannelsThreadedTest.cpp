@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/Channelscan.h"
+#include "tests/platform/EventPump.h"
 #include "tests/shell/ModemRig.h"
 
 namespace {
@@ -83,13 +84,13 @@ TEST_F(SlavechannelsTest, AnswersCountOnlyFromTheAddressedSlave) {
   entry7.Slave = SLAVE_7;
   ASSERT_TRUE(m_Rig.Modem.bSetMasterChannel(869437500, false));
   ASSERT_TRUE(m_Rig.bControl("stray 00056"));  // a late acknowledge of slave 5, waiting
-  vServeEventsFor(300);
+  ASSERT_TRUE(bPumpUntil([&] { return m_Rig.Port.u32GetPacketCount() > 0; }));
   m_Slaves.vPingSlave(869437500, entry7);
   EXPECT_EQ(entry7.u8Found, 1);
   EXPECT_EQ(entry7.u32Frequency, 869437500u);
   ASSERT_TRUE(m_Rig.Sim.bSet("late-other", "-1"));
   ASSERT_TRUE(m_Rig.bControl("stray 00056"));
-  vServeEventsFor(300);
+  ASSERT_TRUE(bPumpUntil([&] { return m_Rig.Port.u32GetPacketCount() > 0; }));
   m_Slaves.vPingSlave(869437500, entry5);
   EXPECT_EQ(entry5.u8Found, 0);
   // The master went back to the current channel after each ping.
