@@ -37,6 +37,7 @@
 #include "slaves/Form_SelectSlaveTypeDialog.h"
 #include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
+#include "slaves/Frame_analoginputport.h"
 #include "slaves/Frame_digitaloutputport.h"
 #include "slaves/TSlave.h"
 #include "slaves/Tslaveframe.h"
@@ -225,6 +226,29 @@ TEST_F(OperatorWithoutMouseTest, EscapeLeavesEachDialog) {
   ASSERT_EQ(startFocus.size(), 2u);
   EXPECT_NE(startFocus[0], pWidget(pEditor->OkButton));
   EXPECT_EQ(startFocus[1], startFocus[0]);
+}
+
+// Tab walks the base module before an extension that appeared later (the
+// slave reported it), and hears the extension's ports with its name.
+TEST_F(OperatorWithoutMouseTest, TabWalksTheBaseModuleFirst) {
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  pSlave->vSetExtensions("1FF");
+  TVexonPortList* pExtension = pSlave->Ext1->pGetPortList();
+  for (std::uint32_t i = 0; i < pExtension->u32GetCount(); ++i) pExtension->pGetPort(i)->vSetEnabled(true);
+  ASSERT_TRUE(bTabTo(pSlave->Ext0->DigitalOutputPortFrames[0]->Led));
+  std::vector<std::string> heard;
+  while (heard.size() < 40 && pFocusIn(pWidget(pSlave)) != pWidget(pSlave->Ext1->AnalogInputPortFrames[1]->Edit)) {
+    QAccessibleInterface* pFocus = QAccessible::queryAccessibleInterface(pFocusIn(pWidget(pSlave)));
+    heard.push_back(pFocus->text(QAccessible::Name).toStdString());
+    vKey(pWidget(pSlave), Qt::Key_Tab);
+  }
+  const std::vector<std::string> kBase = {"Digital Output 1", "Digital Output 2", "Digital Output 3",
+                                          "Digital Output 4", "Analog Output 1 [%]", "Analog Output 1 [%]",
+                                          "Analog Input 1 [%]", "Analog Output 2 [%]", "Analog Output 2 [%]",
+                                          "Analog Input 2 [%]"};
+  ASSERT_GT(heard.size(), kBase.size());
+  EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(kBase.size())), kBase);
+  EXPECT_EQ(heard.back(), "Analog Output 2 [%] (Extension 1)");
 }
 
 // The safe mode and its time: the mode from the keyboard, the time panel
