@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -29,6 +30,7 @@ void vNotify(QWidget* pWidget, QAccessible::Event kind) {
 }
 
 QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
+  if (pObject != nullptr && pObject == QCoreApplication::instance()) return pNewApplicationAccessible();
   auto* pWidget = qobject_cast<QWidget*>(pObject);
   if (pWidget == nullptr) return nullptr;
   if (auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget)) {

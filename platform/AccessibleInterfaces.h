@@ -64,3 +64,5 @@ QAccessibleInterface* pNewGridAccessible(TPaintedWidget* pWidget);
 QAccessibleInterface* pNewPressableAccessible(QWidget* pWidget, TPressable* pPressable);
 QAccessibleInterface* pNewTabBarAccessible(QTabBar* pTabs);
 QAccessibleInterface* pNewSliderAccessible(QAbstractSlider* pSlider);
+// The application object's: its windows, then its open popup menus.
+QAccessibleInterface* pNewApplicationAccessible();

@@ -84,7 +84,55 @@ class DeskWalkTest(unittest.TestCase):
     def menu_items(self, menu):
         return [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
 
+    def open_slave_popup(self):
+        """The slave window's popup menu opened by the Menu key, as a fresh
+        listing of the program finds it, and its first item chosen."""
+        self.desk.press("Menu")
+        menu = self.desk.wait(lambda: next((window for window in self.desk.windows()
+                                            if window.getRoleName() == "popup menu"), None),
+                              "the open popup menu listed in the program")
+        self.desk.press("Down")
+        self.assertEqual(self.focus_on("menu item", "Name").accessible.parent, menu)
+        return menu
+
+    def choose_update_mode(self, mode):
+        self.open_slave_popup()
+        self.desk.press("Down", "Down", "Down")
+        self.focus_on("menu item", "Update Mode")
+        self.desk.press("Right")
+        self.focus_on("menu item", "Manual")
+        self.desk.press(*["Down"] * ["Manual", "Time", "Auto"].index(mode))
+        self.focus_on("menu item", mode)
+        self.desk.press("Return")
+        self.back_in_slave_window()
+
     # ---- the checks
+
+    def test_a_digital_output_is_pressed_and_heard_checked(self):
+        # An output is written only when the slave is not polled in Auto mode.
+        self.choose_update_mode("Manual")
+        for checked in (True, False):
+            self.tab_to("check box", "Digital Output 1")
+            self.desk.press("space")
+            self.desk.wait(lambda: ("checked" in Node(self.desk.find(self.desk.app, "check box",
+                                                                     "Digital Output 1")).states) == checked,
+                           "Digital Output 1 heard %s" % ("checked" if checked else "unchecked"))
+
+    def test_the_slave_popup_is_heard_while_open(self):
+        menu = self.open_slave_popup()
+        self.assertEqual(Node(menu).role, "popup menu")
+        self.assertEqual(self.menu_items(menu)[:4], ["Name", "Address", "", "Safe Mode Settings"])
+        self.assertIn("Close", self.menu_items(menu))
+        self.desk.press("Escape")
+        self.back_in_slave_window()
+        # A mode chosen in it is heard ticked there.
+        self.choose_update_mode("Manual")
+        self.open_slave_popup()
+        self.desk.press("Down", "Down", "Down", "Right")
+        modes = self.focus_on("menu item", "Manual").accessible.parent
+        self.assertEqual([Node(item).name for item in modes if "checked" in Node(item).states], ["Manual"])
+        self.desk.press("Escape", "Escape")
+        self.back_in_slave_window()
 
     def test_menus_open_move_and_close_by_keys(self):
         self.desk.press("Alt+F")

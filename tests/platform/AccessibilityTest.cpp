@@ -427,4 +427,27 @@ TEST(AccessibilityTest, PopupMenusOpenFromTheKeyboard) {
   EXPECT_EQ(iPopups, 2);
 }
 
+// While it is open, a popup menu is one of the application's children, as
+// its parent is the application: a client listing the program finds it.
+TEST(AccessibilityTest, AnOpenPopupMenuIsListedByTheApplication) {
+  TPopupMenu menu(nullptr);
+  menu.pAddItem("Name", nullptr);
+  QMenu* pMenu = menu.Items()->pGetImpl()->pSubMenu.get();
+  QAccessibleInterface* pApplication = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+  const auto iListedAt = [pApplication, pMenu] {
+    for (int i = 0; i < pApplication->childCount(); ++i) {
+      if (pApplication->child(i)->object() == pMenu) return i;
+    }
+    return -1;
+  };
+  EXPECT_EQ(iListedAt(), -1);
+  menu.Popup(10, 10);
+  const int iAt = iListedAt();
+  ASSERT_GE(iAt, 0);
+  EXPECT_EQ(pApplication->indexOfChild(pApplication->child(iAt)), iAt);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(pMenu)->parent(), pApplication);
+  pMenu->hide();
+  EXPECT_EQ(iListedAt(), -1);
+}
+
 }  // namespace
