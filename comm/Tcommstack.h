@@ -36,7 +36,7 @@ class TXMLFile;
 // large ones freed give their memory back to the system on the next tick.
 // Session: messages of a connection other than those of the handshake are
 // handled only after the handshake succeeded on it; until then they are
-// dropped and logged. This PC sends its password only on a connection it
+// dropped and logged (a stranger's are dropped by its connection, unheard). This PC sends its password only on a connection it
 // opened, once, when asked. Replies go back on the connection the request
 // came on.
 class TCommStack {

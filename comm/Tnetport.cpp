@@ -146,7 +146,7 @@ std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
   pConnection->OnServerInfoLoaded = [this](TNetPortConnection* pC) {
     vFire(OnServerInfoLoaded, pC);
   };
-  pConnection->OnHandshakeBreach = [this](TNetPortConnection* pC) { vRefuse(*pC, "a frame too long for the handshake"); };
+  pConnection->OnHandshakeBreach = [this](TNetPortConnection* pC, const String& strWhat) { vRefuse(*pC, strWhat); };
   pConnection->OnPacketReceived = [this](const TCommStackPacketRef& pPacket,
                                          TNetPortConnection* pC) {
     if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, pC);

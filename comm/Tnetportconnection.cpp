@@ -316,7 +316,7 @@ void TNetPortConnection::vSaveData(TXMLNode* pNode) const {
   pNode->AddAttribute("REMOTE_ADDRESS", strGetRemoteAddress());
   pNode->AddAttribute("REMOTE_PORT", strGetRemotePort());
   pNode->AddAttribute("CONNECTED", NorvaBase::strBoolToText(bGetConnected() ? 1 : 0));
-  pNode->AddAttribute("CONNECTION_TYPE", IntToStr(m_u8Type));
+  pNode->AddAttribute("CONNECTION_TYPE", IntToStr(u8GetType()));
 }
 
 void TNetPortConnection::vLoadServerInfo(TXMLNode* pNode) {
@@ -475,14 +475,10 @@ void TNetPortConnection::vCutFrames(TCustomWinSocket& socket, const std::uint8_t
     if (cut == TNetFrameReader::TCut::tcTooLong) {
       // More than any handshake needs: the stranger goes without costing more.
       ++m_u32FramesDropped;
-      Synchronize([&] {
-        auto pSelf = pKeepAlive();
-        if (u8EventsEnabled == 1 && OnHandshakeBreach) OnHandshakeBreach(this);
-        socket.Close();
-      });
+      vBreach(socket, "a frame too long for the handshake");
       return;
     }
-    vOnFrame(strPayload);
+    if (!bOnFrame(socket, strPayload)) return;
     // Its answers go out before the next frame is handled: replies never
     // wait behind a read, so the queue stays short and a peer that asks
     // faster than the desk answers is held back by TCP, not by a backlog.
@@ -496,17 +492,48 @@ void TNetPortConnection::vDecreaseActivityCount() {
   }
 }
 
-void TNetPortConnection::vOnFrame(const String& strPayload) {
+void TNetPortConnection::vBreach(TCustomWinSocket& socket, const String& strWhat) {
+  Synchronize([&] {
+    auto pSelf = pKeepAlive();
+    if (u8EventsEnabled == 1 && OnHandshakeBreach) OnHandshakeBreach(this, strWhat);
+    socket.Close();
+  });
+}
+
+bool TNetPortConnection::bTakeStrangersFrame(NetFrame::TDecodeResult result, std::uint16_t u16Type) {
+  if (result == NetFrame::TDecodeResult::drOk) {
+    if (u16Type == MT_AUTH_RESPONSE && !m_bPasswordHeard) return m_bPasswordHeard = true;
+    if ((u16Type == MT_SERVER_ACK || u16Type == MT_SERVER_NACK) && m_u8AcknowledgesHeard < 2) {
+      ++m_u8AcknowledgesHeard;
+      return true;
+    }
+  }
+  ++m_u32StrayFrames;
+  return false;
+}
+
+bool TNetPortConnection::bOnFrame(TCustomWinSocket& socket, const String& strPayload) {
   m_u8ActivityCount = ACTIVITY_FRAMES;
   m_u32BytesReceived += static_cast<std::uint32_t>(strPayload.size() + NetFrame::HEADER_LENGTH);
   ++m_u32PacketsReceived;
   const bool bAuthenticated = m_bAuthenticated;
+  const bool bStranger = !bAuthenticated && m_u8Type != TYPE_OPENED;
   NetFrame::TMessage message;
-  if (NetFrame::drDecodePayload(strPayload, m_bCompressionOn, m_Compressor, message,
-                                bAuthenticated ? NetFrame::u32PayloadLimit : NetFrame::u32HandshakePayloadLimit) !=
-      NetFrame::TDecodeResult::drOk) {
+  const auto result = NetFrame::drDecodePayload(strPayload, m_bCompressionOn, m_Compressor, message,
+                                                bAuthenticated ? NetFrame::u32PayloadLimit
+                                                : bStranger    ? NetFrame::u32StrangerPayloadLimit
+                                                               : NetFrame::u32HandshakePayloadLimit);
+  // A stranger's frame is judged here, so that one that keeps sending
+  // costs the GUI thread nothing, nor a line per frame in the log.
+  if (bStranger && !bTakeStrangersFrame(result, message.u16Type)) {
     ++m_u32FramesDropped;
-    return;
+    if (m_u32StrayFrames < STRAY_FRAMES_BREACH) return true;
+    vBreach(socket, "frames outside the handshake");
+    return false;
+  }
+  if (result != NetFrame::TDecodeResult::drOk) {
+    ++m_u32FramesDropped;
+    return true;
   }
   auto pPacket = std::make_shared<TCommStackPacket>();
   String strRemoteAddress;
@@ -526,6 +553,7 @@ void TNetPortConnection::vOnFrame(const String& strPayload) {
   // Before the handshake nothing is handled that has a body: none is parsed.
   if (bAuthenticated && bHasBody(message.u16Type)) pPacket->vCreateBody();
   vHandOver(pPacket);
+  return true;
 }
 
 void TNetPortConnection::vHandOver(const TCommStackPacketRef& pPacket) {

@@ -63,7 +63,10 @@ using TNetPacketEvent = std::function<void(const TCommStackPacketRef&, TNetPortC
 // Before the handshake has completed (bGetAuthenticated), the peer is a
 // stranger: a frame longer than HANDSHAKE_FRAME_LENGTH closes the connection
 // before its bytes are collected, no payload inflates past the handshake's
-// bound, and no body is parsed. Each frame is judged by the state that the
+// bound, and no body is parsed. On an accepted connection, a frame that is
+// no part of the handshake (another type, from its head; a bad frame; more
+// passwords or acknowledges than it needs) is dropped here, never handed
+// over, and the STRAY_FRAMES_BREACH-th closes the connection as a breach. Each frame is judged by the state that the
 // frames before it left, so what comes right after the grant in one read
 // counts as authenticated. After it, each type inflates to its own bound.
 //
@@ -131,6 +134,7 @@ class TNetPortConnection : public TThread,
   std::uint32_t u32GetQueueCount() const;
   // What the queued packets hold, as counted against MAX_UNSENT_BYTES.
   std::size_t szGetQueuedBytes() const;
+  static constexpr std::uint32_t STRAY_FRAMES_BREACH = 8;
   static constexpr std::uint32_t MAX_UNSENT_PACKETS = 512;
   static constexpr std::size_t MAX_UNSENT_BYTES = 8 * 1024 * 1024;
   // A queued packet counts its data and this for its texts, its object and
@@ -197,9 +201,10 @@ class TNetPortConnection : public TThread,
   TNetConnectionEvent OnSocketError;
   TNetConnectionEvent OnServerInfoLoaded;
   TNetPacketEvent OnPacketReceived;
-  // A stranger sent a frame longer than any handshake needs; the connection
-  // closes right after.
-  TNetConnectionEvent OnHandshakeBreach;
+  // A stranger sent a frame longer than any handshake needs, or kept
+  // sending frames that are no part of it (the text says which); the
+  // connection closes right after.
+  std::function<void(TNetPortConnection*, const String& strWhat)> OnHandshakeBreach;
   std::uint8_t u8EventsEnabled = 1;
 
  protected:
@@ -245,7 +250,14 @@ class TNetPortConnection : public TThread,
   // sent after it; the bytes left when the queue passes its budget are
   // kept for later in m_strUnread.
   void vCutFrames(TCustomWinSocket& socket, const std::uint8_t* pu8At, std::size_t szLeft);
-  void vOnFrame(const String& strPayload);
+  // Hands over the frame's message; false when the connection closes.
+  bool bOnFrame(TCustomWinSocket& socket, const String& strPayload);
+  // Whether an accepted connection's stranger may send this frame now: the
+  // handshake needs one password and two acknowledges (of the request, and
+  // of a denial) at most. Counts the rest.
+  bool bTakeStrangersFrame(NetFrame::TDecodeResult result, std::uint16_t u16Type);
+  // Reports the breach, and closes the connection.
+  void vBreach(TCustomWinSocket& socket, const String& strWhat);
   void vHandOver(const TCommStackPacketRef& pPacket);
 
   static std::atomic<std::uint32_t> s_u32NextId;
@@ -270,7 +282,9 @@ class TNetPortConnection : public TThread,
 
   std::unique_ptr<TClientSocket> m_pClientSocket;  // GUI thread
   std::uint32_t m_u32SoftwareVersionNumber = 0;    // GUI thread
-  std::uint8_t m_u8Type = TYPE_NONE;                // GUI thread
+  // Set on the GUI thread, read by both: an accepted one may have its
+  // socket before its type.
+  std::atomic<std::uint8_t> m_u8Type{TYPE_NONE};
   std::uint8_t m_u8ErrorKind = eeGeneral;           // GUI thread
   std::atomic<bool> m_bAuthenticated{false};        // set on the GUI thread, read by both
   bool m_bPasswordSent = false;                     // GUI thread
@@ -295,6 +309,9 @@ class TNetPortConnection : public TThread,
   // Connection thread only.
   TCompressor m_Compressor;
   TNetFrameReader m_Reader;
+  bool m_bPasswordHeard = false;
+  std::uint8_t m_u8AcknowledgesHeard = 0;
+  std::uint32_t m_u32StrayFrames = 0;
   TCommStackPacketRef m_pSending;  // the packet whose frame is being written
   String m_strOutgoing;            // its frame
   std::size_t m_szOutgoingSent = 0;

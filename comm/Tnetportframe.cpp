@@ -50,31 +50,50 @@ std::uint32_t u32PayloadLimit(std::uint16_t u16Type) {
 
 std::uint32_t u32HandshakePayloadLimit(std::uint16_t) { return HANDSHAKE_PAYLOAD_LENGTH; }
 
+std::uint32_t u32StrangerPayloadLimit(std::uint16_t u16Type) {
+  const bool bHandshake = u16Type == MT_SERVER_ACK || u16Type == MT_SERVER_NACK || u16Type == MT_AUTH_RESPONSE;
+  return bHandshake ? HANDSHAKE_PAYLOAD_LENGTH : 0;
+}
+
+namespace {
+
+// The type of a head whose first 4 characters are hex digits.
+bool bReadType(std::string_view strHead, std::uint16_t& u16Type) {
+  const String strType(strHead.substr(0, 4));
+  if (!NorvaBase::bIsHexString(strType)) return false;
+  u16Type = static_cast<std::uint16_t>(NorvaBase::StringHexToInt(strType));
+  return true;
+}
+
+}  // namespace
+
 TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompressor& compressor,
                               TMessage& message, TPayloadLimit limitOf) {
-  const String strHead = bCompressed ? compressor.strInflatePrefix(strPayload, PAYLOAD_HEAD_LENGTH)
-                                     : strPayload.substr(0, PAYLOAD_HEAD_LENGTH);
   String strPlain;
-  if (strHead.size() < PAYLOAD_HEAD_LENGTH) {
-    // A whole stream that short, or no stream at all.
-    if (bCompressed &&
-        compressor.i32DecompressString(strPayload, strPlain, PAYLOAD_HEAD_LENGTH) != TCompressor::COMPRESSOR_OK) {
-      return TDecodeResult::drInflateFailed;
+  if (bCompressed) {
+    bool bBadType = false;
+    const std::int32_t i32Result = compressor.i32DecompressByHead(
+        strPayload, PAYLOAD_HEAD_LENGTH,
+        [&](std::string_view strHead) -> std::uint32_t {
+          bBadType = !bReadType(strHead, message.u16Type);
+          return bBadType ? 0 : limitOf(message.u16Type);
+        },
+        strPlain);
+    if (bBadType) return TDecodeResult::drBadType;
+    if (i32Result == TCompressor::COMPRESSOR_OUTPUT_LIMIT) {
+      return limitOf(message.u16Type) == 0 ? TDecodeResult::drTypeRefused : TDecodeResult::drTooLarge;
     }
-    return TDecodeResult::drTooShort;
-  }
-  const String strType = strHead.substr(0, 4);
-  if (!NorvaBase::bIsHexString(strType)) return TDecodeResult::drBadType;
-  message.u16Type = static_cast<std::uint16_t>(NorvaBase::StringHexToInt(strType));
-  const std::uint32_t u32Limit = limitOf(message.u16Type);
-  if (!bCompressed) {
-    if (strPayload.size() > u32Limit) return TDecodeResult::drTooLarge;
-    strPlain = strPayload;
-  } else {
-    const std::int32_t i32Result = compressor.i32DecompressString(strPayload, strPlain, u32Limit);
-    if (i32Result == TCompressor::COMPRESSOR_OUTPUT_LIMIT) return TDecodeResult::drTooLarge;
     if (i32Result != TCompressor::COMPRESSOR_OK) return TDecodeResult::drInflateFailed;
+  } else {
+    strPlain = strPayload;
   }
+  // Read (again) here for a plain payload, and for a stream that ended at
+  // its head or within it.
+  if (strPlain.size() < PAYLOAD_HEAD_LENGTH) return TDecodeResult::drTooShort;
+  if (!bReadType(strPlain, message.u16Type)) return TDecodeResult::drBadType;
+  const std::uint32_t u32Limit = limitOf(message.u16Type);
+  if (u32Limit == 0) return TDecodeResult::drTypeRefused;
+  if (strPlain.size() > u32Limit) return TDecodeResult::drTooLarge;
   message.strKey = strPlain.substr(4, KEY_LENGTH);
   strPlain.erase(0, PAYLOAD_HEAD_LENGTH);
   message.strData = std::move(strPlain);

@@ -46,6 +46,10 @@ inline constexpr std::uint32_t SERVER_LIST_PAYLOAD_LENGTH = 64 * 1024;
 std::uint32_t u32PayloadLimit(std::uint16_t u16Type);
 // The bound for any message before it has.
 std::uint32_t u32HandshakePayloadLimit(std::uint16_t u16Type);
+// The bound for what a stranger (an accepted connection's peer) sends
+// before it has: the handshake's for an acknowledge and a password, 0 (the
+// type is not taken at all) for any other.
+std::uint32_t u32StrangerPayloadLimit(std::uint16_t u16Type);
 using TPayloadLimit = std::uint32_t (*)(std::uint16_t u16Type);
 
 // One message as it travels: its type number, key and data text.
@@ -56,7 +60,7 @@ struct TMessage {
 };
 
 // Why a received payload gave no message.
-enum class TDecodeResult { drOk, drInflateFailed, drTooShort, drBadType, drTooLarge };
+enum class TDecodeResult { drOk, drInflateFailed, drTooShort, drBadType, drTooLarge, drTypeRefused };
 
 // The whole frame of a message; a type name that is not in the message type
 // table goes as "0000", a key is cut or padded with '0' to 4 characters.
@@ -65,9 +69,10 @@ enum class TDecodeResult { drOk, drInflateFailed, drTooShort, drBadType, drTooLa
 String strEncodeFrame(const String& strTypeName, const String& strKey, const String& strData,
                       bool bCompressed, TCompressor& compressor);
 
-// The message of one frame payload. The type is read first, from the head
-// alone; the payload is then inflated only up to the type's limit, and one
-// that would pass it gives drTooLarge.
+// The message of one frame payload, inflated once, as one stream: the type
+// is read from the head as soon as it is inflated, and the rest only up to
+// the type's limit; one that would pass it gives drTooLarge, a type whose
+// limit is 0 drTypeRefused, with nothing inflated past the head.
 TDecodeResult drDecodePayload(const String& strPayload, bool bCompressed, TCompressor& compressor,
                               TMessage& message, TPayloadLimit limitOf = u32PayloadLimit);
 

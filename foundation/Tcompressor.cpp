@@ -13,8 +13,8 @@ constexpr int MEMORY_LEVEL = 8;
 
 }  // namespace
 
-std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput,
-                                 std::uint32_t u32OutputLimit, String& strOutput) {
+std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput, std::uint32_t u32OutputLimit,
+                                 String& strOutput, std::uint32_t u32HeadCount, const THeadLimit* pLimitOf) {
   strOutput.clear();
   if (strInput.size() > std::numeric_limits<std::uint32_t>::max()) return Z_BUF_ERROR;
   const auto u32InputSize = static_cast<std::uint32_t>(strInput.size());
@@ -26,14 +26,25 @@ std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput,
 
   // zlib writes straight into the result, which grows by doubling up to one
   // byte past the limit: output in that byte means the limit was passed.
-  const std::size_t nCapacity = std::size_t{u32OutputLimit} + 1;
+  // While a head is awaited, the result holds the head exactly.
+  bool bHeadAwaited = pLimitOf != nullptr;
+  std::size_t nCapacity = bHeadAwaited ? std::size_t{u32HeadCount} : std::size_t{u32OutputLimit} + 1;
   const std::size_t nFirstGuess = bCompress ? deflateBound(&stream, u32InputSize) : std::size_t{u32InputSize} * 4;
-  strOutput.resize(std::min(nCapacity, std::max(nFirstGuess, MINIMUM_OUTPUT_SIZE)));
+  strOutput.resize(bHeadAwaited ? nCapacity : std::min(nCapacity, std::max(nFirstGuess, MINIMUM_OUTPUT_SIZE)));
   std::size_t nProduced = 0;
   // zlib's input pointer is not const-qualified; it never writes through it.
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strInput.data()));
   stream.avail_in = u32InputSize;
   for (;;) {
+    if (bHeadAwaited && nProduced == nCapacity) {
+      bHeadAwaited = false;
+      u32OutputLimit = (*pLimitOf)(std::string_view(strOutput.data(), nProduced));
+      if (u32OutputLimit < nProduced) {
+        iResult = COMPRESSOR_OUTPUT_LIMIT;
+        break;
+      }
+      nCapacity = std::size_t{u32OutputLimit} + 1;
+    }
     if (nProduced == strOutput.size()) {
       if (strOutput.size() == nCapacity) {
         iResult = COMPRESSOR_OUTPUT_LIMIT;
@@ -41,7 +52,7 @@ std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput,
       }
       // A new block of just the size: growing the string itself could
       // double its capacity past the limit.
-      String strGrown(std::min(nCapacity, 2 * strOutput.size()), '\0');
+      String strGrown(std::min(nCapacity, std::max(2 * strOutput.size(), MINIMUM_OUTPUT_SIZE)), '\0');
       std::memcpy(strGrown.data(), strOutput.data(), nProduced);
       strOutput.swap(strGrown);
     }
@@ -50,7 +61,7 @@ std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput,
     stream.avail_out = static_cast<uInt>(nWindow);
     iResult = bCompress ? deflate(&stream, Z_FINISH) : inflate(&stream, Z_NO_FLUSH);
     nProduced += nWindow - stream.avail_out;
-    if (nProduced > u32OutputLimit) {
+    if (!bHeadAwaited && nProduced > u32OutputLimit) {
       iResult = COMPRESSOR_OUTPUT_LIMIT;
       break;
     }
@@ -136,21 +147,7 @@ String TCompressor::strGetErrorText(std::int32_t i32Code) {
   }
 }
 
-String TCompressor::strInflatePrefix(std::string_view strInput, std::uint32_t u32Count) {
-  String strOutput;
-  if (strInput.size() > std::numeric_limits<uInt>::max()) return strOutput;
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return strOutput;
-  strOutput.resize(u32Count);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strInput.data()));
-  stream.avail_in = static_cast<uInt>(strInput.size());
-  stream.next_out = reinterpret_cast<Bytef*>(strOutput.data());
-  stream.avail_out = u32Count;
-  // Each call makes progress or reports why it cannot; the output is full
-  // after at most a few.
-  while (stream.avail_out > 0 && inflate(&stream, Z_NO_FLUSH) == Z_OK) {
-  }
-  strOutput.resize(u32Count - stream.avail_out);
-  inflateEnd(&stream);
-  return strOutput;
+std::int32_t TCompressor::i32DecompressByHead(std::string_view strInput, std::uint32_t u32HeadCount,
+                                              const THeadLimit& limitOf, String& strOutput) {
+  return m_i32Result = i32Run(false, strInput, 0, strOutput, u32HeadCount, &limitOf);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "foundation/StreamBuffer.h"
@@ -41,10 +42,15 @@ class TCompressor {
   std::int32_t i32DecompressString(const String& strInput, String& strOutput,
                                    std::uint32_t u32OutputLimit = DEFAULT_OUTPUT_LIMIT);
 
-  // The first bytes of the inflated stream, at most u32Count of them, with
-  // no more inflated than that: fewer when the stream is shorter or breaks
-  // off. Lets a reader learn what a payload is before it pays for all of it.
-  String strInflatePrefix(std::string_view strInput, std::uint32_t u32Count);
+  // Inflates the bytes once, as one stream, into strOutput: the first
+  // u32HeadCount bytes, then no more than the limit (head included) that
+  // limitOf gives for them; a limit below the head's length inflates
+  // nothing more and gives -4. A stream that ends within the head, or where
+  // it ends, gives 0 and the bytes it held, limitOf unasked. Lets a reader learn what a
+  // payload is, and bound it, before it pays for all of it.
+  using THeadLimit = std::function<std::uint32_t(std::string_view strHead)>;
+  std::int32_t i32DecompressByHead(std::string_view strInput, std::uint32_t u32HeadCount, const THeadLimit& limitOf,
+                                   String& strOutput);
 
   // The result of the last run.
   std::int32_t i32GetResult() const { return m_i32Result; }
@@ -54,9 +60,10 @@ class TCompressor {
  private:
   // Runs one deflate or inflate over the bytes; on success strOutput holds
   // the result, else it is empty. Returns the result code; an input past
-  // 32 bits, which zlib cannot count, gives Z_BUF_ERROR.
+  // 32 bits, which zlib cannot count, gives Z_BUF_ERROR. With pLimitOf, an
+  // inflate stops after u32HeadCount bytes and asks it for the limit.
   std::int32_t i32Run(bool bCompress, std::string_view strInput, std::uint32_t u32OutputLimit,
-                      String& strOutput);
+                      String& strOutput, std::uint32_t u32HeadCount = 0, const THeadLimit* pLimitOf = nullptr);
   std::int32_t i32InPlace(TStreamBuffer& buffer, bool bCompress, std::uint32_t u32OutputLimit);
 
   static constexpr std::size_t MINIMUM_OUTPUT_SIZE = 8191;

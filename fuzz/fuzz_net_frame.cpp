@@ -1,6 +1,7 @@
 // The Vod Odavovi frame reader and payload decoder on arbitrary byte streams,
 // fed in pieces whose sizes the first input byte chooses, as after the
-// handshake or (the byte's top bit) before it, with its tighter bounds.
+// handshake or (the byte's top bit) before it, with its tighter bounds,
+// those of a stranger (and the next bit) narrower still.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pu8Data, std::size_t s
   if (szSize == 0) return 0;
   const std::size_t szPiece = pu8Data[0] % 17 + 1;
   const bool bStranger = (pu8Data[0] & 0x80) != 0;
+  const std::uint8_t u8Mode = pu8Data[0];
   ++pu8Data;
   --szSize;
   const std::uint32_t u32LengthLimit = bStranger ? NetFrame::HANDSHAKE_FRAME_LENGTH : NetFrame::MAX_FRAME_LENGTH;
-  const NetFrame::TPayloadLimit limitOf = bStranger ? NetFrame::u32HandshakePayloadLimit : NetFrame::u32PayloadLimit;
+  const NetFrame::TPayloadLimit limitOf = !bStranger                ? NetFrame::u32PayloadLimit
+                                          : (u8Mode & 0x40) != 0 ? NetFrame::u32StrangerPayloadLimit
+                                                                     : NetFrame::u32HandshakePayloadLimit;
   TCompressor compressor;
   TNetFrameReader reader;
   String strPayload;

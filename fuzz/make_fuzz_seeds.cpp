@@ -240,6 +240,10 @@ void vSmallSeeds() {
     const String strFrame = NetFrame::strEncodeFrame("ServerGetServerInfo", "F0F0", "<DATA>", bCompressed, compressor);
     vWrite("fuzz_net_frame", bCompressed ? "compressed" : "plain", strByte(5) + strFrame);
   }
+  // A stranger's acknowledge and ping, under the bounds of a stranger.
+  vWrite("fuzz_net_frame", "stranger",
+         strByte(0xC5) + NetFrame::strEncodeFrame("ServerAck", "A0A0", "F0F0", true, compressor) +
+             NetFrame::strEncodeFrame("ServerPing", "B0B0", "", true, compressor));
   vWrite("fuzz_modem_reply", "frequency", "SL:" + strFrequencyToText(433050000) + " MHz");
   vWrite("fuzz_modem_reply", "rssi", "SL:-085 dBm");
   vWrite("fuzz_modem_reply", "ok", "SL:OK");

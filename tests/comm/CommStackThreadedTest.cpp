@@ -600,13 +600,12 @@ TEST_F(SessionTest, DeniedConnectionClosesAfterItsAlarmWithoutAcknowledge) {
   peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", "wrong");
   ASSERT_EQ(peer.strReadType(), "ServerAck");
   ASSERT_EQ(peer.strReadType(), "ServerAuthenticationDenied");
-  // One try per connection: the right password after a wrong one is not heard.
+  // One try per connection: the right password after a wrong one is not
+  // heard, nor logged.
   peer.vSendMessage("ServerAuthenticationRequestResponse", "PR02", PASSWORD);
-  EXPECT_TRUE(bPumpUntil([&] {
-    return a.bLogHas(
-        "Dropped ServerAuthenticationRequestResponse [PR02] from 127.0.0.1: connection #AAAA0000 was denied");
-  }));
+  ASSERT_TRUE(bPumpUntil([&] { return a.net().pGetConnection(1)->u32GetFramesDropped() == 1; }));
   EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
+  EXPECT_FALSE(a.bLogHasPrefix("Dropped"));
   EXPECT_EQ(a.u32Authenticated(), 1u);  // the namesake only
   for (int i = 0; i < 10; ++i) a.stack.vOnTimer();  // the alarm counts 10 down to 0
   EXPECT_EQ(a.net().u32GetConnectionCount(), 2u);
@@ -615,36 +614,40 @@ TEST_F(SessionTest, DeniedConnectionClosesAfterItsAlarmWithoutAcknowledge) {
   EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
 }
 
-TEST_F(SessionTest, UnauthenticatedMessagesAreDroppedAndLogged) {
+// Before the handshake a stranger may send its acknowledges and its
+// password: anything else is dropped on its connection's thread, never
+// handed to the GUI thread, listed or logged.
+TEST_F(SessionTest, AStrangersFramesOutsideTheHandshakeAreDroppedUnheard) {
   a.stack.pGetTimer()->SetEnabled(false);
+  std::vector<String> handed;
+  const TNetPacketEvent stackHandler = a.net().OnPacketReceived;
+  a.net().OnPacketReceived = [&](const TCommStackPacketRef& pPacket, TNetPortConnection* pConnection) {
+    handed.push_back(pPacket->strTypeName);
+    stackHandler(pPacket, pConnection);
+  };
   TRawPeer peer(a.net().iGetListenerPort());
   ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequest");
+  const String strRequestKey = peer.LastMessage().strKey;
   const std::uint32_t u32Before = a.stack.u32GetPacketCount();
   const String strList = "<CONNECTION>\r\n\t<ADDRESS>127.0.0.5</ADDRESS>\r\n\t<PORT>1</PORT>\r\n</CONNECTION>\r\n";
-  struct TCase {
-    const char* pszType;
-    String strData;
-  } cases[] = {
-      {"SlaveRemoteSet", "<SLAVE>\r\n</SLAVE>\r\n"},
-      {"SlaveRemoteGet", "05"},
-      {"ServerSlaveUpdate", ""},
-      {"ServerGetSlaveList", ""},
-      {"ServerGetServerList", ""},
-      {"ServerServerList", strList},
-      {"ServerPing", ""},
-      {"SET", "0501"},
-      {"NoSuchType", ""},  // goes as type 0, "Error"
-      {"ServerAuthenticationRequest", ""},  // a connecting PC never asks the accepting one
-      {"ServerAuthenticationGranted", ""},
-  };
-  for (const TCase& c : cases) peer.vSendMessage(c.pszType, "EVIL", c.strData);
-  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(200)));  // no acknowledge, no password
+  // The two acknowledges the handshake needs, then one frame short of a breach.
+  peer.vSendMessage("ServerAck", "ACK1", strRequestKey);
+  peer.vSendMessage("ServerAck", "ACK2", "ZZZZ");
+  peer.vSendMessage("ServerAck", "ACK3", "ZZZZ");  // one too many
+  for (const char* pszType : {"SlaveRemoteSet", "ServerServerList", "ServerPing", "SET", "NoSuchType",
+                              "ServerAuthenticationRequest"}) {
+    peer.vSendMessage(pszType, "EVIL", strList);
+  }
+  ASSERT_EQ(TNetPortConnection::STRAY_FRAMES_BREACH, 8u);
+  TNetPortConnection* pConnection = a.net().pGetConnection(0);
+  ASSERT_TRUE(bPumpUntil([&] { return pConnection->u32GetFramesDropped() == 7; }));
+  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));  // no acknowledge, no password
+  EXPECT_EQ(handed, (std::vector<String>{"ServerAck", "ServerAck"}));
   EXPECT_TRUE(a.messages.empty());
-  EXPECT_EQ(a.stack.u32GetPacketCount(), u32Before);
+  EXPECT_EQ(a.stack.u32GetPacketCount(), u32Before + 2);
   EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);  // no connection made for the list
-  EXPECT_TRUE(a.bLogHas("Dropped SlaveRemoteSet [EVIL] from 127.0.0.1: connection #AAAA0000 is not authenticated"));
-  EXPECT_TRUE(a.bLogHas("Dropped ServerServerList [EVIL] from 127.0.0.1: connection #AAAA0000 is not authenticated"));
-  EXPECT_TRUE(a.bLogHas("Dropped Error [EVIL] from 127.0.0.1: connection #AAAA0000 is not authenticated"));
+  EXPECT_FALSE(a.bLogHasPrefix("Dropped"));
+  EXPECT_FALSE(a.bLogHasPrefix("Refusing"));
 
   // Once authenticated, the same peer is served.
   peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
@@ -652,6 +655,38 @@ TEST_F(SessionTest, UnauthenticatedMessagesAreDroppedAndLogged) {
   ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
   peer.vSendMessage("SlaveRemoteGet", "GOOD", "05");
   ASSERT_TRUE(bPumpUntil([&] { return a.bGot("SlaveRemoteGet"); }));
+}
+
+// Strangers that keep sending frames outside the handshake have their
+// address refused as after a wrong password: one line a refusal, however
+// many frames and connections.
+TEST_F(SessionTest, AnAddressThatKeepsSendingFramesOutsideTheHandshakeIsRefusedWithOneLine) {
+  auto now = std::chrono::steady_clock::now();
+  a.net().MonotonicNow = [&] { return now; };
+  std::uint32_t u32Handed = 0;
+  a.net().OnPacketReceived = [&](const TCommStackPacketRef&, TNetPortConnection*) { ++u32Handed; };
+  TRawPeer first(a.net().iGetListenerPort());
+  TRawPeer second(a.net().iGetListenerPort());
+  ASSERT_EQ(first.strReadType(), "ServerAuthenticationRequest");
+  ASSERT_EQ(second.strReadType(), "ServerAuthenticationRequest");
+  String strFlood;
+  for (int i = 0; i < 100; ++i) {
+    strFlood += i % 2 == 0 ? strWire("ServerPing", "P000", "") : strRawFrame("0006JUNK not a zlib stream");
+  }
+  first.vSend(strFlood);
+  second.vSend(strFlood);
+  EXPECT_TRUE(first.bWaitEnded());
+  EXPECT_TRUE(second.bWaitEnded());
+  ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 0; }));
+  EXPECT_EQ(u32Handed, 0u);
+  std::vector<String> refusals;
+  for (std::uint32_t i = 0; i < a.log.u32GetCount(); ++i) {
+    const String& strText = a.log.pGetItem(i)->strText;
+    if (strText.rfind("Refusing", 0) == 0 || strText.rfind("Dropped", 0) == 0) refusals.push_back(strText);
+  }
+  EXPECT_EQ(refusals, std::vector<String>{"Refusing connections from 127.0.0.1 for 1 s after frames outside the "
+                                          "handshake (refused 1 time)"});
+  EXPECT_TRUE(a.net().bRefuses("127.0.0.1"));
 }
 
 TEST_F(SessionTest, ForwardsWhatItDoesNotConsumeAndAcknowledgesAllButSerialMessages) {

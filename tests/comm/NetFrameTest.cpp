@@ -156,17 +156,22 @@ TEST(NetFrameCodecTest, EachTypeInflatesOnlyToItsOwnBound) {
   struct TCase {
     const char* pszType;
     std::uint32_t u32Bound;
+    bool bStrangerMay;  // a stranger may send it
   } cases[] = {
-      {"ServerPing", NetFrame::SMALL_PAYLOAD_LENGTH},
-      {"ServerAck", NetFrame::SMALL_PAYLOAD_LENGTH},
-      {"ServerAuthenticationRequestResponse", NetFrame::SMALL_PAYLOAD_LENGTH},
-      {"ServerSlaveUpdate", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH},
-      {"ServerSlaveCreate", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH},
-      {"SlaveRemoteSet", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH},
-      {"ServerSlaveList", NetFrame::SLAVE_LIST_PAYLOAD_LENGTH},
-      {"ServerServerInfo", NetFrame::SERVER_INFO_PAYLOAD_LENGTH},
-      {"ServerServerList", NetFrame::SERVER_LIST_PAYLOAD_LENGTH},
-      {"SET", NetFrame::SMALL_PAYLOAD_LENGTH},
+      {"ServerPing", NetFrame::SMALL_PAYLOAD_LENGTH, false},
+      {"ServerAck", NetFrame::SMALL_PAYLOAD_LENGTH, true},
+      {"ServerNack", NetFrame::SMALL_PAYLOAD_LENGTH, true},
+      {"ServerAuthenticationRequest", NetFrame::SMALL_PAYLOAD_LENGTH, false},
+      {"ServerAuthenticationRequestResponse", NetFrame::SMALL_PAYLOAD_LENGTH, true},
+      {"ServerAuthenticationGranted", NetFrame::SMALL_PAYLOAD_LENGTH, false},
+      {"ServerAuthenticationDenied", NetFrame::SMALL_PAYLOAD_LENGTH, false},
+      {"ServerSlaveUpdate", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH, false},
+      {"ServerSlaveCreate", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH, false},
+      {"SlaveRemoteSet", NetFrame::SLAVE_NODE_PAYLOAD_LENGTH, false},
+      {"ServerSlaveList", NetFrame::SLAVE_LIST_PAYLOAD_LENGTH, false},
+      {"ServerServerInfo", NetFrame::SERVER_INFO_PAYLOAD_LENGTH, false},
+      {"ServerServerList", NetFrame::SERVER_LIST_PAYLOAD_LENGTH, false},
+      {"SET", NetFrame::SMALL_PAYLOAD_LENGTH, false},
   };
   for (const TCase& c : cases) {
     const std::uint32_t u32Data = c.u32Bound - NetFrame::PAYLOAD_HEAD_LENGTH;
@@ -185,6 +190,15 @@ TEST(NetFrameCodecTest, EachTypeInflatesOnlyToItsOwnBound) {
       EXPECT_EQ(drDecode(NetFrame::HANDSHAKE_PAYLOAD_LENGTH - NetFrame::PAYLOAD_HEAD_LENGTH + 1,
                          NetFrame::u32HandshakePayloadLimit),
                 NetFrame::TDecodeResult::drTooLarge)
+          << c.pszType;
+      // A stranger's acknowledges and password have it too, and no other
+      // type of its is taken, however small.
+      EXPECT_EQ(drDecode(NetFrame::HANDSHAKE_PAYLOAD_LENGTH - NetFrame::PAYLOAD_HEAD_LENGTH + 1,
+                         NetFrame::u32StrangerPayloadLimit),
+                c.bStrangerMay ? NetFrame::TDecodeResult::drTooLarge : NetFrame::TDecodeResult::drTypeRefused)
+          << c.pszType;
+      EXPECT_EQ(drDecode(0, NetFrame::u32StrangerPayloadLimit),
+                c.bStrangerMay ? NetFrame::TDecodeResult::drOk : NetFrame::TDecodeResult::drTypeRefused)
           << c.pszType;
     }
   }

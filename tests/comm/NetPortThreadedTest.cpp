@@ -154,7 +154,7 @@ TEST_F(NetPortTest, CarriesPacketsBothWaysWithCountersAndBodies) {
 }
 
 TEST_F(NetPortTest, AcknowledgeIsCompleteWhenWritten) {
-  vConnectPair();
+  vConnectAuthenticatedPair();
   struct TCase {
     const char* pszType;
     bool bExpectsData;
@@ -206,9 +206,10 @@ TEST_F(NetPortTest, ARemovedPacketIsNeverSent) {
   a.vListen();
   b.port.vSetPortNumber(static_cast<std::uint32_t>(a.iPort()));
   b.port.vConnectTo(LOOPBACK);  // nothing is written before the loop reports the connect
-  const auto pGone = pMakePacket("ServerPing", "GONE", "");
+  // Acknowledges, which the stranger that B is to A may send.
+  const auto pGone = pMakePacket("ServerAck", "GONE", "");
   b.port.vQueuePacket(pGone);
-  b.port.vQueuePacket(pMakePacket("ServerPing", "KEEP", ""));
+  b.port.vQueuePacket(pMakePacket("ServerAck", "KEEP", ""));
   b.port.vQueuePacket(pGone);  // queued already: no second copy
   EXPECT_EQ(b.port.pGetConnection(0)->u32GetQueueCount(), 2u);
   b.port.vRemovePackets(b.port.pGetConnection(0)->u32GetId(), {pGone.get()});
@@ -386,7 +387,7 @@ TEST_F(NetPortTest, OpensANewOutgoingConnectionBesideAnExistingOne) {
 }
 
 TEST_F(NetPortTest, AReceivedFrameMakesTheConnectionActiveForThreeSteps) {
-  vConnectPair();
+  vConnectAuthenticatedPair();
   TNetPortConnection* pAccepted = a.port.pGetConnection(0);
   EXPECT_EQ(pAccepted->u8GetActivityCount(), 0);
   b.port.vQueuePacket(pMakePacket("ServerPing", "K010", ""));
@@ -509,19 +510,17 @@ TEST_F(NetPortTest, AStrangerIsHeardOnlyAsFarAsTheHandshakeNeeds) {
   TNetPortConnection* pConnection = a.opened[0];
   TCompressor compressor;
   const String strNode = "<SLAVE>\r\n\t<ADDRESS>7</ADDRESS>\r\n</SLAVE>\r\n";
-  // A small message of any type is heard (the comm stack drops what it may
-  // not handle yet), but nothing of it is parsed.
+  // A small message of a type that is no part of the handshake is dropped
+  // from its head, never handed over.
   peer.vSend(strWire("ServerSlaveUpdate", "UPD1", strNode));
   // One that inflates past what any handshake message holds is dropped
   // uninflated, and the connection stays.
   peer.vSend(strRawFrame(compressor.strCompress("000FPASS" + String(NetFrame::HANDSHAKE_PAYLOAD_LENGTH, 'x'))));
   peer.vSend(strWire("ServerAuthenticationRequestResponse", "PASS", "secret"));
-  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 2; }));
-  EXPECT_EQ(a.received[0]->strKey, "UPD1");
-  EXPECT_EQ(a.received[0]->strData, strNode);
-  EXPECT_EQ(a.received[0]->pGetBody(), nullptr);
-  EXPECT_EQ(a.received[1]->strData, "secret");
-  EXPECT_EQ(pConnection->u32GetFramesDropped(), 1u);
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1; }));
+  EXPECT_EQ(a.received[0]->strKey, "PASS");
+  EXPECT_EQ(a.received[0]->strData, "secret");
+  EXPECT_EQ(pConnection->u32GetFramesDropped(), 2u);
   EXPECT_TRUE(pConnection->bGetConnected());
 
   // A frame longer than the handshake needs closes the connection before
@@ -535,7 +534,7 @@ TEST_F(NetPortTest, AStrangerIsHeardOnlyAsFarAsTheHandshakeNeeds) {
   peer.vSend(strRawFrame(compressor.strCompress("0006LONG" + strNoise)) + strWire("ServerPing", "LATE", ""));
   EXPECT_TRUE(peer.bWaitEnded());
   ASSERT_TRUE(bPumpUntil([&] { return a.port.u32GetConnectionCount() == 0; }));
-  EXPECT_EQ(a.received.size(), 2u);
+  EXPECT_EQ(a.received.size(), 1u);
   EXPECT_EQ(a.closed.size(), 1u);
   // And its address is refused for a while, as after a wrong password.
   EXPECT_EQ(log, std::vector<String>{"Refusing connections from 127.0.0.1 for 1 s after a frame too long for the "
@@ -611,6 +610,7 @@ TEST_F(NetPortTest, AHandlerThatThrowsCostsOnlyItsOwnPacket) {
   a.vListen();
   TRawPeer peer(a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  a.opened[0]->vSetAuthenticated(true);
   std::vector<String> keys;
   a.port.OnPacketReceived = [&](const TCommStackPacketRef& pPacket, TNetPortConnection*) {
     if (pPacket->strKey == "THRW") throw Exception("handler failed");
@@ -671,7 +671,7 @@ TEST_F(NetPortTest, CarriesLargeFramesWhole) {
 }
 
 TEST_F(NetPortTest, APacketTooLargeForAnyReceiverIsRefusedAndTheNextGoes) {
-  vConnectPair();
+  vConnectAuthenticatedPair();
   String strData(NetFrame::MAX_FRAME_LENGTH, '\0');
   std::uint32_t u32Seed = 99;
   for (char& c : strData) {

@@ -169,6 +169,44 @@ TEST(Compressor, StringInflateAgreesWithTheBufferForm) {
   }
 }
 
+// One pass: the head is inflated first and chooses the limit of the rest.
+TEST(Compressor, InflatesByHeadOncePayingOnlyForWhatTheHeadAllows) {
+  TCompressor compressor;
+  const String strLarge = "BIG!" + String(100000, 'x');
+  const String strLargeStream = compressor.strCompress(strLarge);
+  const struct {
+    const char* pszName;
+    String strInput;
+    std::uint32_t u32Limit;  // what the head is given
+    std::int32_t i32Expected;
+    std::size_t szOutput;
+    int iAsked;  // times the limit was asked
+  } kCases[] = {
+      {"within its limit", compressor.strCompress(strLarge), 100004, 0, 100004, 1},
+      {"one past it", compressor.strCompress(strLarge), 100003, TCompressor::COMPRESSOR_OUTPUT_LIMIT, 0, 1},
+      {"a limit below the head", compressor.strCompress(strLarge), 0, TCompressor::COMPRESSOR_OUTPUT_LIMIT, 0, 1},
+      {"ends with its head", compressor.strCompress("BIG!"), 0, 0, 4, 0},
+      {"ends within its head", compressor.strCompress("BI"), 0, 0, 2, 0},
+      {"not zlib", "not a stream", 100, Z_DATA_ERROR, 0, 0},
+      {"cut short", strLargeStream.substr(0, strLargeStream.size() / 2), 200000, Z_BUF_ERROR, 0, 1},
+  };
+  for (const auto& c : kCases) {
+    int iAsked = 0;
+    String strOut = "stale";
+    const std::int32_t i32Result = compressor.i32DecompressByHead(
+        c.strInput, 4,
+        [&](std::string_view strHead) {
+          ++iAsked;
+          EXPECT_EQ(strHead, "BIG!") << c.pszName;
+          return c.u32Limit;
+        },
+        strOut);
+    EXPECT_EQ(i32Result, c.i32Expected) << c.pszName;
+    EXPECT_EQ(strOut.size(), c.szOutput) << c.pszName;
+    EXPECT_EQ(iAsked, c.iAsked) << c.pszName;
+  }
+}
+
 TEST(Compressor, DefaultLimitRefusesAStreamPastIt) {
   TCompressor compressor;
   String strOut;
