@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QKeyEvent>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -232,6 +233,25 @@ class TPageControl::TPageArea : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override {
     if (m_pOwner != nullptr) m_pOwner->vLayout();
+  }
+  // Ctrl+Tab and Ctrl+Shift+Tab from the tabs or a control on a page turn
+  // to the next or the previous page whose tab shows, round the row, as
+  // the operator's choice of its tab; the tabs then have the focus.
+  void keyPressEvent(QKeyEvent* pEvent) override {
+    const bool bTab = pEvent->key() == Qt::Key_Tab || pEvent->key() == Qt::Key_Backtab;
+    if (m_pOwner == nullptr || !bTab || (pEvent->modifiers() & ~Qt::ShiftModifier) != Qt::ControlModifier) {
+      QWidget::keyPressEvent(pEvent);
+      return;
+    }
+    const int iStep = pEvent->key() == Qt::Key_Backtab || (pEvent->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+    const int iCount = m_pTabs->count();
+    for (int i = 1; i < iCount; ++i) {
+      const int iIndex = ((m_pTabs->currentIndex() + i * iStep) % iCount + iCount) % iCount;
+      if (!m_pTabs->isTabVisible(iIndex)) continue;
+      m_pTabs->setCurrentIndex(iIndex);
+      break;
+    }
+    m_pTabs->setFocus(Qt::TabFocusReason);
   }
 
  private:

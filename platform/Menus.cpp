@@ -132,7 +132,8 @@ class TShortCutFilter : public QObject {
       vDispatchEvent([pItem] { pItem->Click(); });
       return true;
     }
-    return false;
+    const bool bPlainF10 = keyEvent.key() == Qt::Key_F10 && (keyEvent.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return bPlainF10 && bOpenMenuBar(static_cast<QWidget*>(watched));
   }
 
  private:
@@ -144,6 +145,19 @@ class TShortCutFilter : public QObject {
     QContextMenuEvent request(QContextMenuEvent::Keyboard, centre, pFocus->mapToGlobal(centre));
     QCoreApplication::sendEvent(pFocus, &request);
     return true;
+  }
+
+  // F10 with no item of its own opens the window's menu bar at its first
+  // menu, as on the desktop.
+  static bool bOpenMenuBar(QWidget* pFrom) {
+    auto* pBar = pFrom->window()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (pBar == nullptr || !pBar->isVisible()) return false;
+    for (QAction* pAction : pBar->actions()) {
+      if (!pAction->isVisible() || !pAction->isEnabled() || pAction->isSeparator()) continue;
+      pBar->setActiveAction(pAction);
+      return true;
+    }
+    return false;
   }
 };
 

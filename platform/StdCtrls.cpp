@@ -402,6 +402,9 @@ TMemo::TMemo(TComponent* AOwner)
   QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this);
   QObject::connect(pEdit, &QPlainTextEdit::textChanged, [this] { vFireEvent(OnChange, this); });
   vBindFont(Font, pEdit);
+  // Tab goes on to the next control, as from any control; Ctrl+Tab types a
+  // tab character.
+  pEdit->setTabChangesFocus(true);
   SetScrollBars(ssNone);
   m_pInput = std::make_unique<TInputFilter>(
       this, TInputEvents{&OnKeyDown, &OnKeyPress, &OnEnter, &OnExit, &OnMouseDown}, pEdit, pEdit->viewport());
@@ -429,8 +432,9 @@ bool TMemo::ReadOnly() const {
 void TMemo::SetReadOnly(bool readOnly) {
   if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) {
     pEdit->setReadOnly(readOnly);
-    // Tab types nothing into a memo that cannot be typed in: it moves on.
-    pEdit->setTabChangesFocus(readOnly);
+    // The caret still moves through a read-only text, so it can be read
+    // line by line.
+    if (readOnly) pEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
 }
 

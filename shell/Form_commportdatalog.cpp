@@ -78,6 +78,8 @@ void TCommPortDataLogForm::vSetPorts(TComPort* pPorts) {
     pMemo->SetParent(pSheet);
     pMemo->SetAlign(alClient);
     pMemo->SetScrollBars(ssVertical);
+    // A log: read, never typed into.
+    pMemo->SetReadOnly(true);
     pMemo->SetText("");
     pMemo->SetPopupMenu(LogPopupMenu);
     pMemo->OnKeyDown = [this](TObject* sender, std::uint16_t& key, TShiftState shift) {

@@ -38,6 +38,8 @@ TDataTracker::TDataTracker(TComponent* owner) : TForm(owner) {
   Memo->SetAlign(alClient);
   Memo->SetScrollBars(ssVertical);
   Memo->SetMaxLines(MAX_LINES);
+  // A log: read, never typed into.
+  Memo->SetReadOnly(true);
 
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
   OnShow = [this](TObject* sender) { FormShow(sender); };
@@ -45,8 +47,7 @@ TDataTracker::TDataTracker(TComponent* owner) : TForm(owner) {
 
 void TDataTracker::vAddLine(const String& strText, std::uint8_t u8Kind) {
   if (!Visible() && m_bMemoHoldsLines) {
-    // Hidden since the last line: the memo's lines, with whatever the
-    // operator typed, move out of it.
+    // Hidden since the last line: the memo's lines move out of it.
     TStrings* pLines = Memo->Lines();
     for (int i = 0; i < pLines->Count(); ++i) m_HiddenLines.push_back(pLines->Strings(i));
     pLines->Clear();

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -28,8 +29,9 @@ QWidget* pWidget(TControl* pControl) { return pWidgetOf<QWidget>(pControl); }
 QWidget* pFocusIn(TForm* pForm) { return pWidget(pForm)->window()->focusWidget(); }
 
 // A key pressed and released where the window's focus is, as the window
-// system gives it.
-void vKey(TForm* pForm, int iKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& qsText = {}) {
+// system gives it (Tab types a tab character).
+void vKey(TForm* pForm, int iKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QString qsText = {}) {
+  if (iKey == Qt::Key_Tab || iKey == Qt::Key_Backtab) qsText = QStringLiteral("\t");
   QWidget* pTo = pFocusIn(pForm) != nullptr ? pFocusIn(pForm) : pWidget(pForm)->window();
   QKeyEvent press(QEvent::KeyPress, iKey, modifiers, qsText);
   QApplication::sendEvent(pTo, &press);
@@ -195,6 +197,114 @@ TEST(Keyboard, EscapeLeavesADialogAsItsCancelOrCloseDoes) {
       EXPECT_EQ(iOks, 0);
       form.Hide();
     }
+  }
+}
+
+// Tab leaves a memo and Shift+Tab goes back, whether the operator edits it
+// or it is a log, and Ctrl+Tab types nothing (it turns pages). A log takes
+// no typing, but its caret moves for reading.
+TEST(Keyboard, TabLeavesAMemo) {
+  for (bool bReadOnly : {false, true}) {
+    SCOPED_TRACE(bReadOnly ? "log" : "edited");
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 300, 300);
+    auto* pBefore = new TEdit(&form);
+    auto* pMemo = new TMemo(&form);
+    int iClicks = 0;
+    TButton* pAfter = pNewButton(&form, "After", 200, iClicks);
+    pBefore->SetParent(&form);
+    pMemo->SetParent(&form);
+    pMemo->SetBounds(8, 40, 200, 100);
+    pMemo->SetReadOnly(bReadOnly);
+    pMemo->SetText("first\r\nsecond");
+    form.Show();
+    for (const auto& [key, pNext] : {std::pair<int, TControl*>{Qt::Key_Tab, pAfter}, {Qt::Key_Backtab, pBefore}}) {
+      vFocus(pMemo);
+      vKey(&form, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+      EXPECT_EQ(pFocusIn(&form), pWidget(pNext));
+    }
+    vFocus(pMemo);
+    pMemo->SetSelStart(0);
+    vKey(&form, Qt::Key_Tab, Qt::ControlModifier);
+    vKey(&form, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(pMemo->Text(), bReadOnly ? "first\r\nsecond" : "xfirst\r\nsecond");
+    pMemo->SetSelStart(0);
+    vKey(&form, Qt::Key_Down);
+    EXPECT_EQ(pMemo->SelStart(), static_cast<int>(pMemo->Text().find('\n') + 1));
+  }
+}
+
+// Ctrl+Tab turns to the next page and Ctrl+Shift+Tab to the one before,
+// round the pages whose tabs show, from the tab row or a control on a page,
+// as the operator's choice; the tab row then has the focus.
+TEST(Keyboard, CtrlTabTurnsThePages) {
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 400, 300);
+  auto* pPages = new TPageControl(&form);
+  pPages->SetParent(&form);
+  pPages->SetBounds(0, 0, 300, 200);
+  std::vector<TCheckBox*> checks;
+  for (const char* pszCaption : {"One", "Hidden", "Three", "Four"}) {
+    auto* pSheet = new TTabSheet(&form);
+    pSheet->SetPageControl(pPages);
+    pSheet->SetCaption(pszCaption);
+    auto* pCheck = new TCheckBox(&form);
+    pCheck->SetParent(pSheet);
+    pCheck->SetBounds(8, 8, 100, 20);
+    checks.push_back(pCheck);
+  }
+  pPages->Pages(1)->SetTabVisible(false);
+  int iChanges = 0;
+  pPages->OnChange = [&iChanges](TObject*) { ++iChanges; };
+  form.Show();
+  vFocus(checks[0]);
+  const auto turn = [&form](bool bBack) {
+    vKey(&form, bBack ? Qt::Key_Backtab : Qt::Key_Tab, bBack ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+  };
+  turn(false);
+  EXPECT_EQ(pPages->ActivePageIndex(), 2);
+  EXPECT_NE(qobject_cast<QTabBar*>(pFocusIn(&form)), nullptr);
+  turn(false);
+  EXPECT_EQ(pPages->ActivePageIndex(), 3);
+  turn(false);
+  EXPECT_EQ(pPages->ActivePageIndex(), 0);
+  turn(true);
+  EXPECT_EQ(pPages->ActivePageIndex(), 3);
+  vFocus(checks[3]);
+  turn(true);
+  EXPECT_EQ(pPages->ActivePageIndex(), 2);
+  EXPECT_EQ(iChanges, 5);
+}
+
+// F10 opens the window's menu bar at its first menu, from any control of
+// the window, also one in an MDI child.
+TEST(Keyboard, F10OpensTheMenuBar) {
+  TForm form(nullptr);
+  form.SetFormStyle(fsMDIForm);
+  form.SetBounds(100, 100, 600, 400);
+  TMainMenu menu(nullptr);
+  TMenuItem* pFile = menu.pAddItem("&File", nullptr);
+  menu.pAddItem("&Help", nullptr);
+  pFile->pAddItem("&New", nullptr);
+  form.SetMenu(&menu);
+  auto* pEdit = new TEdit(&form);
+  pEdit->SetParent(&form);
+  pEdit->SetAlign(alTop);
+  form.Show();
+  TForm child(nullptr);
+  child.SetFormStyle(fsMDIChild);
+  auto* pChildEdit = new TEdit(&child);
+  pChildEdit->SetParent(&child);
+  child.Show();
+  auto* pBar = pWidget(&form)->window()->findChild<QMenuBar*>();
+  ASSERT_NE(pBar, nullptr);
+  for (TEdit* pFrom : {pEdit, pChildEdit}) {
+    vFocus(pFrom);
+    vKey(&form, Qt::Key_F10);
+    ASSERT_NE(pBar->activeAction(), nullptr);
+    EXPECT_EQ(pBar->activeAction()->text(), "&File");
+    EXPECT_TRUE(pBar->activeAction()->menu()->isVisible());
+    pBar->activeAction()->menu()->hide();
   }
 }
 

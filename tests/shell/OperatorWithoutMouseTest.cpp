@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QWidget>
 #include <functional>
@@ -31,6 +33,8 @@
 #include "platform/StdCtrls.h"
 #include "shell/Form_mapview.h"
 #include "shell/Form_pronetworkview.h"
+#include "shell/Form_commportdatalog.h"
+#include "shell/Form_datatracker.h"
 #include "shell/Form_settings.h"
 #include "shell/about.h"
 #include "shell/Main.h"
@@ -103,9 +107,13 @@ QWidget* pFocusIn(QWidget* pWindow) {
   return pFocus != nullptr ? pFocus : pWindow->window();
 }
 
+// The key types its character, as from the keyboard.
 void vKey(QWidget* pWindow, int iKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* pTo = pFocusIn(pWindow);
-  const QString qsText = iKey == Qt::Key_Space ? QStringLiteral(" ") : QString();
+  QString qsText;
+  if (iKey == Qt::Key_Space) qsText = QStringLiteral(" ");
+  if (iKey == Qt::Key_Tab || iKey == Qt::Key_Backtab) qsText = QStringLiteral("\t");
+  if (iKey >= Qt::Key_A && iKey <= Qt::Key_Z) qsText = QChar(u'a' + (iKey - Qt::Key_A));
   QKeyEvent press(QEvent::KeyPress, iKey, modifiers, qsText);
   QApplication::sendEvent(pTo, &press);
   QKeyEvent release(QEvent::KeyRelease, iKey, modifiers, qsText);
@@ -249,6 +257,71 @@ TEST_F(OperatorWithoutMouseTest, TabWalksTheBaseModuleFirst) {
   ASSERT_GT(heard.size(), kBase.size());
   EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(kBase.size())), kBase);
   EXPECT_EQ(heard.back(), "Analog Output 2 [%] (Extension 1)");
+}
+
+// Tab passes every multi-line field: the action editor's texts, which the
+// operator edits, and the logs, which take no typing; its arrows read a log.
+TEST_F(OperatorWithoutMouseTest, TabPassesTextsAndLogs) {
+  DataTracker->Show();
+  DataTracker->Memo->SetText("[12:00:00] RX: 1\r\n[12:00:01] TX: 2");
+  CommPortDataLogForm->Show();
+  auto* pPortLog = pWidget(CommPortDataLogForm->PageControl->Pages(0))->findChild<QPlainTextEdit*>();
+  ASSERT_NE(pPortLog, nullptr);
+  pPortLog->setPlainText(QStringLiteral("RX: 1\nTX: 2"));
+  for (QWidget* pLog : {pWidget(DataTracker->Memo), static_cast<QWidget*>(pPortLog)}) {
+    const QString qsBefore = static_cast<QPlainTextEdit*>(pLog)->toPlainText();
+    ASSERT_TRUE(bTabTo(pLog));
+    for (int iKey : {Qt::Key_X, Qt::Key_Down, Qt::Key_Return}) vKey(pLog, iKey);
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(pLog)->toPlainText(), qsBefore);
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(pLog)->textCursor().blockNumber(), 1);
+    vKey(pLog, Qt::Key_Tab);
+    EXPECT_NE(pFocusIn(pLog), pLog);
+  }
+  DataTracker->Hide();
+  CommPortDataLogForm->Hide();
+
+  TActionEditorForm* pEditor = ActionEditorForm;
+  for (const auto& [u8Type, pMemo] : {std::pair{ACTION_RUN_PROGRAM, pEditor->ProgramParametersMemo},
+                                      std::pair{ACTION_SEND_EMAIL, pEditor->EMailMessageMemo},
+                                      std::pair{ACTION_SHOW_POPUP, pEditor->PopUpMessageTextMemo}}) {
+    TActionItem action;
+    action.u8ActionType = u8Type;
+    TMemo* pText = pMemo;
+    TModalDriver driver([pEditor] { return pEditor->Visible(); }, [pEditor, pText] {
+      EXPECT_TRUE(bTabTo(pText));
+      vKey(pWidget(pText), Qt::Key_Tab);
+      EXPECT_NE(pFocusIn(pWidget(pEditor)), pWidget(pText));
+      EXPECT_EQ(pText->Text(), "");
+      pEditor->CancelButton->Click();
+    });
+    pEditor->bEditAction(&action);
+  }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the settings window's pages; F10 opens
+// the main window's menu bar at its first menu.
+TEST_F(OperatorWithoutMouseTest, CtrlTabTurnsTheSettingsPagesAndF10OpensTheMenus) {
+  SettingsForm->Show();
+  TPageControl* pPages = SettingsForm->PageControl;
+  ASSERT_TRUE(bTabTo(SettingsForm->CloseSettingsButton));
+  ASSERT_TRUE(bTabTo(pWidget(pPages)->findChild<QTabBar*>()));
+  vKey(pWidget(SettingsForm), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(pPages->ActivePageIndex(), 1);
+  vKey(pWidget(SettingsForm), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  vKey(pWidget(SettingsForm), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(pPages->ActivePageIndex(), pPages->PageCount() - 1);
+  SettingsForm->Hide();
+
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  ASSERT_TRUE(bTabTo(pSlave->ManualUpdateButton));
+  vKey(pWidget(pSlave), Qt::Key_F10);
+  auto* pBar = pWidget(run.pForm)->window()->findChild<QMenuBar*>();
+  ASSERT_NE(pBar, nullptr);
+  ASSERT_NE(pBar->activeAction(), nullptr);
+  EXPECT_EQ(pBar->activeAction(), pBar->actions().front());
+  ASSERT_NE(pBar->activeAction()->menu(), nullptr);
+  EXPECT_TRUE(pBar->activeAction()->menu()->isVisible());
+  pBar->activeAction()->menu()->hide();
 }
 
 // The safe mode and its time: the mode from the keyboard, the time panel
