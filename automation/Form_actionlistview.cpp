@@ -501,6 +501,7 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
   // evaluation with a new list, whose IDs may be the old ones: this tick
   // then ends.
   const std::uint32_t u32Starts = m_u32Starts;
+  // Runs and sends fired inside another wait start now, outside any.
   if (!bInWaitServingEvents()) {
     while (!m_PendingWork.empty()) {
       const TWork work = std::move(m_PendingWork.front());
