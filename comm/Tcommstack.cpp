@@ -189,7 +189,7 @@ void TCommStack::vRoutePacket(TCommStackPacket* pPacket) {
         continue;
       }
       if (m_pNetPort->bQueuePacketOn(pConnection->u32GetId(), pEntry->pPacket)) {
-        pEntry->sentOn.push_back(pConnection->u32GetId());
+        vNoteQueuedOn(*pEntry, pConnection->u32GetId());
       }
     }
     return;
@@ -219,7 +219,21 @@ void TCommStack::vRouteOn(TCommStackPacket* pPacket, std::uint32_t u32Connection
   pPacket->u32Alarm = u32NetworkAlarm;
   TCommStackEntry* pEntry = pFindEntry(pPacket);
   if (pEntry == nullptr) return;
-  if (m_pNetPort->bQueuePacketOn(u32ConnectionId, pEntry->pPacket)) pEntry->sentOn = {u32ConnectionId};
+  if (!m_pNetPort->bQueuePacketOn(u32ConnectionId, pEntry->pPacket)) return;
+  pEntry->sentOn.clear();
+  vNoteQueuedOn(*pEntry, u32ConnectionId);
+}
+
+void TCommStack::vNoteQueuedOn(TCommStackEntry& entry, std::uint32_t u32ConnectionId) {
+  entry.sentOn.push_back(u32ConnectionId);
+  TQueuedOn& queued = m_QueuedOn[u32ConnectionId];
+  queued.packets.push_back(entry.pPacket);
+  if (queued.packets.size() < queued.szTidyAt) return;
+  std::erase_if(queued.packets, [&](const std::weak_ptr<TCommStackPacket>& pPacket) {
+    const TCommStackPacketRef pListed = pPacket.lock();
+    return !pListed || pFindEntry(pListed.get()) == nullptr;
+  });
+  queued.szTidyAt = std::max<std::size_t>(64, 2 * queued.packets.size());
 }
 
 void TCommStack::vSendReply(TCommStackPacket* pReply, const TCommStackPacket* pRequest) {
@@ -360,12 +374,17 @@ void TCommStack::vOnNetConnectionClosed(TNetPortConnection* pConnection) {
 }
 
 void TCommStack::vEndPacketsOnlyOn(std::uint32_t u32ConnectionId) {
+  const auto found = m_QueuedOn.find(u32ConnectionId);
+  if (found == m_QueuedOn.end()) return;
+  const std::vector<std::weak_ptr<TCommStackPacket>> queued = std::move(found->second.packets);
+  m_QueuedOn.erase(found);
   // Taken first: an answer callback may change the list.
   std::vector<TCommStackPacketRef> ended;
-  for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
-    TCommStackEntry* pEntry = m_Packets.pGetItem(i);
-    if (std::erase(pEntry->sentOn, u32ConnectionId) == 0 || !pEntry->sentOn.empty()) continue;
-    if (!pEntry->pPacket->bGetHandled()) ended.push_back(pEntry->pPacket);
+  for (const std::weak_ptr<TCommStackPacket>& pQueued : queued) {
+    const TCommStackPacketRef pPacket = pQueued.lock();
+    TCommStackEntry* pEntry = pPacket ? pFindEntry(pPacket.get()) : nullptr;
+    if (pEntry == nullptr || std::erase(pEntry->sentOn, u32ConnectionId) == 0 || !pEntry->sentOn.empty()) continue;
+    if (!pPacket->bGetHandled()) ended.push_back(pPacket);
   }
   // Their data stays until they leave the list: the closed connection's
   // thread may still be writing one of them.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "comm/Tcommstacklist.h"
@@ -88,6 +89,8 @@ class TCommStack {
   // delivered or answered: they end at once as timed out, instead of
   // waiting in the list for their time to live (an hour).
   void vEndPacketsOnlyOn(std::uint32_t u32ConnectionId);
+  // Notes that the entry's packet was queued on the connection.
+  void vNoteQueuedOn(TCommStackEntry& entry, std::uint32_t u32ConnectionId);
   void vOnNetPacketReceived(const TCommStackPacketRef& pPacket, TNetPortConnection* pConnection);
 
   // Senders to an address, or on one connection (0: by address) as the
@@ -159,4 +162,13 @@ class TCommStack {
   std::vector<TCommStackPacketRef> m_Released;
   // About the bytes of the packets in m_Released.
   std::size_t m_szReleasedBytes = 0;
+  // The packets queued on each connection, so that a closing connection
+  // finds its own without a walk over the whole list: a storm of strangers
+  // closes thousands a second. Gone or unlisted packets are dropped from
+  // time to time, so each stays about as long as its packets listed.
+  struct TQueuedOn {
+    std::vector<std::weak_ptr<TCommStackPacket>> packets;
+    std::size_t szTidyAt = 64;
+  };
+  std::unordered_map<std::uint32_t, TQueuedOn> m_QueuedOn;
 };
