@@ -12,6 +12,7 @@
 #include "comm/Tcomport.h"
 #include "foundation/Crc16ccitt.h"
 #include "platform/ExtCtrls.h"
+#include "platform/InputSimulation.h"
 #include "tests/platform/EventPump.h"
 #include "tests/shell/ModemRig.h"
 
@@ -84,7 +85,9 @@ TEST_F(ChannelSelectorTest, ShowingWithoutACurrentChannel) {
   m_pForm->SubBandSelect->SetItemIndex(4);
   m_pForm->SubBandSelect->OnChange(m_pForm->SubBandSelect);
   EXPECT_EQ(m_pForm->ChannelListView->ItemCount(), 0);
-  m_pForm->Close();
+  // Without a Close button, Escape does what the close box does.
+  vSimulateKey(m_pForm->SubBandSelect, VK_ESCAPE, 0);
+  EXPECT_FALSE(m_pForm->Visible());
   EXPECT_TRUE(m_Rig.Port.bGetEventsEnabled());
 }
 
