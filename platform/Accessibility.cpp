@@ -90,6 +90,12 @@ void vSetAccessibleName(TControl* pControl, const String& name) {
   }
 }
 
+void vSetAccessibleDescription(TControl* pControl, const String& description) {
+  if (QWidget* pWidget = pControl != nullptr ? pWidgetOf<QWidget>(pControl) : nullptr) {
+    pWidget->setAccessibleDescription(qsFromString(description));
+  }
+}
+
 void vSetAccessibleChecked(TControl* pControl, bool checked) {
   TPaintedWidget* pWidget = pPaintedOf(pControl);
   if (pWidget == nullptr) return;

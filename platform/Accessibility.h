@@ -25,6 +25,8 @@ void vSetAccessibleText(TControl* pControl, const String& name, const String& va
 // The name of a control that shows no caption of its own (a picture, a
 // colour button); a caption the control reports comes first.
 void vSetAccessibleName(TControl* pControl, const String& name);
+// What a reader hears after a control's name (a count beside its button).
+void vSetAccessibleDescription(TControl* pControl, const String& description);
 // Makes a painted control report itself checkable, checked or not.
 void vSetAccessibleChecked(TControl* pControl, bool checked);
 // The number a painted control's value stands for and the range in which it

@@ -118,6 +118,9 @@ TSafeModeSettingsForm::TSafeModeSettingsForm(TComponent* AOwner) : TForm(AOwner)
     pFrame->vSetPresent(1);
     pFrame->vSetReadOnly(0);
     pFrame->vSetDeviceType(1);
+    // An extension's ports are heard with its heading: each module shows
+    // its ports by the same names.
+    if (n > 0) pFrame->vSetExtName(HEADINGS[n]);
     pFrame->OnDigitalOutputClick = [](TSlaveFrame*, TVexonPort* pPort) {
       pPort->vSetValue(pPort->u32GetValue() == 0 ? 1 : 0);
     };

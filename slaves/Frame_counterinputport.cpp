@@ -19,7 +19,8 @@ TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner, TVexonPort* p
   ClearValueButton->SetCaption("C");
   ClearValueButton->Font.SetStyle({fsBold});
   ClearValueButton->OnClick = [this](TObject* Sender) { ClearValueButtonClick(Sender); };
-  // The count is heard by its port, and the "C" button for what it clears.
+  // The count is heard by its port, and the "C" button for the counter it
+  // clears.
   Label->SetFocusControl(ValueLabel);
   vHeardNameChanged();
 
@@ -45,4 +46,6 @@ void TCounterInputPortFrame::vShowValue() {
   ValueLabel->SetCaption(pPort->dGetUnitCountValue() == 1.0
                              ? NorvaBase::strIntToText(pPort->u32GetPortValue())
                              : NorvaBase::strFloatToText(pPort->dGetConvertedValue(), 2));
+  // The count is no Tab stop: a reader hears it on its button.
+  vSetAccessibleDescription(ClearValueButton, ValueLabel->Caption());
 }

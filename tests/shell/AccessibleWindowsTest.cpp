@@ -255,7 +255,7 @@ TEST_F(AccessibleWindowsTest, ControlsGoByWhatTheyShow) {
 // name; an extension's ports, named on screen as the base module's are, are
 // heard with their module; an analog input's bar reads the value shown
 // beside it, in the range it shows; a counter's count and its "C" button go
-// by their counter.
+// by their counter, the button, a Tab stop, telling the count it clears.
 TEST_F(AccessibleWindowsTest, PortsAreHeardByTheirPortAndModule) {
   TMDIChild* pSlave = pNewSlave(1, "4FF");
   TVexonPortList* pExtension = pSlave->Ext1->pGetPortList();
@@ -279,7 +279,7 @@ TEST_F(AccessibleWindowsTest, PortsAreHeardByTheirPortAndModule) {
       {pBase->AnalogInputPortFrames[0]->ValueBar, "Analog Input 1 [%]", "0", "Automated"},
       {pSlave->Ext1->CounterInputPortFrames[0]->ValueLabel, "Counter Input 1 [Tick] (Extension 1)", "42", "42"},
       {pSlave->Ext1->CounterInputPortFrames[0]->ClearValueButton, "Clear Counter Input 1 [Tick] (Extension 1)", "",
-       ""},
+       "42"},
   };
   for (const auto& heard : kHeard) {
     SCOPED_TRACE(heard.pszName);

@@ -372,7 +372,12 @@ TEST_F(OperatorWithoutMouseTest, ASafeModeAndItsTimeAreSetFromTheKeyboard) {
   QAccessibleInterface* pOutput = pReached(&safeMode, pPanel->Led);
   ASSERT_NE(pOutput, nullptr);
   EXPECT_EQ(pOutput->role(), QAccessible::CheckBox);
-  EXPECT_EQ(pOutput->text(QAccessible::Name), qsFromString(pPanel->Label->Caption()));
+  // Each module shows its ports by the same names: an extension's are heard
+  // with its heading.
+  EXPECT_EQ(pPanel->Label->Caption(), "Digital Output 1");
+  EXPECT_EQ(pOutput->text(QAccessible::Name).toStdString(), "Digital Output 1 (Extension 1)");
+  EXPECT_EQ(pReached(&safeMode, safeMode.Ext0->DigitalOutputPortFrames[0]->Led)->text(QAccessible::Name).toStdString(),
+            "Digital Output 1");
   EXPECT_FALSE(pOutput->state().checked);
   ASSERT_TRUE(bTabTo(pPanel->Led));
   vKey(pWidget(&safeMode), Qt::Key_Space);
