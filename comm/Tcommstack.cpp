@@ -130,9 +130,9 @@ void TCommStack::vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken) {
 
 void TCommStack::vDropContentIfHandled(const TCommStackEntry& entry) {
   TCommStackPacket& packet = *entry.pPacket;
-  // A link reads the data until it has written the packet; a COM-port slot
-  // may write it again.
-  if (!packet.bGetHandled() || entry.bRoutedToComPort || (!entry.sentOn.empty() && !packet.bGetSent())) return;
+  // A link reads the data until it has written the packet (each of the
+  // links it was queued on, in its own time); a COM-port slot may write it again.
+  if (!packet.bGetHandled() || entry.bRoutedToComPort || packet.u32GetLinksHolding() > 0) return;
   vLetGoOfMemory(packet.szDropContent());
 }
 
@@ -503,10 +503,7 @@ void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connec
   pAck->strDescription += " [" + pAck->strTypeName + " to " + pAck->strData + "]";
   TCommStackEntry* pEntry = m_Packets.pGetItemByKey(pAck->strData);
   // Only a packet sent to this peer, and not yet answered, is completed.
-  if (pEntry != nullptr && pEntry->u32ReceivedOn == 0 &&
-      std::find(pEntry->sentOn.begin(), pEntry->sentOn.end(), connection.u32GetId()) !=
-          pEntry->sentOn.end() &&
-      pEntry->pPacket->bGetSent()) {
+  if (pEntry != nullptr && pEntry->u32ReceivedOn == 0 && pEntry->pPacket->bGetSentOn(connection.u32GetId())) {
     const TCommStackPacketRef pTarget = pEntry->pPacket;
     if (pTarget->bComplete(u8Status)) {
       pTarget->vSetHandled(true);

@@ -1,5 +1,7 @@
 #include "comm/Tcommstackpacket.h"
 
+#include <algorithm>
+
 #include "foundation/Txmlfile.h"
 
 TCommStackPacket::TCommStackPacket(const TCommStackPacket* pTemplate) {
@@ -76,6 +78,16 @@ bool TCommStackPacket::bCompleteWith(std::uint8_t u8Status, const String* pstrAn
   m_u8Status = u8Status;
   m_u8State = STATE_DONE;
   return true;
+}
+
+void TCommStackPacket::vSetSentOn(std::uint32_t u32ConnectionId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_SentOn.push_back(u32ConnectionId);
+}
+
+bool TCommStackPacket::bGetSentOn(std::uint32_t u32ConnectionId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return std::find(m_SentOn.begin(), m_SentOn.end(), u32ConnectionId) != m_SentOn.end();
 }
 
 void TCommStackPacket::vSend() {

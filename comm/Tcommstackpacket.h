@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/SysUtils.h"
 
@@ -30,7 +31,8 @@ using TCommStackPacketRef = std::shared_ptr<TCommStackPacket>;
 // before the packet is queued, and read by the link after the queue has
 // handed it over. Status, state, flags and the answer text are read and
 // written by the link threads and the GUI thread at once and are guarded.
-// Completion (bComplete) is one guarded step that succeeds once: it fixes
+// Links that write it hold it (vHoldForLink) until they let go: what they
+// read (the texts) stays until then. Completion (bComplete) is one guarded step that succeeds once: it fixes
 // status and state, which later writes then leave alone, and only its
 // winner reports through vDoStateChanged, which fires the answer callback
 // the first time it is called and never again.
@@ -100,6 +102,15 @@ class TCommStackPacket {
   void vSetHandled(bool bValue) { m_bHandled.store(bValue); }
   bool bGetSent() const { return m_bSent.load(); }
   void vSetSent(bool bValue) { m_bSent.store(bValue); }
+  // Sent on that Vod Odavovi connection: a packet queued on several is
+  // written by each on its own (noted by the link, after the write).
+  void vSetSentOn(std::uint32_t u32ConnectionId);
+  bool bGetSentOn(std::uint32_t u32ConnectionId) const;
+  // The links that hold the packet to write it: they read its data until
+  // they let go, so its content is not dropped before that is 0.
+  void vHoldForLink() { ++m_u32LinksHolding; }
+  void vReleaseFromLink() { --m_u32LinksHolding; }
+  std::uint32_t u32GetLinksHolding() const { return m_u32LinksHolding.load(); }
   bool bGetRemote() const { return m_bRemote.load(); }
   void vSetRemote(bool bValue) { m_bRemote.store(bValue); }
   // Set by completion only: the outcome has been (or is being) reported.
@@ -143,6 +154,7 @@ class TCommStackPacket {
   std::atomic<bool> m_bHandled{false};
   std::atomic<bool> m_bSent{false};
   std::atomic<bool> m_bRemote{false};
+  std::atomic<std::uint32_t> m_u32LinksHolding{0};
   // The answer callback has fired (or is firing).
   std::atomic<bool> m_bReported{false};
   // Guards status, state, answered and the answer text (link threads and
@@ -152,4 +164,5 @@ class TCommStackPacket {
   std::uint8_t m_u8State = STATE_NONE;
   bool m_bAnswered = false;
   String m_strAnswer;
+  std::vector<std::uint32_t> m_SentOn;
 };

@@ -134,6 +134,7 @@ void TNetPortConnection::vEnd() {
   m_bClosing = true;
   vStopThread();
   std::lock_guard lock(m_Mutex);
+  for (const TQueued& queued : m_Queue) queued.pPacket->vReleaseFromLink();
   m_Queue.clear();
   m_QueuedAt.clear();
   m_szQueuedBytes = 0;
@@ -221,6 +222,7 @@ void TNetPortConnection::vQueuePacket(const TCommStackPacketRef& pPacket) {
     const std::size_t szBytes = pPacket->strData.size() + QUEUED_PACKET_OVERHEAD;
     m_QueuedAt[pPacket.get()] = m_Queue.insert(m_Queue.end(), TQueued{pPacket, szBytes});
     m_szQueuedBytes += szBytes;
+    pPacket->vHoldForLink();
   }
   vWakeThread();
 }
@@ -250,6 +252,7 @@ void TNetPortConnection::vRemovePackets(const std::vector<const TCommStackPacket
     for (const TCommStackPacket* pPacket : packets) {
       const auto found = m_QueuedAt.find(pPacket);
       if (found == m_QueuedAt.end()) continue;
+      found->second->pPacket->vReleaseFromLink();
       m_szQueuedBytes -= found->second->szBytes;
       m_Queue.erase(found->second);
       m_QueuedAt.erase(found);
@@ -362,7 +365,7 @@ void TNetPortConnection::Execute() {
     if (uFlags & TCustomWinSocket::wfClosed) {
       pEnded = pSocket;
       // A frame half written or half read belongs to the stream that ended.
-      m_pSending.reset();
+      vLetGoOfSending();
       m_strOutgoing.clear();
       m_Reader.vReset();
       String().swap(m_strUnread);
@@ -372,6 +375,12 @@ void TNetPortConnection::Execute() {
     if (bUnreadReady || (uFlags & TCustomWinSocket::wfReadable)) vReadData(*pSocket);
     vSendReady(*pSocket);
   }
+  vLetGoOfSending();
+}
+
+void TNetPortConnection::vLetGoOfSending() {
+  if (m_pSending) m_pSending->vReleaseFromLink();
+  m_pSending.reset();
 }
 
 TCommStackPacketRef TNetPortConnection::pTakeNextPacket() {
@@ -399,7 +408,8 @@ bool TNetPortConnection::bSendStep(TCustomWinSocket& socket) {
     m_szOutgoingSent = 0;
     if (m_strOutgoing.empty()) {
       // Too large for any receiver: refused here rather than sent to be dropped.
-      TCommStackPacketRef pPacket = std::move(m_pSending);
+      TCommStackPacketRef pPacket = m_pSending;
+      vLetGoOfSending();
       m_u8State = STATE_IDLE;
       pPacket->vSetHandled(true);
       if (pPacket->bComplete(TCommStackPacket::STATUS_REFUSED) && pPacket->OnAnswer) {
@@ -416,7 +426,9 @@ bool TNetPortConnection::bSendStep(TCustomWinSocket& socket) {
   m_szOutgoingSent += static_cast<std::size_t>(iSent);
   if (m_szOutgoingSent < m_strOutgoing.size()) return false;
   ++m_u32PacketsSent;
-  TCommStackPacketRef pPacket = std::move(m_pSending);
+  TCommStackPacketRef pPacket = m_pSending;
+  pPacket->vSetSentOn(m_u32Id);
+  vLetGoOfSending();
   m_strOutgoing.clear();
   m_u8State = STATE_IDLE;
   vPacketWritten(pPacket);

@@ -233,7 +233,9 @@ class TNetPortConnection : public TThread,
   void vStoreSocketAddresses(const TCustomWinSocket& socket);
 
   // Connection thread.
+  // Takes the next packet, still held for this link (vLetGoOfSending ends that).
   TCommStackPacketRef pTakeNextPacket();
+  void vLetGoOfSending();
   // Writes queued frames while the socket takes them whole; stops at the
   // first that it takes in part (the rest goes out on a later turn first).
   void vSendReady(TCustomWinSocket& socket);

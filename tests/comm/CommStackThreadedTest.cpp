@@ -1053,6 +1053,48 @@ TEST_F(SessionTest, PeersListsOfDeadAddressesOpenNoBoxAndAtMostTheCapOfConnectio
   a.net().OnConnectionListChanged = nullptr;
 }
 
+// Two authenticated connections to one address (a two-way mesh) both carry
+// a packet sent to it: the acknowledge on the first must not take its data
+// from the second, which writes it later (or at the same time, on its own
+// thread).
+TEST_F(SessionTest, APacketOnTwoConnectionsToOneAddressGoesWholeOnBoth) {
+  a.stack.pGetTimer()->SetEnabled(false);
+  TRawPeer first(a.net().iGetListenerPort());
+  TRawPeer second(TRawPeer::TAccepted{}, TRawPeer::iConnectWithSmallBuffers(a.net().iGetListenerPort(), 2048));
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(first));
+  ASSERT_NO_FATAL_FAILURE(vPassHandshake(second));
+  ASSERT_TRUE(bPumpUntil([&] { return a.u32Authenticated() == 2; }));
+  // The second peer reads nothing yet, and its connection has more to
+  // write first than the sockets hold.
+  const String strBulk = NorvaBase::strRandomHex(1600 * 1024);
+  for (int i = 0; i < 8; ++i) {
+    auto pBulk = std::make_shared<TCommStackPacket>();
+    pBulk->strTypeName = "ServerPing";
+    pBulk->strData = strBulk;
+    ASSERT_TRUE(a.net().bQueuePacketOn(a.net().pGetConnection(1)->u32GetId(), pBulk));
+  }
+  const String strSlave = "<SLAVE>\r\n\t<SLAVE_ID>AAAA0001</SLAVE_ID>\r\n</SLAVE>\r\n";
+  TCommStackPacket* pUpdate = a.stack.pNewPacket();
+  pUpdate->strTypeName = "ServerSlaveUpdate";
+  pUpdate->strAddress = "127.0.0.1";
+  pUpdate->strData = strSlave;
+  pUpdate->vSend();
+  String strType;
+  while (strType != "ServerSlaveUpdate") ASSERT_FALSE((strType = first.strReadType()).empty());
+  EXPECT_EQ(first.LastMessage().strData, strSlave);
+  first.vSendMessage("ServerAck", "A001", pUpdate->strKey);
+  ASSERT_TRUE(bPumpUntil([&] { return pUpdate->bGetHandled(); }));
+  EXPECT_EQ(pUpdate->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
+  strType.clear();
+  while (strType != "ServerSlaveUpdate") ASSERT_FALSE((strType = second.strReadType()).empty());
+  EXPECT_EQ(second.LastMessage().strData, strSlave);
+  // Once the second has written it too, the handled packet keeps only its row.
+  ASSERT_TRUE(bPumpUntil([&] {
+    a.stack.vOnTimer();
+    return pUpdate->strData.empty();
+  }));
+}
+
 TEST_F(SessionTest, AnAcknowledgeCompletesOnlyWhatWasSentToThatPeer) {
   TRawPeer first(a.net().iGetListenerPort());
   TRawPeer second(a.net().iGetListenerPort());
