@@ -106,17 +106,65 @@ class DeskWalkTest(unittest.TestCase):
         self.desk.press("Return")
         self.back_in_slave_window()
 
+    def choose(self, keys, item):
+        """Goes to a menu item by the keys given and runs it by Return."""
+        self.desk.press(*keys)
+        self.focus_on("menu item", item)
+        self.desk.press("Return")
+
+    def open_from_slave_popup(self, item, downs):
+        self.open_slave_popup()
+        self.desk.press(*["Down"] * downs)
+        self.focus_on("menu item", item)
+        self.desk.press("Return")
+
+    def answer(self, button):
+        """Answers the box that asks, by Tab and Space."""
+        self.desk.wait(lambda: (self.desk.active_window() is not None and
+                                self.desk.active_window().getRoleName() == "alert"), "a box asking")
+        self.tab_to("push button", button)
+        self.desk.press("space")
+
+    def open_channel_selector(self):
+        # With every slave in Manual mode it asks only whether to check the
+        # channel first.
+        self.choose_update_mode("Manual")
+        self.choose(["Alt+W", "Down", "Down"], "Show Channel Selector")
+        self.answer("No")
+
     # ---- the checks
+
+    def test_escape_leaves_each_dialog(self):
+        """Escape does what a dialog's Cancel or Close does."""
+        dialogs = [
+            ("About", lambda: self.choose(["Alt+F", "Left", "Up"], "About...")),
+            ("Choose Slave Type", lambda: self.desk.press("Ctrl+N")),
+            ("CommPort Setup Dialog", lambda: self.choose(["Alt+F", "Right", "Right", "Down"], "Setup")),
+            ("Channel Selector", self.open_channel_selector),
+            ("Slave 1 - Safe Mode Settings", lambda: (self.choose_update_mode("Manual"),
+                                                      self.open_from_slave_popup("Safe Mode Settings", 2))),
+        ]
+        for name, open_dialog in dialogs:
+            with self.subTest(dialog=name):
+                try:
+                    open_dialog()
+                    self.desk.wait_window(name)
+                    self.desk.press("Escape")
+                    self._wait_at_rest(bound=10)
+                except AssertionError:
+                    self.desk.restart()
+                    self._wait_at_rest()
+                    raise
 
     def test_a_digital_output_is_pressed_and_heard_checked(self):
         # An output is written only when the slave is not polled in Auto mode.
         self.choose_update_mode("Manual")
+        self.assertNotIn("checked", self.tab_to("check box", "Digital Output 1").states)
+        # The focus stays on the output while the slave confirms the write.
         for checked in (True, False):
-            self.tab_to("check box", "Digital Output 1")
             self.desk.press("space")
-            self.desk.wait(lambda: ("checked" in Node(self.desk.find(self.desk.app, "check box",
-                                                                     "Digital Output 1")).states) == checked,
-                           "Digital Output 1 heard %s" % ("checked" if checked else "unchecked"))
+            self.focus("Digital Output 1 focused and heard %s" % ("checked" if checked else "unchecked"),
+                       lambda n: n.name == "Digital Output 1" and ("checked" in n.states) == checked)
 
     def test_the_slave_popup_is_heard_while_open(self):
         menu = self.open_slave_popup()
