@@ -42,6 +42,7 @@
 #include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
 #include "slaves/Frame_analoginputport.h"
+#include "slaves/Frame_analogoutputport.h"
 #include "slaves/Frame_digitaloutputport.h"
 #include "slaves/TSlave.h"
 #include "slaves/Tslaveframe.h"
@@ -322,6 +323,24 @@ TEST_F(OperatorWithoutMouseTest, CtrlTabTurnsTheSettingsPagesAndF10OpensTheMenus
   ASSERT_NE(pBar->activeAction()->menu(), nullptr);
   EXPECT_TRUE(pBar->activeAction()->menu()->isVisible());
   pBar->activeAction()->menu()->hide();
+}
+
+// An analog output by Tab: its value box takes a value by Return and its Up
+// key presses the arrows (no Tab stops); the bar moves by a hundredth.
+TEST_F(OperatorWithoutMouseTest, AnAnalogOutputIsSetByTabAndKeys) {
+  TMDIChild* pSlave = pNewSlave(1, "FFF");
+  TAnalogOutputPortFrame* pPanel = pSlave->Ext0->AnalogOutputPortFrames[0];
+  TVexonPort* pPort = pPanel->pGetPort();
+  ASSERT_TRUE(bTabTo(pPanel->Edit));
+  pPanel->Edit->SetText("50");
+  vKey(pWidget(pSlave), Qt::Key_Return);
+  EXPECT_EQ(pPort->u32GetPortValue(), 1980u);
+  vKey(pWidget(pSlave), Qt::Key_Up);
+  EXPECT_EQ(pPort->u32GetPortValue(), 1990u);
+  ASSERT_TRUE(bTabTo(pPanel->TrackBar));
+  vKey(pWidget(pSlave), Qt::Key_Left);
+  EXPECT_EQ(pPort->u32GetPortValue(), 1964u);
+  for (QWidget* pArrow : pWidget(pPanel->UpDown)->findChildren<QWidget*>()) EXPECT_FALSE(bTabTo(pArrow));
 }
 
 // The safe mode and its time: the mode from the keyboard, the time panel
