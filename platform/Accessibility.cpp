@@ -113,10 +113,13 @@ void vSetAccessibleChecked(TControl* pControl, bool checked) {
 void vSetAccessibleChosen(TControl* pButton, bool bChosen) {
   auto* pWidget = pButton != nullptr ? pWidgetOf<QAbstractButton>(pButton) : nullptr;
   if (pWidget == nullptr) return;
-  // Qt's own interface reads a checkable button's check state; the kit's
-  // push button draws no checked look, its owner shows the choice.
+  // Qt's own interface reads a checkable button's check state, and one of
+  // an exclusive choice as a radio button: the chosen one is the choice's
+  // Tab stop, the arrows move to another and choose it. The kit's push
+  // button draws no checked look, its owner shows the choice.
   const QSignalBlocker blocker(pWidget);
   pWidget->setCheckable(true);
+  pWidget->setAutoExclusive(true);
   pWidget->setChecked(bChosen);
 }
 

@@ -62,8 +62,10 @@ void vSetAccessibleParts(TControl* pControl, std::function<std::vector<TAccessib
 // Tells listening clients that the keys made another part current.
 void vNotifyAccessibleCurrentPart(TControl* pControl);
 
-// Makes a push button one of a choice (the slave types to create): it
-// reports itself checkable, checked while chosen, with its look unchanged.
+// Makes a push button one of an exclusive choice among its siblings (the
+// slave types to create), with its look unchanged: it reports itself a radio
+// button, checked while chosen; the chosen one is the choice's Tab stop and
+// the arrow keys choose another, as among radio buttons.
 void vSetAccessibleChosen(TControl* pButton, bool bChosen);
 
 // The control's accessible name, value and description; "" when the control

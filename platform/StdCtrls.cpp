@@ -39,6 +39,17 @@ std::unique_ptr<TControlHost> pMakeHost() {
 // one of a choice tells assistive technology so, and shows it otherwise.
 class TPushButtonWidget : public QPushButton {
  protected:
+  // Return on a button with the focus presses it, as Space does; one of a
+  // choice leaves Return to the window's default button, as a radio button
+  // does.
+  void keyPressEvent(QKeyEvent* pEvent) override {
+    const bool bReturn = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
+    if (bReturn && !autoExclusive() && (pEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(pEvent);
+  }
   void paintEvent(QPaintEvent*) override {
     QStylePainter painter(this);
     QStyleOptionButton option;
@@ -173,7 +184,7 @@ class TButton::TDefaultKey : public QObject {
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, pMakeHost<TPushButtonWidget>(), true) {
   QPushButton* pButton = pWidgetOf<QPushButton>(this);
   QObject::connect(pButton, &QPushButton::clicked, [this] { Click(); });
-  // Enter belongs to the default button, not to whichever button has the focus.
+  // No button but the Default one draws itself as the default.
   pButton->setAutoDefault(false);
   vBindFont(Font, pButton);
 }

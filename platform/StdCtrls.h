@@ -67,9 +67,10 @@ class TLabel : public TGraphicControl {
 
 // A push button. Click (by the operator, or from code) first gives the form
 // the button sits on the button's ModalResult, when that is not mrNone, and
-// then fires OnClick. A Default button is clicked by Enter pressed anywhere
-// in its window, unless the control with the focus takes the key (a memo
-// does; an edit's OnKeyPress sees it first and may drop it).
+// then fires OnClick. Space and Enter click the button with the focus; a
+// Default button is clicked by Enter pressed anywhere else in its window,
+// unless the control with the focus takes the key (a memo does; an edit's
+// OnKeyPress sees it first and may drop it).
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* AOwner);

@@ -39,6 +39,8 @@ TSelectSlaveTypeDialogForm::TSelectSlaveTypeDialogForm(TComponent* AOwner) : TFo
   Lumo100Button = button("Lumo100Button", "Lumo", 4, 60, &TSelectSlaveTypeDialogForm::Lumo100ButtonClick);
   Button4 = button("Button4", "OK", 110, 32, &TSelectSlaveTypeDialogForm::Button4Click);
   Button5 = button("Button5", "Cancel", 110, 60, &TSelectSlaveTypeDialogForm::Button5Click);
+  // Return on a choice takes it, as OK does.
+  Button4->SetDefault(true);
   vSelectType(1);
 }
 

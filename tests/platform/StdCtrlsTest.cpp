@@ -220,7 +220,7 @@ TEST(StdCtrlsTest, PasswordCharHidesTheTextFromScreenAndScreenReader) {
   EXPECT_EQ(strAccessibleValue(&edit), "secret1");
 }
 
-TEST(StdCtrlsTest, EnterPressesTheDefaultButtonUnlessAControlTakesIt) {
+TEST(StdCtrlsTest, EnterPressesTheFocusedButtonElseTheDefaultUnlessAControlTakesIt) {
   TForm form(nullptr);
   auto* pEdit = new TEdit(&form);
   pEdit->SetParent(&form);
@@ -240,7 +240,10 @@ TEST(StdCtrlsTest, EnterPressesTheDefaultButtonUnlessAControlTakesIt) {
 
   vSimulateKey(pEdit, VK_RETURN, '\r');
   EXPECT_EQ(iOk, 1);
-  vSimulateKey(pOther, VK_RETURN, '\r');  // Enter on another button still means OK
+  vSimulateKey(pOther, VK_RETURN, '\r');  // Enter on another button presses that one
+  EXPECT_EQ(iOk, 1);
+  EXPECT_EQ(iOther, 1);
+  vSimulateKey(pEdit, VK_RETURN, '\r');
   EXPECT_EQ(iOk, 2);
   vSimulateKey(pMemo, VK_RETURN, '\r');  // the memo takes it as a line break
   EXPECT_EQ(iOk, 2);
@@ -254,7 +257,7 @@ TEST(StdCtrlsTest, EnterPressesTheDefaultButtonUnlessAControlTakesIt) {
   pEdit->OnKeyPress = nullptr;
   vSimulateKey(pEdit, VK_RETURN, '\r');
   EXPECT_EQ(iOk, 2);
-  EXPECT_EQ(iOther, 0);
+  EXPECT_EQ(iOther, 1);
 }
 
 TEST(StdCtrlsTest, MemoLinesAreALiveViewOfItsText) {

@@ -558,24 +558,40 @@ TEST_F(OperatorWithoutMouseTest, UnitConversionMovesBetweenThePagesThatExist) {
   unitConversion.Hide();
 }
 
-// The chosen slave type is told as the checked button.
-TEST_F(OperatorWithoutMouseTest, TheChosenSlaveTypeIsHeard) {
+// The slave types are a choice of three: radio buttons, the chosen one
+// checked and the Tab stop among them; the arrows choose, and Return on a
+// choice takes it, as OK does (on a button, it presses that button).
+TEST_F(OperatorWithoutMouseTest, TheSlaveTypeIsChosenAsARadioButton) {
   TSelectSlaveTypeDialogForm* pDialog = SelectSlaveTypeDialogForm;
+  std::vector<TButton*> choices = {pDialog->Vexon100Button, pDialog->Dravik100Button, pDialog->Lumo100Button};
   std::vector<bool> checked;
   TModalDriver driver([pDialog] { return pDialog->Visible(); }, [&] {
-    ASSERT_TRUE(bTabTo(pDialog->Dravik100Button));
-    vKey(pWidget(pDialog), Qt::Key_Space);
-    for (TButton* pButton : {pDialog->Vexon100Button, pDialog->Dravik100Button, pDialog->Lumo100Button}) {
-      const QAccessible::State state = pNodeOf(pButton)->state();
-      EXPECT_TRUE(state.checkable);
-      checked.push_back(state.checked);
+    EXPECT_TRUE(bTabTo(pDialog->Vexon100Button));
+    vKey(pWidget(pDialog), Qt::Key_Down);
+    EXPECT_EQ(pFocusIn(pWidget(pDialog)), pWidget(pDialog->Dravik100Button));
+    for (TButton* pButton : choices) {
+      QAccessibleInterface* pNode = pNodeOf(pButton);
+      EXPECT_EQ(pNode->role(), QAccessible::RadioButton);
+      EXPECT_TRUE(pNode->state().checkable);
+      checked.push_back(pNode->state().checked);
     }
-    ASSERT_TRUE(bTabTo(pDialog->Button4));
-    vKey(pWidget(pDialog), Qt::Key_Space);
+    for (TButton* pButton : {pDialog->Vexon100Button, pDialog->Lumo100Button}) {
+      EXPECT_FALSE(pWidget(pButton)->focusPolicy() & Qt::TabFocus);
+    }
+    vKey(pWidget(pDialog), Qt::Key_Return);
+    if (pDialog->Visible() && pDialog->ModalResult() == mrNone) pDialog->SetModalResult(mrAbort);
   });
   EXPECT_TRUE(pDialog->bExecute());
   EXPECT_EQ(pDialog->u8GetSelectedType(), 4);
   EXPECT_EQ(checked, (std::vector<bool>{false, true, false}));
+  // Return on Cancel cancels.
+  TModalDriver cancel([pDialog] { return pDialog->Visible(); }, [pDialog] {
+    EXPECT_TRUE(bTabTo(pDialog->Button5));
+    vKey(pWidget(pDialog), Qt::Key_Return);
+    if (pDialog->Visible() && pDialog->ModalResult() == mrNone) pDialog->SetModalResult(mrAbort);
+  });
+  EXPECT_FALSE(pDialog->bExecute());
+  EXPECT_EQ(pDialog->ModalResult(), mrCancel);
 }
 
 // A map icon tells its port's state and whether it is selected; pressed
