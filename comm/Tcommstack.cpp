@@ -54,7 +54,7 @@ TCommStack::~TCommStack() {
   // The slots let go of every packet before the packets go.
   for (std::uint32_t i = 0; i < m_Packets.u32GetCount(); ++i) {
     const TCommStackEntry* pEntry = m_Packets.pGetItem(i);
-    if (pEntry->bRoutedToComPort) m_pComPort->vRemovePacket(pEntry->strKey);
+    if (pEntry->bRoutedToComPort) m_pComPort->vRemovePacket(pEntry->strGetKey());
   }
   m_pNetPort.reset();
   m_pComPort.reset();

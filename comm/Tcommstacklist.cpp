@@ -20,7 +20,7 @@ TCommStackEntry* TCommStackEntryList::pGetItem(std::uint32_t u32Index) const {
 }
 
 String TCommStackEntryList::strGetKey(std::uint32_t u32Index) const {
-  return u32Index < m_Items.size() ? m_Items[u32Index]->strKey : String();
+  return u32Index < m_Items.size() ? m_Items[u32Index]->m_strKey : String();
 }
 
 std::uint32_t TCommStackEntryList::u32KeyNumber(const String& strKey) {
@@ -51,10 +51,10 @@ TCommStackEntry* TCommStackEntryList::pFindEntry(const TCommStackPacket* pPacket
 }
 
 std::uint32_t TCommStackEntryList::u32IndexOf(const TCommStackEntry* pEntry) const {
-  if (pEntry == nullptr || pGetItemByKey(pEntry->strKey) != pEntry) return u32GetCount();
+  if (pEntry == nullptr || pGetItemByKey(pEntry->m_strKey) != pEntry) return u32GetCount();
   const auto it = std::lower_bound(
-      m_Items.begin(), m_Items.end(), pEntry->u64Order,
-      [](const std::unique_ptr<TCommStackEntry>& pItem, std::uint64_t u64Order) { return pItem->u64Order < u64Order; });
+      m_Items.begin(), m_Items.end(), pEntry->m_u64Order,
+      [](const std::unique_ptr<TCommStackEntry>& pItem, std::uint64_t u64Order) { return pItem->m_u64Order < u64Order; });
   return static_cast<std::uint32_t>(it - m_Items.begin());
 }
 
@@ -70,11 +70,11 @@ String TCommStackEntryList::strAdd(std::unique_ptr<TCommStackEntry> pEntry) {
   m_KeyAt[u16Key] = m_u32FreeCount - 1;
   --m_u32FreeCount;
 
-  pEntry->strKey = IntToHex(u16Key, 4);
-  pEntry->u64Order = m_u64NextOrder++;
+  pEntry->m_strKey = IntToHex(u16Key, 4);
+  pEntry->m_u64Order = m_u64NextOrder++;
   m_ByKey[u16Key] = pEntry.get();
   m_ByPacket[pEntry->pPacket.get()] = pEntry.get();
-  String strKey = pEntry->strKey;
+  String strKey = pEntry->m_strKey;
   m_Items.push_back(std::move(pEntry));
   vNotifyChange();
   return strKey;
@@ -82,7 +82,7 @@ String TCommStackEntryList::strAdd(std::unique_ptr<TCommStackEntry> pEntry) {
 
 void TCommStackEntryList::vForget(const TCommStackEntry& entry) {
   m_ByPacket.erase(entry.pPacket.get());
-  const std::uint32_t u32Key = u32KeyNumber(entry.strKey);
+  const std::uint32_t u32Key = u32KeyNumber(entry.m_strKey);
   m_ByKey[u32Key] = nullptr;
   // Back among the free keys: swapped from its place to the first taken one.
   const std::uint32_t u32At = m_KeyAt[u32Key];

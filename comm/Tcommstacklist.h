@@ -13,7 +13,8 @@
 #include "platform/SysUtils.h"
 
 // One listed packet and where it travels.
-struct TCommStackEntry {
+class TCommStackEntry {
+ public:
   TCommStackPacketRef pPacket;
   // The connection a received packet came on; 0 for a packet made here.
   std::uint32_t u32ReceivedOn = 0;
@@ -24,10 +25,15 @@ struct TCommStackEntry {
   bool bRoutedToComPort = false;
   // Its linger has run out: it leaves at the end of the comm stack's pass.
   bool bExpired = false;
-  // Set by the list: the key it is listed under, and its place in the order
-  // of adding.
-  String strKey;
-  std::uint64_t u64Order = 0;
+  // The key it is listed under; "" before it is listed.
+  const String& strGetKey() const { return m_strKey; }
+
+ private:
+  friend class TCommStackEntryList;
+  // Set by the list alone, which indexes by them: the key, always one it
+  // gave, and the entry's place in the order of adding.
+  String m_strKey;
+  std::uint64_t m_u64Order = 0;
 };
 
 // Keys: four upper-case hex digits, as packets carry them on the wire, so

@@ -373,11 +373,11 @@ TEST(CommStackTest, AFullListMakesRoomOldestHandledFirst) {
   std::set<String> keys;
   for (std::uint32_t i = 0; i < list.u32GetCount(); ++i) {
     const TCommStackEntry* pEntry = list.pGetItem(i);
-    if (list.pGetItemByKey(pEntry->strKey) != pEntry || pEntry->pPacket->strKey != pEntry->strKey ||
+    if (list.pGetItemByKey(pEntry->strGetKey()) != pEntry || pEntry->pPacket->strKey != pEntry->strGetKey() ||
         list.u32IndexOf(pEntry) != i) {
       ++u32Misplaced;
     }
-    keys.insert(pEntry->strKey);
+    keys.insert(pEntry->strGetKey());
   }
   EXPECT_EQ(u32Misplaced, 0u);
   EXPECT_EQ(keys.size(), list.u32GetCount());
