@@ -10,6 +10,7 @@
 #include "foundation/Safefile.h"
 #include "foundation/Txmlnode.h"
 #include "foundation/Windowplace.h"
+#include "platform/Accessibility.h"
 #include "slaves/TSlave.h"
 
 TRouteListEditor* RouteListEditor = nullptr;
@@ -214,6 +215,10 @@ void TRouteListEditor::FormShow(TObject*) {
   RouteListGrid->SetCells(0, 0, "Source Port");
   RouteListGrid->SetCells(1, 0, "");
   RouteListGrid->SetCells(2, 0, "Target Port");
+  // The lists stand in the row being entered: each is heard by the heading
+  // of the column it edits.
+  vSetAccessibleName(SourcePortList, RouteListGrid->Cells(0, 0));
+  vSetAccessibleName(TargetPortList, RouteListGrid->Cells(2, 0));
   FormResize(this);
 }
 

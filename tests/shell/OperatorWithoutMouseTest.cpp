@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -74,8 +75,7 @@ QAccessibleInterface* pFindIn(TForm* pForm, QAccessible::Role role, const String
   return pFind(QAccessible::queryAccessibleInterface(pWidget(pForm)->window()), role, qsFromString(name));
 }
 
-// The control's node when it is reached down from its window, shown; a
-// combo box goes by its text, as Qt names it here.
+// The control's node when it is reached down from its window, shown.
 bool bHolds(QAccessibleInterface* pRoot, QAccessibleInterface* pNode) {
   if (pRoot == nullptr || !pRoot->isValid() || pRoot->state().invisible) return false;
   if (pRoot == pNode) return true;
@@ -412,12 +412,15 @@ TEST_F(OperatorWithoutMouseTest, ARouteIsEnteredFromTheKeyboard) {
   pEditor->Show();
   ASSERT_TRUE(bTabTo(pEditor->AddNewRouteButton));
   vKey(pWidget(pEditor), Qt::Key_Space);
-  for (const auto& [pList, text] : {std::pair{pEditor->SourcePortList, "Select source..."},
-                                    std::pair{pEditor->TargetPortList, "Select target..."}}) {
+  for (const auto& [pList, text, heading] :
+       {std::tuple{pEditor->SourcePortList, "Select source...", "Source Port"},
+        std::tuple{pEditor->TargetPortList, "Select target...", "Target Port"}}) {
     SCOPED_TRACE(text);
     QAccessibleInterface* pNode = pReached(pEditor, pList);
     ASSERT_NE(pNode, nullptr);
     EXPECT_EQ(pNode->text(QAccessible::Value), text);
+    // Heard by the heading of the column it edits.
+    EXPECT_EQ(pNode->text(QAccessible::Name).toStdString(), heading);
     ASSERT_TRUE(bTabTo(pList));
     vKey(pWidget(pEditor), Qt::Key_Down);
     EXPECT_EQ(pList->ItemIndex(), 0);
