@@ -142,9 +142,15 @@ QString qsScrollBarName(const QScrollBar* pBar) {
 // The name a field takes from its place; "" for a widget that takes none.
 QString qsFieldNameFromPlace(const QWidget* pWidget) {
   if (const auto* pBar = qobject_cast<const QScrollBar*>(pWidget)) return qsScrollBarName(pBar);
-  const auto* pCombo = qobject_cast<const QComboBox*>(pWidget->parentWidget());
-  if (pCombo != nullptr && qobject_cast<const QLineEdit*>(pWidget) != nullptr) {
-    // The text field of a combo box goes by the combo box's name.
+  // The text field of a combo box, and its list in the popup window it
+  // opens, go by the combo box's name.
+  const QWidget* pWindow = pWidget->window();
+  const auto* pCombo = qobject_cast<const QLineEdit*>(pWidget) != nullptr
+                           ? qobject_cast<const QComboBox*>(pWidget->parentWidget())
+                       : qobject_cast<const QAbstractItemView*>(pWidget) != nullptr && pWindow != pWidget
+                           ? qobject_cast<const QComboBox*>(pWindow->parentWidget())
+                           : nullptr;
+  if (pCombo != nullptr) {
     return pCombo->accessibleName().isEmpty() ? qsNameFromPlace(pCombo) : pCombo->accessibleName();
   }
   // A button a label names (the kit's own controls read their label live).

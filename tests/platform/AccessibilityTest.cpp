@@ -154,6 +154,8 @@ TEST(AccessibilityTest, ALabelNamesTheControlPairedWithIt) {
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels.front().first->object(), pWidgetOf<QWidget>(heard.pControl));
   }
+  // A combo box's list, a window of its own, goes by the combo box.
+  EXPECT_EQ(pInterface(*pCombo)->child(0)->text(QAccessible::Name).toStdString(), "Event trigger type");
 }
 
 TEST(AccessibilityTest, PaintedControlsReportWhatTheirClassSets) {
