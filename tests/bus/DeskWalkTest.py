@@ -68,13 +68,14 @@ class DeskWalkTest(unittest.TestCase):
         """The focus back in the main window, out of the menus."""
         self._wait_at_rest()
 
-    def tab_to(self, role, name, limit=40):
-        """Tabs until the control has the focus, within limit stops."""
+    def tab_to(self, role, name=None, limit=40):
+        """Tabs until the control (of any name when None) has the focus,
+        within limit stops."""
         for _ in range(limit):
             node = self.desk.focused()
             if node is not None:
                 heard = Node(node)
-                if heard.role == role and heard.name == name:
+                if heard.role == role and name in (None, heard.name):
                     return heard
             self.desk.press("Tab")
             self.desk.wait(lambda: self.desk.focused() is not None and self.desk.focused() != node,
@@ -165,6 +166,17 @@ class DeskWalkTest(unittest.TestCase):
             self.desk.press("space")
             self.focus("Digital Output 1 focused and heard %s" % ("checked" if checked else "unchecked"),
                        lambda n: n.name == "Digital Output 1" and ("checked" in n.states) == checked)
+
+    def test_a_grid_tells_its_current_cell(self):
+        """The current cell of a grid has the focus while the grid has it,
+        and moves with the arrows."""
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.choose(["Down"] * 4, "Show Action List")
+        self.desk.wait_window("Action List")
+        self.assertEqual(self.tab_to("table cell").name, "No actions created...")
+        self.desk.close_window()
+        self._wait_at_rest()
 
     def test_the_slave_popup_is_heard_while_open(self):
         menu = self.open_slave_popup()

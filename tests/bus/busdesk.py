@@ -52,8 +52,14 @@ class X:
                     ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
                     ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
+    class _ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
     _IS_VIEWABLE = 2
     _REVERT_TO_PARENT = 2
+    _CLIENT_MESSAGE = 33
 
     def __init__(self, display):
         lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -69,6 +75,10 @@ class X:
         lib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
         lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(X._ClientMessage)]
         lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
         lib.XStringToKeysym.restype = ctypes.c_ulong
         lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
@@ -110,6 +120,17 @@ class X:
                     attributes.map_state == X._IS_VIEWABLE and not attributes.override_redirect):
                 shown.append(window)
         return shown
+
+    def close_focused_window(self):
+        """Asks the focused window to close, as a window manager's close
+        key (Alt+F4) does."""
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self._lib.XGetInputFocus(self._display, ctypes.byref(focus), ctypes.byref(revert))
+        event = X._ClientMessage(type=X._CLIENT_MESSAGE, window=focus.value, format=32,
+                                 message_type=self._lib.XInternAtom(self._display, b"WM_PROTOCOLS", 0))
+        event.data[0] = self._lib.XInternAtom(self._display, b"WM_DELETE_WINDOW", 0)
+        self._lib.XSendEvent(self._display, focus.value, 0, 0, ctypes.byref(event))
+        self._lib.XSync(self._display, 0)
 
     def hand_focus(self):
         """A window that mapped since the last look gets the focus; so does
@@ -344,6 +365,11 @@ class Desk:
 
     _MODIFIERS = {"Ctrl": "Control_L", "Alt": "Alt_L", "Shift": "Shift_L"}
 
+    def close_window(self):
+        """Closes the active window as a window manager's Alt+F4 does."""
+        self.x.hand_focus()
+        self.x.close_focused_window()
+
     def press(self, *keys):
         """Types each key, such as "Tab", "Return", "Alt+F" or "Shift+F10"."""
         import pyatspi
@@ -393,12 +419,14 @@ class Desk:
         import pyatspi
 
         # The deepest focused node: a menu bar keeps the focus while an item
-        # of its open menu is the one heard.
+        # of its open menu is the one heard, a grid while its current cell is.
         def search(node, depth):
             states = node.getState()
             focused = node if states.contains(pyatspi.STATE_FOCUSED) else None
-            # A table's cells are many; a window's hidden parts hold no focus.
-            if depth > 40 or not states.contains(pyatspi.STATE_SHOWING) or node.getRole() == pyatspi.ROLE_TABLE:
+            # A table's cells are many: they are searched only when it has the
+            # focus. A window's hidden parts hold no focus.
+            if (depth > 40 or not states.contains(pyatspi.STATE_SHOWING) or
+                    (node.getRole() == pyatspi.ROLE_TABLE and focused is None)):
                 return focused
             for i in range(node.childCount):
                 child = node.getChildAtIndex(i)
