@@ -138,6 +138,11 @@ TActionListViewForm::TActionListViewForm(TComponent* owner)
   ActionListGrid->OnKeyDown = [this](TObject*, std::uint16_t& key, TShiftState) {
     if (key == VK_SPACE || key == VK_RETURN) vSelectRow(ActionListGrid->Row());
   };
+  // A reader hears the selected action as selected, as the row's colour shows it.
+  ActionListGrid->OnGetRowSelected = [this](int iRow) {
+    const TActionItem* pAction = iRow >= 1 ? m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
+    return pAction != nullptr && pAction->u8Selected != 0;
+  };
 
   UpdateTimer = new TTimer(this);
   UpdateTimer->SetEnabled(false);
@@ -421,6 +426,7 @@ void TActionListViewForm::vSelectRow(int iRow) {
   }
   vUpdateButtons();
   ActionListGrid->Invalidate();
+  ActionListGrid->vSelectionChanged();
 }
 
 // ---- Workspace -------------------------------------------------------------------------

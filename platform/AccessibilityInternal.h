@@ -23,9 +23,10 @@ class TAccessibleTable {
   virtual int iFixedRows() const = 0;
   virtual QString qsCellText(int iColumn, int iRow) const = 0;
   virtual bool bCellSelected(int iColumn, int iRow) const = 0;
+  // -1 for none.
   virtual int iSelectedRow() const = 0;
-  // The current cell is in this column of the selected row: it has the
-  // focus while the grid has it.
+  // The current cell, which has the focus while the grid has it.
+  virtual int iCurrentRow() const = 0;
   virtual int iCurrentColumn() const = 0;
   // Moves the selection as the keys would; false when refused.
   virtual bool bSelectRow(int iRow) = 0;

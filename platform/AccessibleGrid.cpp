@@ -87,7 +87,7 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
   // The current cell, while the grid has the focus.
   QAccessibleInterface* focusChild() const override {
     if (pTable() == nullptr || !widget()->hasFocus()) return nullptr;
-    return cellAt(pTable()->iSelectedRow(), pTable()->iCurrentColumn());
+    return cellAt(pTable()->iCurrentRow(), pTable()->iCurrentColumn());
   }
   QAccessibleInterface* caption() const override { return nullptr; }
   QAccessibleInterface* summary() const override { return nullptr; }

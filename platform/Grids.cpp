@@ -56,10 +56,16 @@ class TDrawGrid::TAccessibleCells : public TAccessibleTable {
     return qsFromString(m_Grid.strCellText(iColumn, iRow));
   }
   bool bCellSelected(int iColumn, int iRow) const override {
-    if (iRow != m_Grid.Row() || iColumn < m_Grid.FixedCols()) return false;
+    if (!bRowSelected(iRow) || iColumn < m_Grid.FixedCols()) return false;
     return m_Grid.Options().Contains(goRowSelect) || iColumn == m_Grid.Col();
   }
-  int iSelectedRow() const override { return m_Grid.Row(); }
+  int iSelectedRow() const override {
+    for (int iRow = m_Grid.FixedRows(); iRow < m_Grid.RowCount(); ++iRow) {
+      if (bRowSelected(iRow)) return iRow;
+    }
+    return -1;
+  }
+  int iCurrentRow() const override { return m_Grid.Row(); }
   int iCurrentColumn() const override { return m_Grid.Col(); }
   bool bSelectRow(int iRow) override {
     if (iRow < m_Grid.FixedRows() || iRow >= m_Grid.RowCount()) return false;
@@ -72,6 +78,11 @@ class TDrawGrid::TAccessibleCells : public TAccessibleTable {
   }
 
  private:
+  bool bRowSelected(int iRow) const {
+    if (iRow < m_Grid.FixedRows()) return false;
+    return m_Grid.OnGetRowSelected ? m_Grid.OnGetRowSelected(iRow) : iRow == m_Grid.Row();
+  }
+
   TDrawGrid& m_Grid;
 };
 
@@ -276,6 +287,8 @@ bool TDrawGrid::bMoveTo(int col, int row) {
   vNotifyAccessibleSelection(this);
   return true;
 }
+
+void TDrawGrid::vSelectionChanged() { vNotifyAccessibleSelection(this); }
 
 String TDrawGrid::strCellText(int ACol, int ARow) const { return OnGetCellText ? OnGetCellText(ACol, ARow) : String(); }
 

@@ -99,6 +99,11 @@ class TDrawGrid : public TCustomControl {
   // What assistive technology reads in a cell that OnDrawCell paints; cells
   // read "" while it is unbound. A TStringGrid reads its Cells.
   std::function<String(int ACol, int ARow)> OnGetCellText;
+  // For an owner that keeps a selection of its own and paints it: whether
+  // assistive technology reads the row as selected (at most one is); while
+  // unbound, the current row is. vSelectionChanged tells it of a change.
+  std::function<bool(int ARow)> OnGetRowSelected;
+  void vSelectionChanged();
 
  protected:
   // Draws one cell; the default fires OnDrawCell.

@@ -663,10 +663,19 @@ TEST_F(OperatorWithoutMouseTest, AnActionIsChosenEditedAndDeletedFromTheKeyboard
     pAction->strActionItemId = pList->pGetActionList()->strAddItem(pAction, "");
   }
   pList->Show();
+  // A reader hears as selected the action that is, none at first.
+  QAccessibleTableInterface* pTable = pNodeOf(pList->ActionListGrid)->tableInterface();
+  ASSERT_NE(pTable, nullptr);
+  EXPECT_EQ(pTable->selectedRows(), QList<int>{});
+  EXPECT_FALSE(pTable->cellAt(1, 0)->state().selected);
   ASSERT_TRUE(bTabTo(pList->ActionListGrid));
   vKey(pWidget(pList), Qt::Key_Space);
+  EXPECT_EQ(pTable->selectedRows(), QList<int>{1});
   vKey(pWidget(pList), Qt::Key_Down);
   EXPECT_EQ(pList->pGetActionList()->pGetItem(1)->u8Selected, 1);
+  EXPECT_EQ(pTable->selectedRows(), QList<int>{2});
+  EXPECT_TRUE(pTable->cellAt(2, 3)->state().selected);
+  EXPECT_TRUE(pTable->cellAt(2, 0)->state().focused);
   bool bEdited = false;
   TModalDriver editor([] { return ActionEditorForm->Visible(); }, [&] {
     bEdited = ActionEditorForm->EventTriggerTypeSelect->ItemIndex() == TRIGGER_NO_RESPONSE_OFF - 1;
