@@ -82,24 +82,29 @@ class TFormWindow : public QWidget {
   }
 
  private:
-  // Escape in a dialog does what its Cancel or Close button does (nothing
-  // while that is disabled), or, with neither, what its close box does.
+  // Escape in a dialog does what its Cancel or Close button (a push or a
+  // tool button) does, nothing while that is disabled, or, with neither,
+  // what its close box does.
   void vCancel() {
-    if (TButton* pButton = pFindCancel(pForm)) {
-      if (pButton->Enabled()) pButton->Click();
+    if (TControl* pButton = pFindCancel(pForm)) {
+      if (!pButton->Enabled()) return;
+      if (auto* pPush = dynamic_cast<TButton*>(pButton)) pPush->Click();
+      if (auto* pTool = dynamic_cast<TToolButton*>(pButton)) pTool->Click();
     } else if (pForm->BorderIcons().Contains(biSystemMenu)) {
       pForm->Close();
     }
   }
-  static TButton* pFindCancel(const TWinControl* pParent) {
+  static TControl* pFindCancel(const TWinControl* pParent) {
     for (int i = 0; i < pParent->ControlCount(); ++i) {
       TControl* pControl = pParent->Controls(i);
       const QWidget* pWidget = pControl->pGetHost()->pWidget;
       if (pWidget == nullptr || !pWidget->isVisible()) continue;
-      auto* pButton = dynamic_cast<TButton*>(pControl);
-      if (pButton != nullptr && (pButton->Caption() == "Cancel" || pButton->Caption() == "Close")) return pButton;
+      String strCaption;
+      if (const auto* pPush = dynamic_cast<const TButton*>(pControl)) strCaption = pPush->Caption();
+      if (const auto* pTool = dynamic_cast<const TToolButton*>(pControl)) strCaption = pTool->Caption();
+      if (strCaption == "Cancel" || strCaption == "Close") return pControl;
       auto* pInner = dynamic_cast<const TWinControl*>(pControl);
-      if (TButton* pFound = pInner != nullptr ? pFindCancel(pInner) : nullptr) return pFound;
+      if (TControl* pFound = pInner != nullptr ? pFindCancel(pInner) : nullptr) return pFound;
     }
     return nullptr;
   }

@@ -70,7 +70,10 @@ class TSizeConstraints {
 // the focus); closed while active, it gives the focus back to the control
 // that had it when the window was shown. A control disabled while it has
 // the focus keeps its place: the focus waits on its form, where keys do
-// nothing but Tab, until the control is enabled again.
+// nothing but Tab, until the control is enabled again. Escape that no
+// control takes in a dialog (bsDialog, or a form shown modally) presses its
+// shown Cancel or Close button, push or tool button (nothing while that is
+// disabled), and without one closes it as its close box does.
 //
 // Closing (Close, or the window's close button) asks OnClose for the action,
 // caHide by default, for an MDI child caMinimize when it has biMinimize and

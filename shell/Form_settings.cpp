@@ -148,8 +148,6 @@ TSettingsForm::TSettingsForm(TComponent* owner) : TForm(owner) {
   PageControl->SetActivePage(AutoBootPage);
 
   OnShow = [this](TObject* sender) { FormShow(sender); };
-  SetKeyPreview(true);
-  OnKeyDown = [this](TObject* sender, std::uint16_t& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
   vUpdateControls();
   vRememberSavedTexts();
 }
@@ -479,12 +477,6 @@ String TSettingsForm::strSavedText(TEdit* pEdit) {
 
 void TSettingsForm::vRememberSavedTexts() {
   for (const TCheckedField& field : GetCheckedFields()) m_SavedTexts[field.pEdit] = field.pEdit->Text();
-}
-
-void TSettingsForm::FormKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
-  if (Key != VK_ESCAPE) return;
-  Key = 0;
-  Close();
 }
 
 void TSettingsForm::SaveSettingsButtonClick(TObject*) {

@@ -56,7 +56,6 @@ class TSettingsForm : public TForm {
 
   void FormShow(TObject* Sender);
   // Escape closes the window, as "Close" does.
-  void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
   void SaveSettingsButtonClick(TObject* Sender);
   void CloseSettingsButtonClick(TObject* Sender);
   void BrowseWPFileButtonClick(TObject* Sender);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bars.h"
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -135,14 +136,16 @@ TEST(Keyboard, EscapeLeavesADialogAsItsCancelOrCloseDoes) {
     TFormBorderStyle style;
     bool bModal;
     const char* pszButton;  // the button beside OK
+    bool bTool;             // on a tool bar
     bool bCloses;
     int iClicks;  // of that button
-  } cases[] = {{"dialog, Cancel", bsDialog, false, "Cancel", true, 1},
-               {"dialog, Close", bsDialog, false, "Close", true, 1},
-               {"dialog, close box", bsDialog, false, "Apply", true, 0},
-               {"modal window, Cancel", bsSingle, true, "Cancel", true, 1},
-               {"modal window, close box", bsSizeable, true, "Apply", true, 0},
-               {"window", bsSizeable, false, "Cancel", false, 0}};
+  } cases[] = {{"dialog, Cancel", bsDialog, false, "Cancel", false, true, 1},
+               {"dialog, Close", bsDialog, false, "Close", false, true, 1},
+               {"dialog, Close on its tool bar", bsDialog, false, "Close", true, true, 1},
+               {"dialog, close box", bsDialog, false, "Apply", false, true, 0},
+               {"modal window, Cancel", bsSingle, true, "Cancel", false, true, 1},
+               {"modal window, close box", bsSizeable, true, "Apply", false, true, 0},
+               {"window", bsSizeable, false, "Cancel", false, false, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pszCase);
     TForm form(nullptr);
@@ -151,11 +154,26 @@ TEST(Keyboard, EscapeLeavesADialogAsItsCancelOrCloseDoes) {
     int iOks = 0;
     int iClicks = 0;
     pNewButton(&form, "OK", 8, iOks)->ModalResult = mrOk;
-    TButton* pButton = pNewButton(&form, c.pszButton, 40, iClicks);
-    pButton->OnClick = [&iClicks, &form](TObject*) {
+    const TNotifyEvent onClick = [&iClicks, &form](TObject*) {
       ++iClicks;
       form.Close();
     };
+    TControl* pButton = nullptr;
+    if (c.bTool) {
+      auto* pBar = new TToolBar(&form);
+      pBar->SetParent(&form);
+      pBar->SetAlign(alBottom);
+      pBar->SetShowCaptions(true);
+      auto* pTool = new TToolButton(&form);
+      pTool->SetParent(pBar);
+      pTool->SetCaption(c.pszButton);
+      pTool->OnClick = onClick;
+      pButton = pTool;
+    } else {
+      auto* pPush = pNewButton(&form, c.pszButton, 40, iClicks);
+      pPush->OnClick = onClick;
+      pButton = pPush;
+    }
     auto* pEdit = new TEdit(&form);
     auto* pMemo = new TMemo(&form);
     auto* pCombo = new TComboBox(&form);
