@@ -82,6 +82,14 @@ class DeskWalkTest(unittest.TestCase):
                            "the focus to move on from %r" % node)
         self.fail("Tab did not reach %s %r" % (role, name))
 
+    def choice(self, combo):
+        """What a reader hears as a combo box's choice: the selected item of
+        its list."""
+        items = combo.accessible.getChildAtIndex(0)
+        chosen = [Node(item).name for item in items if "selected" in Node(item).states]
+        self.assertEqual(len(chosen), 1, "the choices of %r: %s" % (combo, [Node(item) for item in items]))
+        return chosen[0]
+
     def menu_items(self, menu):
         return [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
 
@@ -244,6 +252,9 @@ class DeskWalkTest(unittest.TestCase):
         self.desk.wait_window("CommPort Setup Dialog")
         port = self.focus_on("combo box", "Port")
         self.assertEqual(port.labels, ["Port"])
+        self.assertEqual(self.choice(port), "COM01")
+        self.desk.press("Tab")
+        self.assertEqual(self.choice(self.focus_on("combo box", "Baud Rate")), "9600")
         self.tab_to("push button", "Cancel")
         self.desk.press("space")
         self.back_in_slave_window()

@@ -429,6 +429,32 @@ TEST(AccessibilityTest, PopupMenusOpenFromTheKeyboard) {
   EXPECT_EQ(iPopups, 2);
 }
 
+// The bus carries no value text: a combo box's choice is the selected item
+// of its list, whoever changed it.
+TEST(AccessibilityTest, AComboBoxChoiceIsTheSelectedItemOfItsList) {
+  TForm form(nullptr);
+  TComboBox combo(nullptr);
+  combo.SetParent(&form);
+  combo.SetStyle(csDropDownList);
+  for (const char* pszItem : {"Time", "Input", "Alarm"}) combo.Items()->Add(pszItem);
+  combo.SetItemIndex(0);
+  form.Show();
+  // Reached as a client reaches it, through the combo box.
+  const auto selected = [&combo] {
+    QAccessibleInterface* pList = pInterface(combo)->child(0);
+    std::vector<std::string> names;
+    for (int i = 0; i < pList->childCount(); ++i) {
+      if (pList->child(i)->state().selected) names.push_back(pList->child(i)->text(QAccessible::Name).toStdString());
+    }
+    return names;
+  };
+  EXPECT_EQ(selected(), std::vector<std::string>{"Time"});
+  combo.SetItemIndex(2);
+  EXPECT_EQ(selected(), std::vector<std::string>{"Alarm"});
+  combo.Items()->Clear();
+  EXPECT_EQ(selected(), std::vector<std::string>{});
+}
+
 // While it is open, a popup menu is one of the application's children, as
 // its parent is the application: a client listing the program finds it.
 TEST(AccessibilityTest, AnOpenPopupMenuIsListedByTheApplication) {
