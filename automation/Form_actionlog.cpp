@@ -8,6 +8,7 @@
 #include "foundation/Safefile.h"
 #include "foundation/Txmlnode.h"
 #include "foundation/Windowplace.h"
+#include "platform/Accessibility.h"
 #include "slaves/TSlave.h"
 
 TActionLogForm* ActionLogForm = nullptr;
@@ -86,6 +87,9 @@ TActionLogForm::TActionLogForm(TComponent* owner) : TForm(owner) {
   LogListGrid->SetFixedRows(1);
   LogListGrid->SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowSelect});
   for (int i = 0; i < kColumnCount; ++i) LogListGrid->SetCells(i, 0, kHeaders[i]);
+  // No label stands by the filter: it is heard by the heading of the column
+  // it narrows.
+  vSetAccessibleName(SlaveListCombo, LogListGrid->Cells(1, 0));
 
   SaveLogDialog = new TSaveDialog(this);
   SaveLogDialog->DefaultExt = ".log";

@@ -104,8 +104,12 @@ bool TInputFilter::bKeyPress(QObject* pWatched, QKeyEvent* pEvent) {
     if (!alive) return true;
     if (key == 0) return true;
   }
+  // Tab and Shift+Tab move the focus: no field types them, so a handler
+  // that drops what it does not take (digits only) must not keep them.
+  const bool bMovesFocus = (pEvent->key() == Qt::Key_Tab || pEvent->key() == Qt::Key_Backtab) &&
+                           !pEvent->modifiers().testFlag(Qt::ControlModifier);
   const QByteArray text = pEvent->text().toLatin1();
-  if (text.size() != 1 || m_Events.pOnKeyPress == nullptr) return false;
+  if (bMovesFocus || text.size() != 1 || m_Events.pOnKeyPress == nullptr) return false;
   char c = text[0];
   vFireEvent(*m_Events.pOnKeyPress, m_pSender, c);
   if (!alive || c == 0) return true;

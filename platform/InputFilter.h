@@ -31,7 +31,8 @@ struct TInputEvents {
 // the mouse (the same one, or a scroll area's viewport). In the class
 // library's order: OnKeyDown (a key the handler sets to 0 goes no further),
 // then, for a key that types a character, OnKeyPress (a character set to 0
-// is dropped, a changed one reaches the widget changed). OnEnter and OnExit
+// is dropped, a changed one reaches the widget changed); Tab and Shift+Tab,
+// which move the focus, type none. OnEnter and OnExit
 // follow the focus within a window, not the window's activation.
 class TInputFilter : public QObject {
  public:

@@ -3,6 +3,7 @@
 #include "comm/Commport.h"
 #include "comm/Tcomportconnection.h"
 #include "foundation/NorvaBase.h"
+#include "platform/Accessibility.h"
 #include "shell/Channelplan.h"
 #include "shell/Form_visualdelay.h"
 
@@ -36,6 +37,8 @@ TChannelSelector::TChannelSelector(TComponent* AOwner) : TForm(AOwner) {
   SubBandSelect->SetStyle(csDropDownList);
   SubBandSelect->SetWidth(260);
   SubBandSelect->SetText("Select Sub Band");
+  // No label stands by the list; its entries tell a sub band each.
+  vSetAccessibleName(SubBandSelect, "Sub Band");
   SubBandSelect->OnChange = [this](TObject* sender) { SubBandSelectChange(sender); };
   ChangeMasterChannelButton = pNewButton(FactoryToolBar, "Change Master Channel",
                                          [this](TObject* sender) { ChangeMasterChannelButtonClick(sender); });

@@ -62,6 +62,8 @@ TMapViewForm::TMapViewForm(TComponent* owner) : TForm(owner) {
   PortSelect->SetParent(ToolBar);
   PortSelect->SetWidth(300);
   PortSelect->OnDropDown = [this](TObject* sender) { PortSelectDropDown(sender); };
+  // No label stands by the selector; its prompt tells that it picks a port.
+  vSetAccessibleName(PortSelect, "Port");
   AddPortButton = pNewButton(this, ToolBar, "Add Port To Map", 110);
   AddPortButton->OnClick = [this](TObject* sender) { AddPortButtonClick(sender); };
   DeletePortButton = pNewButton(this, ToolBar, "Delete Port From Map", 130);

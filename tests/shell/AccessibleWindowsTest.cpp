@@ -15,9 +15,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "automation/Form_actionlog.h"
 #include "platform/MenuScopes.h"
 #include "platform/QtHost.h"
 #include "platform/InputSimulation.h"
+#include "shell/Form_channelselector.h"
+#include "shell/Form_mapview.h"
 #include "shell/Form_timeset.h"
 #include "shell/Main.h"
 #include "slaves/Form_safemodesettings.h"
@@ -224,6 +227,8 @@ QAccessibleInterface* pInterfaceOf(TControl* pControl) {
 TEST_F(AccessibleWindowsTest, ControlsGoByWhatTheyShow) {
   ChannelSelector->Show();
   VisualDelay->Show();
+  ActionLogForm->Show();
+  MapViewForm->Show();
   const struct {
     const char* pszWhat;
     QAccessibleInterface* pNode;
@@ -240,6 +245,12 @@ TEST_F(AccessibleWindowsTest, ControlsGoByWhatTheyShow) {
            ->tableInterface()
            ->cellAt(0, 0),
        "Not scanned"},
+      // Combo boxes no label names go by what they choose, not by their
+      // window's caption.
+      {"action log filter", pInterfaceOf(ActionLogForm->SlaveListCombo), "Slave"},
+      {"sub band list", pInterfaceOf(ChannelSelector->SubBandSelect), "Sub Band"},
+      {"map port selector", pInterfaceOf(MapViewForm->PortSelect), "Port"},
+      {"map port selector's text", pInterfaceOf(MapViewForm->PortSelect)->focusChild(), "Port"},
   };
   for (const auto& c : kNames) {
     SCOPED_TRACE(c.pszWhat);
@@ -248,6 +259,8 @@ TEST_F(AccessibleWindowsTest, ControlsGoByWhatTheyShow) {
   }
   VisualDelay->Hide();
   ChannelSelector->Close();
+  ActionLogForm->Hide();
+  MapViewForm->Hide();
 }
 
 // A port's controls are heard by the port, whatever marks they show (an

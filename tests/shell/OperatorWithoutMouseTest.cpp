@@ -44,6 +44,7 @@
 #include "slaves/Form_unitconversion.h"
 #include "slaves/Frame_analoginputport.h"
 #include "slaves/Frame_analogoutputport.h"
+#include "slaves/Frame_counteroutputport.h"
 #include "slaves/Frame_digitaloutputport.h"
 #include "slaves/TSlave.h"
 #include "slaves/Tslaveframe.h"
@@ -258,6 +259,24 @@ TEST_F(OperatorWithoutMouseTest, TabWalksTheBaseModuleFirst) {
   ASSERT_GT(heard.size(), kBase.size());
   EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(kBase.size())), kBase);
   EXPECT_EQ(heard.back(), "Analog Output 2 [%] (Extension 1)");
+}
+
+// Tab leaves a field that types only some characters (a counter output's
+// count takes digits) and walks on round the window back to it, Shift+Tab
+// back to where it came from.
+TEST_F(OperatorWithoutMouseTest, TabLeavesAFieldThatTakesOnlyDigits) {
+  TMDIChild* pSlave = pNewSlave(4, "FFF");
+  QWidget* pCount = pWidget(pSlave->Ext0->CounterOutputPortFrames[0]->ValueEdit);
+  ASSERT_TRUE(bTabTo(pCount));
+  vKey(pCount, Qt::Key_Tab);
+  QWidget* pNext = pFocusIn(pCount);
+  EXPECT_NE(pNext, pCount);
+  EXPECT_TRUE(bTabTo(pCount));
+  vKey(pCount, Qt::Key_Tab);
+  EXPECT_EQ(pFocusIn(pCount), pNext);
+  vKey(pCount, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(pFocusIn(pCount), pCount);
+  EXPECT_EQ(pSlave->Ext0->CounterOutputPortFrames[0]->ValueEdit->Text(), "0");
 }
 
 // Tab passes every multi-line field: the action editor's texts, which the
