@@ -5,7 +5,9 @@ open) is driven by key events only, as a blind operator drives it, and
 judged by what a screen reader gets over AT-SPI: each window, the focused
 control with its role, name, states, text and value, and the menus while
 they are open. Each test starts and ends at the main window with nothing
-else open; one that leaves the desk otherwise has the desk started anew.
+else open; one that leaves the desk otherwise has the program started anew.
+At the end the operator leaves by File > Exit, and the program ends by
+itself, cleanly.
 """
 import os
 import sys
@@ -27,7 +29,21 @@ class DeskWalkTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        if cls.desk is not None:
+        # The operator leaves by File > Exit: the program ends by itself,
+        # cleanly, with nothing from the sanitizers.
+        try:
+            cls._wait_at_rest()
+            cls.desk.press("Alt+F")
+            cls.desk.wait_focus("the File menu", lambda n: n.name == "New Slave")
+            cls.desk.press("Up")
+            cls.desk.wait_focus("Exit chosen", lambda n: n.name == "Exit")
+            cls.desk.press("Return")
+            cls.desk.wait_focus("the question's Yes", lambda n: n.role == "push button" and n.name == "Yes")
+            cls.desk.press("space")
+            code = cls.desk.wait_exit()
+            if code != 0:
+                raise AssertionError("the program ended with %s:\n%s" % (code, cls.desk.output_text()[-6000:]))
+        finally:
             cls.desk.close()
 
     @classmethod
@@ -84,11 +100,11 @@ class DeskWalkTest(unittest.TestCase):
 
     def choice(self, combo):
         """What a reader hears as a combo box's choice: the selected item of
-        its list."""
+        its list; None while nothing is chosen."""
         items = combo.accessible.getChildAtIndex(0)
         chosen = [Node(item).name for item in items if "selected" in Node(item).states]
-        self.assertEqual(len(chosen), 1, "the choices of %r: %s" % (combo, [Node(item) for item in items]))
-        return chosen[0]
+        self.assertLessEqual(len(chosen), 1, "the choices of %r: %s" % (combo, [Node(item) for item in items]))
+        return chosen[0] if chosen else None
 
     def menu_items(self, menu):
         return [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
@@ -183,6 +199,39 @@ class DeskWalkTest(unittest.TestCase):
         self.choose(["Down"] * 4, "Show Action List")
         self.desk.wait_window("Action List")
         self.assertEqual(self.tab_to("table cell").name, "No actions created...")
+        self.desk.close_window()
+        self._wait_at_rest()
+
+    def test_choose_slave_type_offers_radio_buttons(self):
+        self.desk.press("Ctrl+N")
+        self.desk.wait_window("Choose Slave Type")
+        first = self.focus("a slave type focused and chosen",
+                           lambda n: n.role == "radio button" and "checked" in n.states)
+        self.desk.press("Down")
+        self.focus("the next slave type focused and chosen",
+                   lambda n: n.role == "radio button" and "checked" in n.states and n.name != first.name)
+        self.assertNotIn("checked", Node(first.accessible).states)
+        self.desk.press("Escape")
+        self._wait_at_rest()
+
+    def test_the_action_editor_tells_its_trigger_type(self):
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.choose(["Down"] * 4, "Show Action List")
+        self.desk.wait_window("Action List")
+        self.tab_to("push button", "Create")
+        self.desk.press("space")
+        self.desk.wait_window("Action Editor")
+        # Nothing is chosen at first; the arrows choose, and the label stays.
+        self.assertIsNone(self.choice(self.tab_to("combo box", "Event trigger type")))
+        self.desk.press("Down")
+        self.desk.wait(lambda: self.choice(Node(self.desk.focused())) == "Time", "the trigger type Time heard")
+        self.desk.press("Down")
+        trigger = self.desk.wait_focus("the next trigger type heard",
+                                       lambda n: self.choice(n) == "No response from slave alarm ON")
+        self.assertEqual((trigger.role, trigger.name), ("combo box", "Event trigger type"))
+        self.desk.press("Escape")
+        self.desk.wait_window("Action List")
         self.desk.close_window()
         self._wait_at_rest()
 
