@@ -3,6 +3,7 @@
 // handshake frame by frame (granted and denied), pings, server info, slave
 // and server lists, the mesh of three PCs, and peers that skip the handshake.
 #include <gtest/gtest.h>
+#include <sanitizer/allocator_interface.h>
 
 #include <sys/time.h>
 
@@ -1239,6 +1240,39 @@ TEST(StormTest, AKnownPeerAndANewOneGetInThroughAReconnectStorm) {
 }
 
 // ------------------------------------------------------------ three PCs
+
+// A peer that connects, authenticates and leaves, again and again, leaves
+// nothing behind in the program's heap (the bytes live in it, not what the
+// allocator keeps of freed memory for the threads that have ended).
+TEST(SessionCyclesTest, ConnectAuthenticateLeaveCyclesHoldNoMemory) {
+  TPc a("127.0.0.1", "AAAA", 0);
+  a.stack.pGetTimer()->SetEnabled(false);
+  a.net().vOpen("0");
+  auto cycle = [&] {
+    TPc b("127.0.0.1", "BBBB", a.net().iGetListenerPort());
+    b.net().vConnectTo("127.0.0.1");
+    ASSERT_TRUE(bPumpUntil([&] { return a.bGot("ServerGetSlaveList") && b.bGot("ServerGetSlaveList"); }));
+    b.net().vCloseAllConnections();
+    ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 0; }));
+    a.messages.clear();
+    a.bodies.clear();
+  };
+  auto settle = [&] {
+    // Past every packet's linger, and the connections' threads ended.
+    for (int i = 0; i < 10; ++i) a.stack.vOnTimer();
+    vPumpFor(std::chrono::milliseconds(100));
+  };
+  // Until the log is full (a few lines a cycle), its lines are held rightly.
+  while (a.log.u32GetCount() + 20 < 1000) ASSERT_NO_FATAL_FAILURE(cycle());
+  settle();
+  const std::size_t szBefore = __sanitizer_get_current_allocated_bytes();
+  constexpr int CYCLES = 100;
+  for (int i = 0; i < CYCLES; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+  settle();
+  const std::size_t szAfter = __sanitizer_get_current_allocated_bytes();
+  EXPECT_LT(static_cast<double>(szAfter) - static_cast<double>(szBefore), CYCLES * 1024.0);
+  EXPECT_EQ(a.stack.u32GetPacketCount(), 0u);
+}
 
 TEST(MeshTest, ThreePcsEndUpConnectedEachToEach) {
   std::unique_ptr<TPc> pA, pB, pC;
