@@ -38,6 +38,9 @@ TCommStack::TCommStack() {
   m_pNetPort->OnPacketReceived = [this](const TCommStackPacketRef& pPacket, TNetPortConnection* pC) {
     vOnNetPacketReceived(pPacket, pC);
   };
+  m_pNetPort->OnPacketWritten = [this](const TCommStackPacketRef& pPacket, TNetPortConnection*) {
+    if (const TCommStackEntry* pEntry = pFindEntry(pPacket.get())) vDropContentIfDone(*pEntry);
+  };
   m_pComPort = std::make_unique<TComPort>();
   for (int i = 1; i <= 8; ++i) m_pComPort->vAddConnection("ComPort" + IntToStr(i));
   m_pTimer = std::make_unique<TTimer>(nullptr);
@@ -128,11 +131,15 @@ void TCommStack::vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken) {
   for (const auto& [u32Connection, packets] : queuedOn) m_pNetPort->vRemovePackets(u32Connection, packets);
 }
 
-void TCommStack::vDropContentIfHandled(const TCommStackEntry& entry) {
+void TCommStack::vDropContentIfDone(const TCommStackEntry& entry) {
   TCommStackPacket& packet = *entry.pPacket;
   // A link reads the data until it has written the packet (each of the
-  // links it was queued on, in its own time); a COM-port slot may write it again.
-  if (!packet.bGetHandled() || entry.bRoutedToComPort || packet.u32GetLinksHolding() > 0) return;
+  // links it was queued on, in its own time); a COM-port slot may write it
+  // again. Once every link has written a packet made here, nothing reads
+  // its data: the answer carries its own.
+  if (entry.bRoutedToComPort || packet.u32GetLinksHolding() > 0) return;
+  const bool bWrittenByAll = entry.u32ReceivedOn == 0 && !entry.sentOn.empty() && packet.bGetSent();
+  if (!packet.bGetHandled() && !bWrittenByAll) return;
   vLetGoOfMemory(packet.szDropContent());
 }
 
@@ -321,7 +328,7 @@ void TCommStack::vOnTimer() {
       if ((pEntry = pFindEntry(pPacket)) == nullptr) continue;
     }
     if (pPacket->bGetHandled()) {
-      vDropContentIfHandled(*pEntry);
+      vDropContentIfDone(*pEntry);
       if (pPacket->u32Linger > 0) {
         --pPacket->u32Linger;
       } else {
@@ -495,7 +502,7 @@ void TCommStack::vOnNetPacketReceived(const TCommStackPacketRef& pShared,
       if (OnMessageReceived) OnMessageReceived(pPacket);
       break;
   }
-  if (const TCommStackEntry* pEntry = pFindEntry(pPacket)) vDropContentIfHandled(*pEntry);
+  if (const TCommStackEntry* pEntry = pFindEntry(pPacket)) vDropContentIfDone(*pEntry);
 }
 
 void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connection,
@@ -509,7 +516,7 @@ void TCommStack::vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connec
       pTarget->vSetHandled(true);
       pTarget->vDoStateChanged();
     }
-    if (const TCommStackEntry* pTargetEntry = pFindEntry(pTarget.get())) vDropContentIfHandled(*pTargetEntry);
+    if (const TCommStackEntry* pTargetEntry = pFindEntry(pTarget.get())) vDropContentIfDone(*pTargetEntry);
   }
   pAck->vSetHandled(true);
 }

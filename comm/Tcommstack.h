@@ -33,7 +33,8 @@ class TXMLFile;
 // the wire. When every key is taken the oldest handled packets leave before
 // their linger ends, and if that frees too few, the oldest waiting ones end
 // as timed out. A handled packet keeps only its row for the comm stack view:
-// its data and body go at once (unless a link may still write it), and
+// its data and body go at once (unless a link may still write it), those
+// of a large one made here as soon as every link has written it, and
 // large ones freed give their memory back to the system on the next tick.
 // Session: messages of a connection other than those of the handshake are
 // handled only after the handshake succeeded on it; until then they are
@@ -129,8 +130,9 @@ class TCommStack {
   // stays alive until the next tick, so that a packet dropped inside one of
   // its own calls outlives the call.
   void vLetGo(std::vector<std::unique_ptr<TCommStackEntry>> taken);
-  // Drops a handled packet's data and body when no link may still write it.
-  void vDropContentIfHandled(const TCommStackEntry& entry);
+  // Drops a packet's data and body when no link may still write it and it
+  // is handled, or made here and written by every link it was queued on.
+  void vDropContentIfDone(const TCommStackEntry& entry);
 
   bool bMayHandle(std::uint16_t u16Type, const TNetPortConnection& connection) const;
   void vOnAck(TCommStackPacket* pAck, const TNetPortConnection& connection, std::uint8_t u8Status);

@@ -151,6 +151,9 @@ std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
                                          TNetPortConnection* pC) {
     if (u8EventsEnabled == 1 && OnPacketReceived) OnPacketReceived(pPacket, pC);
   };
+  pConnection->OnPacketWritten = [this](const TCommStackPacketRef& pPacket, TNetPortConnection* pC) {
+    if (u8EventsEnabled == 1 && OnPacketWritten) OnPacketWritten(pPacket, pC);
+  };
   return pConnection;
 }
 
@@ -414,6 +417,7 @@ void TNetPort::vDeleteConnection(TNetPortConnection* pConnection) {
   pConnection->OnClosed = nullptr;
   pConnection->OnSocketError = nullptr;
   pConnection->OnPacketReceived = nullptr;
+  pConnection->OnPacketWritten = nullptr;
   pConnection->OnHandshakeBreach = nullptr;
   m_Connections.bDelete(u32Index);
   const auto held = std::find_if(m_Held.begin(), m_Held.end(),

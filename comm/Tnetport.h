@@ -145,6 +145,7 @@ class TNetPort {
   // peer's server information (TNetPortConnection::vLoadServerInfo).
   TNetConnectionEvent OnServerInfoLoaded;
   TNetPacketEvent OnPacketReceived;
+  TNetPacketEvent OnPacketWritten;  // TNetPortConnection::OnPacketWritten
   std::function<void()> OnConnectionListChanged;
   std::function<void()> OnListenerClosed;
   std::uint8_t u8EventsEnabled = 1;

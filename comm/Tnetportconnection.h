@@ -201,6 +201,12 @@ class TNetPortConnection : public TThread,
   TNetConnectionEvent OnSocketError;
   TNetConnectionEvent OnServerInfoLoaded;
   TNetPacketEvent OnPacketReceived;
+  // A packet whose data is of WRITTEN_NOTICE_BYTES or more has been written:
+  // its data may go once every link has written it, long before its
+  // acknowledge (a peer that never reads has the socket's buffers fill with
+  // such packets, each holding many times its compressed size).
+  TNetPacketEvent OnPacketWritten;
+  static constexpr std::size_t WRITTEN_NOTICE_BYTES = 64 * 1024;
   // A stranger sent a frame longer than any handshake needs, or kept
   // sending frames that are no part of it (the text says which); the
   // connection closes right after.
@@ -241,7 +247,8 @@ class TNetPortConnection : public TThread,
   void vSendReady(TCustomWinSocket& socket);
   // Writes (part of) one frame; true when a frame was finished or refused.
   bool bSendStep(TCustomWinSocket& socket);
-  void vPacketWritten(const TCommStackPacketRef& pPacket);
+  // bLarge: its data is of WRITTEN_NOTICE_BYTES or more (OnPacketWritten).
+  void vPacketWritten(const TCommStackPacketRef& pPacket, bool bLarge);
   // Past the budget (under m_Mutex).
   bool bOverBudgetLocked() const;
   bool bOverBudget() const;
@@ -317,6 +324,7 @@ class TNetPortConnection : public TThread,
   TCommStackPacketRef m_pSending;  // the packet whose frame is being written
   String m_strOutgoing;            // its frame
   std::size_t m_szOutgoingSent = 0;
+  bool m_bSendingLarge = false;
   String m_strUnread;  // bytes of a read not yet cut, held back with the peer
   const bool m_bCompressionOn = true;  // both ends always compress
 };

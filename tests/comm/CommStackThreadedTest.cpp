@@ -975,6 +975,19 @@ TEST_F(SessionTest, AHandledPacketKeepsOnlyItsRow) {
   EXPECT_EQ(pUpdate->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
   EXPECT_TRUE(pUpdate->strData.empty());
   EXPECT_EQ(a.stack.pGetPacketList()->pFindEntry(pUpdate)->pPacket.get(), pUpdate);
+
+  // A large one lets go of its data as soon as it is written, acknowledged
+  // or not: a peer that reads slowly would have many held in the sockets.
+  TCommStackPacket* pList = a.stack.pNewPacket();
+  pList->strTypeName = "ServerSlaveList";
+  pList->strAddress = "127.0.0.1";
+  pList->strData = NorvaBase::strRandomHex(TNetPortConnection::WRITTEN_NOTICE_BYTES);
+  const String strList = pList->strData;
+  pList->vSend();
+  ASSERT_EQ(peer.strReadType(), "ServerSlaveList");
+  EXPECT_EQ(peer.LastMessage().strData, strList);
+  ASSERT_TRUE(bPumpUntil([&] { return pList->strData.empty(); }));
+  EXPECT_FALSE(pList->bGetHandled());
 }
 
 // A peer's server list is dialled entry by entry: numeric addresses only,
