@@ -234,12 +234,13 @@ class TPageControl::TPageArea : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     if (m_pOwner != nullptr) m_pOwner->vLayout();
   }
-  // Ctrl+Tab and Ctrl+Shift+Tab from the tabs or a control on a page turn
-  // to the next or the previous page whose tab shows, round the row, as
-  // the operator's choice of its tab; the tabs then have the focus.
+  // Ctrl+Tab and Ctrl+Shift+Tab from the tabs, a control on a page or the
+  // form around (platform/Forms.cpp) turn to the next or the previous page
+  // whose tab shows, round the row, as the operator's choice of its tab;
+  // the tabs then have the focus.
   void keyPressEvent(QKeyEvent* pEvent) override {
     const bool bTab = pEvent->key() == Qt::Key_Tab || pEvent->key() == Qt::Key_Backtab;
-    if (m_pOwner == nullptr || !bTab || (pEvent->modifiers() & ~Qt::ShiftModifier) != Qt::ControlModifier) {
+    if (!bTab || (pEvent->modifiers() & ~Qt::ShiftModifier) != Qt::ControlModifier) {
       QWidget::keyPressEvent(pEvent);
       return;
     }

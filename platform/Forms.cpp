@@ -23,6 +23,7 @@
 
 #include "platform/AccessibilityInternal.h"
 #include "platform/Bars.h"
+#include "platform/ComCtrls.h"
 #include "platform/Dialogs.h"
 #include "platform/EventDispatch.h"
 #include "platform/GraphicsInternal.h"
@@ -71,12 +72,22 @@ class TFormWindow : public QWidget {
     }
     return QWidget::event(event);
   }
-  // An Escape that no control took.
+  // An Escape or a Ctrl+Tab that no control took.
   void keyPressEvent(QKeyEvent* event) override {
     const bool bDialog = pForm != nullptr && (pForm->BorderStyle() == bsDialog || windowModality() != Qt::NonModal);
     if (bDialog && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
       vDispatchEvent([this] { vCancel(); });
       return;
+    }
+    // Ctrl+Tab from outside the form's pages (from its buttons) turns them
+    // as from inside; the page control takes every Ctrl+Tab it is given.
+    const bool bTab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (pForm != nullptr && bTab && (event->modifiers() & Qt::ControlModifier) != 0) {
+      TControl* pPages = pFindShown(pForm, [](TControl* pControl) { return dynamic_cast<TPageControl*>(pControl); });
+      if (pPages != nullptr) {
+        QCoreApplication::sendEvent(pPages->pGetHost()->pWidget, event);
+        return;
+      }
     }
     QWidget::keyPressEvent(event);
   }
@@ -86,7 +97,13 @@ class TFormWindow : public QWidget {
   // tool button) does, nothing while that is disabled, or, with neither,
   // what its close box does.
   void vCancel() {
-    if (TControl* pButton = pFindCancel(pForm)) {
+    const auto bCancel = [](TControl* pControl) {
+      String strCaption;
+      if (const auto* pPush = dynamic_cast<const TButton*>(pControl)) strCaption = pPush->Caption();
+      if (const auto* pTool = dynamic_cast<const TToolButton*>(pControl)) strCaption = pTool->Caption();
+      return strCaption == "Cancel" || strCaption == "Close";
+    };
+    if (TControl* pButton = pFindShown(pForm, bCancel)) {
       if (!pButton->Enabled()) return;
       if (auto* pPush = dynamic_cast<TButton*>(pButton)) pPush->Click();
       if (auto* pTool = dynamic_cast<TToolButton*>(pButton)) pTool->Click();
@@ -94,17 +111,15 @@ class TFormWindow : public QWidget {
       pForm->Close();
     }
   }
-  static TControl* pFindCancel(const TWinControl* pParent) {
+  // The first shown control on pParent, at any depth, that bWanted takes.
+  static TControl* pFindShown(const TWinControl* pParent, const std::function<bool(TControl*)>& bWanted) {
     for (int i = 0; i < pParent->ControlCount(); ++i) {
       TControl* pControl = pParent->Controls(i);
       const QWidget* pWidget = pControl->pGetHost()->pWidget;
       if (pWidget == nullptr || !pWidget->isVisible()) continue;
-      String strCaption;
-      if (const auto* pPush = dynamic_cast<const TButton*>(pControl)) strCaption = pPush->Caption();
-      if (const auto* pTool = dynamic_cast<const TToolButton*>(pControl)) strCaption = pTool->Caption();
-      if (strCaption == "Cancel" || strCaption == "Close") return pControl;
+      if (bWanted(pControl)) return pControl;
       auto* pInner = dynamic_cast<const TWinControl*>(pControl);
-      if (TControl* pFound = pInner != nullptr ? pFindCancel(pInner) : nullptr) return pFound;
+      if (TControl* pFound = pInner != nullptr ? pFindShown(pInner, bWanted) : nullptr) return pFound;
     }
     return nullptr;
   }

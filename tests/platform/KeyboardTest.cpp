@@ -253,8 +253,9 @@ TEST(Keyboard, TabLeavesAMemo) {
 }
 
 // Ctrl+Tab turns to the next page and Ctrl+Shift+Tab to the one before,
-// round the pages whose tabs show, from the tab row or a control on a page,
-// as the operator's choice; the tab row then has the focus.
+// round the pages whose tabs show, from the tab row, a control on a page or
+// one beside the pages, as the operator's choice; the tab row then has the
+// focus.
 TEST(Keyboard, CtrlTabTurnsThePages) {
   TForm form(nullptr);
   form.SetBounds(100, 100, 400, 300);
@@ -291,7 +292,11 @@ TEST(Keyboard, CtrlTabTurnsThePages) {
   vFocus(checks[3]);
   turn(true);
   EXPECT_EQ(pPages->ActivePageIndex(), 2);
-  EXPECT_EQ(iChanges, 5);
+  int iClicks = 0;
+  vFocus(pNewButton(&form, "Close", 240, iClicks));
+  turn(false);
+  EXPECT_EQ(pPages->ActivePageIndex(), 3);
+  EXPECT_EQ(iChanges, 6);
 }
 
 // F10 opens the window's menu bar at its first menu, from any control of

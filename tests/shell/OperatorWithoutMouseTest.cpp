@@ -318,13 +318,13 @@ TEST_F(OperatorWithoutMouseTest, TabPassesTextsAndLogs) {
   }
 }
 
-// Ctrl+Tab and Ctrl+Shift+Tab turn the settings window's pages; F10 opens
-// the main window's menu bar at its first menu.
+// Ctrl+Tab and Ctrl+Shift+Tab turn the settings window's pages, also from
+// its buttons below them; F10 opens the main window's menu bar at its first
+// menu.
 TEST_F(OperatorWithoutMouseTest, CtrlTabTurnsTheSettingsPagesAndF10OpensTheMenus) {
   SettingsForm->Show();
   TPageControl* pPages = SettingsForm->PageControl;
   ASSERT_TRUE(bTabTo(SettingsForm->CloseSettingsButton));
-  ASSERT_TRUE(bTabTo(pWidget(pPages)->findChild<QTabBar*>()));
   vKey(pWidget(SettingsForm), Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(pPages->ActivePageIndex(), 1);
   vKey(pWidget(SettingsForm), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
