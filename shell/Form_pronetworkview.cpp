@@ -67,6 +67,7 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
     : TFrame(owner),
       ConnectionListGrid(new TDrawGrid(this)),
       LayoutUpdate(new TTimer(this)),
+      ChangeDelay(new TTimer(this)),
       LegendBar(new TToolBar(this)) {
   LegendBar->SetParent(this);
   LegendBar->SetAlign(alBottom);
@@ -88,6 +89,9 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
   LayoutUpdate->SetInterval(500);
   LayoutUpdate->SetEnabled(false);
   LayoutUpdate->OnTimer = [this](TObject* sender) { LayoutUpdateTimer(sender); };
+  ChangeDelay->SetInterval(CHANGE_DELAY_MS);
+  ChangeDelay->SetEnabled(false);
+  ChangeDelay->OnTimer = [this](TObject* sender) { ChangeDelayTimer(sender); };
   vUpdateLayout();
 }
 
@@ -122,10 +126,15 @@ String TProNetworkConnectionListView::strGetCellText(const TNetPortConnection& c
 
 void TProNetworkConnectionListView::vSetConnectionList(TNetPortConnectionList* pConnections) {
   m_pConnections = pConnections;
+  // Laid out for the new list now: a change of the old one is past.
+  ChangeDelay->SetEnabled(false);
   vUpdateLayout();
 }
 
-void TProNetworkConnectionListView::vOnConnectionListChanged() {
+void TProNetworkConnectionListView::vOnConnectionListChanged() { ChangeDelay->SetEnabled(true); }
+
+void TProNetworkConnectionListView::ChangeDelayTimer(TObject*) {
+  ChangeDelay->SetEnabled(false);
   vUpdateLayout();
   if (OnChange) OnChange();
 }

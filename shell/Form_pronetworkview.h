@@ -26,6 +26,9 @@ class TXMLNode;
 
 // The grid of the net port's connections with a 500 ms refresh that also
 // counts each connection's recent activity down, and a colour legend.
+// Changes of the list are drawn in bursts: a storm of strangers adds and
+// drops thousands of connections a second, and redrawing the whole grid
+// for each took most of the GUI thread.
 // GUI thread only. The connection list is lent (null until bound); the
 // connection threads change it and its counters, so every paint reads it
 // afresh and tolerates a row that has gone meanwhile.
@@ -42,10 +45,14 @@ class TProNetworkConnectionListView : public TFrame {
   // The text of a connection's cell in column 0..6; "" for other columns.
   static String strGetCellText(const TNetPortConnection& connection, int iColumn);
 
+  static constexpr std::uint32_t CHANGE_DELAY_MS = 100;
+
   // Binds the list (null unbinds) and lays the grid out for it. The list's
   // owner reports its changes through vOnConnectionListChanged.
   void vSetConnectionList(TNetPortConnectionList* pConnections);
-  // Re-lays the grid, then fires OnChange.
+  // Starts ChangeDelay unless it runs: when it ends, the grid is re-laid
+  // for the list as it is then and OnChange fires, once for every change
+  // meanwhile. A connection that came and went in between is never drawn.
   void vOnConnectionListChanged();
   void vStartUpdate() { LayoutUpdate->SetEnabled(true); }
   void vStopUpdate() { LayoutUpdate->SetEnabled(false); }
@@ -56,6 +63,7 @@ class TProNetworkConnectionListView : public TFrame {
 
   TDrawGrid* ConnectionListGrid;
   TTimer* LayoutUpdate;
+  TTimer* ChangeDelay;
   TToolBar* LegendBar;
   TLed* OpenIdleLed;
   TLed* OpenActiveLed;
@@ -67,6 +75,7 @@ class TProNetworkConnectionListView : public TFrame {
   String strCellText(int iColumn, int iRow) const;
   void FrameResize(TObject* Sender);
   void LayoutUpdateTimer(TObject* Sender);
+  void ChangeDelayTimer(TObject* Sender);
 
  private:
 

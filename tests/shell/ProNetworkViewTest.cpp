@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "comm/Tcommstack.h"
 #include "foundation/Tbasiclog.h"
@@ -262,11 +263,10 @@ TEST_F(ProNetworkViewTest, ConnectToOpensTheServerFirstAndRefusesASecondConnecti
   ASSERT_EQ(boxes().GetRecords().size(), 1u);
   EXPECT_EQ(boxes().GetRecords()[0].Input.Caption, "Remote Address Input");
   EXPECT_EQ(boxes().GetRecords()[0].Input.Prompt, "Input");
-  // The new connection brought the window up.
-  EXPECT_TRUE(view.Visible());
+  // The new connection brings the window up.
+  ASSERT_TRUE(bPumpUntil([&] { return view.Visible() && strAccessibleValue(&grid()) == "1"; }));
   EXPECT_EQ(grid().RowCount(), 2);
   EXPECT_EQ(strAccessibleName(&grid()), "Connections");
-  EXPECT_EQ(strAccessibleValue(&grid()), "1");
   EXPECT_EQ(TProNetworkConnectionListView::strGetCellText(*a.net().pGetConnection(0), 1), ADDRESS_B);
   EXPECT_EQ(TProNetworkConnectionListView::strGetCellText(*a.net().pGetConnection(0), 3), strPort);
 
@@ -324,12 +324,59 @@ TEST_F(ProNetworkViewTest, RowsAreActiveAfterTrafficAndIdleThreeStepsLater) {
 
   // A connection that is not connected (nobody listens there) is Closed.
   a.net().vOpenNewConnection("127.0.0.3", IntToStr(port));
+  frame.ChangeDelayTimer(frame.ChangeDelay);
   EXPECT_EQ(grid().RowCount(), 3);
   EXPECT_EQ(frame.tdGetRowColor(*a.net().pGetConnection(1)), frame.ClosedLed->tdGetOFFColor());
   // The hidden "Clear Closed" drops it (unless its failed connect did first).
   view.ClearClosedButton->Click();
   EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
   ASSERT_TRUE(bPumpUntil([&] { return grid().RowCount() == 2; }));
+}
+
+TEST_F(ProNetworkViewTest, ABurstOfStrangersIsDrawnOnceAsTheListStandsAfterIt) {
+  view.Show();
+  vConnectToB();
+  a.net().u32HandshakeSeconds = 600;  // the strangers that stay, stay
+  auto& frame = *view.ConnectionListView;
+  // Strangers from twenty addresses, fifteen of them leaving at once.
+  std::vector<int> strangers;
+  for (int i = 0; i < 20; ++i) {
+    const String strFrom = "127.0.0." + IntToStr(10 + i);
+    sockaddr_in local = TRawPeer::Address(0);
+    inet_pton(AF_INET, strFrom.c_str(), &local.sin_addr);
+    sockaddr_in remote = TRawPeer::Address(port);
+    inet_pton(AF_INET, ADDRESS_A.c_str(), &remote.sin_addr);
+    const int iFd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(iFd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(connect(iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote), 0);
+    strangers.push_back(iFd);
+  }
+  for (int i = 0; i < 15; ++i) close(strangers[static_cast<std::size_t>(i)]);
+  // One row for each connection that stayed, the peer's among them.
+  const auto bShown = [&](const String& strAddress) {
+    for (int row = 1; row < grid().RowCount(); ++row) {
+      if (frame.strCellText(1, row) == strAddress) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(bPumpUntil([&] {
+    return a.net().u32GetConnectionCount() == 6 && grid().RowCount() == 7 && strAccessibleValue(&grid()) == "6" &&
+           bShown(ADDRESS_B) && bShown("127.0.0.29");
+  }));
+  for (int i = 15; i < 20; ++i) close(strangers[static_cast<std::size_t>(i)]);
+
+  // Changes one after the other, with no turn of the event loop between
+  // them, are one refresh.
+  int iRefreshes = 0;
+  const auto onChange = frame.OnChange;
+  frame.OnChange = [&] {
+    ++iRefreshes;
+    onChange();
+  };
+  for (int i = 0; i < 100; ++i) frame.vOnConnectionListChanged();
+  ASSERT_TRUE(bPumpUntil([&] { return iRefreshes > 0; }));
+  EXPECT_EQ(iRefreshes, 1);
+  frame.OnChange = onChange;
 }
 
 TEST_F(ProNetworkViewTest, AServerThatCannotListenFailsTheConnectWithABox) {
@@ -398,6 +445,7 @@ TEST_F(ProNetworkViewTest, WithoutPopUpANewConnectionLeavesTheWindowHidden) {
   a.settings.GetNode("PRO_NETWORK")->AddAttribute("AUTO_POPUP", "0");
   view.vLoadSettings();
   vConnectToB();
+  ASSERT_TRUE(bPumpUntil([&] { return strAccessibleValue(&grid()) == "1"; }));
   EXPECT_FALSE(view.Visible());
   EXPECT_EQ(grid().RowCount(), 2);
   EXPECT_EQ(view.MapView->u32GetIconCount(), 1u);  // the map follows all the same
