@@ -327,9 +327,41 @@ class AnchorDesk(Desk):
 # ---- a Vod Odavovi peer
 
 TYPES = {2: "ServerAck", 3: "ServerNack", 4: "ServerGetSlaveList", 5: "ServerSlaveList", 6: "ServerSlaveUpdate",
-         13: "ServerPing", 14: "ServerAuthenticationRequest", 15: "ServerAuthenticationRequestResponse",
-         16: "ServerAuthenticationGranted", 17: "ServerAuthenticationDenied"}
+         11: "ServerGetServerInfo", 12: "ServerServerInfo", 13: "ServerPing", 14: "ServerAuthenticationRequest",
+         15: "ServerAuthenticationRequestResponse", 16: "ServerAuthenticationGranted",
+         17: "ServerAuthenticationDenied", 44: "SlaveRemoteGet"}
 TYPE_IDS = {name: number for number, name in TYPES.items()}
+
+
+# The cores of the program under test, and those of the attackers: apart,
+# so that an attacker's work never takes the program's time (as taskset).
+PROGRAM_CORES = None
+ATTACKER_CORES = None
+
+
+def split_cores():
+    """Pins the program's cores to the first half of this process's, the
+    attackers' (this process and what it starts after) to the rest."""
+    global PROGRAM_CORES, ATTACKER_CORES
+    cores = sorted(os.sched_getaffinity(0))
+    if len(cores) < 2:
+        return
+    PROGRAM_CORES, ATTACKER_CORES = set(cores[:len(cores) // 2]), set(cores[len(cores) // 2:])
+    os.sched_setaffinity(0, ATTACKER_CORES)
+
+
+def pin_program(desk):
+    """The program with all its threads (those it starts later inherit it),
+    and the simulated modems it polls, on the program's cores."""
+    if PROGRAM_CORES is None:
+        return
+    pids = [desk.program.pid] + [modem.process.pid for modem in desk.modems]
+    for pid in pids:
+        for task in os.listdir("/proc/%d/task" % pid):
+            try:
+                os.sched_setaffinity(int(task), PROGRAM_CORES)
+            except OSError:
+                pass
 
 
 def encode_frame(type_name, key, data):
@@ -367,8 +399,11 @@ class Link:
     every frame, acknowledges what is no acknowledge (so the program's
     requests complete) and hands each acknowledge's data to on_ack."""
 
-    def __init__(self, port, source, on_ack=None):
+    def __init__(self, port, source, on_ack=None, buffer_bytes=None):
         self.sock = socket.socket()
+        if buffer_bytes:
+            # Before the connect, so that the window offered is that small.
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, buffer_bytes)
         self.sock.bind((source, 0))
         self.sock.settimeout(10)
         self.sock.connect(("127.0.0.1", port))
@@ -378,6 +413,8 @@ class Link:
         self.granted = threading.Event()
         self.closed = threading.Event()
         self.key = 0
+        self.reading = threading.Event()
+        self.reading.set()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -394,9 +431,14 @@ class Link:
         except OSError:
             self.closed.set()
 
+    def stop_reading(self):
+        """Reads nothing more (after the read in progress) until closed."""
+        self.reading.clear()
+
     def _read(self):
         buffer = b""
         while True:
+            self.reading.wait()
             try:
                 chunk = self.sock.recv(1 << 20)
             except OSError:
@@ -435,6 +477,7 @@ class Link:
         except OSError:
             pass
         self.sock.close()
+        self.reading.set()
         self.reader.join(timeout=10)
 
 
