@@ -37,11 +37,12 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // comes, before it costs a thread. So idle or flooding peers can neither
 // exhaust the program nor lock out a real peer: a crowd makes room from
 // itself.
-// Password guessing: after a wrong password, or a stranger's frame longer
-// than any handshake needs, an address is refused (its connections closed as
-// they come) for a time that doubles with each further one, from
-// u32RefusalBaseMs up to u32RefusalMaxSeconds; a grant to the address, or an
-// hour without either, forgives it. Other addresses are never slowed.
+// Password guessing: after a wrong password, a stranger's frame longer than
+// any handshake needs, or a stranger that keeps sending frames outside the
+// handshake, an address is refused (its connections closed as they come)
+// for a time that doubles with each further one, from u32RefusalBaseMs up
+// to u32RefusalMaxSeconds; a grant to the address, or an hour without
+// another, forgives it. Other addresses are never slowed.
 // Passwords are compared in constant time.
 // Threads: GUI thread only; the connections hand everything over to it.
 // Identity: connections are keyed by name (LOCAL_ID + REMOTE_ID), which two
