@@ -183,41 +183,51 @@ void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket
 }
 
 bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
-  // The places of each unknown address: how many, and its stranger that has
-  // waited longest.
-  struct TPlaces {
-    std::uint32_t u32Count = 0;
-    TNetPortConnection* pOldest = nullptr;
+  // The strangers of unknown addresses, each with its address. A storm asks
+  // this for every newcomer: one vector and a sort cost less than a map's
+  // node for every stranger.
+  struct TStranger {
+    String strFrom;
+    TNetPortConnection* pConnection;
   };
-  std::unordered_map<String, TPlaces> unknown;
-  std::uint32_t u32Unknown = 0, u32FromAddress = 0;
+  std::vector<TStranger> unknown;
+  unknown.reserve(m_Connections.u32GetCount());
+  std::uint32_t u32FromAddress = 0;
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
     TNetPortConnection* pConnection = m_Connections.pGetItem(i);
     if (!pConnection->bAwaitingHandshake()) continue;
-    const String strFrom = pConnection->strGetRemoteAddress();
+    String strFrom = pConnection->strGetRemoteAddress();
     if (strFrom == strAddress) ++u32FromAddress;
     if (m_KnownAddresses.contains(strFrom)) continue;
-    ++u32Unknown;
-    TPlaces& places = unknown[strFrom];
-    ++places.u32Count;
-    if (places.pOldest == nullptr || pConnection->HandshakeDeadline() < places.pOldest->HandshakeDeadline()) {
-      places.pOldest = pConnection;
-    }
+    unknown.push_back({std::move(strFrom), pConnection});
   }
   if (u32FromAddress >= u32MaxStrangersFromAddress) return false;
-  if (m_KnownAddresses.contains(strAddress) || u32Unknown < u32MaxStrangers) return true;
-  const TPlaces* pMost = nullptr;
-  for (const auto& [strFrom, places] : unknown) {
-    if (pMost == nullptr || places.u32Count > pMost->u32Count ||
-        (places.u32Count == pMost->u32Count && places.pOldest->HandshakeDeadline() < pMost->pOldest->HandshakeDeadline())) {
-      pMost = &places;
+  if (m_KnownAddresses.contains(strAddress) || unknown.size() < u32MaxStrangers) return true;
+  // By address, each address's stranger that has waited longest first.
+  std::sort(unknown.begin(), unknown.end(), [](const TStranger& first, const TStranger& second) {
+    if (first.strFrom != second.strFrom) return first.strFrom < second.strFrom;
+    return first.pConnection->HandshakeDeadline() < second.pConnection->HandshakeDeadline();
+  });
+  // The address holding the most places (ties: the oldest stranger), and
+  // its oldest stranger.
+  TNetPortConnection* pOldestOfMost = nullptr;
+  std::size_t uMost = 0;
+  for (std::size_t uRun = 0; uRun < unknown.size();) {
+    std::size_t uEnd = uRun + 1;
+    while (uEnd < unknown.size() && unknown[uEnd].strFrom == unknown[uRun].strFrom) ++uEnd;
+    TNetPortConnection* pOldest = unknown[uRun].pConnection;
+    if (uEnd - uRun > uMost ||
+        (uEnd - uRun == uMost && pOldest->HandshakeDeadline() < pOldestOfMost->HandshakeDeadline())) {
+      uMost = uEnd - uRun;
+      pOldestOfMost = pOldest;
     }
+    uRun = uEnd;
   }
   // A crowd's newcomer would only take the place of its own kind: it gets
   // none. A real peer holds one place, so a crowd from fewer addresses than
   // there are places never takes it.
-  if (pMost == nullptr || u32FromAddress >= pMost->u32Count) return false;
-  vCloseConnection(pMost->pOldest);
+  if (pOldestOfMost == nullptr || u32FromAddress >= uMost) return false;
+  vCloseConnection(pOldestOfMost);
   return true;
 }
 
