@@ -148,16 +148,22 @@ class TShortCutFilter : public QObject {
   }
 
   // F10 with no item of its own opens the window's menu bar at its first
-  // menu, as on the desktop.
+  // menu with its first item chosen, as Alt and a menu's letter do: a reader
+  // hears that item (a menu opened as a click opens it chooses none).
   static bool bOpenMenuBar(QWidget* pFrom) {
     auto* pBar = pFrom->window()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-    if (pBar == nullptr || !pBar->isVisible()) return false;
-    for (QAction* pAction : pBar->actions()) {
-      if (!pAction->isVisible() || !pAction->isEnabled() || pAction->isSeparator()) continue;
-      pBar->setActiveAction(pAction);
-      return true;
+    QAction* pFirstMenu = pBar != nullptr && pBar->isVisible() ? pFirstUsable(pBar->actions()) : nullptr;
+    if (pFirstMenu == nullptr) return false;
+    pBar->setActiveAction(pFirstMenu);
+    if (QMenu* pMenu = pFirstMenu->menu()) pMenu->setActiveAction(pFirstUsable(pMenu->actions()));
+    return true;
+  }
+
+  static QAction* pFirstUsable(const QList<QAction*>& actions) {
+    for (QAction* pAction : actions) {
+      if (pAction->isVisible() && pAction->isEnabled() && !pAction->isSeparator()) return pAction;
     }
-    return false;
+    return nullptr;
   }
 };
 

@@ -235,6 +235,27 @@ class DeskWalkTest(unittest.TestCase):
         self.desk.close_window()
         self._wait_at_rest()
 
+    def test_an_analog_output_steps_by_keys(self):
+        """The arrows step an analog output by a hundredth of its range, Page
+        Up by a tenth, heard in the percent the window shows."""
+        self.choose_update_mode("Manual")
+        slider = self.tab_to("slider", "Analog Output 1 [%]")
+        for key, step in (("Up", 1), ("Prior", 10)):
+            before = slider.value
+            self.desk.press(key)
+            slider = self.desk.wait_focus("Analog Output 1 moved by %s" % key,
+                                          lambda n: n.role == "slider" and n.value != before)
+            self.assertAlmostEqual(abs(slider.value - before), step, delta=step / 2)
+
+    def test_f10_opens_the_menus_at_their_first_item(self):
+        # As Alt+F does: the first menu open, its first item heard.
+        self.desk.press("F10")
+        self.focus_on("menu item", "New Slave")
+        self.desk.press("Escape")
+        self.focus_on("menu item", "File")
+        self.desk.press("Escape")
+        self._wait_at_rest()
+
     def test_the_slave_popup_is_heard_while_open(self):
         menu = self.open_slave_popup()
         self.assertEqual(Node(menu).role, "popup menu")

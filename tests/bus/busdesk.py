@@ -418,28 +418,30 @@ class Desk:
         a fresh listing shows it; None when none has."""
         import pyatspi
 
-        # The deepest focused node: a menu bar keeps the focus while an item
+        # The deepest focused nodes: a menu bar keeps the focus while an item
         # of its open menu is the one heard, a grid while its current cell is.
         def search(node, depth):
             states = node.getState()
-            focused = node if states.contains(pyatspi.STATE_FOCUSED) else None
+            focused = [node] if states.contains(pyatspi.STATE_FOCUSED) else []
             # A table's cells are many: they are searched only when it has the
             # focus. A window's hidden parts hold no focus.
             if (depth > 40 or not states.contains(pyatspi.STATE_SHOWING) or
-                    (node.getRole() == pyatspi.ROLE_TABLE and focused is None)):
+                    (node.getRole() == pyatspi.ROLE_TABLE and not focused)):
                 return focused
+            below = []
             for i in range(node.childCount):
                 child = node.getChildAtIndex(i)
-                found = search(child, depth + 1) if child is not None else None
-                if found is not None:
-                    return found
-            return focused
+                if child is not None:
+                    below += search(child, depth + 1)
+            return below or focused
 
+        found = []
         for window in self.windows():
-            found = search(window, 0)
-            if found is not None:
-                return found
-        return None
+            found += search(window, 0)
+        # An open menu takes the keys: its chosen item is the one heard, while
+        # the control it was opened from still says it has the focus.
+        items = [node for node in found if node.getRole() == pyatspi.ROLE_MENU_ITEM]
+        return (items or found or [None])[0]
 
     def wait_focus(self, what, condition):
         """The focused node, heard, once condition(node) holds for it."""
