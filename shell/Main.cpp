@@ -95,15 +95,8 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
 }
 
 TMainForm::~TMainForm() {
-  // The comm stack closes its connections and ports as it goes: with the
-  // handlers detached first, nothing reaches the slave list or the windows,
-  // and it goes before the settings tree and the log it uses.
-  m_pCommStack->OnConnectionClosed = nullptr;
-  m_pCommStack->OnMessageReceived = nullptr;
-  m_pNetPort->OnListenerClosed = nullptr;
-  m_pComPort->OnConnectionOpened = nullptr;
-  m_pComPort->OnConnectionClosed = nullptr;
-  m_pComPort->OnDataWritten = nullptr;
+  // The comm stack goes before the settings tree and the log it uses.
+  vDetachCommHandlers();
   m_pCommStack.reset();
   m_pIdList.reset();
   m_pRouteList.reset();
@@ -196,6 +189,10 @@ void TMainForm::vOnSlaveChanged(TMDIChild* pWindow) {
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
   m_bShuttingDown = true;
+  // A close from within a wait at start-up (a session ending during the
+  // port's delay) lets the start-up load windows after this; the ports,
+  // closed as the tool windows go, must reach none of them.
+  vDetachCommHandlers();
   CheckSynchronize();
   ActionListViewForm->vStopActions();
   ProNetworkView->vStopUpdate();
@@ -207,6 +204,15 @@ void TMainForm::FormClose(TObject*, TCloseAction&) {
   vCloseSlaves([](TMDIChild*) { return true; });
   m_bGoodShutdown = true;
   vSaveSettings();
+}
+
+void TMainForm::vDetachCommHandlers() {
+  m_pCommStack->OnConnectionClosed = nullptr;
+  m_pCommStack->OnMessageReceived = nullptr;
+  m_pNetPort->OnListenerClosed = nullptr;
+  m_pComPort->OnConnectionOpened = nullptr;
+  m_pComPort->OnConnectionClosed = nullptr;
+  m_pComPort->OnDataWritten = nullptr;
 }
 
 void TMainForm::vCloseAllPorts() {
@@ -508,7 +514,6 @@ void TMainForm::vOnComPortOpened(TComPortConnection* pConnection) {
 }
 
 void TMainForm::vOnComPortClosed(TComPortConnection* pConnection) {
-  if (m_bShuttingDown) return;
   vUpdatePortMenus();
   vUpdateSlaveConnections(pConnection);
 }

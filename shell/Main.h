@@ -256,6 +256,8 @@ class TMainForm : public TForm {
   // Each window right of the one before, a new row below it when the window
   // would reach the main window's width.
   void vTileVertically();
+  // Once the main window closed, nothing from the comm stack reaches the slave list or the windows.
+  void vDetachCommHandlers();
   // Closes every serial port with its events off.
   void vCloseAllPorts();
   // Hands the tool windows the shared objects and each other's sinks; they

@@ -75,6 +75,19 @@ class TProgramRun {
   void vTerminate() const {
     if (m_Pid > 0) kill(m_Pid, SIGTERM);
   }
+  // Whether the running program holds the file (a device behind a link) open.
+  bool bHoldsOpen(const std::filesystem::path& file) const {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(file, error);
+    if (m_Pid <= 0 || error) return false;
+    const std::filesystem::path fds = "/proc/" + std::to_string(m_Pid) + "/fd";
+    for (auto it = std::filesystem::directory_iterator(fds, error); !error && it != std::filesystem::directory_iterator();
+         it.increment(error)) {
+      std::error_code linkError;
+      if (std::filesystem::read_symlink(it->path(), linkError) == target) return true;
+    }
+    return false;
+  }
   // Ends the program at once, as a crash or a power cut would.
   void vKill() {
     if (m_Pid <= 0) return;

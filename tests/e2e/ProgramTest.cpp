@@ -169,6 +169,26 @@ TEST(ProgramTest, AnAutoBootedDeskPollsEverySlaveOnBothLinesAndASilentSlaveHolds
   EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
 }
 
+TEST(ProgramTest, ACloseByTheSessionWhileTheAutoBootedPortSaysConnectingEndsCleanly) {
+  TProgramRun run;
+  TSimModem line(1, {"--slave", "1"});
+  ASSERT_TRUE(line.bStarted());
+  {
+    TDemoDesk desk;
+    desk.vWrite({{1, 1, 1, "One"}}, run.strPath() + "Desk.vwp");
+  }
+  line.strStatus();
+
+  run.vStart();
+  ASSERT_TRUE(run.bRunning());
+  // The delay shows as soon as the port has opened, before the slave windows load.
+  ASSERT_TRUE(bWaitFor([&] { return run.bHoldsOpen(ComPortLink(1)); })) << run.strOutput();
+  run.vTerminate();
+  const int iStatus = run.iWaitForExit();
+  line.strStatus();
+  EXPECT_TRUE(bExitedCleanly(iStatus)) << iStatus << "\n" << run.strOutput();
+}
+
 TEST(ProgramTest, ARouteOfTheWorkspaceWritesEveryNewInputValueToItsTargetSlave) {
   TProgramRun run;
   // Analog inputs move on every read.
