@@ -131,6 +131,17 @@ class DeskWalkTest(unittest.TestCase):
         self.desk.press("Return")
         self.back_in_slave_window()
 
+    def close_menus(self, items):
+        """Escape, heard at each item given as the menus close one by one,
+        and once more back to the slave window. Escapes typed ahead while a
+        menu closes can be lost on a busy machine (a menu bar was left
+        open): as a reader's user does, the test hears each before the next."""
+        for item in items:
+            self.desk.press("Escape")
+            self.focus_on("menu item", item)
+        self.desk.press("Escape")
+        self.back_in_slave_window()
+
     def choose(self, keys, item):
         """Goes to a menu item by the keys given and runs it by Return."""
         self.desk.press(*keys)
@@ -269,8 +280,7 @@ class DeskWalkTest(unittest.TestCase):
         self.desk.press("Down", "Down", "Down", "Right")
         modes = self.focus_on("menu item", "Manual").accessible.parent
         self.assertEqual([Node(item).name for item in modes if "checked" in Node(item).states], ["Manual"])
-        self.desk.press("Escape", "Escape")
-        self.back_in_slave_window()
+        self.close_menus(["Update Mode"])
 
     def test_menus_open_move_and_close_by_keys(self):
         self.desk.press("Alt+F")
@@ -288,8 +298,7 @@ class DeskWalkTest(unittest.TestCase):
         close = self.focus_on("menu item", "Close")
         self.assertEqual(self.menu_items(close.accessible.parent), ["Open", "Close", "Setup"])
         self.assertNotIn("enabled", Node(close.accessible.parent.getChildAtIndex(0)).states)
-        self.desk.press("Escape", "Escape", "Escape", "Escape")
-        self.back_in_slave_window()
+        self.close_menus(["Port 1", "Master Config"])
 
     def test_a_setting_is_saved_by_keys(self):
         settings_file = os.path.join(self.desk.dir, "Settings.dat")

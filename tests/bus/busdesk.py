@@ -132,6 +132,12 @@ class X:
         self._lib.XSendEvent(self._display, focus.value, 0, 0, ctypes.byref(event))
         self._lib.XSync(self._display, 0)
 
+    def state(self):
+        """The focus and the managed windows, bottom first, as X has them."""
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self._lib.XGetInputFocus(self._display, ctypes.byref(focus), ctypes.byref(revert))
+        return "X focus 0x%x, shown %s" % (focus.value, ["0x%x" % window for window in self._shown_windows()])
+
     def hand_focus(self):
         """A window that mapped since the last look gets the focus; so does
         the topmost window when the focused one has gone."""
@@ -356,8 +362,9 @@ class Desk:
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise AssertionError("waited %d s for %s%s" % (bound, what, "" if failure is None else
-                                                                 " (last read failed: %s)" % failure))
+                raise AssertionError("waited %d s for %s%s; %s" % (bound, what, "" if failure is None else
+                                                                     " (last read failed: %s)" % failure,
+                                                                     self.state()))
             if self.program is not None and self.program.poll() is not None:
                 raise AssertionError("the program ended (%s) while waiting for %s:\n%s"
                                      % (self.program.returncode, what, self.output_text()[-4000:]))
@@ -408,10 +415,18 @@ class Desk:
         def active():
             window = self.active_window()
             return window if window is not None and window.name == name else None
-        return self.wait(active, "the window %r to be active (windows: %s)" % (name, self._window_names()))
+        return self.wait(active, "the window %r to be active" % name)
 
-    def _window_names(self):
-        return [window.name for window in self.windows()]
+    def state(self):
+        """What the bus and X show at this moment, for a failure's message."""
+        try:
+            windows = [Node(window) for window in self.windows()] if self.app is not None else []
+            focus = self.focused() if self.app is not None else None
+            focus = Node(focus) if focus is not None else None
+        except Exception as error:  # a window going while it is read
+            windows = focus = "unreadable (%s)" % error
+        return "the windows %s, the focus on %r; %s" % (windows, focus,
+                                                        self.x.state() if self.x is not None else "no X")
 
     def focused(self):
         """The node that has the keyboard focus in the program's windows, as
@@ -454,8 +469,7 @@ class Desk:
         try:
             return self.wait(heard, what)
         except AssertionError as error:
-            raise AssertionError("%s; the focus was on %r in the windows %s"
-                                 % (error, last[0] if last else None, self._window_names())) from None
+            raise AssertionError("%s; the focus was on %r" % (error, last[0] if last else None)) from None
 
     def find(self, root, role, name=None):
         """The first shown node below root with the role (and name)."""
