@@ -140,7 +140,7 @@ TActionListViewForm::TActionListViewForm(TComponent* owner)
   };
   // A reader hears the selected action as selected, as the row's colour shows it.
   ActionListGrid->OnGetRowSelected = [this](int iRow) {
-    const TActionItem* pAction = iRow >= 1 ? m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
+    const TActionItem* pAction = pActionAtRow(iRow);
     return pAction != nullptr && pAction->u8Selected != 0;
   };
 
@@ -397,8 +397,12 @@ void TActionListViewForm::ActionListGridDrawCell(TObject*, int ACol, int ARow, c
 String TActionListViewForm::strCellText(int iColumn, int iRow) const {
   if (m_ActionList.u32GetCount() == 0) return iRow == 0 && iColumn == 0 ? "No actions created..." : "";
   if (iRow == 0) return iColumn >= 0 && iColumn < COLUMN_COUNT ? COLUMN_TITLES[iColumn] : "";
-  const TActionItem* pAction = m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1));
+  const TActionItem* pAction = pActionAtRow(iRow);
   return pAction != nullptr ? strGetCellText(*pAction, iColumn) : String();
+}
+
+TActionItem* TActionListViewForm::pActionAtRow(int iRow) const {
+  return iRow >= 1 ? m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
 }
 
 void TActionListViewForm::ActionListGridMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
@@ -406,13 +410,13 @@ void TActionListViewForm::ActionListGridMouseDown(TObject*, TMouseButton Button,
   int iRow = -1;
   ActionListGrid->MouseToCell(X, Y, iCol, iRow);
   // A right press on an action changes nothing.
-  if (Button == mbLeft || iRow < 1 || m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) == nullptr) {
+  if (Button == mbLeft || pActionAtRow(iRow) == nullptr) {
     vSelectRow(iRow);
   }
 }
 
 void TActionListViewForm::vSelectRow(int iRow) {
-  TActionItem* pSelected = iRow >= 1 ? m_ActionList.pGetItem(static_cast<std::uint32_t>(iRow - 1)) : nullptr;
+  TActionItem* pSelected = pActionAtRow(iRow);
   for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
     TActionItem* pAction = m_ActionList.pGetItem(i);
     pAction->u8Selected = 0;

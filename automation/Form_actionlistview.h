@@ -163,6 +163,8 @@ class TActionListViewForm : public TForm {
   void vBroadcastActionSlaves(const TActionItem* pAction);
   TMDIChild* pFindSlave(const String& strSlaveId) const;
   TActionItem* pGetFirstSelected() const;
+  // The action shown on a grid row (row 0 is the header); none past the list.
+  TActionItem* pActionAtRow(int iRow) const;
   // The action on the grid row becomes the one selected, with those it is
   // associated with marked; a row without an action clears the selection.
   void vSelectRow(int iRow);
