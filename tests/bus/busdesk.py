@@ -24,10 +24,13 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # Generous: the program runs under AddressSanitizer beside the other tests.
 BOUND = 60
+MAIN = "PARVOLANE RO Rev"
+SLAVE = "Slave 1"
 
 
 # A window can go between listing it and asking about it; Xlib's default
@@ -484,3 +487,167 @@ class Desk:
                     if found is not None:
                         return found
         return None
+
+
+class DeskWalk(unittest.TestCase):
+    """A walk of the desk by keys, heard over the bus: the desk started once
+    for the test class (SLAVES as (address, device type), slave windows open),
+    each test begun and ended at the main window with nothing else open, and
+    File > Exit at the end, after which the program ends by itself, cleanly.
+    A test that leaves the desk otherwise has the program started anew."""
+    desk = None
+    SLAVES = ((1, 1),)
+
+    @classmethod
+    def setUpClass(cls):
+        cls._start_desk()
+
+    @classmethod
+    def tearDownClass(cls):
+        # The operator leaves by File > Exit: the program ends by itself,
+        # cleanly, with nothing from the sanitizers.
+        try:
+            cls._wait_at_rest()
+            cls.desk.press("Alt+F")
+            cls.desk.wait_focus("the File menu", lambda n: n.name == "New Slave")
+            cls.desk.press("Up")
+            cls.desk.wait_focus("Exit chosen", lambda n: n.name == "Exit")
+            cls.desk.press("Return")
+            cls.desk.wait_focus("the question's Yes", lambda n: n.role == "push button" and n.name == "Yes")
+            cls.desk.press("space")
+            code = cls.desk.wait_exit()
+            if code != 0:
+                raise AssertionError("the program ended with %s:\n%s" % (code, cls.desk.output_text()[-6000:]))
+        finally:
+            cls.desk.close()
+
+    @classmethod
+    def _start_desk(cls):
+        cls.desk = Desk(slaves=cls.SLAVES).__enter__()
+        cls._wait_at_rest()
+
+    @classmethod
+    def _wait_at_rest(cls, bound=60):
+        cls.desk.wait(cls._at_rest, "the main window with the slave window, active", bound)
+
+    @classmethod
+    def _at_rest(cls):
+        windows = cls.desk.windows()
+        if (len(windows) != 1 or not windows[0].name.startswith(MAIN) or "active" not in Node(windows[0]).states or
+                cls.desk.find(windows[0], "frame", SLAVE) is None):
+            return False
+        focus = cls.desk.focused()
+        return focus is not None and focus.getRoleName() not in ("menu item", "menu bar")
+
+    def setUp(self):
+        # What a failed test left open would fail the next one too.
+        try:
+            self._wait_at_rest(bound=5)
+        except AssertionError:
+            self.desk.restart()
+            self._wait_at_rest()
+
+    # ---- helpers
+
+    def focus(self, what, condition):
+        return self.desk.wait_focus(what, condition)
+
+    def focus_on(self, role, name):
+        return self.focus("%s %r focused" % (role, name), lambda n: n.role == role and n.name == name)
+
+    def back_in_slave_window(self):
+        """The focus back in the main window, out of the menus."""
+        self._wait_at_rest()
+
+    def tab_to(self, role, name=None, limit=40):
+        """Tabs until the control (of any name when None) has the focus,
+        within limit stops."""
+        for _ in range(limit):
+            node = self.desk.focused()
+            if node is not None:
+                heard = Node(node)
+                if heard.role == role and name in (None, heard.name):
+                    return heard
+            self.desk.press("Tab")
+            self.desk.wait(lambda: self.desk.focused() is not None and self.desk.focused() != node,
+                           "the focus to move on from %r" % node)
+        self.fail("Tab did not reach %s %r" % (role, name))
+
+    def choice(self, combo):
+        """What a reader hears as a combo box's choice: the selected item of
+        its list; None while nothing is chosen."""
+        items = combo.accessible.getChildAtIndex(0)
+        chosen = [Node(item).name for item in items if "selected" in Node(item).states]
+        self.assertLessEqual(len(chosen), 1, "the choices of %r: %s" % (combo, [Node(item) for item in items]))
+        return chosen[0] if chosen else None
+
+    def menu_items(self, menu):
+        return [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
+
+    def open_slave_popup(self):
+        """The slave window's popup menu opened by the Menu key, as a fresh
+        listing of the program finds it, and its first item chosen."""
+        self.desk.press("Menu")
+        menu = self.desk.wait(lambda: next((window for window in self.desk.windows()
+                                            if window.getRoleName() == "popup menu"), None),
+                              "the open popup menu listed in the program")
+        self.desk.press("Down")
+        self.assertEqual(self.focus_on("menu item", "Name").accessible.parent, menu)
+        return menu
+
+    def choose_update_mode(self, mode):
+        self.open_slave_popup()
+        self.through_menus("Down", "Down", "Down")
+        self.focus_on("menu item", "Update Mode")
+        self.through_menus("Right")
+        self.focus_on("menu item", "Manual")
+        self.choose(["Down"] * ["Manual", "Time", "Auto"].index(mode), mode)
+        self.back_in_slave_window()
+
+    def close_menus(self, items):
+        """Escape, heard at each item given as the menus close one by one,
+        and once more back to the slave window. Escapes typed ahead while a
+        menu closes can be lost on a busy machine (a menu bar was left
+        open): as a reader's user does, the test hears each before the next."""
+        for item in items:
+            self.desk.press("Escape")
+            self.focus_on("menu item", item)
+        self.desk.press("Escape")
+        self.back_in_slave_window()
+
+    def through_menus(self, *keys):
+        """Types keys in the menus one at a time, each once the item the one
+        before went to is heard: keys typed ahead while a menu opens or
+        closes can be lost on a busy machine."""
+        for key in keys:
+            before = self.desk.focused()
+
+            def moved():
+                node = self.desk.focused()
+                return node is not None and node != before and node.getRoleName() == "menu item"
+            self.desk.press(key)
+            self.desk.wait(moved, "the menus to move on by %s from %r" % (key, before))
+
+    def choose(self, keys, item):
+        """Goes to a menu item by the keys given and runs it by Return."""
+        self.through_menus(*keys)
+        self.focus_on("menu item", item)
+        self.desk.press("Return")
+
+    def open_from_slave_popup(self, item, downs):
+        self.open_slave_popup()
+        self.choose(["Down"] * downs, item)
+
+    def answer(self, button):
+        """Answers the box that asks, by Tab and Space."""
+        self.desk.wait(lambda: (self.desk.active_window() is not None and
+                                self.desk.active_window().getRoleName() == "alert"), "a box asking")
+        self.tab_to("push button", button)
+        self.desk.press("space")
+
+    def open_channel_selector(self):
+        # With every slave in Manual mode it asks only whether to check the
+        # channel first.
+        self.choose_update_mode("Manual")
+        self.choose(["Alt+W", "Down", "Down"], "Show Channel Selector")
+        self.answer("No")
