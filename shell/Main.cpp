@@ -126,6 +126,8 @@ void TMainForm::FormShow(TObject*) {
   SetCaption(m_strCaptionText);
   Application->SetTitle(m_strCaptionText);
   if (m_bAutoBoot) vAutoBootWorkspace();
+  // Closed during the start-up's waits: the close saved what there is.
+  if (m_bShuttingDown) return;
   // Written at once with GOOD_SHUTDOWN 0: a run that ends without the close
   // handler is seen as unclean at the next start.
   vApplySettings();
@@ -189,9 +191,9 @@ void TMainForm::vOnSlaveChanged(TMDIChild* pWindow) {
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
   m_bShuttingDown = true;
-  // A close from within a wait at start-up (a session ending during the
-  // port's delay) lets the start-up load windows after this; the ports,
-  // closed as the tool windows go, must reach none of them.
+  // The ports close again as the tool windows go, also after a close from
+  // within a wait at start-up (a session ending during a port's delay):
+  // nothing of theirs must reach the windows.
   vDetachCommHandlers();
   CheckSynchronize();
   ActionListViewForm->vStopActions();

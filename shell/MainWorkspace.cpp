@@ -78,9 +78,11 @@ void TMainForm::vLoadWorkspace(const String& strFileName, std::uint8_t u8AutoBoo
     vDumpTree(&tree, strFileName + ".load.xml");
 
     // Each section on its own: a fault in one is counted and the next still
-    // loads, so the desk never stays half-built.
+    // loads, so the desk never stays half-built. A wait in one (a port's
+    // delay) may see the main window close: nothing loads after that.
     std::uint32_t u32Faults = 0;
-    const auto vRead = [&u32Faults](auto section) {
+    const auto vRead = [this, &u32Faults](auto section) {
+      if (m_bShuttingDown) return;
       try {
         section();
       } catch (const std::exception&) {
@@ -139,6 +141,8 @@ void TMainForm::vOpenStoredConnections(TXMLNode* pComPort) {
     if (pConnection->strGetName() != "CONNECTION") continue;
     ++iPort;
     if (pConnection->strGetAttributeValue("CONNECTED", "0") != "1") continue;
+    // The main window may close during the port's delay before this one.
+    if (m_bShuttingDown) return;
     try {
       m_pComPort->vOpenConnection("ComPort" + IntToStr(iPort));
     } catch (const Exception&) {

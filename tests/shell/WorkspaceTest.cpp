@@ -9,10 +9,12 @@
 #include "automation/Form_actionlog.h"
 #include "comm/Commport.h"
 #include "comm/Tcomport.h"
+#include "platform/ExtCtrls.h"
 #include "platform/FileDialogRecorder.h"
 #include "platform/Menus.h"
 #include "platform/Screen.h"
 #include "shell/Form_mapview.h"
+#include "shell/Form_visualdelay.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/platform/EventPump.h"
 #include "tests/shell/MainWindowRig.h"
@@ -273,6 +275,38 @@ TEST_F(WorkspaceTest, StoredOpenPortsReopenOnlyAtAutoBootAndAPortThatFailsDoesNo
   run.pForm->vLoadWorkspace(strWorkspace, 0);
   EXPECT_EQ(run.u32WindowCount(), 1u);
   EXPECT_FALSE(run.pForm->pGetComPort()->pGetConnection("ComPort1")->bGetConnected());
+}
+
+// A session that ends while the start-up waits for a port stops the start-up
+// there: no port opens and no window loads after the main window closed.
+TEST_F(WorkspaceTest, AStartUpClosedDuringAPortsDelayOpensAndLoadsNothingMore) {
+  TPtyPeer port1(1);
+  TPtyPeer port2(2);
+  const String strWorkspace = strPath("desk.vwp");
+  {
+    TMainWindowRun run;
+    run.vStart();
+    run.pForm->pGetComPort()->pGetConnection("ComPort2")->pGetCommPort()->SetComPort(cpCOM02);
+    run.pForm->pGetComPort()->vOpenConnection("ComPort1");
+    run.pForm->pGetComPort()->vOpenConnection("ComPort2");
+    run.pForm->vCreateSlaveWindow(1);
+    run.pForm->vSaveWorkspace(strWorkspace);
+  }
+  vWriteAutoBootSettings(strWorkspace);
+
+  TMainWindowRun run;
+  TTimer sessionEnd(nullptr);
+  sessionEnd.SetInterval(20);
+  sessionEnd.OnTimer = [&](TObject*) {
+    if (!VisualDelay->Visible()) return;
+    sessionEnd.SetEnabled(false);
+    run.pForm->Close();
+  };
+  sessionEnd.SetEnabled(true);
+  run.vStart();
+  EXPECT_TRUE(run.pForm->bGetShuttingDown());
+  EXPECT_FALSE(run.pForm->pGetComPort()->pGetConnection("ComPort2")->bGetConnected());
+  EXPECT_EQ(run.u32WindowCount(), 0u);
 }
 
 }  // namespace
