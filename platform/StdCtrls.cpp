@@ -449,6 +449,10 @@ void TMemo::SetReadOnly(bool readOnly) {
   }
 }
 
+void TMemo::SetTabStop(bool tabStop) {
+  if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) vSetTabStop(pEdit, tabStop);
+}
+
 void TMemo::SetMaxLines(int maxLines) {
   // Each line ends in a break, which opens the document's last, empty block.
   if (QPlainTextEdit* pEdit = pWidgetOf<QPlainTextEdit>(this)) pEdit->setMaximumBlockCount(maxLines > 0 ? maxLines + 1 : 0);
@@ -570,6 +574,17 @@ class TDropDownComboBox : public QComboBox {
     const int iScrollBar = count() > maxVisibleItems() ? pView->verticalScrollBar()->sizeHint().width() : 0;
     pView->setMinimumWidth(pView->sizeHintForColumn(0) + 2 * pView->frameWidth() + iScrollBar);
     QComboBox::showPopup();
+  }
+
+ protected:
+  // Ctrl+Tab turns the pages around the box: it types no search.
+  void keyPressEvent(QKeyEvent* pEvent) override {
+    const bool bTab = pEvent->key() == Qt::Key_Tab || pEvent->key() == Qt::Key_Backtab;
+    if (bTab && pEvent->modifiers().testFlag(Qt::ControlModifier)) {
+      pEvent->ignore();
+      return;
+    }
+    QComboBox::keyPressEvent(pEvent);
   }
 };
 

@@ -146,6 +146,9 @@ class TMemo : public TWinControl {
   void SetText(const String& text);
   bool ReadOnly() const;
   void SetReadOnly(bool readOnly);
+  // A memo Tab passes by (a note heard with the field it is about) still
+  // takes the focus by a click. A Tab stop by default.
+  void SetTabStop(bool tabStop);
   // A ring of lines: a line added past the bound drops the first; 0 (the
   // default) bounds nothing. Lines beyond a new bound go at once.
   void SetMaxLines(int maxLines);

@@ -7,6 +7,7 @@
 #include "foundation/Protector.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmllines.h"
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 
 TSettingsForm* SettingsForm = nullptr;
@@ -47,12 +48,15 @@ void vAddFlag(TXMLNode* pSection, const char* pszKey, bool bValue) {
   pSection->AddAttribute(pszKey, strBoolToText(bValue ? 1 : 0));
 }
 
-TLabel* pNewLabel(TComponent* pOwner, TWinControl* pParent, const String& strCaption, int iLeft, int iTop) {
+// A label, naming the control given (a reader hears the field by it).
+TLabel* pNewLabel(TComponent* pOwner, TWinControl* pParent, const String& strCaption, int iLeft, int iTop,
+                  TControl* pNamed = nullptr) {
   auto* pLabel = new TLabel(pOwner);
   pLabel->SetParent(pParent);
   pLabel->SetCaption(strCaption);
   pLabel->SetLeft(iLeft);
   pLabel->SetTop(iTop);
+  pLabel->SetFocusControl(pNamed);
   return pLabel;
 }
 
@@ -161,8 +165,8 @@ TTabSheet* TSettingsForm::pNewPage(const String& strCaption) {
 
 void TSettingsForm::vBuildAutoBootPage() {
   AutoBootPage = pNewPage("Auto Boot");
-  pNewLabel(this, AutoBootPage, "Workspace File", 8, 12);
   WPFilenameEdit = pNewEdit(this, AutoBootPage, NO_FILE_TEXT, 8, 30, PAGE_WIDTH - 16);
+  pNewLabel(this, AutoBootPage, "Workspace File", 8, 12, WPFilenameEdit);
   WPFilenameEdit->SetReadOnly(true);
   BrowseWPFileButton = pNewButton(this, AutoBootPage, "Browse...", 8, 58,
                                   [this](TObject* sender) { BrowseWPFileButtonClick(sender); });
@@ -187,7 +191,6 @@ void TSettingsForm::vBuildAlarmPage() {
   ResendCount = pNewCount(this, pResend, 140, 21, onCountChange);
 
   TGroupBox* pAlarmTime = pNewGroup(this, AlarmPage, "Alarm Time", 72, 96);
-  pNewLabel(this, pAlarmTime, "Repeaters between master and slave", 12, 22);
   RepeaterCountSelect = new TComboBox(this);
   RepeaterCountSelect->SetParent(pAlarmTime);
   RepeaterCountSelect->SetStyle(csDropDownList);
@@ -196,14 +199,15 @@ void TSettingsForm::vBuildAlarmPage() {
     RepeaterCountSelect->Items()->Add(pszItem);
   RepeaterCountSelect->SetItemIndex(0);
   RepeaterCountSelect->OnChange = [this](TObject* sender) { RepeaterCountSelectChange(sender); };
+  pNewLabel(this, pAlarmTime, "Repeaters between master and slave", 12, 22, RepeaterCountSelect);
   CurrentAlarmTimeText = pNewLabel(this, pAlarmTime, "", 12, 70);
 
   TGroupBox* pLost = pNewGroup(this, AlarmPage, "Lost Connection", 176, 110);
   UseLostConnectionCheck = pNewCheck(this, pLost, "Use lost connection feature", 12, 24, onResendCheck);
-  pNewLabel(this, pLost, "No Response Count", 12, 52);
   LostConnectionCount = pNewCount(this, pLost, 220, 48, onCountChange);
-  pNewLabel(this, pLost, "Lost connection update time (s)", 12, 80);
+  pNewLabel(this, pLost, "No Response Count", 12, 52, LostConnectionCount);
   LostConnectionTimeEdit = pNewEdit(this, pLost, DEFAULT_LOST_CONNECTION_TIME, 220, 76, 80);
+  pNewLabel(this, pLost, "Lost connection update time (s)", 12, 80, LostConnectionTimeEdit);
 }
 
 void TSettingsForm::vBuildLayoutPage() {
@@ -218,25 +222,29 @@ void TSettingsForm::vBuildLayoutPage() {
 
 void TSettingsForm::vBuildEMailPage() {
   EMailPage = pNewPage("E-Mail");
-  pNewLabel(this, EMailPage, "SMTP Server", 8, 12);
   SMTPServerAddrEdit = pNewEdit(this, EMailPage, DEFAULT_SMTP_SERVER, 8, 30, 300);
-  pNewLabel(this, EMailPage, "User ID", 8, 60);
+  pNewLabel(this, EMailPage, "SMTP Server", 8, 12, SMTPServerAddrEdit);
   UserIdEdit = pNewEdit(this, EMailPage, DEFAULT_USER_ID, 8, 78, 300);
-  pNewLabel(this, EMailPage, "Sender Address", 8, 108);
+  pNewLabel(this, EMailPage, "User ID", 8, 60, UserIdEdit);
   SenderAddressEdit = pNewEdit(this, EMailPage, DEFAULT_SENDER_ADDRESS, 8, 126, 300);
+  pNewLabel(this, EMailPage, "Sender Address", 8, 108, SenderAddressEdit);
   auto* pNote = new TMemo(this);
   pNote->SetParent(EMailPage);
   pNote->SetBounds(8, 156, PAGE_WIDTH - 16, 60);
   pNote->SetReadOnly(true);
   pNote->SetText(EMAIL_NOTE);
+  // The note is about the sender address: a reader hears it with that
+  // field, and Tab passes it by.
+  vSetAccessibleDescription(SenderAddressEdit, EMAIL_NOTE);
+  pNote->SetTabStop(false);
 }
 
 void TSettingsForm::vBuildProNetworkPage() {
   ProNetworkPage = pNewPage("Vod Odavovi");
-  pNewLabel(this, ProNetworkPage, "Administrative Password for network connections", 8, 12);
   AdminPasswordEdit = pNewEdit(this, ProNetworkPage, DEFAULT_PASSWORD, 8, 30, 200);
-  pNewLabel(this, ProNetworkPage, "Network Port", 8, 60);
+  pNewLabel(this, ProNetworkPage, "Administrative Password for network connections", 8, 12, AdminPasswordEdit);
   NetworkPortEdit = pNewEdit(this, ProNetworkPage, DEFAULT_NETWORK_PORT, 8, 78, 80);
+  pNewLabel(this, ProNetworkPage, "Network Port", 8, 60, NetworkPortEdit);
   AutoOpenServerCheck = pNewCheck(this, ProNetworkPage, "Open server on program start", 8, 112);
   AutoShowProNetworkViewCheck = pNewCheck(
       this, ProNetworkPage, "Automatically show Vod Odavovi window on change of connections", 8, 112 + ROW);
@@ -245,8 +253,9 @@ void TSettingsForm::vBuildProNetworkPage() {
   // stay disabled.
   AllowReadOnlyConnectionsCheck = pNewCheck(this, ProNetworkPage, "Allow read-only connections", 8, 112 + 3 * ROW,
                                             [this](TObject* sender) { AllowReadOnlyConnectionsCheckClick(sender); });
-  ReadOnlyPasswordLabel = pNewLabel(this, ProNetworkPage, "Read-Only Password", 24, 112 + 4 * ROW);
   ReadOnlyPasswordEdit = pNewEdit(this, ProNetworkPage, DEFAULT_PASSWORD, 24, 130 + 4 * ROW, 200);
+  ReadOnlyPasswordLabel =
+      pNewLabel(this, ProNetworkPage, "Read-Only Password", 24, 112 + 4 * ROW, ReadOnlyPasswordEdit);
   for (TControl* pControl : std::initializer_list<TControl*>{AllowReadOnlyConnectionsCheck, ReadOnlyPasswordLabel,
                                                              ReadOnlyPasswordEdit})
     pControl->SetEnabled(false);
@@ -254,8 +263,8 @@ void TSettingsForm::vBuildProNetworkPage() {
 
 void TSettingsForm::vBuildSecurityPage() {
   SecurityPage = pNewPage("Security");
-  pNewLabel(this, SecurityPage, "Administrative Password for settings", 8, 12);
   SettingsPasswordEdit = pNewEdit(this, SecurityPage, "", 8, 30, 200);
+  pNewLabel(this, SecurityPage, "Administrative Password for settings", 8, 12, SettingsPasswordEdit);
   AllowReadOnlySettingsCheck = pNewCheck(this, SecurityPage, "Allow read-only settings", 8, 64,
                                          [this](TObject* sender) { AllowReadOnlyConnectionsCheckClick(sender); });
 }
