@@ -453,9 +453,18 @@ class Desk:
                     below += search(child, depth + 1)
             return below or focused
 
+        # The keys go to the active window or an open menu: those are read
+        # first, the others (a desk's main window is long to read) only when
+        # neither has the focus.
+        windows = self.windows()
+        first = [window for window in windows if window.getRole() == pyatspi.ROLE_POPUP_MENU or
+                 window.getState().contains(pyatspi.STATE_ACTIVE)]
         found = []
-        for window in self.windows():
-            found += search(window, 0)
+        for group in (first, [window for window in windows if window not in first]):
+            for window in group:
+                found += search(window, 0)
+            if found:
+                break
         # An open menu takes the keys: its chosen item is the one heard, while
         # the control it was opened from still says it has the focus.
         items = [node for node in found if node.getRole() == pyatspi.ROLE_MENU_ITEM]
