@@ -122,12 +122,7 @@ TActionEditorForm::TActionEditorForm(TComponent* owner) : TForm(owner) {
   DigitalOutputPortLabel = pNewLabel("Digital output port:", kLeft, iTop);
   DigitalOutputPortSelect = pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth,
                                       [this](TObject* sender) { DigitalOutputPortSelectClick(sender); });
-  iTop += kRowStep + 10;
-  OkButton = pNewButton("Ok", kLeft + kLeftWidth - 2 * 85 - 8, iTop, 85,
-                        [this](TObject* sender) { OkButtonClick(sender); });
-  OkButton->SetDefault(true);
-  CancelButton = pNewButton("Cancel", kLeft + kLeftWidth - 85, iTop, 85,
-                            [this](TObject* sender) { CancelButtonClick(sender); });
+  const int iButtonsTop = iTop + kRowStep + 10;
 
   // ---- Right panel: one of three sets of texts, by the action type.
   ProgramNameLabel = pNewLabel("Program name:", kRight, 8);
@@ -168,6 +163,14 @@ TActionEditorForm::TActionEditorForm(TComponent* owner) : TForm(owner) {
     iPlaceholderLeft += pLabel->Width() + 16;
     PlaceholderLabels[i] = pLabel;
   }
+
+  // Made after the texts, so that Tab reaches them after everything they
+  // accept.
+  OkButton = pNewButton("Ok", kLeft + kLeftWidth - 2 * 85 - 8, iButtonsTop, 85,
+                        [this](TObject* sender) { OkButtonClick(sender); });
+  OkButton->SetDefault(true);
+  CancelButton = pNewButton("Cancel", kLeft + kLeftWidth - 85, iButtonsTop, 85,
+                            [this](TObject* sender) { CancelButtonClick(sender); });
 
   // Each label names its control: the right panel's sets share their
   // places, and the time's label stands above its button.

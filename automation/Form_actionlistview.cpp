@@ -305,6 +305,10 @@ void TActionListViewForm::DeleteButtonClick(TObject*) {
   }
   // A port that a remaining action uses stays marked.
   vMarkAllActionPorts();
+  // Deleted by the button's keys, the operator goes on in the list, where
+  // the next action is chosen: the button, disabled until then, would hold
+  // the focus.
+  if (DeleteButton->Focused()) ActionListGrid->SetFocus();
   vUpdateButtons();
 }
 

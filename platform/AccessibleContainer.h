@@ -47,6 +47,13 @@ class TContainerAccessible : public QAccessibleWidget {
     }
     return pContainer->property(kGroupsControls).toBool() ? QAccessible::Grouping : QAccessible::Client;
   }
+  // A part that hands its focus on (a memo's viewport hands it to the memo)
+  // is not where the focus is: the control it hands it to is, and is heard.
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (widget()->focusProxy() != nullptr) state.focused = false;
+    return state;
+  }
 
  private:
   // The child widgets that show while the container does, in the order Qt

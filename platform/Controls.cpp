@@ -278,6 +278,15 @@ void TWinControl::vNameNewFields() {
   if (pForm->Visible() && pWidget != nullptr) ::vNameFieldsByPlace(pWidget);
 }
 
+void TWinControl::SetFocus() {
+  if (QWidget* pWidget = pGetHost()->pWidget) pWidget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::Focused() const {
+  const QWidget* pWidget = pGetHost()->pWidget;
+  return pWidget != nullptr && pWidget->hasFocus();
+}
+
 void TWinControl::Realign() {
   QWidget* pWidget = pGetHost()->pWidget;
   if (m_bAligning || pWidget == nullptr) return;

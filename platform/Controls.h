@@ -118,6 +118,10 @@ class TWinControl : public TControl {
   // their places, as the form's show names those it holds (a form not yet
   // shown names them at its show).
   void vNameNewFields();
+  // The keyboard focus: SetFocus gives it to the control within its window
+  // (a reader hears it there); Focused tells whether the control has it.
+  void SetFocus();
+  bool Focused() const;
 
  protected:
   TWinControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool visible);

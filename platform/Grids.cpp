@@ -382,12 +382,10 @@ void TDrawGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     case VK_NEXT: vMoveAndClick(m_iCol, m_iRow + iPage); break;
     case VK_HOME: vMoveAndClick(m_iCol, m_iFixedRows); break;
     case VK_END: vMoveAndClick(m_iCol, RowCount() - 1); break;
-    case VK_LEFT:
-      if (!m_Options.Contains(goRowSelect)) vMoveAndClick(m_iCol - 1, m_iRow);
-      break;
-    case VK_RIGHT:
-      if (!m_Options.Contains(goRowSelect)) vMoveAndClick(m_iCol + 1, m_iRow);
-      break;
+    // With goRowSelect too: the row stays selected, and the current cell,
+    // which assistive technology reads, goes along it.
+    case VK_LEFT: vMoveAndClick(m_iCol - 1, m_iRow); break;
+    case VK_RIGHT: vMoveAndClick(m_iCol + 1, m_iRow); break;
     default: break;
   }
 }

@@ -10,7 +10,8 @@
 // then calls OnDrawCell with the cell's rectangle, on the grid's Canvas.
 //
 // Selection: the current cell is (Col, Row), always a cell that is not
-// fixed. With goRowSelect the whole row shows selected. Moving it (a left
+// fixed. With goRowSelect the whole row shows selected, and Left and Right
+// move the current cell along it (a reader hears each cell). Moving it (a left
 // press on a cell, the arrow and page keys, or Row / Col set from code, as in
 // the class library) first asks OnSelectCell, which may refuse, and then, for
 // keys and code, fires OnClick; a mouse click fires OnClick on its release.

@@ -1,0 +1,317 @@
+"""The automation windows walked by keys alone, heard over the real bus.
+
+The action list, the action editor with its "Select time" dialog, and the
+action log, on a desk of one simulated Vexon 100: each control reached by
+Tab and heard by its own label with its value, each operation (create,
+choose, edit, delete, log, filter, save) done by keys, and its result heard.
+"""
+import datetime
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from busdesk import DeskWalk, Node  # noqa: E402
+
+TRIGGER = ("combo box", "Event trigger type")
+SLAVE = ("combo box", "Slave")
+ACTION = ("combo box", "Action type")
+BUTTONS = [("push button", "Ok"), ("push button", "Cancel")]
+
+# The controls each kind of event shows, after the trigger's own list; the
+# ON and OFF triggers of a kind show the same.
+EVENTS = (
+    ("Time", [("combo box", "Time type"), ("push button", "Time")]),
+    ("No response from slave alarm OFF", [SLAVE]),
+    ("Digital input port state changed to UP", [("combo box", "Digital input port")]),
+    ("Critically High analog value alarm ON", [("combo box", "Analog input port")]),
+)
+
+# Each kind of action: the controls it shows after its type, with what the
+# operator gives each (a choice of a list, or a text typed), and the list's
+# other texts reached by Tab and left as they are.
+OUTPUT = ("combo box", "Digital output port")
+ACTIONS = (
+    ("Change digital output port UP", [(OUTPUT, "Slave 1->Digital Output 1")]),
+    ("Change digital output port DOWN", [(OUTPUT, "Slave 1->Digital Output 2")]),
+    ("Change digital output port STATE", [(OUTPUT, "Slave 1->Digital Output 3")]),
+    # The program is found in the program's own directory.
+    ("Execute external program", [(("text", "Program name"), "parvolane"), (("push button", "Browse..."), None),
+                                  (("text", "Program parameters"), "$Date")]),
+    ("Send E-Mail", [(("text", "E-mail subject"), "Pump"), (("text", "E-mail message"), "Pump stopped"),
+                     (("text", "E-mail receiver address"), "operator@example.com")]),
+    ("Show PopUp Message", [(("combo box", "Popup message type"), "Warning"),
+                            (("text", "Popup message text"), "Pump stopped")]),
+)
+
+# Keys of the characters that have no key of their own name (a US layout).
+KEYS = {" ": "space", ".": "period", "@": "Shift+2", "$": "Shift+4"}
+
+
+class ActionWalkTest(DeskWalk):
+    # ---- helpers
+
+    def heard(self, role_name, what=None):
+        role, name = role_name
+        return self.focus(what or "%s %r focused" % role_name, lambda n: n.role == role and n.name == name)
+
+    def type_text(self, text):
+        for character in text:
+            self.desk.press(KEYS.get(character) or ("Shift+" + character.lower() if character.isupper() else character))
+
+    def moved_from(self, before, key):
+        """The focused node once the key has moved the focus from before."""
+        def moved():
+            node = self.desk.focused()
+            return node if node is not None and node != before else None
+        self.desk.press(key)
+        return self.desk.wait(moved, "%s to move the focus from %r" % (key, Node(before)))
+
+    def tab_round(self):
+        """The controls Tab goes through from the focused one until it is
+        back, as heard: (role, name) each."""
+        start = node = self.desk.focused()
+        heard = []
+        while True:
+            heard.append((Node(node).role, Node(node).name))
+            node = self.moved_from(node, "Tab")
+            if node == start:
+                return heard
+            self.assertNotIn((Node(node).role, Node(node).name), heard, "Tab went round %s and not back" % heard)
+
+    def choose_in_list(self, combo, item):
+        """Chooses the item of a focused combo box by the arrows, each
+        choice heard before the next key."""
+        items = [Node(child).name for child in combo.accessible.getChildAtIndex(0)]
+        self.assertIn(item, items)
+        while self.choice(combo) != item:
+            now = self.choice(combo)
+            key = "Down" if now is None or items.index(now) < items.index(item) else "Up"
+            self.desk.press(key)
+            self.desk.wait(lambda: self.choice(combo) != now, "%s to move %r's choice from %r" % (key, combo, now))
+        return combo
+
+    def give(self, control, value):
+        """The focused control given its value by keys, and heard with it."""
+        node = self.heard(control)
+        if node.role == "combo box":
+            self.choose_in_list(node, value)
+        else:
+            self.type_text(value)
+            self.focus("%r heard with %r" % (control, value), lambda n: n.name == control[1] and n.text == value)
+
+    def open_action_list(self):
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.choose(["Down"] * 4, "Show Action List")
+        self.desk.wait_window("Action List")
+
+    def open_editor(self, button):
+        self.tab_to("push button", button)
+        self.desk.press("space")
+        self.desk.wait_window("Action Editor")
+        return self.heard(TRIGGER, "the editor open at its trigger type")
+
+    def start_action(self):
+        """The editor opened by Create, with an event of no response from
+        the slave, and the focus on the action type."""
+        self.choose_in_list(self.open_editor("Create"), "No response from slave alarm ON")
+        self.desk.press("Tab")
+        self.choose_in_list(self.heard(SLAVE), "Slave 1")
+        self.desk.press("Tab")
+        return self.heard(ACTION)
+
+    def row_heard(self, key, last=False):
+        """The first (or last) row of the grid, gone to by the key, each of
+        its cells heard as the arrows go along it."""
+        def at_row():
+            node = self.desk.focused()
+            if node is None or node.getRoleName() != "table cell":
+                return None
+            table = node.parent.queryTable()
+            # Row 0 holds the headings.
+            return node if table.getRowAtIndex(node.getIndexInParent()) == (table.nRows - 1 if last else 1) else None
+        self.desk.press(key)
+        cell = self.desk.wait(at_row, "%s to go to the %s row" % (key, "last" if last else "first"))
+        # From the cell the operator stood on, back to the row's start.
+        for _ in range(cell.parent.queryTable().getColumnAtIndex(cell.getIndexInParent())):
+            cell = self.moved_from(cell, "Left")
+        cells = [Node(cell).name]
+        while len(cells) < cell.parent.queryTable().nColumns:
+            cell = self.moved_from(cell, "Right")
+            cells.append(Node(cell).name)
+        return cells
+
+    def delete_rows(self):
+        """Deletes the list's actions one by one, by keys, each gone and the
+        list heard right afterwards."""
+        grid = self.tab_to("table cell")
+        while grid.name != "No actions created...":
+            self.desk.press("space")
+            self.focus("the row heard chosen", lambda n: n.role == "table cell" and "selected" in n.states)
+            self.tab_to("push button", "Delete")
+            self.desk.press("space")
+            grid = self.focus("the list heard after the delete", lambda n: n.role == "table cell")
+
+    def close_window(self):
+        self.desk.close_window()
+        self._wait_at_rest()
+
+    # ---- the walks
+
+    def test_the_editor_shows_each_events_controls(self):
+        self.open_action_list()
+        trigger = self.open_editor("Create")
+        self.assertIsNone(self.choice(trigger))
+        for event, controls in EVENTS:
+            with self.subTest(event=event):
+                self.choose_in_list(trigger, event)
+                self.assertEqual(self.tab_round(), [TRIGGER] + controls + BUTTONS)
+                trigger = self.heard(TRIGGER)
+        self.desk.press("Escape")
+        self.desk.wait_window("Action List")
+        self.close_window()
+
+    def test_an_action_of_each_kind_is_created_and_heard(self):
+        self.open_action_list()
+        for action, controls in ACTIONS:
+            with self.subTest(action=action):
+                self.choose_in_list(self.start_action(), action)
+                self.assertEqual(self.tab_round(),
+                                 [ACTION] + [control for control, _ in controls] + BUTTONS + [TRIGGER, SLAVE])
+                for control, value in controls:
+                    self.tab_to(*control)
+                    if value is not None:
+                        self.give(control, value)
+                self.tab_to("push button", "Ok")
+                self.desk.press("space")
+                self.desk.wait_window("Action List")
+                self.tab_to("table cell")
+                self.assertEqual(self.row_heard("End", last=True),
+                                 ["None", "No response from slave alarm ON", "None", "00:00:00", action,
+                                  controls[0][1] if controls[0][0] == OUTPUT else "None"])
+        self.delete_rows()
+        self.close_window()
+
+    def test_a_time_action_is_set_chosen_edited_and_deleted(self):
+        self.open_action_list()
+        self.choose_in_list(self.open_editor("Create"), "Time")
+        self.desk.press("Tab")
+        self.choose_in_list(self.heard(("combo box", "Time type")), "Daily")
+        self.desk.press("Tab")
+        self.assertEqual(self.heard(("push button", "Time")).accessible.description, "HH:MM:SS")
+        # Escape leaves "Select time" as its Cancel does: the time stays.
+        self.desk.press("space")
+        self.desk.wait_window("Select time")
+        hours = self.heard(("text", "Hours"), "the hours focused in Select time")
+        self.assertEqual(hours.text, "0")
+        self.desk.press("Up")
+        self.focus("the hours stepped", lambda n: n.name == "Hours" and n.text == "1")
+        self.desk.press("Escape")
+        self.desk.wait_window("Action Editor")
+        self.assertEqual(self.heard(("push button", "Time")).accessible.description, "HH:MM:SS")
+        # Half a day away, the action does not fire while it is walked.
+        hour = "%02d" % ((datetime.datetime.now().hour + 12) % 24)
+        self.desk.press("space")
+        self.desk.wait_window("Select time")
+        self.heard(("text", "Hours"))
+        self.desk.press("BackSpace")
+        self.type_text(hour)
+        self.focus("the hours typed", lambda n: n.name == "Hours" and n.text == hour)
+        self.desk.press("Tab")
+        self.heard(("text", "Minutes"))
+        self.type_text("30")
+        self.focus("the minutes typed", lambda n: n.name == "Minutes" and n.text == "30")
+        self.desk.press("Return")
+        self.desk.wait_window("Action Editor")
+        time = self.heard(("push button", "Time"), "the time heard set").accessible.description
+        self.assertEqual(time, hour + ":30:00")
+        self.desk.press("Tab")
+        self.choose_in_list(self.heard(ACTION), "Show PopUp Message")
+        self.tab_to("push button", "Ok")
+        self.desk.press("space")
+        self.desk.wait_window("Action List")
+
+        # The row chosen by keys offers Edit and Delete.
+        self.tab_to("table cell")
+        self.assertEqual(self.row_heard("Home")[1:5], ["Time", "Daily", time, "Show PopUp Message"])
+        self.desk.press("space")
+        self.focus("the row heard chosen", lambda n: n.role == "table cell" and "selected" in n.states)
+        trigger = self.open_editor("Edit")
+        self.assertEqual(self.choice(trigger), "Time")
+        self.desk.press("Tab")
+        self.assertEqual(self.choice(self.heard(("combo box", "Time type"))), "Daily")
+        self.desk.press("Tab")
+        self.assertEqual(self.heard(("push button", "Time")).accessible.description, time)
+        self.desk.press("Tab")
+        self.assertEqual(self.choice(self.heard(ACTION)), "Show PopUp Message")
+        self.desk.press("Tab")
+        self.assertEqual(self.choice(self.heard(("combo box", "Popup message type"))), "Information")
+        self.desk.press("Escape")
+        self.desk.wait_window("Action List")
+        self.delete_rows()
+        self.close_window()
+
+    def test_the_action_log_by_keys(self):
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.desk.press("Return")
+        window = self.desk.wait_window("Action Log")
+        log_file = os.path.join(self.desk.dir, "walk.log")
+
+        def status():
+            return self.desk.find(window, "label").name
+
+        # The filter narrows the log to a slave, and back.
+        slaves = self.focus_on("combo box", "Slave")
+        self.assertEqual(self.choice(slaves), "[All Slaves]")
+        self.choose_in_list(slaves, "Slave 1")
+        self.choose_in_list(slaves, "[All Slaves]")
+        # Each switch is heard by its state, turned and turned back.
+        for switch in ("Loggin", "Force loggin on every update", "Log Digital", "Log Analog", "Log Counter"):
+            with self.subTest(switch=switch):
+                node = self.tab_to("push button")
+                while not node.name.startswith(switch + " ["):
+                    self.desk.press("Tab")
+                    node = self.focus("the next switch", lambda n, before=node.name: n.name != before)
+                for _ in range(2):
+                    on = "checked" in node.states
+                    self.assertEqual(node.name, "%s [%s]" % (switch, "ON" if on else "OFF"))
+                    self.desk.press("space")
+                    node = self.focus("%s turned" % switch,
+                                      lambda n: n.name.startswith(switch + " [") and ("checked" in n.states) != on)
+        # Logged on every update, the log fills.
+        self.tab_to("push button", "Force loggin on every update [OFF]")
+        self.desk.press("space")
+        self.focus_on("push button", "Force loggin on every update [ON]")
+        self.desk.wait(lambda: "[View: 0 lines]" not in status(), "the log to fill")
+        self.tab_to("table cell")
+        self.assertEqual(self.row_heard("Home")[1], "Slave 1")
+        # Saved by keys, into the file named in the save dialog.
+        self.tab_to("push button", "Save Log")
+        self.desk.press("space")
+        self.desk.wait_window("Save As")
+        self.heard(("text", "File name:"))
+        self.type_text("walk.log")
+        self.focus("the file's name typed", lambda n: n.text == "walk.log")
+        self.desk.press("Return")
+        self.desk.wait_window("Action Log")
+        self.heard(("push button", "Save Log"), "the focus back on Save Log")
+        self.assertTrue(status().startswith(log_file + " ("), status())
+        with open(log_file, encoding="utf-8") as file:
+            self.assertEqual(file.readline().split("\t")[1], "Slave 1")
+        self.tab_to("push button", "Force loggin on every update [ON]")
+        self.desk.press("space")
+        self.focus_on("push button", "Force loggin on every update [OFF]")
+        # Clearing asks first; No keeps the log.
+        self.tab_to("push button", "Clear Log")
+        self.desk.press("space")
+        self.answer("No")
+        self.desk.wait_window("Action Log")
+        self.heard(("push button", "Clear Log"), "the focus back on Clear Log")
+        self.assertNotIn("[View: 0 lines]", status())
+        self.close_window()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
