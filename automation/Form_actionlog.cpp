@@ -1,5 +1,6 @@
 #include "automation/Form_actionlog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -165,14 +166,11 @@ void TActionLogForm::LogGridUpdateTimer(TObject*) {
 }
 
 void TActionLogForm::vRefreshGrid() {
-  LogListGrid->SetRowCount(2);
-  for (int i = 0; i < kColumnCount; ++i) LogListGrid->SetCells(i, 1, "");
   const int iFilter = SlaveListCombo->ItemIndex();
-  if (iFilter < 0) return;
   const String strSlave = SlaveListCombo->Text();
   TStringList fields;
   std::vector<String> chosen;
-  for (int i = 0; i < m_LogLines.Count(); ++i) {
+  for (int i = 0; iFilter >= 0 && i < m_LogLines.Count(); ++i) {
     const String strLine = m_LogLines[i];
     if (iFilter != 0) {
       NorvaBase::vSplitText(strLine, FIELD_SEPARATOR, &fields);
@@ -180,8 +178,10 @@ void TActionLogForm::vRefreshGrid() {
     }
     chosen.push_back(strLine);
   }
-  if (chosen.empty()) return;
-  LogListGrid->SetRowCount(static_cast<int>(chosen.size()) + 1);
+  // The rows go straight to their new count: the current row, where a
+  // reader is in the log, stays unless the log got shorter than it.
+  LogListGrid->SetRowCount(std::max(2, static_cast<int>(chosen.size()) + 1));
+  for (int i = 0; i < kColumnCount; ++i) LogListGrid->SetCells(i, 1, "");
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     NorvaBase::vSplitText(chosen[i], FIELD_SEPARATOR, &fields);
     for (int c = 0; c < kColumnCount && c < fields.Count(); ++c) {

@@ -121,18 +121,27 @@ class ActionWalkTest(DeskWalk):
         self.desk.press("Tab")
         return self.heard(ACTION)
 
+    def place(self):
+        """The focused cell's row and its grid's number of rows (row 0 holds
+        the headings); None while no cell has the focus."""
+        node = self.desk.focused()
+        if node is None or node.getRoleName() != "table cell":
+            return None
+        table = node.parent.queryTable()
+        return table.getRowAtIndex(node.getIndexInParent()), table.nRows
+
+    def on_row(self, last):
+        """The focused cell's place while it is on its grid's first (or
+        last) row."""
+        place = self.place()
+        return place if place is not None and place[0] == (place[1] - 1 if last else 1) else None
+
     def row_heard(self, key, last=False):
         """The first (or last) row of the grid, gone to by the key, each of
         its cells heard as the arrows go along it."""
-        def at_row():
-            node = self.desk.focused()
-            if node is None or node.getRoleName() != "table cell":
-                return None
-            table = node.parent.queryTable()
-            # Row 0 holds the headings.
-            return node if table.getRowAtIndex(node.getIndexInParent()) == (table.nRows - 1 if last else 1) else None
         self.desk.press(key)
-        cell = self.desk.wait(at_row, "%s to go to the %s row" % (key, "last" if last else "first"))
+        self.desk.wait(lambda: self.on_row(last), "%s to go to the %s row" % (key, "last" if last else "first"))
+        cell = self.desk.focused()
         # From the cell the operator stood on, back to the row's start.
         for _ in range(cell.parent.queryTable().getColumnAtIndex(cell.getIndexInParent())):
             cell = self.moved_from(cell, "Left")
@@ -285,7 +294,12 @@ class ActionWalkTest(DeskWalk):
         self.desk.press("space")
         self.focus_on("push button", "Force loggin on every update [ON]")
         self.desk.wait(lambda: "[View: 0 lines]" not in status(), "the log to fill")
+        # The reader keeps its place in the log while it grows.
         self.tab_to("table cell")
+        self.desk.press("End")
+        row, rows = self.desk.wait(lambda: self.on_row(last=True), "End to go to the last line")
+        self.desk.wait(lambda: (self.place() or (0, 0))[1] > rows, "the log to grow")
+        self.assertEqual(self.place()[0], row)
         self.assertEqual(self.row_heard("Home")[1], "Slave 1")
         # Saved by keys, into the file named in the save dialog.
         self.tab_to("push button", "Save Log")
