@@ -104,8 +104,21 @@ TRouteListEditor::TRouteListEditor(TComponent* owner) : TForm(owner) {
   RouteListGrid->SetFixedCols(0);
   RouteListGrid->SetFixedRows(1);
   RouteListGrid->SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowSelect});
+  // A route is read from its source on: a reader coming to a row hears its
+  // first cell, not the arrow between the ports.
+  RouteListGrid->SetCol(0);
   RouteListGrid->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
     RouteListGridMouseUp(Sender, Button, Shift, X, Y);
+  };
+  // The keys choose a route as a click does, once they have moved the row:
+  // the arrows, page keys, Home and End the row they went to, Space and
+  // Return the row the grid stands on. While a route is edited its row
+  // stays.
+  RouteListGrid->OnSelectCell = [this](TObject*, int, int, bool& bCanSelect) { bCanSelect = Editing == 0; };
+  RouteListGrid->OnKeyUp = [this](TObject*, std::uint16_t& key, TShiftState) {
+    for (const std::uint16_t u16Chooses : {VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, VK_SPACE, VK_RETURN}) {
+      if (key == u16Chooses && Editing == 0) SelectedRow = RouteListGrid->Row();
+    }
   };
 
   // Over the grid's cells, so the cell rectangles place them directly.
@@ -256,6 +269,8 @@ void TRouteListEditor::vSetEntering(bool bEntering) {
     SourcePortList->SetVisible(false);
     TargetPortList->SetVisible(false);
     m_i32EntryRow = 0;
+    // The buttons pressed are gone: the focus goes to the routes.
+    if (Visible()) RouteListGrid->SetFocus();
   }
 }
 
@@ -277,6 +292,8 @@ void TRouteListEditor::AddNewRouteButtonClick(TObject*) {
   vPlaceComboBoxes();
   SourcePortList->SetVisible(true);
   TargetPortList->SetVisible(true);
+  // The button pressed is gone: the focus goes to the row being entered.
+  SourcePortList->SetFocus();
 }
 
 void TRouteListEditor::EditRouteButtonClick(TObject*) {
@@ -303,6 +320,7 @@ void TRouteListEditor::EditRouteButtonClick(TObject*) {
   TargetPorts.vInsertPort(0, pRoute->pGetTargetPort(), pRoute->strGetTargetPortId());
   TargetPortList->Items()->Insert(0, strFullDescription(pRoute->pGetTargetPort()));
   TargetPortList->SetItemIndex(0);
+  SourcePortList->SetFocus();
 }
 
 void TRouteListEditor::OkButtonClick(TObject*) {

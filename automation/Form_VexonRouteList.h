@@ -59,7 +59,7 @@ class TRouteListEditor : public TForm {
   // Index i is item i of SourcePortList (TargetPortList).
   TVexonPortList SourcePorts{"SourcePorts"};
   TVexonPortList TargetPorts{"TargetPorts"};
-  // The grid row last chosen with the mouse; data rows count from 1.
+  // The grid row last chosen by the mouse or the keys; data rows count from 1.
   std::int32_t SelectedRow = 0;
   // 1 while an existing route is being changed.
   std::uint8_t Editing = 0;

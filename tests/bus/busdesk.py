@@ -442,12 +442,21 @@ class Desk:
             states = node.getState()
             focused = [node] if states.contains(pyatspi.STATE_FOCUSED) else []
             # A table's cells are many: they are searched only when it has the
-            # focus. A window's hidden parts hold no focus.
-            if (depth > 40 or not states.contains(pyatspi.STATE_SHOWING) or
-                    (node.getRole() == pyatspi.ROLE_TABLE and not focused)):
+            # focus; the controls placed over it (a row's editors) come after
+            # its cells and are searched always. A window's hidden parts hold
+            # no focus.
+            if depth > 40 or not states.contains(pyatspi.STATE_SHOWING):
                 return focused
+            indexes = range(node.childCount)
+            if node.getRole() == pyatspi.ROLE_TABLE and not focused:
+                indexes = []
+                for i in reversed(range(node.childCount)):
+                    child = node.getChildAtIndex(i)
+                    if child is None or child.getRole() in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_COLUMN_HEADER):
+                        break
+                    indexes.append(i)
             below = []
-            for i in range(node.childCount):
+            for i in indexes:
                 child = node.getChildAtIndex(i)
                 if child is not None:
                     below += search(child, depth + 1)

@@ -1,0 +1,225 @@
+"""The views walked by keys alone, heard through the real accessibility bus:
+routes, the map, the two logs, the channel selector, the Vod Odavovi view
+and the e-mail console, each opened from the menus, used and left as a
+blind operator does.
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from busdesk import DeskWalk, Node  # noqa: E402
+
+
+class ViewWalkTest(DeskWalk):
+    # ---- helpers of this walk
+
+    def open_view(self, keys, item, title):
+        """Opens a view from the menus by keys, each heard, and waits for it."""
+        self.desk.press(keys[0])
+        self.focus("the menus open", lambda n: n.role == "menu item")
+        self.choose(keys[1:], item)
+        return self.desk.wait_window(title)
+
+    def leave_view(self):
+        self.desk.close_window()
+        self._wait_at_rest()
+
+    def press_on(self, role, name):
+        self.tab_to(role, name)
+        self.desk.press("space")
+
+    def toggled(self, name, checked):
+        """Space on the focused check box, heard with its new state."""
+        self.desk.press("space")
+        return self.focus("%s heard %s" % (name, "checked" if checked else "unchecked"),
+                          lambda n: n.role == "check box" and n.name == name and ("checked" in n.states) == checked)
+
+    def tab_stops(self):
+        """What Tab reaches, heard as (role, name), from the focus round to it."""
+        first = Node(self.desk.focused())
+        stops = [(first.role, first.name)]
+        while True:
+            before = self.desk.focused()
+            self.desk.press("Tab")
+            self.desk.wait(lambda: self.desk.focused() not in (None, before), "Tab to move on from %r" % (stops[-1],))
+            node = Node(self.desk.focused())
+            if node.accessible == first.accessible:
+                return stops
+            stops.append((node.role, node.name))
+
+    def shown(self, root, role, condition):
+        """The first shown node below root with the role for which condition
+        holds, heard; None when there is none."""
+        node = Node(root)
+        if "showing" not in node.states:
+            return None
+        if node.role == role and condition(node):
+            return node
+        if node.role != "table":
+            for child in root:
+                found = self.shown(child, role, condition) if child is not None else None
+                if found is not None:
+                    return found
+        return None
+
+    def cell(self, what, condition):
+        return self.focus(what, lambda n: n.role == "table cell" and condition(n))
+
+    # ---- the walk
+
+    def test_a_route_is_created_edited_and_deleted_by_keys(self):
+        self.open_view(["Alt+W", "Down"], "Show Route List", "Route List Editor")
+        self.focus_on("push button", "New")
+        self.desk.press("space")
+        # The row being entered: each list heard by its column's heading,
+        # with the port the arrows choose (in its line, as it is typed into).
+        ports = {}
+        for heading, hint in (("Source Port", "Select source..."), ("Target Port", "Select target...")):
+            self.assertEqual(self.tab_to("text", heading).text, hint)
+            self.desk.press("Down")
+            ports[heading] = self.focus("a port chosen in %s" % heading,
+                                        lambda n: n.name == heading and n.text not in (hint, "")).text
+        self.press_on("push button", "Ok")
+        source, target = ports["Source Port"], ports["Target Port"]
+        self.cell("the route's source heard in the grid", lambda n: n.name == source)
+        # Edited: the row chosen by keys, its target moved on by the arrows.
+        self.desk.press("space")
+        self.press_on("push button", "Edit")
+        self.assertEqual(self.tab_to("text", "Target Port").text, target)
+        self.desk.press("Down")
+        edited = self.focus("another target chosen",
+                            lambda n: n.name == "Target Port" and n.text not in (target, "")).text
+        self.press_on("push button", "Ok")
+        routes = self.cell("the edited route heard in the grid", lambda n: n.name == source).accessible.parent
+        self.assertEqual([Node(cell).name for cell in routes if Node(cell).role == "table cell"],
+                         [source, "=>", edited])
+        # Deleted: the row chosen by keys, then Delete.
+        self.desk.press("space")
+        self.press_on("push button", "Delete")
+        self.tab_to("table cell")
+        self.cell("the grid empty", lambda n: n.name == "")
+        self.tab_to("push button", "Close")
+        self.desk.press("space")
+        self._wait_at_rest()
+
+    def test_the_map_shows_a_port_chosen_moved_and_removed_by_keys(self):
+        self.open_view(["Alt+W", "Down", "Down", "Down"], "Show Map View", "Map View")
+        self.focus("the port selector", lambda n: n.name == "Port" and n.text == "Select port...")
+        self.desk.press("Down")
+        chosen = self.focus("a port chosen", lambda n: n.name == "Port" and n.text not in ("Select port...", ""))
+        self.press_on("push button", "Add Port To Map")
+        diagram = self.tab_to("image", "Diagram")
+        # Space chooses the icon, heard by its port with its state.
+        self.desk.press("space")
+        icon = self.focus("the icon chosen", lambda n: n.name == chosen.text)
+        self.assertIn(icon.accessible.description, ("on", "off", "unconfirmed"))
+        before = icon.accessible.queryComponent().getExtents(0)
+        self.desk.press("Right")
+        self.desk.wait(lambda: self.desk.focused().queryComponent().getExtents(0).x > before.x,
+                       "the icon moved right")
+        self.desk.press("Delete")
+        self.desk.wait(lambda: self.desk.find(diagram.accessible, icon.role, icon.name) is None, "the icon removed")
+        # The options by keys.
+        self.tab_to("check box", "Show Labels")
+        self.toggled("Show Labels", False)
+        self.toggled("Show Labels", True)
+        self.press_on("push button", "Hide Options")
+        self.focus("the options hidden", lambda n: n.role == "push button" and n.name == "Show Options")
+        self.desk.press("space")
+        self.focus("the options shown", lambda n: n.role == "push button" and n.name == "Hide Options")
+        self.leave_view()
+
+    def test_the_logs_are_read_and_passed_by_keys(self):
+        """A log is read-only: typing changes nothing and Tab passes it. It
+        stops, is cleared and starts again by the keys."""
+        logs = (
+            (["F10", "Left"], "Show DataTracker", "DataTracker", ("Log received", "Log sent", "Log errors"), "Clear"),
+            (["F10", "Left", "Down"], "Show CommPort Data Log", "CommPort Data Log", ("Log Comm Port Data",), None),
+        )
+        for keys, item, title, gates, clear in logs:
+            with self.subTest(log=title):
+                try:
+                    view = self.open_view(keys, item, title)
+                    for gate in gates:
+                        if "checked" in self.tab_to("check box", gate).states:
+                            self.toggled(gate, False)
+                    log = self.shown(view, "text", lambda n: True)
+                    if clear is not None:
+                        self.press_on("push button", clear)
+                        self.desk.wait(lambda: Node(log.accessible).text == "", "the log cleared")
+                    still = Node(log.accessible).text
+                    self.assertEqual(self.tab_to("text", log.name).accessible, log.accessible)
+                    self.assertIn("read only", log.states)
+                    self.desk.press("z", "Tab")
+                    self.desk.wait(lambda: Node(self.desk.focused()).role != "text", "Tab passing the log")
+                    self.assertEqual(Node(log.accessible).text, still)
+                    self.tab_to("check box", gates[0])
+                    self.toggled(gates[0], True)
+                    self.desk.wait(lambda: len(Node(log.accessible).text) > len(still), "the log growing again")
+                    self.leave_view()
+                except AssertionError:
+                    self.desk.restart()
+                    self._wait_at_rest()
+                    raise
+
+    def test_the_channel_selector_is_heard_and_left_by_keys(self):
+        self.open_channel_selector()
+        selector = self.desk.wait_window("Channel Selector")
+        band = self.focus_on("combo box", "Sub Band")
+        self.assertTrue(self.choice(band))
+        self.press_on("push button", "Check Current Channel")
+        self.desk.wait(lambda: self.shown(selector, "label", lambda n: n.name.startswith("Current Channel ") and
+                                          "?" not in n.name), "the current channel heard")
+        self.focus_on("push button", "Check Current Channel")
+        self.desk.press("Escape")
+        self._wait_at_rest()
+        # The slave polled again, as the desk was, when the operator confirms
+        # the fast mode.
+        self.open_slave_popup()
+        self.through_menus("Down", "Down", "Down")
+        self.focus_on("menu item", "Update Mode")
+        self.through_menus("Right")
+        self.focus_on("menu item", "Manual")
+        self.choose(["Down", "Down"], "Auto")
+        self.answer("Yes")
+        self._wait_at_rest()
+
+    def test_the_vod_odavovi_view_is_heard_and_connects_by_keys(self):
+        view = self.open_view(["F10", "Right"] + ["Down"] * 8, "Vod Odavovi",
+                              "Vod Odavovi View")
+        self.focus_on("push button", "Open Server")
+        self.assertEqual(self.tab_stops(), [("push button", "Open Server"), ("push button", "Connect To"),
+                                            ("push button", "Ping Servers"), ("push button", "?"),
+                                            ("page tab", "Connection List"), ("table cell", "")])
+        self.assertNotIn("checked", self.shown(view, "check box", lambda n: n.name == "Server").states)
+        self.desk.press("space")
+        self.desk.wait(lambda: "checked" in self.shown(view, "check box", lambda n: n.name == "Server").states,
+                       "the server heard open")
+        # A connection to a loopback peer, by the address asked for, heard
+        # in the list.
+        self.press_on("push button", "Connect To")
+        self.focus("the address asked", lambda n: n.role == "text")
+        self.desk.press("Ctrl+a")
+        self.desk.press(*[{".": "period"}.get(key, key) for key in "127.0.0.1"])
+        self.focus("the address typed", lambda n: n.role == "text" and n.text == "127.0.0.1")
+        self.desk.press("Return")
+        self.desk.wait_window("Vod Odavovi View")
+        self.tab_to("table cell")
+        self.cell("the connection heard", lambda n: n.name == "127.0.0.1")
+        self.press_on("push button", "Close Server")
+        self.desk.wait(lambda: "checked" not in self.shown(view, "check box", lambda n: n.name == "Server").states,
+                       "the server heard closed")
+        self.leave_view()
+
+    def test_the_email_console_is_heard_and_closed_by_escape(self):
+        self.open_view(["Alt+W"] + ["Down"] * 5, "Show E-Mail Console", "Send E-Mail Message")
+        self.focus_on("push button", "Close")
+        self.assertEqual(self.tab_stops(), [("push button", "Close"), ("push button", "Clear Console"),
+                                            ("text", "Send E-Mail Message")])
+        self.desk.press("Escape")
+        self._wait_at_rest()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
