@@ -22,6 +22,9 @@ class TAccessibleTable {
   // Rows above this are header rows.
   virtual int iFixedRows() const = 0;
   virtual QString qsCellText(int iColumn, int iRow) const = 0;
+  // What a row shows beyond its texts (a state told by its colour); "" for
+  // nothing.
+  virtual QString qsRowDescription(int iRow) const = 0;
   virtual bool bCellSelected(int iColumn, int iRow) const = 0;
   // -1 for none.
   virtual int iSelectedRow() const = 0;

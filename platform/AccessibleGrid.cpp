@@ -150,7 +150,9 @@ QAccessibleInterface* TGridCellAccessible::parent() const { return m_pGrid; }
 QAccessibleInterface* TGridCellAccessible::table() const { return m_pGrid; }
 
 QString TGridCellAccessible::text(QAccessible::Text t) const {
-  if ((t != QAccessible::Name && t != QAccessible::Value) || !isValid()) return QString();
+  if (!isValid()) return QString();
+  if (t == QAccessible::Description) return pTable()->qsRowDescription(m_iRow);
+  if (t != QAccessible::Name && t != QAccessible::Value) return QString();
   return pTable()->qsCellText(m_iColumn, m_iRow);
 }
 

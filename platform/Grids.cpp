@@ -55,6 +55,9 @@ class TDrawGrid::TAccessibleCells : public TAccessibleTable {
   QString qsCellText(int iColumn, int iRow) const override {
     return qsFromString(m_Grid.strCellText(iColumn, iRow));
   }
+  QString qsRowDescription(int iRow) const override {
+    return m_Grid.OnGetRowDescription ? qsFromString(m_Grid.OnGetRowDescription(iRow)) : QString();
+  }
   bool bCellSelected(int iColumn, int iRow) const override {
     if (!bRowSelected(iRow) || iColumn < m_Grid.FixedCols()) return false;
     return m_Grid.Options().Contains(goRowSelect) || iColumn == m_Grid.Col();

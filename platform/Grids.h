@@ -100,6 +100,9 @@ class TDrawGrid : public TCustomControl {
   // What assistive technology reads in a cell that OnDrawCell paints; cells
   // read "" while it is unbound. A TStringGrid reads its Cells.
   std::function<String(int ACol, int ARow)> OnGetCellText;
+  // What a row's look tells beyond its texts (a state shown by its colour),
+  // read as the description of each of its cells; none while unbound.
+  std::function<String(int ARow)> OnGetRowDescription;
   // For an owner that keeps a selection of its own and paints it: whether
   // assistive technology reads the row as selected (at most one is); while
   // unbound, the current row is. vSelectionChanged tells it of a change.

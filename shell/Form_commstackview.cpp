@@ -4,6 +4,7 @@
 
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
+#include "platform/Accessibility.h"
 
 TCommStackView* CommStackView = nullptr;
 
@@ -75,15 +76,24 @@ TCommStackViewFrame::TCommStackViewFrame(TComponent* owner)
                                       TGridDrawState state) { PacketListGridDrawCell(sender, col, row, rect, state); };
   PacketListGrid->OnResize = [this](TObject* sender) { FrameResize(sender); };
   PacketListGrid->OnGetCellText = [this](int col, int row) { return strCellText(col, row); };
+  // A row's colour is its packet's progress: a reader hears it by the
+  // legend's name.
+  PacketListGrid->OnGetRowDescription = [this](int row) {
+    const TCommStackEntry* pEntry =
+        row >= 1 && m_pPackets != nullptr ? m_pPackets->pGetItem(static_cast<std::uint32_t>(row - 1)) : nullptr;
+    return pEntry != nullptr && pEntry->pPacket != nullptr
+               ? strAccessibleName(pGetProgressLegend(GetPacketProgress(*pEntry->pPacket)))
+               : String();
+  };
 
   LayoutUpdate->SetInterval(1000);
   LayoutUpdate->OnTimer = [this](TObject* sender) { LayoutUpdateTimer(sender); };
   vLayout();
 }
 
-TColor TCommStackViewFrame::tdGetProgressColor(TPacketProgress progress) const {
+const TLed* TCommStackViewFrame::pGetProgressLegend(TPacketProgress progress) const {
   const TLed* legends[] = {PendingLed, SentLed, DeliveredLed, HandledOkLed, HandledErrorLed};
-  return legends[progress]->tdGetOFFColor();
+  return legends[progress];
 }
 
 void TCommStackViewFrame::vSetCommStack(TCommStackEntryList* pPackets) {

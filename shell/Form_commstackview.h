@@ -42,7 +42,9 @@ class TCommStackViewFrame : public TFrame {
   void vOnCommStackChanged();
   void vStartUpdate() { LayoutUpdate->SetEnabled(true); }
   void vStopUpdate() { LayoutUpdate->SetEnabled(false); }
-  TColor tdGetProgressColor(TPacketProgress progress) const;
+  // The legend lamp of a progress; its colour is the rows'.
+  const TLed* pGetProgressLegend(TPacketProgress progress) const;
+  TColor tdGetProgressColor(TPacketProgress progress) const { return pGetProgressLegend(progress)->tdGetOFFColor(); }
 
   TDrawGrid* PacketListGrid;
   TTimer* LayoutUpdate;

@@ -10,6 +10,7 @@
 #include "foundation/Tbasiclogitem.h"
 #include "foundation/Thelpfilehandler.h"
 #include "foundation/Txmlfile.h"
+#include "platform/Accessibility.h"
 #include "foundation/Txmllines.h"
 #include "foundation/Txmlnode.h"
 #include "platform/Accessibility.h"
@@ -84,6 +85,13 @@ TProNetworkConnectionListView::TProNetworkConnectionListView(TComponent* owner)
     ConnectionListGridDrawCell(sender, col, row, rect, state);
   };
   ConnectionListGrid->OnGetCellText = [this](int col, int row) { return strCellText(col, row); };
+  // A row's colour is its connection's state: a reader hears it by the
+  // legend's name.
+  ConnectionListGrid->OnGetRowDescription = [this](int row) {
+    const TNetPortConnection* pConnection =
+        row >= 1 && m_pConnections != nullptr ? m_pConnections->pGetItem(static_cast<std::uint32_t>(row - 1)) : nullptr;
+    return pConnection != nullptr ? strAccessibleName(pGetStateLegend(*pConnection)) : String();
+  };
   ConnectionListGrid->OnResize = [this](TObject* sender) { FrameResize(sender); };
 
   LayoutUpdate->SetInterval(500);
@@ -152,10 +160,10 @@ void TProNetworkConnectionListView::vUpdateLayout() {
   ConnectionListGrid->Invalidate();
 }
 
-TColor TProNetworkConnectionListView::tdGetRowColor(const TNetPortConnection& connection) const {
-  if (!connection.bGetConnected()) return ClosedLed->tdGetOFFColor();
-  if (connection.u8GetActivityCount() != 0) return OpenActiveLed->tdGetOFFColor();
-  return OpenIdleLed->tdGetOFFColor();
+const TLed* TProNetworkConnectionListView::pGetStateLegend(const TNetPortConnection& connection) const {
+  if (!connection.bGetConnected()) return ClosedLed;
+  if (connection.u8GetActivityCount() != 0) return OpenActiveLed;
+  return OpenIdleLed;
 }
 
 void TProNetworkConnectionListView::FrameResize(TObject*) { vUpdateLayout(); }

@@ -58,8 +58,12 @@ class TProNetworkConnectionListView : public TFrame {
   void vStopUpdate() { LayoutUpdate->SetEnabled(false); }
   // Columns share the width, one row per connection under the header.
   void vUpdateLayout();
-  // Closed, else Open - Active while the activity count runs, else Open - Idle.
-  TColor tdGetRowColor(const TNetPortConnection& connection) const;
+  // The legend lamp of the connection's state: Closed, else Open - Active
+  // while the activity count runs, else Open - Idle. Its colour is the row's.
+  const TLed* pGetStateLegend(const TNetPortConnection& connection) const;
+  TColor tdGetRowColor(const TNetPortConnection& connection) const {
+    return pGetStateLegend(connection)->tdGetOFFColor();
+  }
 
   TDrawGrid* ConnectionListGrid;
   TTimer* LayoutUpdate;

@@ -206,10 +206,17 @@ class ViewWalkTest(DeskWalk):
         self.desk.press("Return")
         self.desk.wait_window("Vod Odavovi View")
         self.tab_to("table cell")
-        self.cell("the connection heard", lambda n: n.name == "127.0.0.1")
+        # Its row's colour heard as the legend names it.
+        connection = self.cell("the connection heard open", lambda n: n.name == "127.0.0.1" and
+                               n.accessible.description in ("Open - Idle", "Open - Active"))
+        connections = connection.accessible.parent
         self.press_on("push button", "Close Server")
         self.desk.wait(lambda: "checked" not in self.shown(view, "check box", lambda n: n.name == "Server").states,
                        "the server heard closed")
+        # The view shows itself on each change of its list: left once the
+        # closed connections are heard gone from it.
+        rows = connections.queryTable()
+        self.desk.wait(lambda: rows.nRows == 2 and rows.getAccessibleAt(1, 0).name == "", "the connections gone")
         self.leave_view()
 
     def test_the_email_console_is_heard_and_closed_by_escape(self):

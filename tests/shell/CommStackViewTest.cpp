@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QWidget>
+#include <string>
+
 #include "comm/Commport.h"
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
@@ -10,6 +14,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/MessageBoxRecorder.h"
+#include "platform/QtHost.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/platform/EventPump.h"
 
@@ -104,6 +109,11 @@ class CommStackViewTest : public ::testing::Test {
     return grid().Canvas()->Pixels(rect.left + 1, rect.bottom - 2);
   }
   TColor color(TPacketProgress progress) { return view.CommStackViewFrame->tdGetProgressColor(progress); }
+  // What a reader hears the colour say, on any cell of the row.
+  std::string rowHeard(int row) {
+    QAccessibleInterface* pGrid = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&grid()));
+    return pGrid->tableInterface()->cellAt(row, 3)->text(QAccessible::Description).toStdString();
+  }
 
   TXMLFile settings;
   TBasicLog log{"CommStackLog", 1000};
@@ -165,11 +175,13 @@ TEST_F(CommStackViewTest, AGetToTheModemGoesFromPendingToHandledOk) {
   };
   TCommStackPacket* pRequest = send("050003GET");
   EXPECT_EQ(rowColor(1), color(ppPending));
+  EXPECT_EQ(rowHeard(1), "Pending");
   bool bAnswered = false;
   pRequest->OnAnswer = [&](TCommStackPacket*) { bAnswered = true; };
   pRequest->vSend();
   ASSERT_TRUE(bPumpUntil([&] { return bAnswered; }));
   EXPECT_EQ(rowColor(1), color(ppHandledOk));
+  EXPECT_EQ(rowHeard(1), "Handled OK");
   EXPECT_EQ(grid().RowCount(), 2);
 
   ASSERT_TRUE(modem.bSet("refuse", "5"));
@@ -180,6 +192,7 @@ TEST_F(CommStackViewTest, AGetToTheModemGoesFromPendingToHandledOk) {
   ASSERT_TRUE(bPumpUntil([&] { return bRefused; }));
   EXPECT_EQ(pRefused->u8GetStatus(), TCommStackPacket::STATUS_REFUSED);
   EXPECT_EQ(rowColor(2), color(ppHandledError));
+  EXPECT_EQ(rowHeard(2), "Handled ERROR");
   stack.pGetComPort()->vCloseAll();
 }
 
