@@ -68,6 +68,9 @@ void vDrawFocusFrame(QPainter& painter, const QWidget* pWidget) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(pWidget->palette().color(QPalette::WindowText), 1, Qt::DotLine));
+  // Inverting what lies beneath, it shows on a dark picture as on the
+  // window's light face.
+  painter.setCompositionMode(QPainter::RasterOp_NotDestination);
   // At the edge, so that a round lamp's corners show it.
   painter.drawRect(pWidget->rect().adjusted(0, 0, -1, -1));
   painter.restore();

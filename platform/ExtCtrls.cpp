@@ -1,6 +1,7 @@
 #include "platform/ExtCtrls.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -121,21 +122,29 @@ void TPanel::SetBevelOuter(TPanelBevel bevel) {
   }
 }
 
+// A picture that acts on a click or a double click is pressed by the keys
+// as a button is: a Tab stop, framed while focused, Space and Return do
+// what the click does, else what the double click does.
 class TImageWidget : public TPaintedWidget {
  public:
-  explicit TImageWidget(TImage* image) : m_pImage(image) { accessible.role = arGraphic; }
+  explicit TImageWidget(TImage* image) : m_pImage(image) {
+    accessible.role = arGraphic;
+    accessible.bActs = [this] { return isEnabled() && (m_pImage->OnClick || m_pImage->OnDblClick); };
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const TGraphic* pGraphic = m_pImage->m_Picture.Graphic();
-    if (pGraphic == nullptr || pGraphic->Empty()) return;
-    const QImage& image = pGraphic->pGetSurface()->image;
     QPainter painter(this);
-    if (m_pImage->m_bStretch) {
-      painter.drawImage(rect(), image);
-    } else {
-      painter.drawImage(QPoint(0, 0), image);
+    const TGraphic* pGraphic = m_pImage->m_Picture.Graphic();
+    if (pGraphic != nullptr && !pGraphic->Empty()) {
+      const QImage& image = pGraphic->pGetSurface()->image;
+      if (m_pImage->m_bStretch) {
+        painter.drawImage(rect(), image);
+      } else {
+        painter.drawImage(QPoint(0, 0), image);
+      }
     }
+    vDrawFocusFrame(painter, this);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
@@ -145,6 +154,16 @@ class TImageWidget : public TPaintedWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) vFireEvent(m_pImage->OnDblClick, m_pImage);
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (bIsPressKey(event) && accessible.bActs()) {
+      vFireEvent(m_pImage->OnClick ? m_pImage->OnClick : m_pImage->OnDblClick, m_pImage);
+      return;
+    }
+    TPaintedWidget::keyPressEvent(event);
+  }
+  void showEvent(QShowEvent*) override { vSetTabStop(this, accessible.bActs()); }
+  void focusInEvent(QFocusEvent*) override { update(); }
+  void focusOutEvent(QFocusEvent*) override { update(); }
 
  private:
   TImage* m_pImage;

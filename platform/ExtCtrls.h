@@ -59,7 +59,9 @@ class TPanel : public TWinControl {
 // Shows its picture at its top-left corner (scaled to the control with
 // Stretch). Picture() gives the picture to load or change; the control
 // repaints after each such access. Clicks fire OnClick, double clicks
-// OnDblClick. GUI thread; the owner or parent deletes it.
+// OnDblClick; with either handler set, the image is a Tab stop that Space
+// and Return press (OnClick, else OnDblClick), heard as a button. GUI
+// thread; the owner or parent deletes it.
 class TImage : public TControl {
  public:
   explicit TImage(TComponent* AOwner);

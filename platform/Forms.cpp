@@ -524,7 +524,10 @@ void TForm::SetWindowState(TWindowState state) {
   if (state != wsNormal) vApplySizeLimits(false);
   const QRect normal = pFrame->normalGeometry();
   const bool bWasMaximized = pFrame->windowState() & Qt::WindowMaximized;
-  pFrame->setWindowState(kStates[state]);
+  // An MDI sub-window's state holds its activity too: kept, so that asking
+  // for the state it is in changes nothing (a sub-window entered its normal
+  // state again and moved the focus to another control).
+  pFrame->setWindowState(kStates[state] | (pFrame->windowState() & Qt::WindowActive));
   vFillScreenIfMaximized(pFrame);
   // Restored without a window manager, the window takes its own size back itself.
   if (bWasMaximized && state == wsNormal && pFrame->isWindow() && normal.isValid() && pFrame->geometry() != normal) {

@@ -25,6 +25,15 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
   Constraints()->SetMinHeight(Height());
   Constraints()->SetMaxHeight(Height());
 
+  // First, so that the box opens at OK: the logo after it is the factory
+  // mode's way in.
+  OKButton = new TButton(this);
+  OKButton->SetParent(this);
+  OKButton->SetCaption("OK");
+  OKButton->SetBounds(147, 349, 75, 25);
+  OKButton->SetDefault(true);
+  OKButton->ModalResult = mrOk;
+
   Panel1 = new TPanel(this);
   Panel1->SetParent(this);
   Panel1->SetBevelOuter(bvLowered);
@@ -48,12 +57,6 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
   Comments->SetBounds(96, 48, 240, 16);
   Comments->SetCaption("Radio telemetry operator's console");
 
-  OKButton = new TButton(this);
-  OKButton->SetParent(this);
-  OKButton->SetCaption("OK");
-  OKButton->SetBounds(147, 349, 75, 25);
-  OKButton->SetDefault(true);
-  OKButton->ModalResult = mrOk;
 }
 
 void TAboutBox::vPaintLogo() {

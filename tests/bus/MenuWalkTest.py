@@ -28,6 +28,8 @@ MENUS = (
     (("Alt+F", "Left"), ["Show DataTracker", "Show CommPort Data Log", ("Show CommStackView", "hidden"),
                          ("Show ProtocolWin", "hidden"), ("Change Program ID", "hidden"), "About..."]),
 )
+HELP_IN_FACTORY_MODE = ["Show DataTracker", "Show CommPort Data Log", "Show CommStackView", "Show ProtocolWin",
+                        "Change Program ID", "About..."]
 
 CHECK, TEXT, SPIN, COMBO, BUTTON = "check box", "text", "spin button", "combo box", "push button"
 # Each page of the settings window: its Tab stops in order, heard as role,
@@ -159,15 +161,48 @@ class MenuWalkTest(DeskWalk):
 
     def test_about_is_heard_and_left_by_escape(self):
         def operate():
-            self.through_menus("Alt+F", "Left", "Up")
-            self.focus_on("menu item", "About...")
-            self.desk.press("Return")
-            about = self.desk.wait_window("About")
+            about = self.open_about()
             self.focus_on(BUTTON, "OK")
             self.assertIsNotNone(self.desk.find(about, "label", MAIN + " v1.21.1"))
-            self.assertIsNotNone(self.desk.find(about, "image", "Logo"))
+            self.assertIsNotNone(self.desk.find(about, BUTTON, "Logo"))
             self.desk.press("Escape")
         self.gives_focus_back(operate)
+
+    def open_about(self):
+        self.through_menus("Alt+F", "Left", "Up")
+        self.focus_on("menu item", "About...")
+        self.desk.press("Return")
+        return self.desk.wait_window("About")
+
+    def test_factory_mode_is_entered_and_left_by_keys(self):
+        """About's logo, pressed by keys as a double click does, asks for
+        the factory password and shows Help's factory items; pressed again,
+        it hides them."""
+        self.open_about()
+        self.tab_to(BUTTON, "Logo")
+        self.desk.press("space")
+        self.desk.wait_window("Activate factory mode")
+        self.focus("the password field", lambda n: n.role == TEXT and n.name == "Insert password")
+        self.type_text("WPRUNDEL")
+        self.desk.press("Return")
+        self.answer("OK")
+        self._wait_at_rest()
+        try:
+            self.hear_menu(("Alt+F", "Left"), HELP_IN_FACTORY_MODE)
+            self.choose(["Up", "Up"], "Change Program ID")
+            self.desk.wait_window("Input")
+            self.focus("the program ID heard", lambda n: n.role == TEXT and n.name == "Insert new Program ID"
+                       and len(n.text) == 4)
+            self.desk.press("Escape")
+        finally:
+            self.leave_menus()
+        self.open_about()
+        self.tab_to(BUTTON, "Logo")
+        self.desk.press("space")
+        self.answer("OK")
+        self._wait_at_rest()
+        self.hear_menu(*MENUS[-1])
+        self.leave_menus()
 
     def test_the_master_address_is_asked_and_set(self):
         status = lambda: self.desk.find(self.desk.windows()[0], "label", "Master address: %d" % address)
@@ -241,7 +276,7 @@ class MenuWalkTest(DeskWalk):
 
     def test_arranging_the_windows_keeps_them_and_the_focus(self):
         self.tab_to(CHECK, "Digital Output 2")
-        for item, downs in (("Tile Horizontally", 7), ("Tile Vertically", 8)):
+        for item, downs in (("Cascade", 6), ("Tile Horizontally", 7), ("Tile Vertically", 8)):
             with self.subTest(item=item):
                 def operate():
                     self.desk.press("Alt+W")
