@@ -35,8 +35,9 @@ ACTIONS = (
     ("Change digital output port UP", [(OUTPUT, "Slave 1->Digital Output 1")]),
     ("Change digital output port DOWN", [(OUTPUT, "Slave 1->Digital Output 2")]),
     ("Change digital output port STATE", [(OUTPUT, "Slave 1->Digital Output 3")]),
-    # The program is found in the program's own directory.
-    ("Execute external program", [(("text", "Program name"), "parvolane"), (("push button", "Browse..."), None),
+    # The program is chosen in the open dialog of Browse..., in the
+    # program's own directory.
+    ("Execute external program", [(("text", "Program name"), None), (("push button", "Browse..."), "parvolane"),
                                   (("text", "Program parameters"), "$Date")]),
     ("Send E-Mail", [(("text", "E-mail subject"), "Pump"), (("text", "E-mail message"), "Pump stopped"),
                      (("text", "E-mail receiver address"), "operator@example.com")]),
@@ -96,6 +97,19 @@ class ActionWalkTest(DeskWalk):
         node = self.heard(control)
         if node.role == "combo box":
             self.choose_in_list(node, value)
+        elif node.role == "push button":
+            # A file named in the dialog the button opens, and heard in the
+            # field before the button.
+            self.desk.press("space")
+            self.desk.wait_window("Open")
+            self.heard(("text", "File name:"))
+            self.type_text(value)
+            self.focus("the file's name typed", lambda n: n.text == value)
+            self.desk.press("Return")
+            self.desk.wait_window("Action Editor")
+            self.heard(control, "the focus back on %r" % control[1])
+            self.desk.press("Shift+Tab")
+            self.focus("the file heard chosen", lambda n: n.role == "text" and n.text.endswith(os.sep + value))
         else:
             self.type_text(value)
             self.focus("%r heard with %r" % (control, value), lambda n: n.name == control[1] and n.text == value)
@@ -172,6 +186,16 @@ class ActionWalkTest(DeskWalk):
         self.open_action_list()
         trigger = self.open_editor("Create")
         self.assertIsNone(self.choice(trigger))
+        # Ok refuses an action without an event, in a box read and answered
+        # by keys.
+        self.tab_to("push button", "Ok")
+        self.desk.press("space")
+        self.focus_on("push button", "OK")
+        self.assertIsNotNone(self.desk.find(self.desk.active_window(), "label", "Invalid event trigger type!"))
+        self.answer("OK")
+        self.desk.wait_window("Action Editor")
+        self.heard(("push button", "Ok"), "the focus back on Ok")
+        trigger = self.tab_to(*TRIGGER)
         for event, controls in EVENTS:
             with self.subTest(event=event):
                 self.choose_in_list(trigger, event)
@@ -271,11 +295,7 @@ class ActionWalkTest(DeskWalk):
         def status():
             return self.desk.find(window, "label").name
 
-        # The filter narrows the log to a slave, and back.
-        slaves = self.focus_on("combo box", "Slave")
-        self.assertEqual(self.choice(slaves), "[All Slaves]")
-        self.choose_in_list(slaves, "Slave 1")
-        self.choose_in_list(slaves, "[All Slaves]")
+        self.assertEqual(self.choice(self.focus_on("combo box", "Slave")), "[All Slaves]")
         # Each switch is heard by its state, turned and turned back.
         for switch in ("Loggin", "Force loggin on every update", "Log Digital", "Log Analog", "Log Counter"):
             with self.subTest(switch=switch):
@@ -294,13 +314,23 @@ class ActionWalkTest(DeskWalk):
         self.desk.press("space")
         self.focus_on("push button", "Force loggin on every update [ON]")
         self.desk.wait(lambda: "[View: 0 lines]" not in status(), "the log to fill")
-        # The reader keeps its place in the log while it grows.
+        # The filter narrows the log to a slave while the reader keeps its
+        # place in it; the first line's slave is heard, and all come back.
         self.tab_to("table cell")
+
+        def past_first():
+            place = self.place()
+            return place[0] if place is not None and place[0] > 1 else None
         self.desk.press("End")
-        row, rows = self.desk.wait(lambda: self.on_row(last=True), "End to go to the last line")
-        self.desk.wait(lambda: (self.place() or (0, 0))[1] > rows, "the log to grow")
+        row = self.desk.wait(past_first, "End to go past the first line")
+        self.desk.press("Tab")
+        self.choose_in_list(self.focus_on("combo box", "Slave"), "Slave 1")
+        self.desk.press("Shift+Tab")
+        self.focus("the log's line heard", lambda n: n.role == "table cell")
         self.assertEqual(self.place()[0], row)
         self.assertEqual(self.row_heard("Home")[1], "Slave 1")
+        self.desk.press("Tab")
+        self.choose_in_list(self.focus_on("combo box", "Slave"), "[All Slaves]")
         # Saved by keys, into the file named in the save dialog.
         self.tab_to("push button", "Save Log")
         self.desk.press("space")
@@ -314,6 +344,12 @@ class ActionWalkTest(DeskWalk):
         self.assertTrue(status().startswith(log_file + " ("), status())
         with open(log_file, encoding="utf-8") as file:
             self.assertEqual(file.readline().split("\t")[1], "Slave 1")
+        # Streamed to the file saved, ticked and unticked.
+        self.tab_to("check box", "Stream to file")
+        for checked in (True, False):
+            self.desk.press("space")
+            self.focus("Stream to file heard %s" % ("ticked" if checked else "unticked"),
+                       lambda n: n.name == "Stream to file" and ("checked" in n.states) == checked)
         self.tab_to("push button", "Force loggin on every update [ON]")
         self.desk.press("space")
         self.focus_on("push button", "Force loggin on every update [OFF]")
