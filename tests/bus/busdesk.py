@@ -595,9 +595,13 @@ class DeskWalk(unittest.TestCase):
         """What a reader hears as a combo box's choice: the selected item of
         its list; None while nothing is chosen."""
         items = combo.accessible.getChildAtIndex(0)
-        chosen = [Node(item).name for item in items if "selected" in Node(item).states]
-        self.assertLessEqual(len(chosen), 1, "the choices of %r: %s" % (combo, [Node(item) for item in items]))
-        return chosen[0] if chosen else None
+
+        # The items are read one by one: a read that a change of the choice
+        # falls within finds the old and the new chosen, and is read again.
+        def one_chosen():
+            chosen = [Node(item).name for item in items if "selected" in Node(item).states]
+            return (chosen[0] if chosen else None,) if len(chosen) <= 1 else None
+        return self.desk.wait(one_chosen, "one choice of %r" % combo)[0]
 
     def menu_items(self, menu):
         return [menu.getChildAtIndex(i).name for i in range(menu.childCount)]
