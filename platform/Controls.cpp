@@ -278,11 +278,11 @@ void TWinControl::vNameNewFields() {
   if (pForm->Visible() && pWidget != nullptr) ::vNameFieldsByPlace(pWidget);
 }
 
-void TWinControl::SetFocus() {
+void TControl::SetFocus() {
   if (QWidget* pWidget = pGetHost()->pWidget) pWidget->setFocus(Qt::OtherFocusReason);
 }
 
-bool TWinControl::Focused() const {
+bool TControl::Focused() const {
   const QWidget* pWidget = pGetHost()->pWidget;
   return pWidget != nullptr && pWidget->hasFocus();
 }

@@ -74,6 +74,12 @@ class TControl : public TComponent {
   TPopupMenu* PopupMenu() const;
   void SetPopupMenu(TPopupMenu* menu);
 
+  // The keyboard focus: SetFocus gives it to the control within its window
+  // (a reader hears it there); Focused tells whether the control has it. A
+  // tool button takes it as a window control does.
+  void SetFocus();
+  bool Focused() const;
+
   // For the platform layer's own code only.
   TControlHost* pGetHost() const { return m_pHost.get(); }
 
@@ -118,10 +124,6 @@ class TWinControl : public TControl {
   // their places, as the form's show names those it holds (a form not yet
   // shown names them at its show).
   void vNameNewFields();
-  // The keyboard focus: SetFocus gives it to the control within its window
-  // (a reader hears it there); Focused tells whether the control has it.
-  void SetFocus();
-  bool Focused() const;
 
  protected:
   TWinControl(TComponent* AOwner, std::unique_ptr<TControlHost> host, bool visible);

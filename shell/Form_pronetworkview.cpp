@@ -520,8 +520,16 @@ void TProNetworkView::LayoutUpdateTimer(TObject*) {
   if (m_pNetPort != nullptr) {
     ConnectionLed->vSetONColor(m_pNetPort->u32GetConnectionCount() == 0 ? clYellow : clLime);
     ConnectionLed->vSetLedState(m_pNetPort->u8GetListenerFlag() == 1);
+    // The button pressed gives way to its counterpart, which takes the focus
+    // on: it would wait on the window until the server changed back.
+    TToolButton* pFocused = OpenServerButton->Focused() ? OpenServerButton
+                            : CloseServerButton->Focused() ? CloseServerButton
+                                                           : nullptr;
     OpenServerButton->SetEnabled(m_pNetPort->u8GetListenerFlag() == 0);
     CloseServerButton->SetEnabled(m_pNetPort->u8GetListenerFlag() == 1);
+    if (pFocused != nullptr && !pFocused->Enabled()) {
+      (pFocused == OpenServerButton ? CloseServerButton : OpenServerButton)->SetFocus();
+    }
   }
   TBasicLog* pLog = pGetLog();
   const std::uint32_t u32Lines = pLog != nullptr ? pLog->u32GetCount() : 0;

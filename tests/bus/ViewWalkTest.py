@@ -196,6 +196,8 @@ class ViewWalkTest(DeskWalk):
         self.desk.press("space")
         self.desk.wait(lambda: "checked" in self.shown(view, "check box", lambda n: n.name == "Server").states,
                        "the server heard open")
+        # The focus goes on to the button that undoes it.
+        self.focus_on("push button", "Close Server")
         # A connection to a loopback peer, by the address asked for, heard
         # in the list.
         self.press_on("push button", "Connect To")
@@ -213,6 +215,7 @@ class ViewWalkTest(DeskWalk):
         self.press_on("push button", "Close Server")
         self.desk.wait(lambda: "checked" not in self.shown(view, "check box", lambda n: n.name == "Server").states,
                        "the server heard closed")
+        self.focus_on("push button", "Open Server")
         # The view shows itself on each change of its list: left once the
         # closed connections are heard gone from it.
         rows = connections.queryTable()
