@@ -239,6 +239,10 @@ class MenuWalkTest(DeskWalk):
             self.desk.press("Return")
             self.desk.wait_window("Save As")
             self.focus("the file name field", lambda n: n.role == TEXT and n.name == "File name:")
+            # Tab goes round the dialog, back to the file name.
+            self.desk.press("Tab")
+            self.focus("the focus gone on", lambda n: n.name != "File name:")
+            self.tab_to(TEXT, "File name:")
             self.type_text("walk")
             self.desk.press("Return")
         self.gives_focus_back(save)
@@ -270,7 +274,8 @@ class MenuWalkTest(DeskWalk):
         self.assertEqual(self.choice(self.focus_on(COMBO, "Port")), "COM01")
         self.tab_to(BUTTON, "Ok")
         self.desk.press("space")
-        self.desk.wait_window("Connecting...")
+        delay = self.desk.wait_window("Connecting...")
+        self.assertIsNotNone(self.desk.find(delay, "progress bar", "Connecting..."))
         self._wait_at_rest()
         self.desk.wait(lambda: "checked" in self.port_button().states, "the port heard open")
 

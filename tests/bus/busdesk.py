@@ -443,12 +443,13 @@ class Desk:
             focused = [node] if states.contains(pyatspi.STATE_FOCUSED) else []
             # A table's cells are many: they are searched only when it has the
             # focus; the controls placed over it (a row's editors) come after
-            # its cells and are searched always. A window's hidden parts hold
-            # no focus.
+            # its cells and are searched always. So are a tree's, whose current
+            # cell Qt calls focused even while the tree has not the focus (a
+            # file dialog's list). A window's hidden parts hold no focus.
             if depth > 40 or not states.contains(pyatspi.STATE_SHOWING):
                 return focused
             indexes = range(node.childCount)
-            if node.getRole() == pyatspi.ROLE_TABLE and not focused:
+            if node.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE) and not focused:
                 indexes = []
                 for i in reversed(range(node.childCount)):
                     child = node.getChildAtIndex(i)
