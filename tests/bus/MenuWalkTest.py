@@ -328,6 +328,19 @@ class MenuWalkTest(DeskWalk):
         self.desk.press("Escape")
         self._wait_at_rest()
 
+    def test_the_auto_boot_workspace_is_browsed_for_and_left_by_escape(self):
+        self.open_settings()
+        self.to_page("Auto Boot")
+        self.tab_to(BUTTON, "Browse...")
+        self.desk.press("space")
+        self.desk.wait_window("Open")
+        self.focus("the file name field", lambda n: n.role == TEXT and n.name == "File name:")
+        self.desk.press("Escape")
+        self.desk.wait_window("Settings")
+        self.focus_on(BUTTON, "Browse...")
+        self.desk.press("Escape")
+        self._wait_at_rest()
+
     def test_a_setting_is_saved_and_read_back(self):
         for checked in (True, False):
             self.open_settings()
