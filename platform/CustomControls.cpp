@@ -124,7 +124,7 @@ class TFaceWidget : public TPaintedWidget {
     QPointer<TFaceWidget> alive(this);
     if (virtualKey != 0) vDispatchEvent([face = face_, &key, shift] { face->KeyDown(key, shift); });
     if (alive && face_ && key != 0 && bIsPressKey(pEvent) && bActs()) {
-      vDispatchEvent([face = face_] { face->Click(); });
+      vDispatchEvent([face = face_] { face->vPress(); });
       return;
     }
     // An Escape the control left goes on to its window (a dialog's Cancel).
@@ -281,6 +281,14 @@ void TControlFace::Click() {
 
 void TControlFace::DblClick() {
   if (OnDblClick && control_) OnDblClick(control_);
+}
+
+void TControlFace::vPress() {
+  if (!OnClick && OnDblClick) {
+    DblClick();
+  } else {
+    Click();
+  }
 }
 
 void TControlFace::KeyDown(std::uint16_t& Key, TShiftState Shift) {

@@ -55,8 +55,9 @@ class TControlFace {
   TRect ClientRect() const { return TRect(0, 0, ClientWidth(), ClientHeight()); }
 
   // A control that acts on a click (see platform/Accessibility.h) is a Tab
-  // stop while it acts, pressed by Space and Return; SetTabStop(true) makes
-  // any control one, for the keys it takes.
+  // stop while it acts, pressed by Space and Return: its click, or its
+  // double click where only that has a handler (a label that inserts its
+  // caption); SetTabStop(true) makes any control one, for the keys it takes.
   void SetTabStop(bool bTabStop);
 
   void Invalidate();
@@ -113,6 +114,8 @@ class TControlFace {
  private:
   friend class TFaceWidget;
   void vPaintFace();
+  // What Space and Return do to a control that acts.
+  void vPress();
 
   std::unique_ptr<TControlHost> host_;
   TFaceWidget* widget_ = nullptr;

@@ -68,6 +68,8 @@ TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   // paints it itself, one that shows its parent leaves it alone.
   vSetTransparentFace(true);
   vSetAccessibleRole(this, arStaticText);
+  // A label with a click or double-click handler is a button to the keys.
+  vSetAccessiblePress(this, [this] { return Enabled() && (OnClick || OnDblClick); });
   Font.OnChange = [this] { vChanged(); };
   vFitSize();
 }

@@ -26,7 +26,8 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // it the label keeps the size it was given. The label shows its parent's
 // colour until a colour is set; a Transparent label never fills its
 // background. Mouse events (OnMouseDown, OnClick, OnDblClick) come from the
-// painted-control base.
+// painted-control base; with a click or double-click handler the label is a
+// Tab stop that Space and Return press, heard as a button.
 class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* AOwner);

@@ -550,9 +550,10 @@ TEST_F(ActionEditorTest, PlaceholdersFollowTheTriggerAndGoInAtTheCaret) {
   EXPECT_EQ(editor.strGetWorkingEmailMessage(), "Ala$Daterm\r\nat");
   EXPECT_EQ(editor.EMailMessageMemo->Text(), "Ala$Daterm\r\nat");
   EXPECT_EQ(editor.EMailMessageMemo->SelStart(), 8);
-  // On the second line, after its CR LF.
+  // On the second line, after its CR LF; by keys as by the mouse: Space on
+  // the placeholder.
   editor.EMailMessageMemo->SetSelStart(14);
-  vDoubleClick(pTime);
+  vSimulateKey(pTime, VK_SPACE, ' ');
   EXPECT_EQ(editor.strGetWorkingEmailMessage(), "Ala$Daterm\r\nat$Time");
   EXPECT_EQ(editor.EMailMessageMemo->SelStart(), 19);
 

@@ -29,24 +29,33 @@ EVENTS = (
 
 # Each kind of action: the controls it shows after its type, with what the
 # operator gives each (a choice of a list, or a text typed), and the list's
-# other texts reached by Tab and left as they are.
+# other texts reached by Tab and left as they are; then, where it takes
+# them, the text a placeholder pressed goes into at its caret, and what it
+# holds then.
 OUTPUT = ("combo box", "Digital output port")
 ACTIONS = (
-    ("Change digital output port UP", [(OUTPUT, "Slave 1->Digital Output 1")]),
-    ("Change digital output port DOWN", [(OUTPUT, "Slave 1->Digital Output 2")]),
-    ("Change digital output port STATE", [(OUTPUT, "Slave 1->Digital Output 3")]),
+    ("Change digital output port UP", [(OUTPUT, "Slave 1->Digital Output 1")], None),
+    ("Change digital output port DOWN", [(OUTPUT, "Slave 1->Digital Output 2")], None),
+    ("Change digital output port STATE", [(OUTPUT, "Slave 1->Digital Output 3")], None),
     # The program is chosen in the open dialog of Browse..., in the
     # program's own directory.
     ("Execute external program", [(("text", "Program name"), None), (("push button", "Browse..."), "parvolane"),
-                                  (("text", "Program parameters"), "$Date")]),
-    ("Send E-Mail", [(("text", "E-mail subject"), "Pump"), (("text", "E-mail message"), "Pump stopped"),
-                     (("text", "E-mail receiver address"), "operator@example.com")]),
+                                  (("text", "Program parameters"), "-d ")],
+     ("Program parameters", "-d $Date")),
+    ("Send E-Mail", [(("text", "E-mail subject"), "Pump"), (("text", "E-mail message"), "Pump stopped at "),
+                     (("text", "E-mail receiver address"), "operator@example.com")],
+     ("E-mail message", "Pump stopped at $Date")),
+    # A pop-up's text shows the placeholders and takes none.
     ("Show PopUp Message", [(("combo box", "Popup message type"), "Warning"),
-                            (("text", "Popup message text"), "Pump stopped")]),
+                            (("text", "Popup message text"), "Pump stopped")], None),
 )
+# The placeholders the event of no response offers, after the texts: each a
+# button that Space presses.
+PLACEHOLDERS = [("push button", name) for name in ("$SlaveName", "$Date", "$Time", "$SlaveAlarmType")]
+TEXT_ACTIONS = ("Execute external program", "Send E-Mail", "Show PopUp Message")
 
 # Keys of the characters that have no key of their own name (a US layout).
-KEYS = {" ": "space", ".": "period", "@": "Shift+2", "$": "Shift+4"}
+KEYS = {" ": "space", ".": "period", "-": "minus", "@": "Shift+2", "$": "Shift+4"}
 
 
 class ActionWalkTest(DeskWalk):
@@ -207,15 +216,22 @@ class ActionWalkTest(DeskWalk):
 
     def test_an_action_of_each_kind_is_created_and_heard(self):
         self.open_action_list()
-        for action, controls in ACTIONS:
+        for action, controls, placeholder_goes in ACTIONS:
             with self.subTest(action=action):
                 self.choose_in_list(self.start_action(), action)
-                self.assertEqual(self.tab_round(),
-                                 [ACTION] + [control for control, _ in controls] + BUTTONS + [TRIGGER, SLAVE])
+                placeholders = PLACEHOLDERS if action in TEXT_ACTIONS else []
+                self.assertEqual(self.tab_round(), [ACTION] + [control for control, _ in controls] + placeholders +
+                                 BUTTONS + [TRIGGER, SLAVE])
                 for control, value in controls:
                     self.tab_to(*control)
                     if value is not None:
                         self.give(control, value)
+                if placeholder_goes is not None:
+                    name, text = placeholder_goes
+                    self.tab_to("push button", "$Date")
+                    self.desk.press("space")
+                    self.desk.wait(lambda: Node(self.desk.find(self.desk.active_window(), "text", name)).text == text,
+                                   "%r to read %r" % (name, text))
                 self.tab_to("push button", "Ok")
                 self.desk.press("space")
                 self.desk.wait_window("Action List")
