@@ -7,6 +7,7 @@ choose, edit, delete, log, filter, save) done by keys, and its result heard.
 """
 import datetime
 import os
+import re
 import sys
 import unittest
 
@@ -329,7 +330,8 @@ class ActionWalkTest(DeskWalk):
         self.tab_to("push button", "Force loggin on every update [OFF]")
         self.desk.press("space")
         self.focus_on("push button", "Force loggin on every update [ON]")
-        self.desk.wait(lambda: "[View: 0 lines]" not in status(), "the log to fill")
+        # Two lines at least, for End to go past the first.
+        self.desk.wait(lambda: re.search(r"\[View: ([2-9]|\d\d+) lines\]", status()), "the log to fill")
         # The filter narrows the log to a slave while the reader keeps its
         # place in it; the first line's slave is heard, and all come back.
         self.tab_to("table cell")
