@@ -1,7 +1,7 @@
 """The views walked by keys alone, heard through the real accessibility bus:
-routes, the map, the two logs, the channel selector, the Vod Odavovi view
-and the e-mail console, each opened from the menus, used and left as a
-blind operator does.
+routes, the map, the comm stack, the two logs, the channel selector, the Vod
+Odavovi view and the e-mail console, each opened from the menus, used and
+left as a blind operator does.
 """
 import os
 import sys
@@ -24,6 +24,10 @@ class ViewWalkTest(DeskWalk):
     def leave_view(self):
         self.desk.close_window()
         self._wait_at_rest()
+
+    def type_text(self, text):
+        """Types lower-case letters, digits and dots."""
+        self.desk.press(*[{".": "period"}.get(character, character) for character in text])
 
     def press_on(self, role, name):
         self.tab_to(role, name)
@@ -203,7 +207,7 @@ class ViewWalkTest(DeskWalk):
         self.press_on("push button", "Connect To")
         self.focus("the address asked", lambda n: n.role == "text")
         self.desk.press("Ctrl+a")
-        self.desk.press(*[{".": "period"}.get(key, key) for key in "127.0.0.1"])
+        self.type_text("127.0.0.1")
         self.focus("the address typed", lambda n: n.role == "text" and n.text == "127.0.0.1")
         self.desk.press("Return")
         self.desk.wait_window("Vod Odavovi View")
@@ -221,6 +225,47 @@ class ViewWalkTest(DeskWalk):
         rows = connections.queryTable()
         self.desk.wait(lambda: rows.nRows == 2 and rows.getAccessibleAt(1, 0).name == "", "the connections gone")
         self.leave_view()
+
+    def switch_factory_mode(self):
+        """About's logo pressed by keys, with the password when it asks."""
+        self.open_view(["F10", "Left", "Up"], "About...", "About")
+        self.press_on("push button", "Logo")
+        def asked():
+            window = self.desk.active_window()
+            return window if window is not None and (window.name == "Activate factory mode" or
+                                                     window.getRoleName() == "alert") else None
+        if self.desk.wait(asked, "the password asked or the mode left").getRoleName() != "alert":
+            self.focus("the password field", lambda n: n.role == "text" and n.name == "Insert password")
+            self.type_text("wprundel")
+            self.desk.press("Return")
+        self.answer("OK")
+        self._wait_at_rest()
+
+    def test_the_comm_stack_view_is_heard_by_keys(self):
+        self.switch_factory_mode()
+        try:
+            view = self.open_view(["F10", "Left", "Down", "Down"], "Show CommStackView", "Communications Stack View")
+            for legend in ("Pending", "Sent", "Delivered", "Handled OK", "Handled ERROR"):
+                self.assertIsNotNone(self.shown(view, "check box", lambda n: n.name == legend), legend)
+            # The grid's current cell heard, with its packet's progress as
+            # the legend names it, and moved along its row by the arrows.
+            first = self.tab_to("table cell")
+            self.assertIn(first.accessible.description,
+                          ("", "Pending", "Sent", "Delivered", "Handled OK", "Handled ERROR"))
+            self.desk.press("Right")
+            self.focus("the next cell heard", lambda n: n.role == "table cell" and n.accessible != first.accessible)
+            # Its menu by the Menu key, opened with none of its items chosen
+            # as the slave window's is.
+            self.desk.press("Menu")
+            self.desk.wait(lambda: any(window.getRoleName() == "popup menu" for window in self.desk.windows()),
+                           "the grid's menu open")
+            self.desk.press("Down")
+            self.focus_on("menu item", "Set VTTL")
+            self.desk.press("Escape")
+            self.focus("back in the grid", lambda n: n.role == "table cell")
+            self.leave_view()
+        finally:
+            self.switch_factory_mode()
 
     def test_the_email_console_is_heard_and_closed_by_escape(self):
         self.open_view(["Alt+W"] + ["Down"] * 5, "Show E-Mail Console", "Send E-Mail Message")
