@@ -51,13 +51,13 @@ void TControl::SetParent(TWinControl* parent) {
 
 namespace {
 
-// Qt moves the focus off a control that becomes disabled to the next Tab
-// stop, where the operator's next key acts on another control (a second
-// Space switches the next output). The focus stays instead, as the operator
-// left it: it waits on the control's form, where keys do nothing, and goes
-// back to the control once it is enabled again, unless the operator moved
-// it meanwhile; Tab and Shift+Tab go on from the control. One focus, so one
-// wait at a time.
+// Qt moves the focus off a control that becomes disabled or hidden to the
+// next Tab stop, where the operator's next key acts on another control (a
+// second Space switches the next output). The focus stays instead, as the
+// operator left it: it waits on the control's form, where keys do nothing,
+// and goes back to the control once it can take it again, unless the
+// operator moved it meanwhile; Tab and Shift+Tab go on from the control.
+// One focus, so one wait at a time; it ends when the focus leaves the form.
 class TFocusWait : public QObject {
  public:
   static TFocusWait& Instance() {
@@ -65,33 +65,42 @@ class TFocusWait : public QObject {
     return *pInstance;
   }
 
-  // Before pControl is disabled in the form whose client area is pForm.
+  // Before pControl is disabled or hidden in the form whose client area is
+  // pForm.
   void vHold(QWidget* pControl, QWidget* pForm) {
     QWidget* pFocus = pControl->window()->focusWidget();
     if (pFocus == nullptr || (pFocus != pControl && !pControl->isAncestorOf(pFocus))) return;
     if (pControl == pForm || pControl->isAncestorOf(pForm)) return;
-    if (m_pForm) m_pForm->removeEventFilter(this);
+    vEnd();
     m_pWaiting = pFocus;
     m_pForm = pForm;
     pForm->installEventFilter(this);
     pForm->setFocus(Qt::OtherFocusReason);
   }
 
-  // After a control was enabled: the waiting focus returns when it can.
+  // After a control was enabled or shown: the waiting focus returns when it
+  // can.
   void vReturn() {
-    if (!m_pWaiting || !m_pForm || m_pWaiting->window()->focusWidget() != m_pForm) return;
-    if (m_pWaiting->isEnabled() && m_pWaiting->isVisible()) m_pWaiting->setFocus(Qt::OtherFocusReason);
+    if (!bWaiting()) return;
+    if (m_pWaiting->isEnabled() && m_pWaiting->isVisible()) {
+      QPointer<QWidget> pWaiting = m_pWaiting;
+      vEnd();
+      pWaiting->setFocus(Qt::OtherFocusReason);
+    }
   }
 
  protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
-    if (pWatched != m_pForm || pEvent->type() != QEvent::KeyPress || !m_pWaiting) return false;
+    if (pWatched != m_pForm || pEvent->type() != QEvent::KeyPress || !bWaiting()) return false;
     const auto* pKey = static_cast<QKeyEvent*>(pEvent);
     if ((pKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
     const bool bBack = pKey->key() == Qt::Key_Backtab || (pKey->modifiers() & Qt::ShiftModifier) != 0;
     if (pKey->key() != Qt::Key_Tab && pKey->key() != Qt::Key_Backtab) return false;
-    for (QWidget* pNext = pStep(m_pWaiting, bBack); pNext != m_pWaiting; pNext = pStep(pNext, bBack)) {
-      if (m_pForm->isAncestorOf(pNext) && (pNext->focusPolicy() & Qt::TabFocus) != 0 && pNext->isEnabled() &&
+    QWidget* pFrom = m_pWaiting;
+    QWidget* pForm = m_pForm;
+    vEnd();
+    for (QWidget* pNext = pStep(pFrom, bBack); pNext != pFrom; pNext = pStep(pNext, bBack)) {
+      if (pForm->isAncestorOf(pNext) && (pNext->focusPolicy() & Qt::TabFocus) != 0 && pNext->isEnabled() &&
           pNext->isVisible()) {
         pNext->setFocus(bBack ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         break;
@@ -105,6 +114,15 @@ class TFocusWait : public QObject {
   static QWidget* pStep(QWidget* pFrom, bool bBack) {
     return bBack ? pFrom->previousInFocusChain() : pFrom->nextInFocusChain();
   }
+  // Waiting while the focus is on the form still.
+  bool bWaiting() const {
+    return m_pWaiting && m_pForm && m_pWaiting->window()->focusWidget() == m_pForm;
+  }
+  void vEnd() {
+    if (m_pForm) m_pForm->removeEventFilter(this);
+    m_pWaiting = nullptr;
+    m_pForm = nullptr;
+  }
 
   QPointer<QWidget> m_pWaiting;
   QPointer<QWidget> m_pForm;
@@ -116,20 +134,27 @@ void TControl::SetEnabled(bool enabled) {
   m_bEnabled = enabled;
   QWidget* pWidget = m_pHost->pWidget;
   if (pWidget == nullptr) return;
-  if (!enabled) {
-    const TControl* pForm = this;
-    while (pForm->m_pParent != nullptr) pForm = pForm->m_pParent;
-    if (pForm->bIsWindow() && pForm->m_pHost->pWidget) TFocusWait::Instance().vHold(pWidget, pForm->m_pHost->pWidget);
-  }
+  if (!enabled) vHoldFocus();
   pWidget->setEnabled(enabled);
   if (enabled) TFocusWait::Instance().vReturn();
 }
 
 void TControl::SetVisible(bool visible) {
   if (visible == m_bVisible) return;
+  if (!visible) vHoldFocus();
   m_bVisible = visible;
   vApplyVisible();
   vRealignParent();
+  if (visible && !bIsWindow()) TFocusWait::Instance().vReturn();
+}
+
+void TControl::vHoldFocus() {
+  QWidget* pWidget = m_pHost->pWidget;
+  const TControl* pForm = this;
+  while (pForm->m_pParent != nullptr) pForm = pForm->m_pParent;
+  if (pWidget != nullptr && pForm->bIsWindow() && pForm->m_pHost->pWidget) {
+    TFocusWait::Instance().vHold(pWidget, pForm->m_pHost->pWidget);
+  }
 }
 
 void TControl::vApplyVisible() {

@@ -93,6 +93,9 @@ class TControl : public TComponent {
 
  private:
   void vApplyVisible();
+  // Before the control is disabled or hidden: a focus inside it waits on its
+  // form (see Forms.h).
+  void vHoldFocus();
   void vApplyHint();
   void vLeaveParentList();
   void vRealignParent();

@@ -373,17 +373,20 @@ void TForm::vLeaveFocus(bool bWasActive) {
   if (QWidget* pFocus = m_pImpl->pWindow->focusWidget()) pFocus->clearFocus();
   // The window system hands the focus to some window, or none; the operator
   // goes on where the window was opened from, once the hiding is done,
-  // unless another window (a dialog opened next) has taken the focus.
+  // unless another window (a dialog opened next, a slave window the dialog
+  // made) has taken the focus.
   QPointer<QWidget> pOpener = m_pImpl->pOpener;
   m_pImpl->pOpener = nullptr;
   if (!bWasActive || pOpener == nullptr) return;
+  QPointer<QWidget> pHeld = pOpener->window()->focusWidget();
   QMetaObject::invokeMethod(
       pOpener,
-      [pOpener] {
+      [pOpener, pHeld] {
         QWidget* pWindow = pOpener->window();
         const QWidget* pModal = QApplication::activeModalWidget();
         const QWidget* pActive = QApplication::activeWindow();
         if ((pModal != nullptr && pModal != pWindow) || (pActive != nullptr && pActive != pWindow)) return;
+        if (pWindow->focusWidget() != pHeld) return;
         if (!pOpener->isVisible() || !pOpener->isEnabled()) return;
         pOpener->setFocus(Qt::ActiveWindowFocusReason);
         pWindow->activateWindow();

@@ -68,9 +68,11 @@ class TSizeConstraints {
 //
 // Focus: a window shown starts at its first Tab stop (or where OnShow put
 // the focus); closed while active, it gives the focus back to the control
-// that had it when the window was shown. A control disabled while it has
-// the focus keeps its place: the focus waits on its form, where keys do
-// nothing but Tab, until the control is enabled again. Escape that no
+// that had it when the window was shown, unless another window took the
+// focus meanwhile (a slave window the dialog made). A control disabled or
+// hidden while it has the focus keeps its place: the focus waits on its
+// form, where keys do nothing but Tab, until the control is enabled or
+// shown again. Escape that no
 // control takes in a dialog (bsDialog, or a form shown modally) presses its
 // shown Cancel or Close button, push or tool button (nothing while that is
 // disabled), and without one closes it as its close box does. Ctrl+Tab
