@@ -23,6 +23,7 @@ QRect qrectOf(const TAccessiblePart& part) {
 }  // namespace
 
 QAccessible::Role TPaintedAccessible::role() const {
+  if (bReadAtTabStop()) return QAccessible::EditableText;
   return bActs() && facts().role != arSwitch ? QAccessible::Button : qroleFrom(facts().role);
 }
 

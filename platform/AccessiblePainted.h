@@ -45,6 +45,11 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
 
   bool bActs() const { return facts().bActs && facts().bActs(); }
   bool bLamp() const { return facts().role == arIndicator || facts().role == arSwitch; }
+  // A text shown for reading at a Tab stop of its own (a count): a
+  // read-only field to a reader, as a value box is; other texts take no focus.
+  bool bReadAtTabStop() const {
+    return facts().role == arStaticText && !bActs() && (widget()->focusPolicy() & Qt::TabFocus) != 0;
+  }
   QAccessible::Role role() const override;
   QString text(QAccessible::Text t) const override;
   // A label tells what it labels; a control, the label that names it.
@@ -54,7 +59,7 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
     state.checkable = facts().bCheckable;
     state.checked = facts().bCheckable && facts().bChecked;
     // A lamp that only shows a state cannot be checked by the operator.
-    state.readOnly = bLamp() && !bActs();
+    state.readOnly = (bLamp() && !bActs()) || bReadAtTabStop();
     return state;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {

@@ -113,9 +113,11 @@ TSafeModeSettingsForm::TSafeModeSettingsForm(TComponent* AOwner) : TForm(AOwner)
     auto* pFrame = new TSlaveFrame(this);
     pFrame->Name = "Ext" + NorvaBase::strIntToText(static_cast<std::int32_t>(n));
     pFrame->SetParent(this);
-    // Only the output box shows: the safe mode holds output states.
-    pFrame->SetBounds(FRAME_LEFTS[n], FRAME_TOP, FRAME_WIDTH, pFrame->Height());
     pFrame->vSetPresent(1);
+    // Only the output box shows, laid out as outputs only so that the input
+    // box is hidden and no Tab reaches it: the safe mode holds output states.
+    pFrame->vSetLayout(2);
+    pFrame->SetBounds(FRAME_LEFTS[n], FRAME_TOP, FRAME_WIDTH, pFrame->Height());
     pFrame->vSetReadOnly(0);
     pFrame->vSetDeviceType(1);
     // An extension's ports are heard with its heading: each module shows

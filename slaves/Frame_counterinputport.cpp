@@ -19,9 +19,10 @@ TCounterInputPortFrame::TCounterInputPortFrame(TComponent* AOwner, TVexonPort* p
   ClearValueButton->SetCaption("C");
   ClearValueButton->Font.SetStyle({fsBold});
   ClearValueButton->OnClick = [this](TObject* Sender) { ClearValueButtonClick(Sender); };
-  // The count is heard by its port, and the "C" button for the counter it
-  // clears.
+  // The count is a Tab stop heard by its port, and the "C" button for the
+  // counter it clears.
   Label->SetFocusControl(ValueLabel);
+  ValueLabel->SetTabStop(true);
   vHeardNameChanged();
 
   vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) { vShowValue(); });
@@ -46,6 +47,6 @@ void TCounterInputPortFrame::vShowValue() {
   ValueLabel->SetCaption(pPort->dGetUnitCountValue() == 1.0
                              ? NorvaBase::strIntToText(pPort->u32GetPortValue())
                              : NorvaBase::strFloatToText(pPort->dGetConvertedValue(), 2));
-  // The count is no Tab stop: a reader hears it on its button.
+  // The button tells the count it clears.
   vSetAccessibleDescription(ClearValueButton, ValueLabel->Caption());
 }

@@ -7,6 +7,8 @@ TDigitalInputPortFrame::TDigitalInputPortFrame(TComponent* AOwner, TVexonPort* p
   vPlaceLabel(2, 6, 125);
   Led->SetBounds(130, 2, 21, 21);
   Led->vSetColorDisabled(clGray);
+  // A reader reaches an input's state by Tab, as an output's.
+  Led->SetTabStop(true);
   Led->OnStateChange = [this](TObject* Sender, bool bState) { LedStateChange(Sender, bState); };
   vListen(&TVexonPort::OnValueChanged, [this](TVexonPort*) {
     vShowValue();

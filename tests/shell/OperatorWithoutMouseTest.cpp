@@ -252,10 +252,11 @@ TEST_F(OperatorWithoutMouseTest, TabWalksTheBaseModuleFirst) {
     heard.push_back(pFocus->text(QAccessible::Name).toStdString());
     vKey(pWidget(pSlave), Qt::Key_Tab);
   }
-  const std::vector<std::string> kBase = {"Digital Output 1", "Digital Output 2", "Digital Output 3",
-                                          "Digital Output 4", "Analog Output 1 [%]", "Analog Output 1 [%]",
-                                          "Analog Input 1 [%]", "Analog Output 2 [%]", "Analog Output 2 [%]",
-                                          "Analog Input 2 [%]"};
+  const std::vector<std::string> kBase = {
+      "Digital Output 1",    "Digital Input 1",     "Digital Output 2",    "Digital Input 2",
+      "Digital Output 3",    "Digital Input 3",     "Digital Output 4",    "Digital Input 4",
+      "Analog Output 1 [%]", "Analog Output 1 [%]", "Analog Input 1 [%]",  "Analog Output 2 [%]",
+      "Analog Output 2 [%]", "Analog Input 2 [%]"};
   ASSERT_GT(heard.size(), kBase.size());
   EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(kBase.size())), kBase);
   EXPECT_EQ(heard.back(), "Analog Output 2 [%] (Extension 1)");
