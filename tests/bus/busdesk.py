@@ -543,7 +543,13 @@ class DeskWalk(unittest.TestCase):
     @classmethod
     def _start_desk(cls):
         cls.desk = Desk(slaves=cls.SLAVES).__enter__()
-        cls._wait_at_rest()
+        # A class whose set-up fails is not torn down: its desk is ended
+        # here, or the program, its X server and buses would outlive the test.
+        try:
+            cls._wait_at_rest()
+        except BaseException:
+            cls.desk.close()
+            raise
 
     @classmethod
     def _wait_at_rest(cls, bound=60):
