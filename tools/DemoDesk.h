@@ -155,11 +155,11 @@ class TDemoDesk {
     MainForm->vSaveSettings();
   }
 
-  // The saved settings open the Vod Odavovi server on the TCP port at every
-  // start of the program.
-  void vOpenServerAtStart(int iPort) {
+  // The saved settings give the Vod Odavovi the TCP port, and with
+  // bOpenAtStart open its server on it at every start of the program.
+  void vSetServerPort(int iPort, bool bOpenAtStart) {
     TXMLNode* pNetwork = (*MainForm->pGetSettingsTree())["PRO_NETWORK"];
-    pNetwork->GetAttribute("AUTO_OPEN_SERVER", true)->strValue = "1";
+    if (bOpenAtStart) pNetwork->GetAttribute("AUTO_OPEN_SERVER", true)->strValue = "1";
     pNetwork->GetAttribute("NETWORK_PORT", true)->strValue = IntToStr(iPort);
     MainForm->vApplySettings();
     MainForm->vSaveSettings();

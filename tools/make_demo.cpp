@@ -6,9 +6,10 @@
 // addresses 1..N and the device types 1..5 in turn, spread in equal blocks
 // over COM1..COM<P> (slave n on COM((n-1)/ceil(N/P)+1)), each port linked
 // there beforehand (scripts/bench-desk and scripts/soak). With --server the
-// program opens the Vod Odavovi server on that TCP port at its start.
+// program opens the Vod Odavovi server on that TCP port at its start; with
+// --server-port the port is only set, for the operator to open.
 //
-//   make_demo PROGRAM_DIR [--slaves N --ports P] [--server PORT]
+//   make_demo PROGRAM_DIR [--slaves N --ports P] [--server PORT | --server-port PORT]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   int iSlaves = 0;
   int iPorts = 0;
   int iServerPort = 0;
+  bool bOpenServer = false;
   bool bUsage = argc % 2 != 0;
   for (int i = 2; !bUsage && i + 1 < argc; i += 2) {
     const int iValue = std::atoi(argv[i + 1]);
@@ -44,8 +46,9 @@ int main(int argc, char** argv) {
       iSlaves = iValue;
     } else if (std::strcmp(argv[i], "--ports") == 0) {
       iPorts = iValue;
-    } else if (std::strcmp(argv[i], "--server") == 0) {
+    } else if (std::strcmp(argv[i], "--server") == 0 || std::strcmp(argv[i], "--server-port") == 0) {
       iServerPort = iValue;
+      bOpenServer = std::strcmp(argv[i], "--server") == 0;
     } else {
       bUsage = true;
     }
@@ -54,7 +57,8 @@ int main(int argc, char** argv) {
   const bool bFullDesk = iSlaves != 0 || iPorts != 0;
   if (bUsage || (bFullDesk && (iSlaves < 1 || iSlaves > 254 || iPorts < 1 || iPorts > 8)) || iServerPort < 0 ||
       iServerPort > 65535) {
-    std::fprintf(stderr, "usage: make_demo PROGRAM_DIR [--slaves 1..254 --ports 1..8] [--server PORT]\n");
+    std::fprintf(stderr,
+                 "usage: make_demo PROGRAM_DIR [--slaves 1..254 --ports 1..8] [--server PORT | --server-port PORT]\n");
     return 2;
   }
   vSetExecutableDir(argv[1]);
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
                       };
     TDemoDesk desk;
     desk.vWrite(slaves, strExecutableDir() + "Demo.vwp");
-    if (iServerPort > 0) desk.vOpenServerAtStart(iServerPort);
+    if (iServerPort > 0) desk.vSetServerPort(iServerPort, bOpenServer);
   }
   for (const String& strText : boxes.GetTexts()) {
     std::fprintf(stderr, "make_demo: %s\n", strText.c_str());

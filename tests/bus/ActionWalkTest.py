@@ -55,9 +55,6 @@ ACTIONS = (
 PLACEHOLDERS = [("push button", name) for name in ("$SlaveName", "$Date", "$Time", "$SlaveAlarmType")]
 TEXT_ACTIONS = ("Execute external program", "Send E-Mail", "Show PopUp Message")
 
-# Keys of the characters that have no key of their own name (a US layout).
-KEYS = {" ": "space", ".": "period", "-": "minus", "@": "Shift+2", "$": "Shift+4"}
-
 
 class ActionWalkTest(DeskWalk):
     # ---- helpers
@@ -65,10 +62,6 @@ class ActionWalkTest(DeskWalk):
     def heard(self, role_name, what=None):
         role, name = role_name
         return self.focus(what or "%s %r focused" % role_name, lambda n: n.role == role and n.name == name)
-
-    def type_text(self, text):
-        for character in text:
-            self.desk.press(KEYS.get(character) or ("Shift+" + character.lower() if character.isupper() else character))
 
     def moved_from(self, before, key):
         """The focused node once the key has moved the focus from before."""
@@ -113,7 +106,7 @@ class ActionWalkTest(DeskWalk):
             self.desk.press("space")
             self.desk.wait_window("Open")
             self.heard(("text", "File name:"))
-            self.type_text(value)
+            self.desk.type_text(value)
             self.focus("the file's name typed", lambda n: n.text == value)
             self.desk.press("Return")
             self.desk.wait_window("Action Editor")
@@ -121,7 +114,7 @@ class ActionWalkTest(DeskWalk):
             self.desk.press("Shift+Tab")
             self.focus("the file heard chosen", lambda n: n.role == "text" and n.text.endswith(os.sep + value))
         else:
-            self.type_text(value)
+            self.desk.type_text(value)
             self.focus("%r heard with %r" % (control, value), lambda n: n.name == control[1] and n.text == value)
 
     def open_action_list(self):
@@ -266,11 +259,11 @@ class ActionWalkTest(DeskWalk):
         self.desk.wait_window("Select time")
         self.heard(("text", "Hours"))
         self.desk.press("BackSpace")
-        self.type_text(hour)
+        self.desk.type_text(hour)
         self.focus("the hours typed", lambda n: n.name == "Hours" and n.text == hour)
         self.desk.press("Tab")
         self.heard(("text", "Minutes"))
-        self.type_text("30")
+        self.desk.type_text("30")
         self.focus("the minutes typed", lambda n: n.name == "Minutes" and n.text == "30")
         self.desk.press("Return")
         self.desk.wait_window("Action Editor")
@@ -354,7 +347,7 @@ class ActionWalkTest(DeskWalk):
         self.desk.press("space")
         self.desk.wait_window("Save As")
         self.heard(("text", "File name:"))
-        self.type_text("walk.log")
+        self.desk.type_text("walk.log")
         self.focus("the file's name typed", lambda n: n.text == "walk.log")
         self.desk.press("Return")
         self.desk.wait_window("Action Log")

@@ -49,7 +49,7 @@ PAGES = (
     ("E-Mail", [(TEXT, "SMTP Server", "smtp.example.com"), (TEXT, "User ID", "user_id_to_smtp_server"),
                 (TEXT, "Sender Address", "parvolane@example.com")]),
     ("Vod Odavovi", [(TEXT, "Administrative Password for network connections", "SunMeadows"),
-                     (TEXT, "Network Port", "3200"), (CHECK, "Open server on program start", False),
+                     (TEXT, "Network Port", None), (CHECK, "Open server on program start", False),
                      (CHECK, "Automatically show Vod Odavovi window on change of connections", False),
                      (CHECK, "Open slaves to remote position", False)]),
     ("Route", [(CHECK, "Force send route data", False)]),
@@ -58,16 +58,10 @@ PAGES = (
 # A field's note, heard as its description.
 NOTES = {"Sender Address": "* All e-mails sent by program are marked to be sent from this address. SMTP server "
                            "might not deliver e-mails sent by empty sender or sender not valid to server."}
-# Keys that type the characters of a file name.
-KEYS = {".": "period", "_": "underscore", "-": "minus", "/": "slash"}
 
 
 class MenuWalkTest(DeskWalk):
     # ---- helpers
-
-    def type_text(self, text):
-        for character in text:
-            self.desk.press(KEYS.get(character, ("Shift+" if character.isupper() else "") + character))
 
     def heard(self, node):
         """A control as the table tells it: role, name and value."""
@@ -183,7 +177,7 @@ class MenuWalkTest(DeskWalk):
         self.desk.press("space")
         self.desk.wait_window("Activate factory mode")
         self.focus("the password field", lambda n: n.role == TEXT and n.name == "Insert password")
-        self.type_text("WPRUNDEL")
+        self.desk.type_text("WPRUNDEL")
         self.desk.press("Return")
         self.answer("OK")
         self._wait_at_rest()
@@ -215,7 +209,7 @@ class MenuWalkTest(DeskWalk):
                 self.desk.press("End")
                 for _ in field.text:
                     self.desk.press("BackSpace")
-                self.type_text(str(address))
+                self.desk.type_text(str(address))
                 self.focus("the new address heard", lambda n: n.text == str(address))
                 self.desk.press("Return")
             self.gives_focus_back(operate)
@@ -243,7 +237,7 @@ class MenuWalkTest(DeskWalk):
             self.desk.press("Tab")
             self.focus("the focus gone on", lambda n: n.name != "File name:")
             self.tab_to(TEXT, "File name:")
-            self.type_text("walk")
+            self.desk.type_text("walk")
             self.desk.press("Return")
         self.gives_focus_back(save)
         saved = self.desk.wait(lambda: glob.glob(os.path.join(self.desk.dir, "walk.*")), "the saved workspace")
@@ -255,7 +249,7 @@ class MenuWalkTest(DeskWalk):
         self.answer("Yes")
         self.desk.wait_window("Open")
         self.focus("the file name field", lambda n: n.role == TEXT and n.name == "File name:")
-        self.type_text(os.path.basename(saved[0]))
+        self.desk.type_text(os.path.basename(saved[0]))
         self.desk.press("Return")
         self._wait_at_rest()
 

@@ -25,10 +25,6 @@ class ViewWalkTest(DeskWalk):
         self.desk.close_window()
         self._wait_at_rest()
 
-    def type_text(self, text):
-        """Types lower-case letters, digits and dots."""
-        self.desk.press(*[{".": "period"}.get(character, character) for character in text])
-
     def press_on(self, role, name):
         self.tab_to(role, name)
         self.desk.press("space")
@@ -207,7 +203,7 @@ class ViewWalkTest(DeskWalk):
         self.press_on("push button", "Connect To")
         self.focus("the address asked", lambda n: n.role == "text")
         self.desk.press("Ctrl+a")
-        self.type_text("127.0.0.1")
+        self.desk.type_text("127.0.0.1")
         self.focus("the address typed", lambda n: n.role == "text" and n.text == "127.0.0.1")
         self.desk.press("Return")
         self.desk.wait_window("Vod Odavovi View")
@@ -236,7 +232,7 @@ class ViewWalkTest(DeskWalk):
                                                      window.getRoleName() == "alert") else None
         if self.desk.wait(asked, "the password asked or the mode left").getRoleName() != "alert":
             self.focus("the password field", lambda n: n.role == "text" and n.name == "Insert password")
-            self.type_text("wprundel")
+            self.desk.type_text("wprundel")
             self.desk.press("Return")
         self.answer("OK")
         self._wait_at_rest()

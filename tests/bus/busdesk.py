@@ -21,6 +21,7 @@ import ctypes.util
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -284,7 +285,12 @@ class Desk:
         if not os.path.islink(link):
             raise RuntimeError("the simulated modem did not start")
         shutil.copy(self.program_binary, os.path.join(self.dir, "parvolane"))
-        subprocess.run([self.make_demo, self.dir, "--slaves", str(len(self.slaves)), "--ports", "1"],
+        # A port of its own for the Vod Odavovi: other tests listen beside it.
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.server_port = probe.getsockname()[1]
+        subprocess.run([self.make_demo, self.dir, "--slaves", str(len(self.slaves)), "--ports", "1",
+                        "--server-port", str(self.server_port)],
                        check=True, timeout=BOUND, env=dict(env, QT_QPA_PLATFORM="offscreen"))
         self._start_program()
 
@@ -393,6 +399,16 @@ class Desk:
             pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
             for code in reversed(held):
                 pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE)
+
+    # The keys of the characters that have none of their own name (the X
+    # server's US layout).
+    _CHARACTER_KEYS = {" ": "space", ".": "period", "-": "minus", "_": "Shift+minus", "/": "slash",
+                       "@": "Shift+2", "$": "Shift+4"}
+
+    def type_text(self, text):
+        """Types the text key by key: letters, digits and the characters above."""
+        self.press(*[self._CHARACTER_KEYS.get(character) or
+                     ("Shift+" + character.lower() if character.isupper() else character) for character in text])
 
     # ---- what a screen reader reads
 

@@ -79,7 +79,7 @@ struct TOtherPc {
 String strWriteServingDesk(const TProgramRun& run, int iPort) {
   TDemoDesk desk;
   desk.vWrite({{1, 1, 1, "Shared"}}, run.strPath() + "Desk.vwp");
-  desk.vOpenServerAtStart(iPort);
+  desk.vSetServerPort(iPort, true);
   return MainForm->pGetSlaveList()->pGetItem(0)->strGetSlaveId();
 }
 
