@@ -76,31 +76,36 @@ struct TThreeButtons {
 };
 
 // A control disabled while it has the focus (a button whose press starts
-// work it waits for) keeps it: no other control takes the keys meanwhile,
-// and it has the focus back once enabled, unless the operator moved on.
-TEST(Keyboard, TheFocusWaitsOnADisabledControlAndComesBack) {
-  TThreeButtons f;
-  for (TControl* pDisabled : std::initializer_list<TControl*>{f.middle, f.panel}) {
-    SCOPED_TRACE(pDisabled == f.panel ? "the panel around it" : "the button");
-    vFocus(f.middle);
-    pDisabled->SetEnabled(false);
-    EXPECT_NE(pFocusIn(&f.form), pWidget(f.first));
-    EXPECT_NE(pFocusIn(&f.form), pWidget(f.last));
-    vKey(&f.form, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    vKey(&f.form, Qt::Key_Return);
-    EXPECT_EQ(f.iFirst + f.iMiddle + f.iLast, 0);
-    pDisabled->SetEnabled(true);
-    EXPECT_EQ(pFocusIn(&f.form), pWidget(f.middle));
-  }
-  // Tab and Shift+Tab go on from the disabled control; enabled again, it
-  // leaves the focus where the operator took it.
-  for (const auto& [key, pNext] : {std::pair{Qt::Key_Tab, f.last}, std::pair{Qt::Key_Backtab, f.first}}) {
-    vFocus(f.middle);
-    f.middle->SetEnabled(false);
-    vKey(&f.form, key);
-    EXPECT_EQ(pFocusIn(&f.form), pWidget(pNext));
-    f.middle->SetEnabled(true);
-    EXPECT_EQ(pFocusIn(&f.form), pWidget(pNext));
+// work it waits for), or hidden (a layout that hides its box), keeps it: no
+// other control takes the keys meanwhile, and it has the focus back once it
+// can take it again, unless the operator moved on.
+TEST(Keyboard, TheFocusWaitsOnADisabledOrHiddenControlAndComesBack) {
+  for (const auto& [pszWay, vSet] : {std::pair{"disabled", &TControl::SetEnabled},
+                                     std::pair{"hidden", &TControl::SetVisible}}) {
+    SCOPED_TRACE(pszWay);
+    TThreeButtons f;
+    for (TControl* pTaken : std::initializer_list<TControl*>{f.middle, f.panel}) {
+      SCOPED_TRACE(pTaken == f.panel ? "the panel around it" : "the button");
+      vFocus(f.middle);
+      (pTaken->*vSet)(false);
+      EXPECT_NE(pFocusIn(&f.form), pWidget(f.first));
+      EXPECT_NE(pFocusIn(&f.form), pWidget(f.last));
+      vKey(&f.form, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+      vKey(&f.form, Qt::Key_Return);
+      EXPECT_EQ(f.iFirst + f.iMiddle + f.iLast, 0);
+      (pTaken->*vSet)(true);
+      EXPECT_EQ(pFocusIn(&f.form), pWidget(f.middle));
+    }
+    // Tab and Shift+Tab go on from the control; back again, it leaves the
+    // focus where the operator took it.
+    for (const auto& [key, pNext] : {std::pair{Qt::Key_Tab, f.last}, std::pair{Qt::Key_Backtab, f.first}}) {
+      vFocus(f.middle);
+      (f.middle->*vSet)(false);
+      vKey(&f.form, key);
+      EXPECT_EQ(pFocusIn(&f.form), pWidget(pNext));
+      (f.middle->*vSet)(true);
+      EXPECT_EQ(pFocusIn(&f.form), pWidget(pNext));
+    }
   }
 }
 
