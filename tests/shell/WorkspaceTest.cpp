@@ -86,6 +86,17 @@ class WorkspaceTest : public ::testing::Test {
     vWriteTree(&settings, strPath("Settings.dat"), tree);
   }
 
+  // One slave on a desk saved with COM1 and COM2 open (their peers linked).
+  static void vSaveDeskWithTwoOpenPorts(const String& strWorkspace) {
+    TMainWindowRun run;
+    run.vStart();
+    run.pForm->pGetComPort()->pGetConnection("ComPort2")->pGetCommPort()->SetComPort(cpCOM02);
+    run.pForm->pGetComPort()->vOpenConnection("ComPort1");
+    run.pForm->pGetComPort()->vOpenConnection("ComPort2");
+    run.pForm->vCreateSlaveWindow(1);
+    run.pForm->vSaveWorkspace(strWorkspace);
+  }
+
   TTestProgramDir dir;
   TProtector workspaces;
   TProtector settings;
@@ -246,15 +257,7 @@ TEST_F(WorkspaceTest, StoredOpenPortsReopenOnlyAtAutoBootAndAPortThatFailsDoesNo
   TPtyPeer port1(1);
   TPtyPeer port2(2);
   const String strWorkspace = strPath("desk.vwp");
-  {
-    TMainWindowRun run;
-    run.vStart();
-    run.pForm->pGetComPort()->pGetConnection("ComPort2")->pGetCommPort()->SetComPort(cpCOM02);
-    run.pForm->pGetComPort()->vOpenConnection("ComPort1");
-    run.pForm->pGetComPort()->vOpenConnection("ComPort2");
-    run.pForm->vCreateSlaveWindow(1);
-    run.pForm->vSaveWorkspace(strWorkspace);
-  }
+  vSaveDeskWithTwoOpenPorts(strWorkspace);
   // ComPort2's device is gone by the next start.
   strLinkComPort(2, "/nonexistent/tty");
   TMessageBoxRecorder::pGetInstalled()->vReset();
@@ -283,15 +286,7 @@ TEST_F(WorkspaceTest, AStartUpClosedDuringAPortsDelayOpensAndLoadsNothingMore) {
   TPtyPeer port1(1);
   TPtyPeer port2(2);
   const String strWorkspace = strPath("desk.vwp");
-  {
-    TMainWindowRun run;
-    run.vStart();
-    run.pForm->pGetComPort()->pGetConnection("ComPort2")->pGetCommPort()->SetComPort(cpCOM02);
-    run.pForm->pGetComPort()->vOpenConnection("ComPort1");
-    run.pForm->pGetComPort()->vOpenConnection("ComPort2");
-    run.pForm->vCreateSlaveWindow(1);
-    run.pForm->vSaveWorkspace(strWorkspace);
-  }
+  vSaveDeskWithTwoOpenPorts(strWorkspace);
   vWriteAutoBootSettings(strWorkspace);
 
   TMainWindowRun run;
