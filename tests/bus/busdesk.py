@@ -479,14 +479,19 @@ class Desk:
                     below += search(child, depth + 1)
             return below or focused
 
-        # The keys go to the active window or an open menu: those are read
-        # first, the others (a desk's main window is long to read) only when
-        # neither has the focus.
+        # The keys go to an open menu (a popup, or the menu bar's), else to
+        # the window inside the desk that had them last, else to the active
+        # window: those are read first, the others (a desk's main window with
+        # its slave windows is long to read) only when none has the focus.
         windows = self.windows()
-        first = [window for window in windows if window.getRole() == pyatspi.ROLE_POPUP_MENU or
-                 window.getState().contains(pyatspi.STATE_ACTIVE)]
+        menus = [window for window in windows if window.getRole() == pyatspi.ROLE_POPUP_MENU]
+        active = [window for window in windows if window not in menus and
+                  window.getState().contains(pyatspi.STATE_ACTIVE)]
+        bars = [child for window in active for child in window
+                if child is not None and child.getRole() == pyatspi.ROLE_MENU_BAR]
         found = []
-        for group in (first, [window for window in windows if window not in first]):
+        for group in (menus, bars + self._last_inner_window(), active,
+                      [window for window in windows if window not in menus + active]):
             for window in group:
                 found += search(window, 0)
             if found:
@@ -494,7 +499,33 @@ class Desk:
         # An open menu takes the keys: its chosen item is the one heard, while
         # the control it was opened from still says it has the focus.
         items = [node for node in found if node.getRole() == pyatspi.ROLE_MENU_ITEM]
-        return (items or found or [None])[0]
+        focus = (items or found or [None])[0]
+        self._inner_window = self._inner_window_of(focus) if focus is not None and not items else None
+        return focus
+
+    _inner_window = None
+
+    def _last_inner_window(self):
+        """The window inside a top-level one (a slave window in the desk)
+        that held the focus last, while it still shows: [] or [it]."""
+        import pyatspi
+        from gi.repository import GLib
+        try:
+            if self._inner_window is not None and self._inner_window.getState().contains(pyatspi.STATE_SHOWING):
+                return [self._inner_window]
+        except GLib.Error:  # it has gone
+            pass
+        return []
+
+    def _inner_window_of(self, node):
+        """The outermost frame below the top-level window holding node."""
+        import pyatspi
+        inner = None
+        while node is not None and node.parent is not None and node.parent.getRole() != pyatspi.ROLE_APPLICATION:
+            if node.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_INTERNAL_FRAME):
+                inner = node
+            node = node.parent
+        return inner
 
     def wait_focus(self, what, condition):
         """The focused node, heard, once condition(node) holds for it."""
