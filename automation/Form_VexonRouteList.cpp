@@ -116,8 +116,10 @@ TRouteListEditor::TRouteListEditor(TComponent* owner) : TForm(owner) {
   // stays.
   RouteListGrid->OnSelectCell = [this](TObject*, int, int, bool& bCanSelect) { bCanSelect = Editing == 0; };
   RouteListGrid->OnKeyUp = [this](TObject*, std::uint16_t& key, TShiftState) {
-    for (const std::uint16_t u16Chooses : {VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, VK_SPACE, VK_RETURN}) {
-      if (key == u16Chooses && Editing == 0) SelectedRow = RouteListGrid->Row();
+    static constexpr std::uint16_t kChoosingKeys[] = {VK_UP,  VK_DOWN, VK_PRIOR, VK_NEXT,
+                                                      VK_HOME, VK_END,  VK_SPACE, VK_RETURN};
+    if (Editing == 0 && std::ranges::find(kChoosingKeys, key) != std::end(kChoosingKeys)) {
+      SelectedRow = RouteListGrid->Row();
     }
   };
 

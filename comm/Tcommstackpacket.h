@@ -32,10 +32,11 @@ using TCommStackPacketRef = std::shared_ptr<TCommStackPacket>;
 // handed it over. Status, state, flags and the answer text are read and
 // written by the link threads and the GUI thread at once and are guarded.
 // Links that write it hold it (vHoldForLink) until they let go: what they
-// read (the texts) stays until then. Completion (bComplete) is one guarded step that succeeds once: it fixes
-// status and state, which later writes then leave alone, and only its
-// winner reports through vDoStateChanged, which fires the answer callback
-// the first time it is called and never again.
+// read (the texts) stays until then. Completion (bComplete) is one guarded
+// step that succeeds once: it fixes status and state, which later writes
+// then leave alone, and only its winner reports through vDoStateChanged,
+// which fires the answer callback the first time it is called and never
+// again.
 class TCommStackPacket {
  public:
   enum : std::uint8_t {

@@ -76,6 +76,9 @@ class TPressable {
 // are: while they act they are Tab stops, Space and Return press them, and
 // they show the focus.
 bool bIsPressKey(const QKeyEvent* pEvent);
+// Ctrl+Tab or Ctrl+Shift+Tab: turns a form's pages, wherever the focus is
+// on the form; no control types it.
+bool bIsPageTurnKey(const QKeyEvent* pEvent);
 // A Tab stop while bTabStop holds, else taking the focus by a click only
 // (a widget that takes none, a label, keeps so); called when the widget
 // shows and when what it does changes.

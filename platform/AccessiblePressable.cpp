@@ -52,6 +52,11 @@ bool bIsPressKey(const QKeyEvent* pEvent) {
          (iKey == Qt::Key_Space || iKey == Qt::Key_Return || iKey == Qt::Key_Enter);
 }
 
+bool bIsPageTurnKey(const QKeyEvent* pEvent) {
+  const bool bTab = pEvent->key() == Qt::Key_Tab || pEvent->key() == Qt::Key_Backtab;
+  return bTab && (pEvent->modifiers() & ~Qt::ShiftModifier) == Qt::ControlModifier;
+}
+
 void vSetTabStop(QWidget* pWidget, bool bTabStop) {
   if (bTabStop) {
     pWidget->setFocusPolicy(Qt::StrongFocus);

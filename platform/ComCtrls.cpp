@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include "platform/AccessibilityInternal.h"
 #include "platform/EventDispatch.h"
 #include "platform/GraphicsInternal.h"
 #include "platform/QtHost.h"
@@ -239,8 +240,7 @@ class TPageControl::TPageArea : public QWidget {
   // whose tab shows, round the row, as the operator's choice of its tab;
   // the tabs then have the focus.
   void keyPressEvent(QKeyEvent* pEvent) override {
-    const bool bTab = pEvent->key() == Qt::Key_Tab || pEvent->key() == Qt::Key_Backtab;
-    if (!bTab || (pEvent->modifiers() & ~Qt::ShiftModifier) != Qt::ControlModifier) {
+    if (!bIsPageTurnKey(pEvent)) {
       QWidget::keyPressEvent(pEvent);
       return;
     }

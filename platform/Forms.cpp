@@ -81,8 +81,7 @@ class TFormWindow : public QWidget {
     }
     // Ctrl+Tab from outside the form's pages (from its buttons) turns them
     // as from inside; the page control takes every Ctrl+Tab it is given.
-    const bool bTab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (pForm != nullptr && bTab && (event->modifiers() & Qt::ControlModifier) != 0) {
+    if (pForm != nullptr && bIsPageTurnKey(event)) {
       TControl* pPages = pFindShown(pForm, [](TControl* pControl) { return dynamic_cast<TPageControl*>(pControl); });
       if (pPages != nullptr) {
         QCoreApplication::sendEvent(pPages->pGetHost()->pWidget, event);

@@ -72,11 +72,11 @@ class TSizeConstraints {
 // focus meanwhile (a slave window the dialog made). A control disabled or
 // hidden while it has the focus keeps its place: the focus waits on its
 // form, where keys do nothing but Tab, until the control is enabled or
-// shown again. Escape that no
-// control takes in a dialog (bsDialog, or a form shown modally) presses its
-// shown Cancel or Close button, push or tool button (nothing while that is
-// disabled), and without one closes it as its close box does. Ctrl+Tab
-// that no control takes turns the form's (first shown) page control.
+// shown again. Escape that no control takes in a dialog (bsDialog, or a
+// form shown modally) presses its shown Cancel or Close button, push or tool
+// button (nothing while that is disabled), and without one closes it as its
+// close box does. Ctrl+Tab that no control takes turns the form's (first
+// shown) page control.
 //
 // Closing (Close, or the window's close button) asks OnClose for the action,
 // caHide by default, for an MDI child caMinimize when it has biMinimize and

@@ -581,8 +581,7 @@ class TDropDownComboBox : public QComboBox {
  protected:
   // Ctrl+Tab turns the pages around the box: it types no search.
   void keyPressEvent(QKeyEvent* pEvent) override {
-    const bool bTab = pEvent->key() == Qt::Key_Tab || pEvent->key() == Qt::Key_Backtab;
-    if (bTab && pEvent->modifiers().testFlag(Qt::ControlModifier)) {
+    if (bIsPageTurnKey(pEvent)) {
       pEvent->ignore();
       return;
     }

@@ -10,7 +10,6 @@
 #include "foundation/Tbasiclogitem.h"
 #include "foundation/Thelpfilehandler.h"
 #include "foundation/Txmlfile.h"
-#include "platform/Accessibility.h"
 #include "foundation/Txmllines.h"
 #include "foundation/Txmlnode.h"
 #include "platform/Accessibility.h"

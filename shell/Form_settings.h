@@ -55,7 +55,6 @@ class TSettingsForm : public TForm {
   bool bGetReadOnly() const { return m_bReadOnly; }
 
   void FormShow(TObject* Sender);
-  // Escape closes the window, as "Close" does.
   void SaveSettingsButtonClick(TObject* Sender);
   void CloseSettingsButtonClick(TObject* Sender);
   void BrowseWPFileButtonClick(TObject* Sender);

@@ -56,7 +56,6 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
   Comments->SetParent(Panel1);
   Comments->SetBounds(96, 48, 240, 16);
   Comments->SetCaption("Radio telemetry operator's console");
-
 }
 
 void TAboutBox::vPaintLogo() {

@@ -59,30 +59,6 @@ TEXT_ACTIONS = ("Execute external program", "Send E-Mail", "Show PopUp Message")
 class ActionWalkTest(DeskWalk):
     # ---- helpers
 
-    def heard(self, role_name, what=None):
-        role, name = role_name
-        return self.focus(what or "%s %r focused" % role_name, lambda n: n.role == role and n.name == name)
-
-    def moved_from(self, before, key):
-        """The focused node once the key has moved the focus from before."""
-        def moved():
-            node = self.desk.focused()
-            return node if node is not None and node != before else None
-        self.desk.press(key)
-        return self.desk.wait(moved, "%s to move the focus from %r" % (key, Node(before)))
-
-    def tab_round(self):
-        """The controls Tab goes through from the focused one until it is
-        back, as heard: (role, name) each."""
-        start = node = self.desk.focused()
-        heard = []
-        while True:
-            heard.append((Node(node).role, Node(node).name))
-            node = self.moved_from(node, "Tab")
-            if node == start:
-                return heard
-            self.assertNotIn((Node(node).role, Node(node).name), heard, "Tab went round %s and not back" % heard)
-
     def choose_in_list(self, combo, item):
         """Chooses the item of a focused combo box by the arrows, each
         choice heard before the next key."""
@@ -97,7 +73,7 @@ class ActionWalkTest(DeskWalk):
 
     def give(self, control, value):
         """The focused control given its value by keys, and heard with it."""
-        node = self.heard(control)
+        node = self.focus_on(*control)
         if node.role == "combo box":
             self.choose_in_list(node, value)
         elif node.role == "push button":
@@ -105,12 +81,12 @@ class ActionWalkTest(DeskWalk):
             # field before the button.
             self.desk.press("space")
             self.desk.wait_window("Open")
-            self.heard(("text", "File name:"))
+            self.focus_on("text", "File name:")
             self.desk.type_text(value)
             self.focus("the file's name typed", lambda n: n.text == value)
             self.desk.press("Return")
             self.desk.wait_window("Action Editor")
-            self.heard(control, "the focus back on %r" % control[1])
+            self.focus_on(*control, "the focus back on %r" % control[1])
             self.desk.press("Shift+Tab")
             self.focus("the file heard chosen", lambda n: n.role == "text" and n.text.endswith(os.sep + value))
         else:
@@ -127,16 +103,16 @@ class ActionWalkTest(DeskWalk):
         self.tab_to("push button", button)
         self.desk.press("space")
         self.desk.wait_window("Action Editor")
-        return self.heard(TRIGGER, "the editor open at its trigger type")
+        return self.focus_on(*TRIGGER, "the editor open at its trigger type")
 
     def start_action(self):
         """The editor opened by Create, with an event of no response from
         the slave, and the focus on the action type."""
         self.choose_in_list(self.open_editor("Create"), "No response from slave alarm ON")
         self.desk.press("Tab")
-        self.choose_in_list(self.heard(SLAVE), "Slave 1")
+        self.choose_in_list(self.focus_on(*SLAVE), "Slave 1")
         self.desk.press("Tab")
-        return self.heard(ACTION)
+        return self.focus_on(*ACTION)
 
     def place(self):
         """The focused cell's row and its grid's number of rows (row 0 holds
@@ -161,10 +137,10 @@ class ActionWalkTest(DeskWalk):
         cell = self.desk.focused()
         # From the cell the operator stood on, back to the row's start.
         for _ in range(cell.parent.queryTable().getColumnAtIndex(cell.getIndexInParent())):
-            cell = self.moved_from(cell, "Left")
+            cell = self.moved_by("Left")
         cells = [Node(cell).name]
         while len(cells) < cell.parent.queryTable().nColumns:
-            cell = self.moved_from(cell, "Right")
+            cell = self.moved_by("Right")
             cells.append(Node(cell).name)
         return cells
 
@@ -178,10 +154,6 @@ class ActionWalkTest(DeskWalk):
             self.tab_to("push button", "Delete")
             self.desk.press("space")
             grid = self.focus("the list heard after the delete", lambda n: n.role == "table cell")
-
-    def close_window(self):
-        self.desk.close_window()
-        self._wait_at_rest()
 
     # ---- the walks
 
@@ -197,16 +169,16 @@ class ActionWalkTest(DeskWalk):
         self.assertIsNotNone(self.desk.find(self.desk.active_window(), "label", "Invalid event trigger type!"))
         self.answer("OK")
         self.desk.wait_window("Action Editor")
-        self.heard(("push button", "Ok"), "the focus back on Ok")
+        self.focus_on("push button", "Ok", "the focus back on Ok")
         trigger = self.tab_to(*TRIGGER)
         for event, controls in EVENTS:
             with self.subTest(event=event):
                 self.choose_in_list(trigger, event)
-                self.assertEqual(self.tab_round(), [TRIGGER] + controls + BUTTONS)
-                trigger = self.heard(TRIGGER)
+                self.assertEqual([(stop.role, stop.name) for stop in self.tab_round()], [TRIGGER] + controls + BUTTONS)
+                trigger = self.focus_on(*TRIGGER)
         self.desk.press("Escape")
         self.desk.wait_window("Action List")
-        self.close_window()
+        self.leave_window()
 
     def test_an_action_of_each_kind_is_created_and_heard(self):
         self.open_action_list()
@@ -214,8 +186,9 @@ class ActionWalkTest(DeskWalk):
             with self.subTest(action=action):
                 self.choose_in_list(self.start_action(), action)
                 placeholders = PLACEHOLDERS if action in TEXT_ACTIONS else []
-                self.assertEqual(self.tab_round(), [ACTION] + [control for control, _ in controls] + placeholders +
-                                 BUTTONS + [TRIGGER, SLAVE])
+                stops = [(stop.role, stop.name) for stop in self.tab_round()]
+                self.assertEqual(stops, [ACTION] + [control for control, _ in controls] + placeholders + BUTTONS +
+                                 [TRIGGER, SLAVE])
                 for control, value in controls:
                     self.tab_to(*control)
                     if value is not None:
@@ -234,43 +207,43 @@ class ActionWalkTest(DeskWalk):
                                  ["None", "No response from slave alarm ON", "None", "00:00:00", action,
                                   controls[0][1] if controls[0][0] == OUTPUT else "None"])
         self.delete_rows()
-        self.close_window()
+        self.leave_window()
 
     def test_a_time_action_is_set_chosen_edited_and_deleted(self):
         self.open_action_list()
         self.choose_in_list(self.open_editor("Create"), "Time")
         self.desk.press("Tab")
-        self.choose_in_list(self.heard(("combo box", "Time type")), "Daily")
+        self.choose_in_list(self.focus_on("combo box", "Time type"), "Daily")
         self.desk.press("Tab")
-        self.assertEqual(self.heard(("push button", "Time")).accessible.description, "HH:MM:SS")
+        self.assertEqual(self.focus_on("push button", "Time").accessible.description, "HH:MM:SS")
         # Escape leaves "Select time" as its Cancel does: the time stays.
         self.desk.press("space")
         self.desk.wait_window("Select time")
-        hours = self.heard(("text", "Hours"), "the hours focused in Select time")
+        hours = self.focus_on("text", "Hours", "the hours focused in Select time")
         self.assertEqual(hours.text, "0")
         self.desk.press("Up")
         self.focus("the hours stepped", lambda n: n.name == "Hours" and n.text == "1")
         self.desk.press("Escape")
         self.desk.wait_window("Action Editor")
-        self.assertEqual(self.heard(("push button", "Time")).accessible.description, "HH:MM:SS")
+        self.assertEqual(self.focus_on("push button", "Time").accessible.description, "HH:MM:SS")
         # Half a day away, the action does not fire while it is walked.
         hour = "%02d" % ((datetime.datetime.now().hour + 12) % 24)
         self.desk.press("space")
         self.desk.wait_window("Select time")
-        self.heard(("text", "Hours"))
+        self.focus_on("text", "Hours")
         self.desk.press("BackSpace")
         self.desk.type_text(hour)
         self.focus("the hours typed", lambda n: n.name == "Hours" and n.text == hour)
         self.desk.press("Tab")
-        self.heard(("text", "Minutes"))
+        self.focus_on("text", "Minutes")
         self.desk.type_text("30")
         self.focus("the minutes typed", lambda n: n.name == "Minutes" and n.text == "30")
         self.desk.press("Return")
         self.desk.wait_window("Action Editor")
-        time = self.heard(("push button", "Time"), "the time heard set").accessible.description
+        time = self.focus_on("push button", "Time", "the time heard set").accessible.description
         self.assertEqual(time, hour + ":30:00")
         self.desk.press("Tab")
-        self.choose_in_list(self.heard(ACTION), "Show PopUp Message")
+        self.choose_in_list(self.focus_on(*ACTION), "Show PopUp Message")
         self.tab_to("push button", "Ok")
         self.desk.press("space")
         self.desk.wait_window("Action List")
@@ -283,17 +256,17 @@ class ActionWalkTest(DeskWalk):
         trigger = self.open_editor("Edit")
         self.assertEqual(self.choice(trigger), "Time")
         self.desk.press("Tab")
-        self.assertEqual(self.choice(self.heard(("combo box", "Time type"))), "Daily")
+        self.assertEqual(self.choice(self.focus_on("combo box", "Time type")), "Daily")
         self.desk.press("Tab")
-        self.assertEqual(self.heard(("push button", "Time")).accessible.description, time)
+        self.assertEqual(self.focus_on("push button", "Time").accessible.description, time)
         self.desk.press("Tab")
-        self.assertEqual(self.choice(self.heard(ACTION)), "Show PopUp Message")
+        self.assertEqual(self.choice(self.focus_on(*ACTION)), "Show PopUp Message")
         self.desk.press("Tab")
-        self.assertEqual(self.choice(self.heard(("combo box", "Popup message type"))), "Information")
+        self.assertEqual(self.choice(self.focus_on("combo box", "Popup message type")), "Information")
         self.desk.press("Escape")
         self.desk.wait_window("Action List")
         self.delete_rows()
-        self.close_window()
+        self.leave_window()
 
     def test_the_action_log_by_keys(self):
         self.desk.press("Alt+W")
@@ -346,12 +319,12 @@ class ActionWalkTest(DeskWalk):
         self.tab_to("push button", "Save Log")
         self.desk.press("space")
         self.desk.wait_window("Save As")
-        self.heard(("text", "File name:"))
+        self.focus_on("text", "File name:")
         self.desk.type_text("walk.log")
         self.focus("the file's name typed", lambda n: n.text == "walk.log")
         self.desk.press("Return")
         self.desk.wait_window("Action Log")
-        self.heard(("push button", "Save Log"), "the focus back on Save Log")
+        self.focus_on("push button", "Save Log", "the focus back on Save Log")
         self.assertTrue(status().startswith(log_file + " ("), status())
         with open(log_file, encoding="utf-8") as file:
             self.assertEqual(file.readline().split("\t")[1], "Slave 1")
@@ -369,9 +342,9 @@ class ActionWalkTest(DeskWalk):
         self.desk.press("space")
         self.answer("No")
         self.desk.wait_window("Action Log")
-        self.heard(("push button", "Clear Log"), "the focus back on Clear Log")
+        self.focus_on("push button", "Clear Log", "the focus back on Clear Log")
         self.assertNotIn("[View: 0 lines]", status())
-        self.close_window()
+        self.leave_window()
 
 
 if __name__ == "__main__":

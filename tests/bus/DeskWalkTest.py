@@ -58,8 +58,7 @@ class DeskWalkTest(DeskWalk):
         self.choose(["Down"] * 4, "Show Action List")
         self.desk.wait_window("Action List")
         self.assertEqual(self.tab_to("table cell").name, "No actions created...")
-        self.desk.close_window()
-        self._wait_at_rest()
+        self.leave_window()
 
     def test_choose_slave_type_offers_radio_buttons(self):
         self.desk.press("Ctrl+N")
@@ -91,8 +90,7 @@ class DeskWalkTest(DeskWalk):
         self.assertEqual((trigger.role, trigger.name), ("combo box", "Event trigger type"))
         self.desk.press("Escape")
         self.desk.wait_window("Action List")
-        self.desk.close_window()
-        self._wait_at_rest()
+        self.leave_window()
 
     def test_an_analog_output_steps_by_keys(self):
         """The arrows step an analog output by a hundredth of its range, Page

@@ -96,9 +96,7 @@ class MenuWalkTest(DeskWalk):
             node = self.desk.focused()
             if Node(node).role == "page tab" and Node(node).name == page:
                 return
-            self.desk.press("Ctrl+Tab")
-            self.desk.wait(lambda: self.desk.focused() != node and Node(self.desk.focused()).role == "page tab",
-                           "the next page's tab")
+            self.moved_by("Ctrl+Tab", lambda node: node.getRoleName() == "page tab")
         self.fail("Ctrl+Tab did not reach the page %r" % page)
 
     def port_button(self):
@@ -138,9 +136,7 @@ class MenuWalkTest(DeskWalk):
         """Escape, one at a time, each heard, until the menus are closed."""
         node = self.desk.focused()
         while node is not None and node.getRoleName() == "menu item":
-            self.desk.press("Escape")
-            self.desk.wait(lambda: self.desk.focused() != node, "the menus to close by one")
-            node = self.desk.focused()
+            node = self.moved_by("Escape")
         self._wait_at_rest()
 
     def test_alt_h_is_shared_by_help_and_tile_horizontally(self):
@@ -307,9 +303,7 @@ class MenuWalkTest(DeskWalk):
                 self.to_page(page)
                 heard, unlabelled = [], []
                 for _ in range(len(controls) + 2):
-                    before = self.desk.focused()
-                    self.desk.press("Tab")
-                    node = self.desk.wait_focus("the focus to move on", lambda n: n.accessible != before)
+                    node = Node(self.moved_by("Tab"))
                     heard.append(self.heard(node))
                     if node.role in (TEXT, SPIN, COMBO) and node.name not in node.labels:
                         unlabelled.append(node)

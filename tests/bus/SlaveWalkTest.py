@@ -58,21 +58,6 @@ class SlaveWalkTest(DeskWalk):
 
     # ---- helpers
 
-    def tab_cycle(self):
-        """The stops Tab goes through in the active window, heard, from the
-        one after the focus round to it."""
-        start = self.desk.focused()
-        stops = []
-        while True:
-            before = self.desk.focused()
-            self.desk.press("Tab")
-            node = self.desk.wait(lambda: self.desk.focused() not in (None, before) and self.desk.focused(),
-                                  "the focus to move on from %r" % Node(before))
-            if node == start:
-                return stops
-            stops.append(Node(node))
-            self.assertLess(len(stops), 200, "Tab never came back: %s" % stops)
-
     def to_slave(self, name):
         """Ctrl+Tab, heard at each slave window it goes to, until the one of
         that name is active."""
@@ -110,7 +95,7 @@ class SlaveWalkTest(DeskWalk):
         del counter_unit[-2:]
         # Polled no more, the counts stand still while they are read.
         self.choose_update_mode("Manual")
-        stops = [heard(stop) for stop in self.tab_cycle() if stop.role != "filler"]
+        stops = [heard(stop) for stop in self.tab_round()[1:] if stop.role != "filler"]
         self.assertEqual(stops, counter_unit)
         # A count and its button tell the same.
         self.assertEqual(stops[9][2], stops[10][2])
@@ -225,14 +210,14 @@ class SlaveWalkTest(DeskWalk):
             self.desk.wait_window(COUNTERS)
         open_unit_conversion()
         self.focus_on("page tab", "Slave")
-        fields = [heard(stop) for stop in self.tab_cycle() if stop.role in ("text", "check box")]
+        fields = [heard(stop) for stop in self.tab_round()[1:] if stop.role in ("text", "check box")]
         for field in (("text", "Unit", "Tick"), ("text", "Ticks per Unit", "1.00"), ("text", "Initial Value", "0"),
                       ("check box", "Auto Mode", False)):
             self.assertIn(field, fields)
         self.tab_to("page tab", "Slave")
         self.desk.press("Ctrl+Tab")
         self.focus_on("page tab", "Extension 1")
-        fields = [heard(stop) for stop in self.tab_cycle() if stop.role in ("text", "check box")]
+        fields = [heard(stop) for stop in self.tab_round()[1:] if stop.role in ("text", "check box")]
         for field in (("text", "Unit", "%"), ("text", "Min Value [4 mA]", "0"), ("text", "Max Value [20 mA]", "100"),
                       ("check box", "Analog To Digital Conversion", False)):
             self.assertIn(field, fields)

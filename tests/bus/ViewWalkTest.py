@@ -21,10 +21,6 @@ class ViewWalkTest(DeskWalk):
         self.choose(keys[1:], item)
         return self.desk.wait_window(title)
 
-    def leave_view(self):
-        self.desk.close_window()
-        self._wait_at_rest()
-
     def press_on(self, role, name):
         self.tab_to(role, name)
         self.desk.press("space")
@@ -34,34 +30,6 @@ class ViewWalkTest(DeskWalk):
         self.desk.press("space")
         return self.focus("%s heard %s" % (name, "checked" if checked else "unchecked"),
                           lambda n: n.role == "check box" and n.name == name and ("checked" in n.states) == checked)
-
-    def tab_stops(self):
-        """What Tab reaches, heard as (role, name), from the focus round to it."""
-        first = Node(self.desk.focused())
-        stops = [(first.role, first.name)]
-        while True:
-            before = self.desk.focused()
-            self.desk.press("Tab")
-            self.desk.wait(lambda: self.desk.focused() not in (None, before), "Tab to move on from %r" % (stops[-1],))
-            node = Node(self.desk.focused())
-            if node.accessible == first.accessible:
-                return stops
-            stops.append((node.role, node.name))
-
-    def shown(self, root, role, condition):
-        """The first shown node below root with the role for which condition
-        holds, heard; None when there is none."""
-        node = Node(root)
-        if "showing" not in node.states:
-            return None
-        if node.role == role and condition(node):
-            return node
-        if node.role != "table":
-            for child in root:
-                found = self.shown(child, role, condition) if child is not None else None
-                if found is not None:
-                    return found
-        return None
 
     def cell(self, what, condition):
         return self.focus(what, lambda n: n.role == "table cell" and condition(n))
@@ -128,7 +96,7 @@ class ViewWalkTest(DeskWalk):
         self.focus("the options hidden", lambda n: n.role == "push button" and n.name == "Show Options")
         self.desk.press("space")
         self.focus("the options shown", lambda n: n.role == "push button" and n.name == "Hide Options")
-        self.leave_view()
+        self.leave_window()
 
     def test_the_logs_are_read_and_passed_by_keys(self):
         """A log is read-only: typing changes nothing and Tab passes it. It
@@ -144,7 +112,7 @@ class ViewWalkTest(DeskWalk):
                     for gate in gates:
                         if "checked" in self.tab_to("check box", gate).states:
                             self.toggled(gate, False)
-                    log = self.shown(view, "text", lambda n: True)
+                    log = Node(self.desk.find(view, "text"))
                     if clear is not None:
                         self.press_on("push button", clear)
                         self.desk.wait(lambda: Node(log.accessible).text == "", "the log cleared")
@@ -157,7 +125,7 @@ class ViewWalkTest(DeskWalk):
                     self.tab_to("check box", gates[0])
                     self.toggled(gates[0], True)
                     self.desk.wait(lambda: len(Node(log.accessible).text) > len(still), "the log growing again")
-                    self.leave_view()
+                    self.leave_window()
                 except AssertionError:
                     self.desk.restart()
                     self._wait_at_rest()
@@ -169,8 +137,8 @@ class ViewWalkTest(DeskWalk):
         band = self.focus_on("combo box", "Sub Band")
         self.assertTrue(self.choice(band))
         self.press_on("push button", "Check Current Channel")
-        self.desk.wait(lambda: self.shown(selector, "label", lambda n: n.name.startswith("Current Channel ") and
-                                          "?" not in n.name), "the current channel heard")
+        self.desk.wait(lambda: self.desk.find(selector, "label", lambda name: name.startswith("Current Channel ") and
+                                             "?" not in name), "the current channel heard")
         self.focus_on("push button", "Check Current Channel")
         self.desk.press("Escape")
         self._wait_at_rest()
@@ -189,12 +157,13 @@ class ViewWalkTest(DeskWalk):
         view = self.open_view(["F10", "Right"] + ["Down"] * 8, "Vod Odavovi",
                               "Vod Odavovi View")
         self.focus_on("push button", "Open Server")
-        self.assertEqual(self.tab_stops(), [("push button", "Open Server"), ("push button", "Connect To"),
-                                            ("push button", "Ping Servers"), ("push button", "?"),
-                                            ("page tab", "Connection List"), ("table cell", "")])
-        self.assertNotIn("checked", self.shown(view, "check box", lambda n: n.name == "Server").states)
+        stops = [(stop.role, stop.name) for stop in self.tab_round()]
+        self.assertEqual(stops, [("push button", "Open Server"), ("push button", "Connect To"),
+                                 ("push button", "Ping Servers"), ("push button", "?"),
+                                 ("page tab", "Connection List"), ("table cell", "")])
+        self.assertNotIn("checked", Node(self.desk.find(view, "check box", "Server")).states)
         self.desk.press("space")
-        self.desk.wait(lambda: "checked" in self.shown(view, "check box", lambda n: n.name == "Server").states,
+        self.desk.wait(lambda: "checked" in Node(self.desk.find(view, "check box", "Server")).states,
                        "the server heard open")
         # The focus goes on to the button that undoes it.
         self.focus_on("push button", "Close Server")
@@ -213,14 +182,14 @@ class ViewWalkTest(DeskWalk):
                                n.accessible.description in ("Open - Idle", "Open - Active"))
         connections = connection.accessible.parent
         self.press_on("push button", "Close Server")
-        self.desk.wait(lambda: "checked" not in self.shown(view, "check box", lambda n: n.name == "Server").states,
+        self.desk.wait(lambda: "checked" not in Node(self.desk.find(view, "check box", "Server")).states,
                        "the server heard closed")
         self.focus_on("push button", "Open Server")
         # The view shows itself on each change of its list: left once the
         # closed connections are heard gone from it.
         rows = connections.queryTable()
         self.desk.wait(lambda: rows.nRows == 2 and rows.getAccessibleAt(1, 0).name == "", "the connections gone")
-        self.leave_view()
+        self.leave_window()
 
     def switch_factory_mode(self):
         """About's logo pressed by keys, with the password when it asks."""
@@ -242,7 +211,7 @@ class ViewWalkTest(DeskWalk):
         try:
             view = self.open_view(["F10", "Left", "Down", "Down"], "Show CommStackView", "Communications Stack View")
             for legend in ("Pending", "Sent", "Delivered", "Handled OK", "Handled ERROR"):
-                self.assertIsNotNone(self.shown(view, "check box", lambda n: n.name == legend), legend)
+                self.assertIsNotNone(self.desk.find(view, "check box", legend), legend)
             # The grid's current cell heard, with its packet's progress as
             # the legend names it, and moved along its row by the arrows.
             first = self.tab_to("table cell")
@@ -259,15 +228,16 @@ class ViewWalkTest(DeskWalk):
             self.focus_on("menu item", "Set VTTL")
             self.desk.press("Escape")
             self.focus("back in the grid", lambda n: n.role == "table cell")
-            self.leave_view()
+            self.leave_window()
         finally:
             self.switch_factory_mode()
 
     def test_the_email_console_is_heard_and_closed_by_escape(self):
         self.open_view(["Alt+W"] + ["Down"] * 5, "Show E-Mail Console", "Send E-Mail Message")
         self.focus_on("push button", "Close")
-        self.assertEqual(self.tab_stops(), [("push button", "Close"), ("push button", "Clear Console"),
-                                            ("text", "Send E-Mail Message")])
+        stops = [(stop.role, stop.name) for stop in self.tab_round()]
+        self.assertEqual(stops, [("push button", "Close"), ("push button", "Clear Console"),
+                                 ("text", "Send E-Mail Message")])
         self.desk.press("Escape")
         self._wait_at_rest()
 

@@ -541,10 +541,12 @@ class Desk:
             raise AssertionError("%s; the focus was on %r" % (error, last[0] if last else None)) from None
 
     def find(self, root, role, name=None):
-        """The first shown node below root with the role (and name)."""
+        """The first shown node below root with the role (and the name, or a
+        name that name, a test, takes)."""
         import pyatspi
         if root.getState().contains(pyatspi.STATE_SHOWING):
-            if root.getRoleName() == role and (name is None or root.name == name):
+            named = name is None or (name(root.name) if callable(name) else root.name == name)
+            if root.getRoleName() == role and named:
                 return root
             if root.getRole() != pyatspi.ROLE_TABLE:
                 for i in range(root.childCount):
@@ -624,12 +626,28 @@ class DeskWalk(unittest.TestCase):
     def focus(self, what, condition):
         return self.desk.wait_focus(what, condition)
 
-    def focus_on(self, role, name):
-        return self.focus("%s %r focused" % (role, name), lambda n: n.role == role and n.name == name)
+    def focus_on(self, role, name, what=None):
+        return self.focus(what or "%s %r focused" % (role, name), lambda n: n.role == role and n.name == name)
 
     def back_in_slave_window(self):
         """The focus back in the main window, out of the menus."""
         self._wait_at_rest()
+
+    def leave_window(self):
+        """Closes the active window as a window manager does, back at rest."""
+        self.desk.close_window()
+        self._wait_at_rest()
+
+    def moved_by(self, key, condition=lambda node: True):
+        """Types the key; the focused node once the focus has moved from
+        where it was to one that condition takes."""
+        before = self.desk.focused()
+
+        def moved():
+            node = self.desk.focused()
+            return node if node is not None and node != before and condition(node) else None
+        self.desk.press(key)
+        return self.desk.wait(moved, "%s to move the focus on from %r" % (key, before))
 
     def tab_to(self, role, name=None, limit=40):
         """Tabs until the control (of any name when None) has the focus,
@@ -640,10 +658,20 @@ class DeskWalk(unittest.TestCase):
                 heard = Node(node)
                 if heard.role == role and name in (None, heard.name):
                     return heard
-            self.desk.press("Tab")
-            self.desk.wait(lambda: self.desk.focused() is not None and self.desk.focused() != node,
-                           "the focus to move on from %r" % node)
+            self.moved_by("Tab")
         self.fail("Tab did not reach %s %r" % (role, name))
+
+    def tab_round(self):
+        """What Tab reaches, heard, from the focused control (first) round
+        back to it."""
+        start = self.desk.focused()
+        stops = [Node(start)]
+        while True:
+            node = self.moved_by("Tab")
+            if node == start:
+                return stops
+            self.assertNotIn(node, [stop.accessible for stop in stops], "Tab went round %s and not back" % stops)
+            stops.append(Node(node))
 
     def choice(self, combo):
         """What a reader hears as a combo box's choice: the selected item of
@@ -696,13 +724,7 @@ class DeskWalk(unittest.TestCase):
         before went to is heard: keys typed ahead while a menu opens or
         closes can be lost on a busy machine."""
         for key in keys:
-            before = self.desk.focused()
-
-            def moved():
-                node = self.desk.focused()
-                return node is not None and node != before and node.getRoleName() == "menu item"
-            self.desk.press(key)
-            self.desk.wait(moved, "the menus to move on by %s from %r" % (key, before))
+            self.moved_by(key, lambda node: node.getRoleName() == "menu item")
 
     def choose(self, keys, item):
         """Goes to a menu item by the keys given and runs it by Return."""
