@@ -13,16 +13,26 @@ the keyboard: a window that maps gets the input focus, and when the focused
 window goes, the topmost one left gets it (Qt itself focuses the windows it
 activates, as it does without a window manager).
 
+What the program sends by itself is heard too, on a desk that listens
+(Desk(listen=True), DeskWalk.LISTEN): a listener (buslisten.py) runs as a
+screen reader's own process on the bus from before the program starts and
+records every event it receives; Desk.events, mark, wait_event and
+events_between read them. Qt's bridge sends events only while a client
+listens, so a listening desk is one a screen reader's user has. A live desk
+(Desk(live=True), DeskWalk.LIVE) has inputs that change by themselves.
+
 Every wait is for a condition, bounded; the processes are ended by their
 own IDs; the temporary program directory is removed at the end.
 """
 import ctypes
 import ctypes.util
+import json
 import os
 import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -227,14 +237,20 @@ class Desk:
     """Xvfb, a private D-Bus session, the simulated modem and the program on
     a desk of slaves given as (address, device type). Use with `with`."""
 
-    def __init__(self, slaves=((1, 1),)):
+    def __init__(self, slaves=((1, 1),), live=False, listen=False):
         self.slaves = slaves
+        # The modem's inputs change by themselves at a person's pace.
+        self.live = live
+        self.listen = listen
         self.program_binary = os.environ["NORVA_PROGRAM"]
         self.make_demo = os.environ["NORVA_MAKE_DEMO"]
         self.dir = tempfile.mkdtemp(prefix="parvolane-bus-")
-        self.xvfb = self.bus = self.modem = self.program = None
+        self.xvfb = self.bus = self.modem = self.program = self.listener = None
         self.x = None
         self.app = None
+        self._events = []
+        self._events_file = None
+        self._unread = b""
 
     def __enter__(self):
         try:
@@ -274,9 +290,13 @@ class Desk:
         # This process is the screen reader: it finds the bus by the session.
         os.environ.update(env)
         self.x = X(env["DISPLAY"])
+        if self.listen:
+            self._start_listener()
 
         link = os.path.join(self.dir, "devices", "COM1")
         modem_args = [os.path.join(ROOT, "tools", "simmodem.py"), "--quiet", "--link", link]
+        if self.live:
+            modem_args.append("--live")
         for address, device_type in self.slaves:
             modem_args += ["--slave", "%d:%d" % (address, device_type)]
         self.modem = subprocess.Popen(["python3"] + modem_args, stdin=subprocess.PIPE,
@@ -323,6 +343,19 @@ class Desk:
                 return app
         return None
 
+    def _start_listener(self):
+        self._events_path = os.path.join(self.dir, "events.jsonl")
+        with open(self._events_path, "wb") as events:
+            self.listener = subprocess.Popen([sys.executable, "-W", "ignore::ImportWarning",
+                                              os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                           "buslisten.py")],
+                                             stdin=subprocess.DEVNULL, stdout=events, stderr=subprocess.DEVNULL)
+        self._events_file = open(self._events_path, "rb")
+        self.wait(lambda: self._read_events() or any(event["type"] == "listening" for event in self._events) or
+                  self.listener.poll() is not None, "the event listener registered")
+        if self.listener.poll() is not None:
+            raise RuntimeError("the event listener ended (%s)" % self.listener.returncode)
+
     def output_text(self):
         with open(os.path.join(self.dir, "output.txt"), "rb") as file:
             return file.read().decode("utf-8", "replace")
@@ -338,6 +371,10 @@ class Desk:
 
     def close(self):
         _stop(self.program)
+        _stop(self.listener)
+        if self._events_file is not None:
+            self._events_file.close()
+            self._events_file = None
         if self.modem is not None:
             try:
                 self.modem.stdin.close()
@@ -394,11 +431,24 @@ class Desk:
             *modifiers, name = key.split("+")
             held = [self.x.keycode(self._MODIFIERS[modifier]) for modifier in modifiers]
             for code in held:
-                pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESS)
+                self._key(code, pyatspi.KEY_PRESS)
             code = self.x.keycode(name.lower() if len(name) == 1 else name)
-            pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
+            self._key(code, pyatspi.KEY_PRESSRELEASE)
             for code in reversed(held):
-                pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_RELEASE)
+                self._key(code, pyatspi.KEY_RELEASE)
+
+    def _key(self, code, kind):
+        """One key event. While a client listens, Qt hands each key to the
+        bus and acts on it only once the bus has answered, while a shortcut
+        (Alt+F) acts at once: a person's Alt is down well before the F, and
+        so is the test's, once the listener has heard it go by."""
+        import pyatspi
+        since = self.mark() if self.listen else None
+        pyatspi.Registry.generateKeyboardEvent(code, None, kind)
+        if since is not None:
+            heard = "key:press" if kind == pyatspi.KEY_PRESS else "key:release"
+            self.wait_event(lambda event: event["type"] == heard and event["code"] == code,
+                            "the key %d heard passing" % code, since)
 
     # The keys of the characters that have none of their own name (the X
     # server's US layout).
@@ -409,6 +459,50 @@ class Desk:
         """Types the text key by key: letters, digits and the characters above."""
         self.press(*[self._CHARACTER_KEYS.get(character) or
                      ("Shift+" + character.lower() if character.isupper() else character) for character in text])
+
+    # ---- what the program sends by itself, as the listener heard it
+
+    def _read_events(self):
+        """Takes in the listener's lines written since the last look."""
+        if self._events_file is None:
+            return
+        self._unread += self._events_file.read()
+        *lines, self._unread = self._unread.split(b"\n")
+        self._events += [json.loads(line) for line in lines if line]
+
+    def events(self, since=0, until=None):
+        """The events heard so far, from the index since up to until; each a
+        dict of the listener's line (buslisten.py): type, role, name,
+        detail1, detail2, data and t, its time.monotonic() of receipt."""
+        self._read_events()
+        return self._events[since:until]
+
+    def mark(self):
+        """The index the next event heard will have: events(mark) and
+        wait_event(..., since=mark) look only at what came after."""
+        self._read_events()
+        return len(self._events)
+
+    def wait_event(self, condition, what, since=0, bound=BOUND):
+        """(index, event) of the first event from the index since that
+        condition(event) takes, once it has come; bounded as wait() is. To
+        show that something did NOT come, act, then cause a sentinel (an
+        event that surely comes after), wait for it, and look at the events
+        between: events(mark, index)."""
+        def heard():
+            for index, event in enumerate(self.events(since), since):
+                if condition(event):
+                    return index, event
+            return None
+        try:
+            return self.wait(heard, what, bound)
+        except AssertionError as error:
+            raise AssertionError("%s; the last events heard: %s" % (error, self.events(since)[-20:])) from None
+
+    def events_between(self, start, end, condition=lambda event: True):
+        """The events that condition takes, received from the monotonic time
+        start up to end: the events of a span of time, to count them."""
+        return [event for event in self.events() if start <= event["t"] < end and condition(event)]
 
     # ---- what a screen reader reads
 
@@ -565,6 +659,8 @@ class DeskWalk(unittest.TestCase):
     A test that leaves the desk otherwise has the program started anew."""
     desk = None
     SLAVES = ((1, 1),)
+    LIVE = False
+    LISTEN = False
 
     @classmethod
     def setUpClass(cls):
@@ -591,7 +687,7 @@ class DeskWalk(unittest.TestCase):
 
     @classmethod
     def _start_desk(cls):
-        cls.desk = Desk(slaves=cls.SLAVES).__enter__()
+        cls.desk = Desk(slaves=cls.SLAVES, live=cls.LIVE, listen=cls.LISTEN).__enter__()
         # A class whose set-up fails is not torn down: its desk is ended
         # here, or the program, its X server and buses would outlive the test.
         try:
