@@ -1,6 +1,7 @@
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <malloc.h>
 
@@ -24,8 +25,13 @@ constexpr std::chrono::milliseconds SETTLED_AFTER{10000};
 struct TFreedMemory {
   std::size_t szSinceReturn = 0;
   std::chrono::steady_clock::time_point lastReturn;
-  // The look armed last; an earlier one finds it changed and does nothing.
-  std::uint64_t u64Armed = 0;
+  // The one pending look (one timer, however often frees are reported:
+  // a timer each would pile up in the event loop's timer list), made with
+  // the application and gone with it.
+  QPointer<QTimer> pLook;
+  // The pending look is the one 10 s after a hand-back, which a look at
+  // the end of the second replaces.
+  bool bLookSettles = false;
   std::function<void()> giveBack;
 };
 
@@ -49,12 +55,17 @@ void vGiveBack(bool bSettled) {
 }
 
 void vArmLook(std::chrono::milliseconds delay, bool bSettled) {
-  if (QCoreApplication::instance() == nullptr) return;
-  const std::uint64_t u64Look = ++FreedMemory().u64Armed;
-  // Precise: a coarse timer may fire a little early.
-  QTimer::singleShot(delay, Qt::PreciseTimer, QCoreApplication::instance(), [u64Look, bSettled] {
-    if (FreedMemory().u64Armed == u64Look) vGiveBack(bSettled);
-  });
+  TFreedMemory& memory = FreedMemory();
+  if (!memory.pLook) {
+    if (QCoreApplication::instance() == nullptr) return;
+    memory.pLook = new QTimer(QCoreApplication::instance());
+    memory.pLook->setSingleShot(true);
+    // Precise: a coarse timer may fire a little early.
+    memory.pLook->setTimerType(Qt::PreciseTimer);
+    QObject::connect(memory.pLook, &QTimer::timeout, [] { vGiveBack(FreedMemory().bLookSettles); });
+  }
+  memory.bLookSettles = bSettled;
+  memory.pLook->start(delay);
 }
 
 }  // namespace
@@ -66,7 +77,8 @@ void vLetGoOfMemory(std::size_t szBytes) {
   const auto since = std::chrono::steady_clock::now() - memory.lastReturn;
   if (since >= RETURN_PAUSE) {
     vGiveBack(false);
-  } else {
+  } else if (!memory.pLook || !memory.pLook->isActive() || memory.bLookSettles) {
+    // The look at the end of the second takes what comes meanwhile.
     vArmLook(std::chrono::ceil<std::chrono::milliseconds>(RETURN_PAUSE - since), false);
   }
 }

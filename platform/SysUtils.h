@@ -46,10 +46,10 @@ void Sleep(std::uint32_t ms);
 // the heap. Code that frees much memory at once reports it as it does (the
 // comm stack's packets and their data, a workspace's text): once 1 MiB has
 // gone since the pages last went back, they go back, at most once a second
-// (what comes within the second waits for its end), and once more 10 s
-// later, when what that work set going has freed unreported too (a loaded
-// desk's first answers, filling every window, free about as much again as
-// the load). GUI thread only.
+// (what comes within the second waits for its end, one pending look taking
+// it all), and once more 10 s later, when what that work set going has
+// freed unreported too (a loaded desk's first answers, filling every
+// window, free about as much again as the load). GUI thread only.
 void vLetGoOfMemory(std::size_t szBytes);
 // Tests count the hand-backs in place of doing them; nullptr restores them.
 void vSetMemoryReturnSeam(std::function<void()> giveBack);

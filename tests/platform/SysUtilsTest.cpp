@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <chrono>
 #include <set>
 #include <vector>
@@ -89,5 +92,32 @@ TEST(LetGoOfMemory, GivesBackAfterAMegabyteAtMostOnceASecondAndOnceMoreLater) {
   // Nothing reported since: once more, later.
   ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 3; }));
   EXPECT_GE(returns[2] - returns[1], 10s);
+  vSetMemoryReturnSeam(nullptr);
+}
+
+// Counts the timer events that every object of the application gets while it lives.
+class TTimerEventCounter : public QObject {
+ public:
+  TTimerEventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+  ~TTimerEventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    if (pEvent->type() == QEvent::Timer) ++iTimerEvents;
+    return QObject::eventFilter(pWatched, pEvent);
+  }
+  int iTimerEvents = 0;
+};
+
+// Frees reported many times within the second keep one look pending, not one
+// each: a peer's flood of small packets let go one by one had the GUI thread
+// spend its time in the timer list.
+TEST(LetGoOfMemory, KeepsOneLookPendingHoweverManyFreesComeWithinTheSecond) {
+  int iReturns = 0;
+  vSetMemoryReturnSeam([&] { ++iReturns; });
+  vLetGoOfMemory(1024 * 1024);
+  ASSERT_TRUE(bPumpUntil([&] { return iReturns == 1; }));
+  TTimerEventCounter counter;
+  for (int i = 0; i < 1000; ++i) vLetGoOfMemory(1024 * 1024);
+  ASSERT_TRUE(bPumpUntil([&] { return iReturns == 2; }));
+  EXPECT_LT(counter.iTimerEvents, 10);
   vSetMemoryReturnSeam(nullptr);
 }
