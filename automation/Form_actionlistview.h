@@ -96,11 +96,6 @@ class TActionListViewForm : public TForm {
   bool bGetEvaluating() const { return m_u8Evaluating == 1; }
   // The programs' wait (30 s, shorter in tests).
   void vSetProgramTimeout(std::uint32_t u32TimeoutMs) { m_u32ProgramTimeoutMs = u32TimeoutMs; }
-  // The clock that tells the wall clock's face passing midnight from its
-  // being set; tests set their own.
-  std::function<std::chrono::steady_clock::time_point()> MonotonicNow = [] {
-    return std::chrono::steady_clock::now();
-  };
   // The trigger test; keeps the action's previous state for the next one.
   bool bIsTriggered(TActionItem* pAction);
   bool bIsTimeTriggered(TActionItem* pAction);

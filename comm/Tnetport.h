@@ -42,7 +42,8 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // handshake, an address is refused (its connections closed as they come)
 // for a time that doubles with each further one, from u32RefusalBaseMs up
 // to u32RefusalMaxSeconds; a grant to the address, or an hour without
-// another, forgives it. Other addresses are never slowed.
+// another, forgives it. Other addresses are never slowed. Deadlines and
+// refusals go by MonotonicNow(), never the wall clock.
 // Passwords are compared in constant time.
 // Threads: GUI thread only; the connections hand everything over to it.
 // Identity: connections are keyed by name (LOCAL_ID + REMOTE_ID), which two
@@ -174,11 +175,6 @@ class TNetPort {
   std::uint32_t u32MaxDenialRecords = 4096;
   std::uint32_t u32StallSeconds = 30;
   static constexpr std::chrono::hours FORGIVEN_AFTER{1};
-  // The monotonic clock of handshake deadlines and refusals (never the wall
-  // clock, which the operator may set); tests set their own.
-  std::function<std::chrono::steady_clock::time_point()> MonotonicNow = [] {
-    return std::chrono::steady_clock::now();
-  };
   // A line for the comm stack's log.
   std::function<void(const String&)> OnLog;
 

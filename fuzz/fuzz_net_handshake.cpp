@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** pArgv) {
   pPc->stack.OnMessageReceived = [](TCommStackPacket* pPacket) { pPacket->vSetHandled(true); };
   TNetPort& net = *pPc->stack.pGetNetPort();
   net.vSetBindAddress("127.0.0.1");
-  net.MonotonicNow = [] { return std::chrono::steady_clock::now() + clockOffset; };
+  vSetMonotonicClock([] { return std::chrono::steady_clock::now() + clockOffset; });
   net.vOpen("0");
   iPort = net.iGetListenerPort();
   return 0;

@@ -5,17 +5,25 @@
 #include <QTimer>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <thread>
 
 void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 namespace {
+
+// Set on the GUI thread, read by any; the flag spares the steady clock's
+// readers the lock.
+std::mutex g_MonotonicClockMutex;
+std::function<TMonotonicTime()> g_MonotonicClock;
+std::atomic<bool> g_bMonotonicClockSet{false};
 
 constexpr std::size_t RETURN_AFTER_BYTES = 1024 * 1024;
 constexpr std::chrono::milliseconds RETURN_PAUSE{1000};
@@ -24,13 +32,14 @@ constexpr std::chrono::milliseconds SETTLED_AFTER{10000};
 // GUI thread only.
 struct TFreedMemory {
   std::size_t szSinceReturn = 0;
-  std::chrono::steady_clock::time_point lastReturn;
-  // The one pending look (one timer, however often frees are reported:
-  // a timer each would pile up in the event loop's timer list), made with
-  // the application and gone with it.
+  TMonotonicTime lastReturn;
+  // The one pending look (one timer, however often frees are reported: a
+  // timer each would pile up in the event loop's timer list), made with the
+  // application and gone with it.
   QPointer<QTimer> pLook;
-  // The pending look is the one 10 s after a hand-back, which a look at
-  // the end of the second replaces.
+  TMonotonicTime lookDue;
+  // The pending look is the one 10 s after a hand-back, which a look at the
+  // end of the second replaces.
   bool bLookSettles = false;
   std::function<void()> giveBack;
 };
@@ -40,7 +49,7 @@ TFreedMemory& FreedMemory() {
   return memory;
 }
 
-void vArmLook(std::chrono::milliseconds delay, bool bSettled);
+void vArmLook(TMonotonicTime due, bool bSettled);
 
 void vGiveBack(bool bSettled) {
   TFreedMemory& memory = FreedMemory();
@@ -50,40 +59,90 @@ void vGiveBack(bool bSettled) {
     malloc_trim(0);
   }
   memory.szSinceReturn = 0;
-  memory.lastReturn = std::chrono::steady_clock::now();
-  if (!bSettled) vArmLook(SETTLED_AFTER, true);
+  memory.lastReturn = MonotonicNow();
+  if (!bSettled) vArmLook(memory.lastReturn + SETTLED_AFTER, true);
 }
 
-void vArmLook(std::chrono::milliseconds delay, bool bSettled) {
+// Whether the clock has reached the time, or reads before it by more than
+// any wait here lasts: a clock set back (as tests do) holds nothing up.
+bool bReached(TMonotonicTime time) {
+  const TMonotonicTime now = MonotonicNow();
+  return now >= time || time - now > SETTLED_AFTER;
+}
+
+// Starts the pending look's timer for what is left until it is due.
+void vTimeLook() {
+  TFreedMemory& memory = FreedMemory();
+  const auto left = std::clamp<TMonotonicTime::duration>(memory.lookDue - MonotonicNow(),
+                                                         TMonotonicTime::duration::zero(), SETTLED_AFTER);
+  memory.pLook->start(std::chrono::ceil<std::chrono::milliseconds>(left));
+}
+
+void vOnLook() {
+  TFreedMemory& memory = FreedMemory();
+  // A timer may fire a little early, and a test's clock may not have moved
+  // on: the look waits for the rest.
+  if (bReached(memory.lookDue)) {
+    vGiveBack(memory.bLookSettles);
+  } else {
+    vTimeLook();
+  }
+}
+
+void vArmLook(TMonotonicTime due, bool bSettled) {
   TFreedMemory& memory = FreedMemory();
   if (!memory.pLook) {
     if (QCoreApplication::instance() == nullptr) return;
     memory.pLook = new QTimer(QCoreApplication::instance());
     memory.pLook->setSingleShot(true);
-    // Precise: a coarse timer may fire a little early.
-    memory.pLook->setTimerType(Qt::PreciseTimer);
-    QObject::connect(memory.pLook, &QTimer::timeout, [] { vGiveBack(FreedMemory().bLookSettles); });
+    QObject::connect(memory.pLook, &QTimer::timeout, &vOnLook);
   }
+  memory.lookDue = due;
   memory.bLookSettles = bSettled;
-  memory.pLook->start(delay);
+  vTimeLook();
+}
+
+bool bLookPending() {
+  const TFreedMemory& memory = FreedMemory();
+  return memory.pLook && memory.pLook->isActive();
 }
 
 }  // namespace
+
+TMonotonicTime MonotonicNow() {
+  if (!g_bMonotonicClockSet.load()) return std::chrono::steady_clock::now();
+  std::lock_guard lock(g_MonotonicClockMutex);
+  return g_MonotonicClock ? g_MonotonicClock() : std::chrono::steady_clock::now();
+}
+
+void vSetMonotonicClock(std::function<TMonotonicTime()> clock) {
+  {
+    std::lock_guard lock(g_MonotonicClockMutex);
+    g_MonotonicClock = std::move(clock);
+    g_bMonotonicClockSet = static_cast<bool>(g_MonotonicClock);
+  }
+  if (bLookPending()) vTimeLook();
+}
 
 void vLetGoOfMemory(std::size_t szBytes) {
   TFreedMemory& memory = FreedMemory();
   memory.szSinceReturn += szBytes;
   if (memory.szSinceReturn < RETURN_AFTER_BYTES) return;
-  const auto since = std::chrono::steady_clock::now() - memory.lastReturn;
-  if (since >= RETURN_PAUSE) {
+  if (bReached(memory.lastReturn + RETURN_PAUSE)) {
     vGiveBack(false);
-  } else if (!memory.pLook || !memory.pLook->isActive() || memory.bLookSettles) {
+  } else if (!bLookPending() || memory.bLookSettles) {
     // The look at the end of the second takes what comes meanwhile.
-    vArmLook(std::chrono::ceil<std::chrono::milliseconds>(RETURN_PAUSE - since), false);
+    vArmLook(memory.lastReturn + RETURN_PAUSE, false);
   }
 }
 
-void vSetMemoryReturnSeam(std::function<void()> giveBack) { FreedMemory().giveBack = std::move(giveBack); }
+void vSetMemoryReturnSeam(std::function<void()> giveBack) {
+  TFreedMemory& memory = FreedMemory();
+  memory.giveBack = std::move(giveBack);
+  memory.szSinceReturn = 0;
+  memory.lastReturn = TMonotonicTime();
+  if (memory.pLook) memory.pLook->stop();
+}
 
 namespace {
 

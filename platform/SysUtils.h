@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,19 @@ void Sleep(std::uint32_t ms);
 // window, free about as much again as the load). GUI thread only.
 void vLetGoOfMemory(std::size_t szBytes);
 // Tests count the hand-backs in place of doing them; nullptr restores them.
+// Either starts the policy afresh: nothing counted, no look pending, no
+// hand-back before.
 void vSetMemoryReturnSeam(std::function<void()> giveBack);
+
+// The clock of time-outs, pauses and refusals: monotonic, never the wall
+// clock, which the operator may set. Any thread.
+using TMonotonicTime = std::chrono::steady_clock::time_point;
+TMonotonicTime MonotonicNow();
+// Its seam: while a clock is set, MonotonicNow() reads it in place of the
+// steady clock; nullptr restores that. Setting it re-times the memory
+// policy's pending look, so a test that moves its clock on sees the look
+// fall due without waiting. GUI thread.
+void vSetMonotonicClock(std::function<TMonotonicTime()> clock);
 
 // ---- Files and directories ('/' separates path parts) ----------------------
 

@@ -23,6 +23,7 @@
 #include "platform/EventDispatch.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Thread.h"
+#include "tests/ClockSeam.h"
 #include "tests/automation/ActionRig.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/components/ModalDriver.h"
@@ -159,7 +160,7 @@ TEST_F(ActionExecutionTest, TheCatchUpCrossesMidnightAndASetClockMakesUpForNothi
       {"12:00:00", {{at(0, 11, 0, 0), 0}, {at(0, 13, 0, 0), 1}}, {false, false}},
   };
   std::chrono::steady_clock::time_point monotonic;
-  view.MonotonicNow = [&] { return monotonic; };
+  const TScopedMonotonicClock clock([&] { return monotonic; });
   for (const Case& c : cases) {
     view.pGetActionList()->vClear();
     view.vStartActions();

@@ -40,9 +40,9 @@ class TActionRig : public ::testing::Test {
     view.vSetSlaveList(&slaves);
     // Time passes as the fake wall clock goes: its jumps between a test's
     // ticks are time passing, unless a test sets the clock back.
-    view.MonotonicNow = [] {
+    vSetMonotonicClock([] {
       return std::chrono::steady_clock::time_point(std::chrono::milliseconds(std::llround(Now() * 86400000.0)));
-    };
+    });
     // Evaluating, with the ticks left to the test.
     view.vStartActions();
     view.UpdateTimer->SetEnabled(false);
@@ -53,6 +53,7 @@ class TActionRig : public ::testing::Test {
     delete ActionEditorForm;
     ActionEditorForm = nullptr;
     vClearNow();
+    vSetMonotonicClock(nullptr);
     boxes.vReset();
   }
 

@@ -27,6 +27,7 @@
 #include "foundation/Txmlnode.h"
 #include "platform/ExtCtrls.h"
 #include "platform/MessageBoxRecorder.h"
+#include "tests/ClockSeam.h"
 #include "tests/comm/NetTestPeer.h"
 #include "tests/comm/SerialPeers.h"
 
@@ -663,7 +664,7 @@ TEST_F(SessionTest, AStrangersFramesOutsideTheHandshakeAreDroppedUnheard) {
 // many frames and connections.
 TEST_F(SessionTest, AnAddressThatKeepsSendingFramesOutsideTheHandshakeIsRefusedWithOneLine) {
   auto now = std::chrono::steady_clock::now();
-  a.net().MonotonicNow = [&] { return now; };
+  const TScopedMonotonicClock clock([&] { return now; });
   std::uint32_t u32Handed = 0;
   a.net().OnPacketReceived = [&](const TCommStackPacketRef&, TNetPortConnection*) { ++u32Handed; };
   TRawPeer first(a.net().iGetListenerPort());
@@ -833,7 +834,6 @@ class HeldBackPeerTest : public SessionTest {
  protected:
   HeldBackPeerTest() {
     a.stack.pGetTimer()->SetEnabled(false);
-    a.net().MonotonicNow = [this] { return now; };
     // Each request is acknowledged and answered with a reply of the size
     // the test sets, of bytes that do not compress.
     a.stack.OnMessageReceived = [this](TCommStackPacket* pPacket) {
@@ -867,6 +867,7 @@ class HeldBackPeerTest : public SessionTest {
     }));
   }
   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  const TScopedMonotonicClock clock{[this] { return now; }};
   String strReply = NorvaBase::strRandomHex(64 * 1024);
   // Requests padded, so that the few the socket buffers hold cost the
   // test little to answer.

@@ -20,6 +20,7 @@
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
 #include "platform/MessageBoxRecorder.h"
+#include "tests/ClockSeam.h"
 #include "tests/ProcEntries.h"
 #include "tests/comm/NetTestPeer.h"
 
@@ -501,7 +502,7 @@ TEST_F(NetPortTest, RawPeerFramesInAnyShape) {
 
 TEST_F(NetPortTest, AStrangerIsHeardOnlyAsFarAsTheHandshakeNeeds) {
   auto now = std::chrono::steady_clock::now();
-  a.port.MonotonicNow = [&] { return now; };
+  const TScopedMonotonicClock clock([&] { return now; });
   std::vector<String> log;
   a.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
   a.vListen();
@@ -868,7 +869,7 @@ TEST_F(NetPortTest, KnownAddressesKeepPlacesOfTheirOwn) {
 TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
   // The port's own clock, moved by the test: no waiting, however busy the machine.
   auto now = std::chrono::steady_clock::now();
-  a.port.MonotonicNow = [&] { return now; };
+  const TScopedMonotonicClock clock([&] { return now; });
   std::vector<String> log;
   a.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
   a.vListen();
@@ -936,7 +937,7 @@ TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
 
 TEST_F(NetPortTest, AFullTableOfRefusalsMakesRoomFromOtherAddressesThanTheOneItCounts) {
   auto now = std::chrono::steady_clock::now();
-  a.port.MonotonicNow = [&] { return now; };
+  const TScopedMonotonicClock clock([&] { return now; });
   std::vector<String> log;
   a.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
   a.port.u32MaxDenialRecords = 2;

@@ -73,28 +73,6 @@ TEST(Random, StaysInRangeAndVaries) {
   EXPECT_LT(Random(0x7FFFFFFF), 0x7FFFFFFF);
 }
 
-// Freed memory goes back to the system once a megabyte has gone since the
-// last time, at most once a second, and once more ten seconds later, when
-// what went meanwhile unreported has gone too.
-TEST(LetGoOfMemory, GivesBackAfterAMegabyteAtMostOnceASecondAndOnceMoreLater) {
-  using namespace std::chrono_literals;
-  std::vector<std::chrono::steady_clock::time_point> returns;
-  vSetMemoryReturnSeam([&] { returns.push_back(std::chrono::steady_clock::now()); });
-  vLetGoOfMemory(600 * 1024);
-  EXPECT_TRUE(returns.empty());
-  vLetGoOfMemory(600 * 1024);
-  ASSERT_EQ(returns.size(), 1u);
-  // Within the second: at its end.
-  vLetGoOfMemory(2 * 1024 * 1024);
-  EXPECT_EQ(returns.size(), 1u);
-  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
-  EXPECT_GE(returns[1] - returns[0], 1s);
-  // Nothing reported since: once more, later.
-  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 3; }));
-  EXPECT_GE(returns[2] - returns[1], 10s);
-  vSetMemoryReturnSeam(nullptr);
-}
-
 // Counts the timer events that every object of the application gets while it lives.
 class TTimerEventCounter : public QObject {
  public:
@@ -107,17 +85,66 @@ class TTimerEventCounter : public QObject {
   int iTimerEvents = 0;
 };
 
+// The policy on the test's clock, afresh, its hand-backs noted with the
+// clock's time.
+class LetGoOfMemory : public ::testing::Test {
+ protected:
+  LetGoOfMemory() {
+    vClockAt(t0);
+    vSetMemoryReturnSeam([this] { returns.push_back(MonotonicNow()); });
+  }
+  ~LetGoOfMemory() override {
+    vSetMemoryReturnSeam(nullptr);
+    vSetMonotonicClock(nullptr);
+  }
+  static void vClockAt(TMonotonicTime time) {
+    vSetMonotonicClock([time] { return time; });
+  }
+  // Moves the clock short of the pending look's time: the look looks (its
+  // timer's event is the sentinel) and waits on.
+  void vClockShortOf(TMonotonicTime time) {
+    TTimerEventCounter counter;
+    vClockAt(time - std::chrono::milliseconds(1));
+    ASSERT_TRUE(bPumpUntil([&] { return counter.iTimerEvents > 0; }));
+  }
+  const TMonotonicTime t0{std::chrono::hours(24)};
+  std::vector<TMonotonicTime> returns;
+};
+
+// Freed memory goes back to the system once a megabyte has gone since the
+// last time, at most once a second, and once more ten seconds later, when
+// what went meanwhile unreported has gone too.
+TEST_F(LetGoOfMemory, GivesBackAfterAMegabyteAtMostOnceASecondAndOnceMoreLater) {
+  using namespace std::chrono_literals;
+  vLetGoOfMemory(600 * 1024);
+  EXPECT_TRUE(returns.empty());
+  vLetGoOfMemory(600 * 1024);
+  ASSERT_EQ(returns, std::vector<TMonotonicTime>{t0});
+  // Within the second: at its end.
+  vClockAt(t0 + 400ms);
+  vLetGoOfMemory(2 * 1024 * 1024);
+  vClockShortOf(t0 + 1s);
+  EXPECT_EQ(returns.size(), 1u);
+  vClockAt(t0 + 1s);
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
+  EXPECT_EQ(returns[1], t0 + 1s);
+  // Nothing reported since: once more, ten seconds later.
+  vClockShortOf(t0 + 11s);
+  EXPECT_EQ(returns.size(), 2u);
+  vClockAt(t0 + 11s);
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 3; }));
+  EXPECT_EQ(returns[2], t0 + 11s);
+}
+
 // Frees reported many times within the second keep one look pending, not one
 // each: a peer's flood of small packets let go one by one had the GUI thread
 // spend its time in the timer list.
-TEST(LetGoOfMemory, KeepsOneLookPendingHoweverManyFreesComeWithinTheSecond) {
-  int iReturns = 0;
-  vSetMemoryReturnSeam([&] { ++iReturns; });
+TEST_F(LetGoOfMemory, KeepsOneLookPendingHoweverManyFreesComeWithinTheSecond) {
   vLetGoOfMemory(1024 * 1024);
-  ASSERT_TRUE(bPumpUntil([&] { return iReturns == 1; }));
+  ASSERT_EQ(returns.size(), 1u);
   TTimerEventCounter counter;
   for (int i = 0; i < 1000; ++i) vLetGoOfMemory(1024 * 1024);
-  ASSERT_TRUE(bPumpUntil([&] { return iReturns == 2; }));
+  vClockAt(t0 + std::chrono::seconds(1));
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
   EXPECT_LT(counter.iTimerEvents, 10);
-  vSetMemoryReturnSeam(nullptr);
 }
