@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -77,6 +79,26 @@ bool bIsPortNumber(int iPort) { return iPort >= 0 && iPort <= 65535; }
 bool bIsNumericIPv4Address(const String& strAddress) {
   in_addr address{};
   return inet_pton(AF_INET, strAddress.c_str(), &address) == 1;
+}
+
+bool bIsLoopbackAddress(const String& strAddress) {
+  in_addr address{};
+  return inet_pton(AF_INET, strAddress.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+bool bIsLocalAddress(const String& strAddress) {
+  in_addr address{};
+  if (inet_pton(AF_INET, strAddress.c_str(), &address) != 1) return false;
+  if (bIsLoopbackAddress(strAddress)) return true;
+  ifaddrs* pInterfaces = nullptr;
+  if (getifaddrs(&pInterfaces) != 0) return false;
+  bool bLocal = false;
+  for (const ifaddrs* pAt = pInterfaces; pAt != nullptr && !bLocal; pAt = pAt->ifa_next) {
+    if (pAt->ifa_addr == nullptr || pAt->ifa_addr->sa_family != AF_INET) continue;
+    bLocal = reinterpret_cast<const sockaddr_in*>(pAt->ifa_addr)->sin_addr.s_addr == address.s_addr;
+  }
+  freeifaddrs(pInterfaces);
+  return bLocal;
 }
 
 THostResolver SetHostResolver(THostResolver resolver) {
@@ -190,6 +212,7 @@ void TCustomWinSocket::vStartConnect() {
   // A connect under way is finished by Wait. One that failed at once (no
   // route, a broadcast address) leaves no reason on the socket to be read
   // later, so it is kept here.
+  m_ConnectDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(target.iTimeoutMs);
   if (connect(m_iFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
     vKeepOpenError(eeConnect, errno);
   }
@@ -198,6 +221,22 @@ void TCustomWinSocket::vStartConnect() {
 void TCustomWinSocket::vKeepOpenError(TErrorEvent errorEvent, int iError) {
   m_OpenErrorEvent = errorEvent;
   m_iOpenError = iError != 0 ? iError : EINVAL;
+}
+
+void TCustomWinSocket::vReportConnect(int iError) {
+  m_bConnectSeen.store(true);
+  vHandOver([&] {
+    int iState = ssConnecting;
+    if (iError == 0) {
+      if (!m_State.compare_exchange_strong(iState, ssConnected)) return;
+      vStoreAddresses();
+      auto pSelf = weak_from_this().lock();
+      if (OnConnect) OnConnect(this);
+    } else {
+      if (!m_State.compare_exchange_strong(iState, ssClosed)) return;
+      vFireError(eeConnect, iError);
+    }
+  });
 }
 
 unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs, bool bWantRead) {
@@ -213,12 +252,20 @@ unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs, bool bWantRead)
     });
     return wfClosed;
   }
+  int iPollMs = iTimeoutMs;
+  if (bConnecting) {
+    // A connect waits no longer than its time-out, whatever the caller asked.
+    const auto left = m_ConnectDeadline - std::chrono::steady_clock::now();
+    const auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    const int iLeftMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(leftMs, 0));
+    if (iPollMs < 0 || iLeftMs < iPollMs) iPollMs = iLeftMs;
+  }
   pollfd fds[2] = {};
   fds[0].fd = m_iFd;
   fds[0].events = bConnecting ? POLLOUT : static_cast<short>((bWantRead ? POLLIN : 0) | (bWantWrite ? POLLOUT : 0));
   fds[1].fd = m_Wake.iGetFd();
   fds[1].events = POLLIN;
-  const int iReady = poll(fds, 2, iTimeoutMs);
+  const int iReady = poll(fds, 2, iPollMs);
   if (iReady < 0) return errno == EINTR ? wfWoken : wfClosed;
   unsigned uFlags = 0;
   if (fds[1].revents != 0) {
@@ -227,23 +274,15 @@ unsigned TCustomWinSocket::Wait(bool bWantWrite, int iTimeoutMs, bool bWantRead)
   }
   if (m_State.load() == ssClosed) return uFlags | wfClosed;
   if (bConnecting && fds[0].revents != 0) {
-    m_bConnectSeen.store(true);
     int iError = 0;
     socklen_t length = sizeof iError;
     if (getsockopt(m_iFd, SOL_SOCKET, SO_ERROR, &iError, &length) != 0) iError = errno;
-    vHandOver([&] {
-      int iState = ssConnecting;
-      if (iError == 0) {
-        if (!m_State.compare_exchange_strong(iState, ssConnected)) return;
-        vStoreAddresses();
-        auto pSelf = weak_from_this().lock();
-        if (OnConnect) OnConnect(this);
-      } else {
-        if (!m_State.compare_exchange_strong(iState, ssClosed)) return;
-        vFireError(eeConnect, iError);
-      }
-    });
+    vReportConnect(iError);
     return uFlags | (Connected() ? wfWritable : wfClosed);
+  }
+  if (bConnecting && std::chrono::steady_clock::now() >= m_ConnectDeadline) {
+    vReportConnect(ETIMEDOUT);
+    return uFlags | wfClosed;
   }
   if (!bConnecting) {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) uFlags |= wfReadable;
@@ -313,7 +352,7 @@ void TClientSocket::Open() {
   // The name look-up and the connect are the owning thread's: a slow
   // resolver never holds the GUI thread.
   m_pSocket->m_pConnectTo = std::make_unique<TCustomWinSocket::TConnectTo>(
-      TCustomWinSocket::TConnectTo{Host, Port, BindAddress});
+      TCustomWinSocket::TConnectTo{Host, Port, BindAddress, ConnectTimeoutMs});
 }
 
 // ---------------------------------------------------------------- server

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,12 @@ THostResolver SetHostResolver(THostResolver resolver);
 // only kind of address the sockets dial without a look-up: they are IPv4
 // only, so an IPv6 address could never be dialled.
 bool bIsNumericIPv4Address(const String& strAddress);
+// Whether the numeric IPv4 address is a loopback one (127.0.0.0/8): it
+// names the host it is used on, whoever wrote it down.
+bool bIsLoopbackAddress(const String& strAddress);
+// Whether the numeric IPv4 address is one of this host's own (a socket can
+// be bound to it): a loopback address, or one of its interfaces'.
+bool bIsLocalAddress(const String& strAddress);
 
 // The error events of the class library, in its order.
 enum TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
@@ -84,7 +91,8 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   // Blocks until one of the flags holds or the timeout passes (-1: no
   // timeout); 0 on time-out. A client socket's first Wait looks its host up
   // and starts the connect; a connect that completes or fails is reported
-  // from here (OnConnect, or OnError with eeConnect or eeLookup). With bWantWrite the
+  // from here (OnConnect, or OnError with eeConnect or eeLookup), as is one
+  // still unanswered at its connect time-out (eeConnect, ETIMEDOUT). With bWantWrite the
   // socket also counts as ready when it can take bytes. Without bWantRead,
   // bytes that arrive do not wake it (a reader holding its peer back); the
   // peer's hang-up or an error still gives wfReadable.
@@ -113,6 +121,7 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
     String strHost;
     int iPort = 0;
     String strBindAddress;
+    int iTimeoutMs = 0;
   };
 
   TCustomWinSocket(int iFd, TState state);
@@ -120,6 +129,9 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   // Owning thread: resolves and starts the connect; a failure is kept for
   // Wait to report.
   void vStartConnect();
+  // Owning thread: reports the connect's outcome (0: connected, else the
+  // system's error number) on the GUI thread, once.
+  void vReportConnect(int iError);
   // Keeps a failure of opening (0 taken as EINVAL) for Wait to report.
   void vKeepOpenError(TErrorEvent errorEvent, int iError);
   // Owning thread: runs call on the GUI thread; closes the socket when there
@@ -135,6 +147,7 @@ class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
   TWakeFd m_Wake;
   std::atomic<int> m_State;
   std::atomic<bool> m_bConnectSeen{false};  // owning thread: connect result taken
+  std::chrono::steady_clock::time_point m_ConnectDeadline;  // owning thread
   // A connect that failed inside Open, reported by the owning thread's Wait;
   // written before the socket is handed to that thread, as is m_pConnectTo.
   std::unique_ptr<TConnectTo> m_pConnectTo;
@@ -156,11 +169,15 @@ class TClientSocket {
   String Host;       // a numeric address or a host name
   int Port = 0;
   String BindAddress;  // local address to connect from; empty: the system's choice
+  // A connect still unanswered after this long fails (eeConnect): an
+  // address that drops the handshake would otherwise hold the socket, and
+  // its thread, for the kernel's two minutes of retries.
+  int ConnectTimeoutMs = 10000;
 
   // Starts connecting: a new socket (the previous one, if any, is closed).
   // Every outcome is reported by the owning thread's Wait: OnConnect, or
-  // OnError with eeConnect (refused, unreachable, no socket, a port outside
-  // 0..65535) or eeLookup (the host does not resolve). The name is resolved
+  // OnError with eeConnect (refused, unreachable, timed out, no socket, a
+  // port outside 0..65535) or eeLookup (the host does not resolve). The name is resolved
   // and the connect made by the owning thread, never here.
   void Open();
   void Close();

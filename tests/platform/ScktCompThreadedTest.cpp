@@ -3,9 +3,16 @@
 // reads and writes.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,6 +101,20 @@ TEST(ScktCompTest, NumericIPv4AddressesAreDottedDecimalOnly) {
       {"127.0.0.1 ", false}, {"localhost", false}, {"", false}, {"127.0.0.01", false},
   };
   for (const auto& [pszAddress, bNumeric] : cases) EXPECT_EQ(bIsNumericIPv4Address(pszAddress), bNumeric) << pszAddress;
+}
+
+// The whole loopback range is this host's own, on every host; an address
+// of no interface here is not, nor is what is no numeric address.
+TEST(ScktCompTest, LoopbackAddressesAreLocalOnesAmongOthers) {
+  const std::tuple<const char*, bool, bool> cases[] = {
+      {"127.0.0.1", true, true}, {"127.0.5.9", true, true},   {"127.255.255.254", true, true},
+      {"192.0.2.7", false, false}, {"0.0.0.0", false, false}, {"128.0.0.1", false, false},
+      {"localhost", false, false}, {"::1", false, false},     {"", false, false},
+  };
+  for (const auto& [pszAddress, bLoopback, bLocal] : cases) {
+    EXPECT_EQ(bIsLoopbackAddress(pszAddress), bLoopback) << pszAddress;
+    EXPECT_EQ(bIsLocalAddress(pszAddress), bLocal) << pszAddress;
+  }
 }
 
 TEST(ScktCompTest, ConnectsEchoesAndDisconnectsOnce) {
@@ -196,6 +217,33 @@ TEST(ScktCompTest, ConnectThatFailsAtOnceIsAnError) {
   ASSERT_NO_FATAL_FAILURE(vConnectAndServe(client, record, "255.255.255.255", 3200));
   EXPECT_EQ(record.events, kConnectError);
   EXPECT_FALSE(client.Socket()->Connected());
+}
+
+// A connect that nobody answers (an address that drops the handshake; here a
+// listener whose backlog is full, which drops further SYNs) fails at its
+// time-out rather than after the kernel's two minutes of retries.
+TEST(ScktCompTest, AnUnansweredConnectFailsAtItsTimeOut) {
+  const int iListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(iListener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(iListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(iListener, 0), 0);
+  ASSERT_EQ(getsockname(iListener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  // One connection fills a backlog of 0; it is never accepted.
+  const int iFiller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(iFiller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  TRecord record;
+  TClientSocket client;
+  client.ConnectTimeoutMs = 200;
+  ASSERT_NO_FATAL_FAILURE(vConnectAndServe(client, record, "127.0.0.1", ntohs(address.sin_port)));
+  EXPECT_EQ(record.events, kConnectError);
+  EXPECT_FALSE(client.Socket()->Connected());
+  close(iFiller);
+  close(iListener);
 }
 
 TEST(ScktCompTest, ServerOnABusyPortThrowsAndClosingStopsAccepting) {
