@@ -530,23 +530,35 @@ void TCommStack::vOnServerList(TCommStackPacket* pList) {
   if (u32Count < tree.u32GetNodeCount()) {
     vAddLog("Server list from " + pList->strSourceAddress + " cut to its first " + IntToStr(u32Count) + " entries");
   }
+  const String strPrefix = "Server list from " + pList->strSourceAddress + ": ";
   for (std::uint32_t i = 0; i < u32Count; ++i) {
     const String strAddress = tree.pGetNode(i)->strGetAttributeValue("ADDRESS", "");
     // An empty address would connect to this machine itself.
-    if (strAddress.empty() || m_pNetPort->bIsConnectedTo(strAddress)) continue;
+    if (strAddress.empty()) continue;
     // A name would be looked up, and a peer's names could keep the
     // resolver busy for its time-out, entry by entry.
     if (!bIsNumericIPv4Address(strAddress)) {
-      vAddLog("Server list from " + pList->strSourceAddress + ": " + strAddress +
-              " ignored, not a numeric IPv4 address");
+      vAddLog(strPrefix + strAddress + " ignored, not a numeric IPv4 address");
       continue;
     }
-    if (!m_pNetPort->bMayConnectTo(strAddress)) {
-      vAddLog("Server list from " + pList->strSourceAddress + ": " + strAddress + " and the rest not dialled, " +
-              IntToStr(m_pNetPort->u32MaxConnectionsFromLists) + " connections from peers' lists open already");
-      return;
+    switch (m_pNetPort->eDialFromList(strAddress, pList->strSourceAddress)) {
+      case TNetPort::TListDial::Dialled:
+      case TNetPort::TListDial::Listed:
+        break;
+      case TNetPort::TListDial::Own:
+        vAddLog(strPrefix + strAddress + " ignored, this program's own address");
+        break;
+      case TNetPort::TListDial::Loopback:
+        vAddLog(strPrefix + strAddress + " ignored, a loopback address names the peer's own host");
+        break;
+      case TNetPort::TListDial::Full:
+        vAddLog(strPrefix + strAddress + " and the rest not dialled, " +
+                IntToStr(m_pNetPort->u32MaxConnectionsFromLists) + " connections from peers' lists open already");
+        return;
+      case TNetPort::TListDial::Paced:
+        vAddLog(strPrefix + strAddress + " and the rest not dialled, too many dials from peers' lists lately");
+        return;
     }
-    m_pNetPort->vConnectTo(strAddress);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <vector>
 
 #include "comm/Tcommstackpacket.h"
@@ -110,19 +111,56 @@ void TNetPort::vConnectTo(const String& strAddress) {
   const String strPort = IntToStr(m_u32PortNumber);
   if (TNetPortConnection* pConnection = pFindConnection(strAddress)) {
     pConnection->vOpen(strAddress, strPort);
-  } else if (bMayConnectTo(strAddress)) {
+  } else {
     vDial(strAddress, strPort, false);
   }
 }
 
-bool TNetPort::bMayConnectTo(const String& strAddress) const {
-  if (pFindConnection(strAddress) != nullptr) return true;
+TNetPort::TListDial TNetPort::eDialFromList(const String& strAddress, const String& strPeer) {
+  // One still connecting counts too: dialled again, it would only start over.
+  if (pFindConnection(strAddress) != nullptr) return TListDial::Listed;
+  if (bIsOwnAddress(strAddress)) return TListDial::Own;
+  if (bIsLoopbackAddress(strAddress) && !bIsLoopbackAddress(m_strBindAddress) &&
+      !m_OperatorDialled.contains(strAddress)) {
+    return TListDial::Loopback;
+  }
   std::uint32_t u32FromLists = 0;
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
     const TNetPortConnection* pConnection = m_Connections.pGetItem(i);
     if (pConnection->u8GetType() == TNetPortConnection::TYPE_OPENED && !pConnection->bAskedByOperator) ++u32FromLists;
   }
-  return u32FromLists < u32MaxConnectionsFromLists;
+  if (u32FromLists >= u32MaxConnectionsFromLists) return TListDial::Full;
+  if (!bTakeListDial(strPeer)) return TListDial::Paced;
+  vDial(strAddress, IntToStr(m_u32PortNumber), false);
+  return TListDial::Dialled;
+}
+
+bool TNetPort::bTakeListDial(const String& strPeer) {
+  const auto now = MonotonicNow();
+  const auto refill = [now](TDialPace& pace, double dBurst, double dPerSecond) {
+    const double dSeconds = std::chrono::duration<double>(now - pace.refilled).count();
+    pace.dDials = std::min(dBurst, pace.dDials + std::max(dSeconds, 0.0) * dPerSecond);
+    pace.refilled = now;
+  };
+  const double dBurst = u32ListDialBurstPerPeer;
+  const double dPerSecond = u32ListDialsPerSecondPerPeer;
+  for (auto at = m_PeerListDials.begin(); at != m_PeerListDials.end();) {
+    refill(at->second, dBurst, dPerSecond);
+    at = at->second.dDials >= dBurst ? m_PeerListDials.erase(at) : std::next(at);
+  }
+  if (!m_AllListDials) m_AllListDials = TDialPace{2 * dBurst, now};
+  refill(*m_AllListDials, 2 * dBurst, 2 * dPerSecond);
+  TDialPace& peer = m_PeerListDials.try_emplace(strPeer, TDialPace{dBurst, now}).first->second;
+  if (peer.dDials < 1 || m_AllListDials->dDials < 1) return false;
+  peer.dDials -= 1;
+  m_AllListDials->dDials -= 1;
+  return true;
+}
+
+bool TNetPort::bIsOwnAddress(const String& strAddress) const {
+  if (!m_Listener.Active() || m_Listener.LocalPort() != static_cast<int>(m_u32PortNumber)) return false;
+  // Listening on every address, each of the host's own is this program.
+  return m_strBindAddress.empty() ? bIsLocalAddress(strAddress) : strAddress == m_strBindAddress;
 }
 
 std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
@@ -165,6 +203,7 @@ void TNetPort::vDial(const String& strAddress, const String& strPort, bool bAske
   auto pConnection = pCreateConnection(nullptr);
   pConnection->vSetType(TNetPortConnection::TYPE_OPENED);
   pConnection->bAskedByOperator = bAskedByOperator;
+  if (bAskedByOperator) m_OperatorDialled.insert(strAddress);
   m_Connections.strAddItem(pConnection.get(), pConnection->strGetName());
   pConnection->vOpen(strAddress, strPort);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -69,15 +70,22 @@ class TNetPort {
   // Closes every connection, stops listening, fires listener closed.
   void vClose();
   void vCloseAllConnections();
-  // Connects, on the program's own account (for a peer's server list), to
-  // the address on the port number: an existing connection to that address
-  // that is not connected connects again, else a new one while
-  // bMayConnectTo allows it. Its failures go to the log.
+  // Connects, on the program's own account, to the address on the port
+  // number: an existing connection to that address that is not connected
+  // connects again, else a new one. Its failures go to the log.
   void vConnectTo(const String& strAddress);
-  // Whether vConnectTo may connect to the address: it has a connection
-  // already, or fewer than u32MaxConnectionsFromLists connections opened on
-  // the program's own account are listed.
-  bool bMayConnectTo(const String& strAddress) const;
+  // What came of an entry of a peer's server list.
+  enum class TListDial { Dialled, Listed, Own, Loopback, Full, Paced };
+  // Dials the address for the server list of the peer at strPeer, unless
+  // (in this order): a connection to it is listed already; it is this
+  // program's own listening address on the port dialled; it is a loopback
+  // address (the peer's host, not this one) that the operator never dialled,
+  // while the program is not on loopback itself; u32MaxConnectionsFromLists
+  // connections opened from lists are listed; the pace of dials for the
+  // peer's lists, or for all lists together, is spent. Every dial counts
+  // against the pace, one that fails at once too: a list of dead addresses
+  // must not turn into a connect storm.
+  TListDial eDialFromList(const String& strAddress, const String& strPeer);
   // A new outgoing connection (type 2) that the operator asked for, listed
   // at once, that starts connecting to the address and port text; a failed
   // connect is shown in a box like any of its socket errors and drops the
@@ -168,6 +176,12 @@ class TNetPort {
   // Peers' server lists may have the program dial any address; this many
   // connections it opened on its own are listed at most.
   std::uint32_t u32MaxConnectionsFromLists = 128;
+  // The pace of those dials: each peer's lists may start a burst of
+  // u32ListDialBurstPerPeer dials, then u32ListDialsPerSecondPerPeer; all
+  // lists together twice as many (so a mesh that several peers list forms
+  // at once, and no crowd of peers outpaces it).
+  std::uint32_t u32ListDialBurstPerPeer = 16;
+  std::uint32_t u32ListDialsPerSecondPerPeer = 4;
   std::uint32_t u32RefusalBaseMs = 1000;
   std::uint32_t u32RefusalMaxSeconds = 256;
   // The addresses whose refusals are remembered at most, so that many
@@ -202,6 +216,18 @@ class TNetPort {
   void vReapConnections();
   void vFire(const TNetConnectionEvent& event, TNetPortConnection* pConnection) const;
 
+  // Dials from lists so far: up to a burst at once, refilled at a rate.
+  struct TDialPace {
+    double dDials = 0;
+    std::chrono::steady_clock::time_point refilled;
+  };
+  // Takes one dial from the peer's pace and from that of all lists, when
+  // both have one left.
+  bool bTakeListDial(const String& strPeer);
+  // Whether the address, dialled on the port number, reaches this program's
+  // own listener.
+  bool bIsOwnAddress(const String& strAddress) const;
+
   // The wrong passwords of one address.
   struct TDenials {
     std::uint32_t u32Count = 0;
@@ -222,6 +248,12 @@ class TNetPort {
   std::unordered_map<String, TDenials> m_Denials;
   // Grown only by a right password and by the operator's connections.
   std::unordered_set<String> m_KnownAddresses;
+  // The addresses the operator asked to connect to.
+  std::unordered_set<String> m_OperatorDialled;
+  // The paces of the peers whose lists dialled lately (a full one is
+  // forgotten: it is as good as new), and that of all lists together.
+  std::unordered_map<String, TDialPace> m_PeerListDials;
+  std::optional<TDialPace> m_AllListDials;
   TNetPortConnectionList m_Connections{"TNetPort::Connections"};
   // The listed connections, and those that have left the list until their
   // thread has ended.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <set>
@@ -991,81 +992,193 @@ TEST_F(SessionTest, AHandledPacketKeepsOnlyItsRow) {
   EXPECT_FALSE(pList->bGetHandled());
 }
 
+// The tree text of a server list naming the addresses.
+String strServerList(std::initializer_list<const char*> addresses) {
+  String strList;
+  for (const char* pszAddress : addresses) {
+    strList += "<CONNECTION>\r\n\t<ADDRESS>" + String(pszAddress) + "</ADDRESS>\r\n\t<PORT>1</PORT>\r\n</CONNECTION>\r\n";
+  }
+  return strList;
+}
+
+// Counts the connections a PC lists anew (each dial is listed before it
+// connects, and a failed one leaves at once).
+struct TDialCounter {
+  explicit TDialCounter(TNetPort& netIn) : net(netIn), u32Listed(net.u32GetConnectionCount()) {
+    net.OnConnectionListChanged = [this] {
+      if (net.u32GetConnectionCount() > u32Listed) ++u32Dialled;
+      u32Listed = net.u32GetConnectionCount();
+    };
+  }
+  ~TDialCounter() { net.OnConnectionListChanged = nullptr; }
+  TNetPort& net;
+  std::uint32_t u32Listed;
+  std::uint32_t u32Dialled = 0;
+};
+
+// A raw peer from the address that has passed the handshake and read the
+// program's three requests.
+std::unique_ptr<TRawPeer> pAuthenticatedPeer(TPc& pc, const char* pszFrom = "127.0.0.1") {
+  auto pPeer = std::make_unique<TRawPeer>(pc.net().iGetListenerPort(), pszFrom);
+  vPassHandshake(*pPeer);
+  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
+    if (pPeer->strReadType() != pszType) return nullptr;
+  }
+  return pPeer;
+}
+
+// A list is acted on as it is acknowledged: its dials are listed by then.
+void vSendServerList(TRawPeer& peer, std::initializer_list<const char*> addresses) {
+  static int iSent = 0;
+  char acKey[5];
+  std::snprintf(acKey, sizeof acKey, "S%03d", ++iSent % 1000);
+  peer.vSendMessage("ServerServerList", acKey, strServerList(addresses));
+  ASSERT_EQ(peer.strReadType(), "ServerAck");
+}
+
 // A peer's server list is dialled entry by entry: numeric addresses only,
 // as a peer could set the resolver to work for each name, and no more entries than
 // the net port opens from lists in all.
 TEST_F(SessionTest, AServerListDialsNumericAddressesOnlyUpToTheCap) {
-  TRawPeer peer(a.net().iGetListenerPort());
-  ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
-  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
-    ASSERT_EQ(peer.strReadType(), pszType);
-  }
-  // Each connection the list makes is listed before it dials.
-  std::uint32_t u32Listed = a.net().u32GetConnectionCount();
-  std::uint32_t u32Dialled = 0;
-  a.net().OnConnectionListChanged = [&] {
-    if (a.net().u32GetConnectionCount() > u32Listed) ++u32Dialled;
-    u32Listed = a.net().u32GetConnectionCount();
-  };
+  auto pPeer = pAuthenticatedPeer(a);
+  ASSERT_TRUE(pPeer);
+  TDialCounter dials(a.net());
   a.net().u32MaxConnectionsFromLists = 4;
-  String strList;
   // The sockets dial IPv4 only: an IPv6 address is no more dialled than a name.
-  for (const char* pszAddress : {"no.such.host.invalid", "127.0.0.7", "::1", "localhost", "127.0.0.8"}) {
-    strList += "<CONNECTION>\r\n\t<ADDRESS>" + String(pszAddress) + "</ADDRESS>\r\n\t<PORT>1</PORT>\r\n</CONNECTION>\r\n";
-  }
-  peer.vSendMessage("ServerServerList", "S001", strList);
-  ASSERT_EQ(peer.strReadType(), "ServerAck");
-  ASSERT_TRUE(bPumpUntil([&] { return a.bLogHasPrefix("Server list from 127.0.0.1 cut"); }));
+  ASSERT_NO_FATAL_FAILURE(
+      vSendServerList(*pPeer, {"no.such.host.invalid", "127.0.0.7", "::1", "localhost", "127.0.0.8"}));
   EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1 cut to its first 4 entries"));
   for (const char* pszIgnored : {"no.such.host.invalid", "::1", "localhost"}) {
     EXPECT_TRUE(a.bLogHas("Server list from 127.0.0.1: " + String(pszIgnored) + " ignored, not a numeric IPv4 address"))
         << pszIgnored;
   }
-  EXPECT_EQ(u32Dialled, 1u);  // 127.0.0.7
-  a.net().OnConnectionListChanged = nullptr;
+  EXPECT_EQ(dials.u32Dialled, 1u);  // 127.0.0.7
 }
 
 // What the program dials on its own from peers' lists is capped in all, and
 // its failures are logged: a box for each dead address would hold the desk
 // for connections the operator never asked for.
 TEST_F(SessionTest, PeersListsOfDeadAddressesOpenNoBoxAndAtMostTheCapOfConnectionsInAll) {
-  TRawPeer peer(a.net().iGetListenerPort());
-  ASSERT_NO_FATAL_FAILURE(vPassHandshake(peer));
-  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
-    ASSERT_EQ(peer.strReadType(), pszType);
-  }
+  auto pPeer = pAuthenticatedPeer(a);
+  ASSERT_TRUE(pPeer);
   // Two PCs that take the connection and never speak, on the port the
   // program dials; nobody listens on 127.0.5.x there.
   const int iPort = iFreeServerPort();
   TRawListener silent1("127.0.6.1", iPort), silent2("127.0.6.2", iPort);
   a.net().vSetPortNumber(static_cast<std::uint32_t>(iPort));
   a.net().u32MaxConnectionsFromLists = 3;
-  std::uint32_t u32Listed = a.net().u32GetConnectionCount();
-  std::uint32_t u32Dialled = 0;
-  a.net().OnConnectionListChanged = [&] {
-    if (a.net().u32GetConnectionCount() > u32Listed) ++u32Dialled;
-    u32Listed = a.net().u32GetConnectionCount();
-  };
-  const auto list = [](std::initializer_list<const char*> addresses) {
-    String strList;
-    for (const char* pszAddress : addresses) {
-      strList += "<CONNECTION>\r\n\t<ADDRESS>" + String(pszAddress) + "</ADDRESS>\r\n\t<PORT>1</PORT>\r\n</CONNECTION>\r\n";
-    }
-    return strList;
-  };
-  peer.vSendMessage("ServerServerList", "S001", list({"127.0.6.1", "127.0.6.2"}));
-  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  TDialCounter dials(a.net());
+  ASSERT_NO_FATAL_FAILURE(vSendServerList(*pPeer, {"127.0.6.1", "127.0.6.2"}));
   ASSERT_TRUE(bPumpUntil([&] { return a.net().bIsConnectedTo("127.0.6.1") && a.net().bIsConnectedTo("127.0.6.2"); }));
-  peer.vSendMessage("ServerServerList", "S002", list({"127.0.5.1", "127.0.5.2", "127.0.5.3"}));
-  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  ASSERT_NO_FATAL_FAILURE(vSendServerList(*pPeer, {"127.0.5.1", "127.0.5.2", "127.0.5.3"}));
   const String strError = "Socket Error: 'Cannot open socket connection'!";
   ASSERT_TRUE(bPumpUntil([&] { return a.bLogHas("Connection to 127.0.5.1: " + strError); }));
-  EXPECT_EQ(u32Dialled, 3u);
+  EXPECT_EQ(dials.u32Dialled, 3u);
   EXPECT_TRUE(a.bLogHas(
       "Server list from 127.0.0.1: 127.0.5.2 and the rest not dialled, 3 connections from peers' lists open already"));
   EXPECT_FALSE(a.bLogHasPrefix("Connection to 127.0.5.2"));
   EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
-  a.net().OnConnectionListChanged = nullptr;
+}
+
+// A program listening on every address is reached on its port at each of
+// the host's addresses, the whole loopback range among them: a peer's list
+// naming one would have it connect to itself, for ever. Another loopback
+// address names the peer's host, never this one, and an address with a
+// connection listed (connected or still connecting) is not dialled again.
+TEST(ServerListTest, DialsNeitherThisProgramNorAnotherHostsLoopbackNorAnAddressListedAlready) {
+  std::unique_ptr<TPc> pX;
+  for (int iTry = 0; iTry < 5 && !pX; ++iTry) {
+    try {
+      pX = std::make_unique<TPc>("", "XXXX", iFreeServerPort());  // every address, as the program listens
+      pX->vListen();
+    } catch (const Exception&) {
+      pX.reset();
+    }
+  }
+  ASSERT_TRUE(pX);
+  TPc& x = *pX;
+  auto pPeer = pAuthenticatedPeer(x, "127.0.0.2");
+  ASSERT_TRUE(pPeer);
+  TDialCounter dials(x.net());
+  ASSERT_NO_FATAL_FAILURE(vSendServerList(*pPeer, {"127.0.0.1", "127.0.5.1"}));
+  EXPECT_EQ(dials.u32Dialled, 0u);
+  for (const char* pszOwn : {"127.0.0.1", "127.0.5.1"}) {
+    EXPECT_TRUE(x.bLogHas("Server list from 127.0.0.2: " + String(pszOwn) + " ignored, this program's own address"))
+        << pszOwn;
+  }
+
+  // Dialled on another port, loopback addresses are not this program, but
+  // only one the operator dialled is dialled from a list.
+  const int iOtherPort = iFreeServerPort();
+  x.net().vSetPortNumber(static_cast<std::uint32_t>(iOtherPort));
+  TRawListener operatorsPick("127.0.6.2", iOtherPort);
+  x.net().vOpenNewConnection("127.0.6.2", IntToStr(iOtherPort));
+  ASSERT_TRUE(bPumpUntil([&] { return x.net().bIsConnectedTo("127.0.6.2"); }));
+  dials.u32Dialled = 0;
+  ASSERT_NO_FATAL_FAILURE(vSendServerList(*pPeer, {"127.0.6.1", "127.0.6.2"}));
+  EXPECT_EQ(dials.u32Dialled, 0u);
+  EXPECT_TRUE(
+      x.bLogHas("Server list from 127.0.0.2: 127.0.6.1 ignored, a loopback address names the peer's own host"));
+  x.net().vCloseConnection("127.0.6.2");
+  ASSERT_NO_FATAL_FAILURE(vSendServerList(*pPeer, {"127.0.6.1", "127.0.6.2"}));
+  EXPECT_EQ(dials.u32Dialled, 1u);
+  ASSERT_TRUE(bPumpUntil([&] { return x.net().bIsConnectedTo("127.0.6.2"); }));
+  // Listed, connected or not yet, an address is not dialled again.
+  ASSERT_NO_FATAL_FAILURE(vSendServerList(*pPeer, {"127.0.6.2"}));
+  EXPECT_EQ(dials.u32Dialled, 1u);
+  EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
+}
+
+// Dials from lists are paced per peer and for all peers together, and a
+// dial that failed counts: a peer's lists of dead addresses, each failing
+// at once, must not become a storm of connects.
+TEST_F(SessionTest, ServerListDialsArePacedPerPeerAndInAllFailuresIncluded) {
+  auto now = std::chrono::steady_clock::now();
+  const TScopedMonotonicClock clock([&] { return now; });
+  a.net().u32ListDialBurstPerPeer = 2;  // 4 for all peers together
+  a.net().u32ListDialsPerSecondPerPeer = 1;
+  // Nobody listens on 127.0.5.x: each dial fails at once.
+  a.net().vSetPortNumber(static_cast<std::uint32_t>(iFreeServerPort()));
+  std::vector<std::unique_ptr<TRawPeer>> peers;
+  for (const char* pszFrom : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+    peers.push_back(pAuthenticatedPeer(a, pszFrom));
+    ASSERT_TRUE(peers.back()) << pszFrom;
+  }
+  TDialCounter dials(a.net());
+  const auto failures = [&] {
+    std::uint32_t u32Failed = 0;
+    for (std::uint32_t i = 0; i < a.log.u32GetCount(); ++i) {
+      if (a.log.pGetItem(i)->strText.rfind("Connection to 127.0.5.", 0) == 0) ++u32Failed;
+    }
+    return u32Failed;
+  };
+  struct TStep {
+    std::size_t szPeer;
+    std::chrono::milliseconds later;
+    std::uint32_t u32Dials;
+  };
+  const TStep steps[] = {
+      {0, {}, 2},                               // the first peer's burst
+      {0, {}, 0},                               // spent, though its dials failed
+      {1, {}, 2},                               // another peer's own burst
+      {2, {}, 0},                               // that of all peers is spent
+      {0, std::chrono::milliseconds(1000), 1},  // a second later, one more each
+      {2, {}, 1},
+      {1, {}, 0},                               // and no more in all
+  };
+  std::uint32_t u32Step = 0;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(u32Step++);
+    now += step.later;
+    const std::uint32_t u32Before = dials.u32Dialled;
+    ASSERT_NO_FATAL_FAILURE(vSendServerList(*peers[step.szPeer], {"127.0.5.1", "127.0.5.2", "127.0.5.3"}));
+    EXPECT_EQ(dials.u32Dialled - u32Before, step.u32Dials);
+    ASSERT_TRUE(bPumpUntil([&] { return failures() == dials.u32Dialled; }));
+    const String strFrom = String("127.0.0.") + char('1' + step.szPeer);
+    EXPECT_TRUE(a.bLogHas("Server list from " + strFrom + ": 127.0.5." + char('1' + step.u32Dials) +
+                          " and the rest not dialled, too many dials from peers' lists lately"));
+  }
+  EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
 }
 
 // Two authenticated connections to one address (a two-way mesh) both carry

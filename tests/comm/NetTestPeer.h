@@ -37,9 +37,12 @@ inline String strRawFrame(const String& strPayload) {
 
 class TRawPeer {
  public:
-  // Connects to the port on 127.0.0.1.
-  explicit TRawPeer(int iPort) {
+  // Connects to the port on 127.0.0.1, from the loopback address given.
+  explicit TRawPeer(int iPort, const char* pszFrom = "127.0.0.1") {
     m_iFd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from = Address(0);
+    inet_pton(AF_INET, pszFrom, &from.sin_addr);
+    bind(m_iFd, reinterpret_cast<sockaddr*>(&from), sizeof from);
     sockaddr_in address = Address(iPort);
     m_bConnected = connect(m_iFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
