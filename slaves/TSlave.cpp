@@ -32,7 +32,6 @@ constexpr const char* kUpdateModeNames[] = {"Auto", "Manual", "Time"};
 constexpr std::uint32_t kAutoInterval = 250;
 constexpr std::uint32_t kMinimumInterval = 1000;
 constexpr std::uint32_t kMinimumWriteSeconds = 3;
-enum : std::uint8_t { MODE_AUTO = 0, MODE_MANUAL = 1, MODE_TIME = 2 };
 
 }  // namespace
 
@@ -815,6 +814,7 @@ void TMDIChild::vOnCounterClear(TSlaveFrame*, TVexonPort* pPort) {
 void TMDIChild::vOnAnswer(TCommStackPacket* pPacket, std::uint8_t u8Request) {
   const std::uint8_t u8Status = pPacket->u8GetStatus();
   m_u8AnsweredRequest = u8Request;
+  if (u8Request == REQUEST_READ) m_LastReadAt = MonotonicNow();
   try {
     if (m_u8PacketSent != 0 || u8Status == TCommStackPacket::STATUS_TTL_OVER) {
       OperationLed->vSetLedText("Operation");

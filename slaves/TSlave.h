@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "comm/Tvexonport.h"
 #include "components/Led.h"
@@ -16,6 +18,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
 #include "slaves/Slaveevents.h"
 #include "slaves/Tslaveframe.h"
 
@@ -168,6 +171,8 @@ class TMDIChild : public TForm {
   // ServerSlaveUpdate to every PC; nothing without a comm stack, and
   // nothing for a remote window, whose slave is its host's to announce.
   void vBroadcastSlaveUpdate();
+  // The same to the PC at the address alone (empty: every PC).
+  void vSendSlaveUpdate(const String& strAddress);
   void vBroadcastSlaveClose();
   void vBroadcastSlaveCreate();
   // To the host: the outputs set here (last request 5), a read (6).
@@ -180,8 +185,14 @@ class TMDIChild : public TForm {
   // of the slave, or a write of the output values in the SLAVE node (never
   // IDs, routing or automation). A closed COM slot serves nothing and is
   // logged: no dialog opens on this PC for a peer.
-  void vOnRemoteGet();
+  // A read adds nothing to the radio line beyond the slave's own polling:
+  // one on its way answers the request too; a slave that the window polls
+  // (Auto, Time), or one read within the last READ_SERVED_FOR, is served
+  // from its latest answer with an update to the requester (the other PCs
+  // had that one with the answer). Every request is answered.
+  void vOnRemoteGet(const String& strRequester);
   void vOnRemoteSet(TXMLNode* pSlaveNode);
+  static constexpr std::chrono::seconds READ_SERVED_FOR{1};
 
   // ---- Collectors: the base module and each present extension; with
   // u8LocalOnly 1 a remote slave adds nothing.
@@ -205,7 +216,8 @@ class TMDIChild : public TForm {
     REQUEST_VERSION = 12,
     REQUEST_RESET = 25
   };
-  // 0 Auto (250 ms after the last exchange), 1 Manual (no poll), 2 Time.
+  // Auto (250 ms after the last exchange), Manual (no poll), Time.
+  enum : std::uint8_t { MODE_AUTO = 0, MODE_MANUAL = 1, MODE_TIME = 2 };
   void vSetUpdateMode(std::uint8_t u8Mode);
   void vSetUpdateTime(const TTimeOfDay& time);
   std::uint8_t u8GetBusy() const { return m_u8Busy; }
@@ -361,6 +373,8 @@ class TMDIChild : public TForm {
   String m_strCfsText;
   TVexonPort* m_pPendingPort = nullptr;
   std::uint8_t m_u8Busy = 0;
+  // When the last read was answered (or failed), by MonotonicNow().
+  std::optional<TMonotonicTime> m_LastReadAt;
   std::uint8_t m_u8Sending = 0;
   std::uint8_t m_u8OperationActive = 0;
   std::uint8_t m_u8RequestSent = 0;

@@ -13,7 +13,6 @@
 
 namespace {
 
-enum : std::uint8_t { MODE_AUTO = 0, MODE_MANUAL = 1, MODE_TIME = 2 };
 enum : std::uint8_t { LAYOUT_NORMAL = 1, LAYOUT_OUTPUT = 2, LAYOUT_INPUT = 3 };
 constexpr std::uint32_t kMaxAddress = 127;
 // Names of 25 characters and more are cut to this length, ".." at the end.

@@ -25,6 +25,7 @@
 #include "shell/Main.h"
 #include "slaves/TSlave.h"
 #include "slaves/Tslaveframe.h"
+#include "tests/ClockSeam.h"
 #include "tests/comm/NetTestPeer.h"
 #include "tests/comm/SerialPeers.h"
 #include "tests/platform/EventPump.h"
@@ -500,12 +501,69 @@ TEST_F(NetMessagesTest, BroadcastsAndServedRequestsBetweenTheModemAndAnotherPc) 
   EXPECT_FALSE(pDo1->bGetAutomated());
   EXPECT_NE(pDo1->strGetLabel(), "Forged");
 
-  // B's read: the modem gets the GET, B the update after the answer.
+  // B's read, a second after the last: the modem gets the GET, B the
+  // update after the answer.
+  const TScopedMonotonicClock secondOn([] { return std::chrono::steady_clock::now() + TMDIChild::READ_SERVED_FOR; });
   ASSERT_TRUE(bPumpUntil([&] { return pLocalSlave->u8GetSending() == 0 && pLocalSlave->u8GetBusy() == 0; }));
   const std::size_t szBefore = b.u32Count("ServerSlaveUpdate");
   b.vSend("SlaveRemoteGet", strLocalId);
   ASSERT_TRUE(bModemReceived(modem, "GET"));
   ASSERT_TRUE(bPumpUntil([&] { return b.u32Count("ServerSlaveUpdate") > szBefore; }));
+  EXPECT_TRUE(boxes().GetTexts().empty());
+}
+
+// A peer's reads add nothing to the radio line beyond the slave's own
+// polling, and every one is answered with the slave's latest state: a read
+// on its way, a slave the window polls, or one read within the last second
+// is served from its latest answer.
+TEST_F(NetMessagesTest, APeersReadsAddNoSerialTrafficBeyondTheSlavesOwnPolling) {
+  TSimModem modem{1, {"--slave", "1"}};
+  ASSERT_TRUE(modem.bStarted());
+  vOpenLocalSlave();
+  vConnectB();
+  TMDIChild* pLocalSlave = pLocal();
+  const String strLocalId = pLocalSlave->strGetSlaveId();
+  // Past any read the set-up made.
+  auto now = std::chrono::steady_clock::now() + TMDIChild::READ_SERVED_FOR;
+  const TScopedMonotonicClock clock([&] { return now; });
+  const String strGet = strHex("GET");
+  const String strSet = strHex("SET");
+  // B's reads, each waited for until its update came; then the reads the
+  // modem got meanwhile, up to a write from the window as the sentinel.
+  const auto u32ReadsFor = [&](int iRequests) -> std::uint32_t {
+    // The updates of the last write's answer have come by then.
+    if (!b.bSync()) return 1000;
+    for (int i = 0; i < iRequests; ++i) {
+      const std::size_t szUpdates = b.u32Count("ServerSlaveUpdate");
+      b.vSend("SlaveRemoteGet", strLocalId);
+      if (!bPumpUntil([&] { return b.u32Count("ServerSlaveUpdate") > szUpdates; })) return 1000;
+    }
+    if (!bPumpUntil([&] { return pLocalSlave->u8GetSending() == 0 && pLocalSlave->u8GetBusy() == 0; })) return 1000;
+    pLocalSlave->SendAnalogDataButton->Click();
+    std::uint32_t u32Reads = 0;
+    bool bSentinel = false;
+    // The loop runs meanwhile: the port's thread hands its notices over.
+    const bool bCame = bPumpUntil([&] {
+      const std::string strLine = modem.strWaitLine("RX ", std::chrono::milliseconds(5));
+      if (strLine.find(strGet) != std::string::npos) ++u32Reads;
+      bSentinel = strLine.find(strSet) != std::string::npos;
+      return bSentinel;
+    });
+    return bCame && bPumpUntil([&] { return pLocalSlave->u8GetSending() == 0; }) ? u32Reads : 1000;
+  };
+  modem.strWaitLine("nothing", std::chrono::milliseconds(50));  // drops the lines so far
+  // Manual: the first read goes to the slave, the rest of that second are
+  // served from its answer; a second later a read goes out again.
+  EXPECT_EQ(u32ReadsFor(10), 1u);
+  now += TMDIChild::READ_SERVED_FOR;
+  EXPECT_EQ(u32ReadsFor(1), 1u);
+  // Polled by the window (every hour here), the slave is never read for B.
+  TTimeOfDay hourly;
+  hourly.vSetHour(1);
+  pLocalSlave->vSetUpdateTime(hourly);
+  pLocalSlave->vSetUpdateMode(TMDIChild::MODE_TIME);
+  now += TMDIChild::READ_SERVED_FOR;
+  EXPECT_EQ(u32ReadsFor(10), 0u);
   EXPECT_TRUE(boxes().GetTexts().empty());
 }
 
