@@ -75,6 +75,7 @@ class Modem:
         self.answered = {}    # address -> [first, last] time of its answer
         self.requests = 0     # requests to its slaves so far
         self.answers = 0      # answers of its slaves so far
+        self.requests_to = {}  # address -> requests to that slave so far
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -88,6 +89,7 @@ class Modem:
             times[1] = when
             if table is self.polled:
                 self.requests += 1
+                self.requests_to[address] = self.requests_to.get(address, 0) + 1
             else:
                 self.answers += 1
 
@@ -259,6 +261,14 @@ class Desk:
         """Requests the program has sent to the slaves so far."""
         return self._modem_total("requests")
 
+    def requests_to(self, address):
+        """Requests the program has sent to one slave so far."""
+        total = 0
+        for modem in self.modems:
+            with modem.lock:
+                total += modem.requests_to.get(address, 0)
+        return total
+
     def answer_count(self):
         """Answers the slaves have sent so far."""
         return self._modem_total("answers")
@@ -327,6 +337,7 @@ class AnchorDesk(Desk):
 # ---- a Vod Odavovi peer
 
 TYPES = {2: "ServerAck", 3: "ServerNack", 4: "ServerGetSlaveList", 5: "ServerSlaveList", 6: "ServerSlaveUpdate",
+         7: "ServerSlaveClose", 8: "ServerSlaveCreate", 9: "ServerGetServerList", 10: "ServerServerList",
          11: "ServerGetServerInfo", 12: "ServerServerInfo", 13: "ServerPing", 14: "ServerAuthenticationRequest",
          15: "ServerAuthenticationRequestResponse", 16: "ServerAuthenticationGranted",
          17: "ServerAuthenticationDenied", 44: "SlaveRemoteGet"}
@@ -399,7 +410,7 @@ class Link:
     every frame, acknowledges what is no acknowledge (so the program's
     requests complete) and hands each acknowledge's data to on_ack."""
 
-    def __init__(self, port, source, on_ack=None, buffer_bytes=None):
+    def __init__(self, port, source, on_ack=None, buffer_bytes=None, on_message=None):
         self.sock = socket.socket()
         if buffer_bytes:
             # Before the connect, so that the window offered is that small.
@@ -409,6 +420,7 @@ class Link:
         self.sock.connect(("127.0.0.1", port))
         self.sock.settimeout(None)
         self.on_ack = on_ack
+        self.on_message = on_message  # (type name, data) of every other message
         self.send_lock = threading.Lock()
         self.granted = threading.Event()
         self.closed = threading.Event()
@@ -466,6 +478,8 @@ class Link:
                 self.on_ack(data)
             return
         self.send("ServerAck", key)
+        if self.on_message:
+            self.on_message(type_name, data)
         if type_name == "ServerAuthenticationRequest":
             self.send("ServerAuthenticationRequestResponse", "SunMeadows")
         elif type_name == "ServerAuthenticationGranted":
