@@ -8,6 +8,7 @@
 #include "comm/Netmessagetypes.h"
 #include "comm/Tcomport.h"
 #include "comm/Tcomportconnection.h"
+#include "comm/Tnetportframe.h"
 #include "foundation/Definitions.h"
 #include "foundation/Tbasiclog.h"
 #include "foundation/Txmlfile.h"
@@ -402,13 +403,22 @@ void TCommStack::vEndPacketsOnlyOn(std::uint32_t u32ConnectionId) {
 }
 
 bool TCommStack::bMayHandle(std::uint16_t u16Type, const TNetPortConnection& connection) const {
+  // A stranger is heard as far as its handshake goes: one password until it
+  // is denied, and acknowledges.
+  if (connection.bAwaitingHandshake()) {
+    switch (NetFrame::sfStrangersFrame(u16Type)) {
+      case NetFrame::TStrangersFrame::sfPassword: return !connection.bGetDenied();
+      case NetFrame::TStrangersFrame::sfAcknowledge: return true;
+      case NetFrame::TStrangersFrame::sfOther: return false;
+    }
+  }
   const bool bAccepted = connection.u8GetType() == TNetPortConnection::TYPE_ACCEPTED;
   switch (u16Type) {
     case MT_SERVER_ACK:
     case MT_SERVER_NACK:
       return true;  // they complete only what was sent on this connection
     case MT_AUTH_RESPONSE:
-      return bAccepted && !connection.bGetAuthenticated() && !connection.bGetDenied();
+      return false;  // a stranger's alone
     case MT_AUTH_REQUEST:
     case MT_AUTH_DENIED:
       return !bAccepted;

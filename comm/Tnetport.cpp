@@ -173,7 +173,7 @@ std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
   pConnection->vSetLocalId(m_strProgramId);
   pConnection->OnOpened = [this](TNetPortConnection* pC) {
     // Connected, the address is the one the peer's connections come from.
-    if (pC->bAskedByOperator) m_KnownAddresses.insert(pC->strGetRemoteAddress());
+    if (pC->bAskedByOperator) vKnowAddress(pC->strGetRemoteAddress());
     vFire(OnConnectionOpened, pC);
   };
   pConnection->OnClosed = [this](TNetPortConnection* pC) {
@@ -222,28 +222,30 @@ void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket
 }
 
 bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
-  // The strangers of unknown addresses, each with its address. A storm asks
-  // this for every newcomer: one vector and a sort cost less than a map's
-  // node for every stranger.
+  // The strangers that may give up their place, each with its address. A
+  // storm asks this for every newcomer: one vector and a sort cost less
+  // than a map's node for every stranger.
   struct TStranger {
     String strFrom;
     TNetPortConnection* pConnection;
   };
-  std::vector<TStranger> unknown;
-  unknown.reserve(m_Connections.u32GetCount());
-  std::uint32_t u32FromAddress = 0;
+  std::vector<TStranger> movable;
+  movable.reserve(m_Connections.u32GetCount());
+  std::uint32_t u32Strangers = 0;
+  std::size_t uFromAddress = 0;
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
     TNetPortConnection* pConnection = m_Connections.pGetItem(i);
     if (!pConnection->bAwaitingHandshake()) continue;
+    ++u32Strangers;
+    // Its password is on its way to be judged: the handshake it began ends soon.
+    if (pConnection->bGetPasswordHeard() && !pConnection->bGetDenied()) continue;
     String strFrom = pConnection->strGetRemoteAddress();
-    if (strFrom == strAddress) ++u32FromAddress;
-    if (m_KnownAddresses.contains(strFrom)) continue;
-    unknown.push_back({std::move(strFrom), pConnection});
+    if (strFrom == strAddress) ++uFromAddress;
+    movable.push_back({std::move(strFrom), pConnection});
   }
-  if (u32FromAddress >= u32MaxStrangersFromAddress) return false;
-  if (m_KnownAddresses.contains(strAddress) || unknown.size() < u32MaxStrangers) return true;
+  if (u32Strangers < u32MaxStrangers) return true;
   // By address, each address's stranger that has waited longest first.
-  std::sort(unknown.begin(), unknown.end(), [](const TStranger& first, const TStranger& second) {
+  std::sort(movable.begin(), movable.end(), [](const TStranger& first, const TStranger& second) {
     if (first.strFrom != second.strFrom) return first.strFrom < second.strFrom;
     return first.pConnection->HandshakeDeadline() < second.pConnection->HandshakeDeadline();
   });
@@ -251,10 +253,10 @@ bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
   // its oldest stranger.
   TNetPortConnection* pOldestOfMost = nullptr;
   std::size_t uMost = 0;
-  for (std::size_t uRun = 0; uRun < unknown.size();) {
+  for (std::size_t uRun = 0; uRun < movable.size();) {
     std::size_t uEnd = uRun + 1;
-    while (uEnd < unknown.size() && unknown[uEnd].strFrom == unknown[uRun].strFrom) ++uEnd;
-    TNetPortConnection* pOldest = unknown[uRun].pConnection;
+    while (uEnd < movable.size() && movable[uEnd].strFrom == movable[uRun].strFrom) ++uEnd;
+    TNetPortConnection* pOldest = movable[uRun].pConnection;
     if (uEnd - uRun > uMost ||
         (uEnd - uRun == uMost && pOldest->HandshakeDeadline() < pOldestOfMost->HandshakeDeadline())) {
       uMost = uEnd - uRun;
@@ -262,10 +264,11 @@ bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
     }
     uRun = uEnd;
   }
+  if (pOldestOfMost == nullptr) return false;
   // A crowd's newcomer would only take the place of its own kind: it gets
-  // none. A real peer holds one place, so a crowd from fewer addresses than
-  // there are places never takes it.
-  if (pOldestOfMost == nullptr || u32FromAddress >= uMost) return false;
+  // none, refused before it costs a thread. On a known address it takes
+  // its own crowd's oldest place: the known peer there must get in.
+  if (uFromAddress >= uMost && !m_KnownAddresses.contains(strAddress)) return false;
   vCloseConnection(pOldestOfMost);
   return true;
 }
@@ -275,8 +278,7 @@ bool TNetPort::bAdmitPassword(const TNetPortConnection& connection, const String
   const String strAddress = connection.strGetRemoteAddress();
   if (bRefuses(strAddress)) return false;
   if (bEqualInConstantTime(strGiven, strExpected)) {
-    m_Denials.erase(strAddress);
-    m_KnownAddresses.insert(strAddress);
+    vKnowAddress(strAddress);
     return true;
   }
   vRefuse(connection, "a wrong password");
@@ -288,10 +290,19 @@ bool TNetPort::bRefuses(const String& strAddress) const {
   return found != m_Denials.end() && MonotonicNow() < found->second.refusedUntil;
 }
 
+void TNetPort::vKnowAddress(const String& strAddress) {
+  m_Denials.erase(strAddress);
+  m_KnownAddresses.insert(strAddress);
+}
+
 void TNetPort::vRefuse(const TNetPortConnection& connection, const String& strWhat) {
   const String strAddress = connection.strGetRemoteAddress();
   if (connection.u8GetType() != TNetPortConnection::TYPE_ACCEPTED) {
     if (OnLog) OnLog("Closed the connection to " + strAddress + " after " + strWhat);
+    return;
+  }
+  if (m_KnownAddresses.contains(strAddress)) {
+    if (OnLog) OnLog("Not refusing " + strAddress + " after " + strWhat + ": a known peer connects from there");
     return;
   }
   const auto now = MonotonicNow();
@@ -461,13 +472,7 @@ void TNetPort::vDeleteConnection(const String& strName) {
 void TNetPort::vDeleteConnection(TNetPortConnection* pConnection) {
   const std::uint32_t u32Index = u32IndexOf(pConnection);
   if (u32Index >= m_Connections.u32GetCount()) return;
-  pConnection->u8EventsEnabled = 0;
-  pConnection->OnOpened = nullptr;
-  pConnection->OnClosed = nullptr;
-  pConnection->OnSocketError = nullptr;
-  pConnection->OnPacketReceived = nullptr;
-  pConnection->OnPacketWritten = nullptr;
-  pConnection->OnHandshakeBreach = nullptr;
+  pConnection->vUnbindEvents();
   m_Connections.bDelete(u32Index);
   const auto held = std::find_if(m_Held.begin(), m_Held.end(),
                                  [&](const auto& pHeld) { return pHeld.get() == pConnection; });

@@ -27,23 +27,26 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // (shared) until it has left the list and its thread has ended, and frees
 // the rest when it goes. The settings tree is the caller's.
 // Strangers: an accepted connection is a stranger until its peer has
-// authenticated. Strangers are closed when the handshake takes longer than
-// u32HandshakeSeconds, and no more of them are kept than the caps allow.
-// Known addresses (those that authenticated since the program started, and
-// those the operator connected to) keep places of their own, never closed
-// for an unknown one. Unknown addresses share u32MaxStrangers places: with
-// all taken, a newcomer takes one from the address that holds the most
-// (ties: the stranger that has waited longest goes), and one from an address
-// that holds as many as any gets none. A connection refused is closed as it
-// comes, before it costs a thread. So idle or flooding peers can neither
-// exhaust the program nor lock out a real peer: a crowd makes room from
-// itself.
+// authenticated, from whatever address it comes. Strangers are closed when
+// the handshake takes longer than u32HandshakeSeconds, and share
+// u32MaxStrangers places: with all taken, a newcomer takes the place of the
+// stranger that has waited longest at the address holding the most, and
+// one whose password has been heard and waits to be judged keeps its
+// place. A newcomer from an address that holds as many as any gets none,
+// unless the address is known: then it takes its own crowd's oldest place,
+// as the known peer on that address must get in. So idle or flooding peers
+// can neither exhaust the program nor keep a real peer out: a crowd makes
+// room from itself.
 // Password guessing: after a wrong password, a stranger's frame longer than
 // any handshake needs, or a stranger that keeps sending frames outside the
-// handshake, an address is refused (its connections closed as they come)
-// for a time that doubles with each further one, from u32RefusalBaseMs up
-// to u32RefusalMaxSeconds; a grant to the address, or an hour without
-// another, forgives it. Other addresses are never slowed. Deadlines and
+// handshake, an address is refused (its connections closed as they come,
+// its passwords denied unheard) for a time that doubles with each further
+// one, from u32RefusalBaseMs up to u32RefusalMaxSeconds; a grant to the
+// address, or an hour without another, forgives it. Other addresses are
+// never slowed. Known addresses (those that authenticated since the program
+// started, and those the operator connected to) are never refused: a known
+// peer may share its address (a NAT, its own stale sockets), and its right
+// password must get it in whatever the others there do. Deadlines and
 // refusals go by MonotonicNow(), never the wall clock.
 // Passwords are compared in constant time.
 // Threads: GUI thread only; the connections hand everything over to it.
@@ -114,8 +117,8 @@ class TNetPort {
   TNetPortConnection* pFindConnectionByName(const String& strName) const;
   TNetPortConnection* pFindConnectionById(std::uint32_t u32Id) const;
   bool bHasConnection(const String& strName) const;
-  // Takes the connection out of the list with its events off and its
-  // callbacks unbound (except server info loaded), and ends it.
+  // Takes the connection out of the list with its events unbound
+  // (TNetPortConnection::vUnbindEvents), and ends it.
   void vDeleteConnection(const String& strName);
   void vDeleteConnection(TNetPortConnection* pConnection);
   void vRemoveClosedConnections();
@@ -172,7 +175,6 @@ class TNetPort {
 
   std::uint32_t u32HandshakeSeconds = 5;
   std::uint32_t u32MaxStrangers = 128;
-  std::uint32_t u32MaxStrangersFromAddress = 8;
   // Peers' server lists may have the program dial any address; this many
   // connections it opened on its own are listed at most.
   std::uint32_t u32MaxConnectionsFromLists = 128;
@@ -205,9 +207,11 @@ class TNetPort {
   // Index of the connection object in the list; the count when not listed.
   std::uint32_t u32IndexOf(const TNetPortConnection* pConnection) const;
   void vRekey(std::uint32_t u32Index, const String& strNewName);
-  // Whether one more stranger from the address may come in: never past the
-  // cap of one address; from an unknown address past the cap of all, a
-  // stranger of the address holding the most places is closed to make room.
+  // Whether one more stranger from the address may come in: with every
+  // place taken, the stranger that has waited longest at the address
+  // holding the most is closed to make room (one whose password waits to be
+  // judged keeps its place), unless the newcomer's address holds as many
+  // and is not known.
   bool bMakeRoomForStrangerFrom(const String& strAddress);
   // Closes the strangers whose handshake is overdue; the timer runs while
   // there are strangers.
@@ -238,7 +242,11 @@ class TNetPort {
   // long and after what, and closes the address's other strangers. A
   // connection this program dialled is no stranger: its peer's address is
   // never refused for it (it has not come in), the log tells why it closed.
+  // A known address is never refused; the log says so.
   void vRefuse(const TNetPortConnection& connection, const String& strWhat);
+  // The address authenticated, or the operator connected to it: its old
+  // refusals are forgotten.
+  void vKnowAddress(const String& strAddress);
   // Forgets what an hour has passed over and, when a record for the address
   // about to be counted would pass u32MaxDenialRecords, the oldest of the
   // others: the address being counted keeps its doubling.

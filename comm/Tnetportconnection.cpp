@@ -28,13 +28,7 @@ bool bHasBody(std::uint16_t u16Type) {
 TNetPortConnection::TNetPortConnection() : m_u32Id(s_u32NextId.fetch_add(1)) { Start(); }
 
 TNetPortConnection::~TNetPortConnection() {
-  u8EventsEnabled = 0;
-  OnOpened = nullptr;
-  OnClosed = nullptr;
-  OnSocketError = nullptr;
-  OnServerInfoLoaded = nullptr;
-  OnPacketReceived = nullptr;
-  OnHandshakeBreach = nullptr;
+  vUnbindEvents();
   if (const auto pSocket = pGetSocket()) {
     vUnbindSocketEvents(*pSocket);
     pSocket->Close();
@@ -45,6 +39,16 @@ TNetPortConnection::~TNetPortConnection() {
   // nothing, and serving would run other connections' hand-overs inside this
   // free, where one may reach the port that is freeing this connection.
   if (!Finished()) WaitFor();
+}
+
+void TNetPortConnection::vUnbindEvents() {
+  u8EventsEnabled = 0;
+  OnOpened = nullptr;
+  OnClosed = nullptr;
+  OnSocketError = nullptr;
+  OnPacketReceived = nullptr;
+  OnPacketWritten = nullptr;
+  OnHandshakeBreach = nullptr;
 }
 
 std::shared_ptr<TNetPortConnection> TNetPortConnection::pKeepAlive() {
@@ -517,10 +521,18 @@ void TNetPortConnection::vBreach(TCustomWinSocket& socket, const String& strWhat
 
 bool TNetPortConnection::bTakeStrangersFrame(NetFrame::TDecodeResult result, std::uint16_t u16Type) {
   if (result == NetFrame::TDecodeResult::drOk) {
-    if (u16Type == MT_AUTH_RESPONSE && !m_bPasswordHeard) return m_bPasswordHeard = true;
-    if ((u16Type == MT_SERVER_ACK || u16Type == MT_SERVER_NACK) && m_u8AcknowledgesHeard < 2) {
-      ++m_u8AcknowledgesHeard;
-      return true;
+    switch (NetFrame::sfStrangersFrame(u16Type)) {
+      case NetFrame::TStrangersFrame::sfPassword:
+        if (!m_bPasswordHeard) return m_bPasswordHeard = true;
+        break;
+      case NetFrame::TStrangersFrame::sfAcknowledge:
+        if (m_u8AcknowledgesHeard < NetFrame::STRANGERS_ACKNOWLEDGES) {
+          ++m_u8AcknowledgesHeard;
+          return true;
+        }
+        break;
+      case NetFrame::TStrangersFrame::sfOther:
+        break;
     }
   }
   ++m_u32StrayFrames;

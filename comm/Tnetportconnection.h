@@ -183,6 +183,8 @@ class TNetPortConnection : public TThread,
   // acknowledges, so it gets one try per connection.
   bool bGetDenied() const { return m_bDenied; }
   void vSetDenied(bool bValue) { m_bDenied = bValue; }
+  // A stranger's password has been read: it is on its way to be judged.
+  bool bGetPasswordHeard() const { return m_bPasswordHeard.load(); }
   // An accepted connection whose peer has not yet authenticated: a stranger
   // until then, given until its deadline to do so.
   bool bAwaitingHandshake() const { return m_u8Type == TYPE_ACCEPTED && !m_bAuthenticated; }
@@ -212,6 +214,10 @@ class TNetPortConnection : public TThread,
   // connection closes right after.
   std::function<void(TNetPortConnection*, const String& strWhat)> OnHandshakeBreach;
   std::uint8_t u8EventsEnabled = 1;
+  // Events off, and every callback that the thread or the socket fires
+  // unbound: nothing of the connection reaches its owner any more. Server
+  // info loaded stays: only its owner's own call fires it.
+  void vUnbindEvents();
 
  protected:
   void Execute() override;
@@ -296,6 +302,7 @@ class TNetPortConnection : public TThread,
   std::atomic<std::uint8_t> m_u8Type{TYPE_NONE};
   std::uint8_t m_u8ErrorKind = eeGeneral;           // GUI thread
   std::atomic<bool> m_bAuthenticated{false};        // set on the GUI thread, read by both
+  std::atomic<bool> m_bPasswordHeard{false};        // set by the connection thread, read by both
   bool m_bPasswordSent = false;                     // GUI thread
   bool m_bDenied = false;                           // GUI thread
   std::chrono::steady_clock::time_point m_HandshakeDeadline;  // GUI thread
@@ -318,7 +325,6 @@ class TNetPortConnection : public TThread,
   // Connection thread only.
   TCompressor m_Compressor;
   TNetFrameReader m_Reader;
-  bool m_bPasswordHeard = false;
   std::uint8_t m_u8AcknowledgesHeard = 0;
   std::uint32_t m_u32StrayFrames = 0;
   TCommStackPacketRef m_pSending;  // the packet whose frame is being written

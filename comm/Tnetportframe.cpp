@@ -50,9 +50,20 @@ std::uint32_t u32PayloadLimit(std::uint16_t u16Type) {
 
 std::uint32_t u32HandshakePayloadLimit(std::uint16_t) { return HANDSHAKE_PAYLOAD_LENGTH; }
 
+TStrangersFrame sfStrangersFrame(std::uint16_t u16Type) {
+  switch (u16Type) {
+    case MT_AUTH_RESPONSE:
+      return TStrangersFrame::sfPassword;
+    case MT_SERVER_ACK:
+    case MT_SERVER_NACK:
+      return TStrangersFrame::sfAcknowledge;
+    default:
+      return TStrangersFrame::sfOther;
+  }
+}
+
 std::uint32_t u32StrangerPayloadLimit(std::uint16_t u16Type) {
-  const bool bHandshake = u16Type == MT_SERVER_ACK || u16Type == MT_SERVER_NACK || u16Type == MT_AUTH_RESPONSE;
-  return bHandshake ? HANDSHAKE_PAYLOAD_LENGTH : 0;
+  return sfStrangersFrame(u16Type) == TStrangersFrame::sfOther ? 0 : HANDSHAKE_PAYLOAD_LENGTH;
 }
 
 namespace {

@@ -46,9 +46,15 @@ inline constexpr std::uint32_t SERVER_LIST_PAYLOAD_LENGTH = 64 * 1024;
 std::uint32_t u32PayloadLimit(std::uint16_t u16Type);
 // The bound for any message before it has.
 std::uint32_t u32HandshakePayloadLimit(std::uint16_t u16Type);
-// The bound for what a stranger (an accepted connection's peer) sends
-// before it has: the handshake's for an acknowledge and a password, 0 (the
-// type is not taken at all) for any other.
+// What a stranger (an accepted connection's peer, before its handshake has
+// completed) may send: its password, once, and the acknowledges of the
+// program's request and of a denial, STRANGERS_ACKNOWLEDGES at most.
+// Anything else is no part of the handshake.
+enum class TStrangersFrame { sfPassword, sfAcknowledge, sfOther };
+TStrangersFrame sfStrangersFrame(std::uint16_t u16Type);
+inline constexpr std::uint32_t STRANGERS_ACKNOWLEDGES = 2;
+// The bound for what a stranger sends: the handshake's for its password and
+// its acknowledges, 0 (the type is not taken at all) for any other.
 std::uint32_t u32StrangerPayloadLimit(std::uint16_t u16Type);
 using TPayloadLimit = std::uint32_t (*)(std::uint16_t u16Type);
 

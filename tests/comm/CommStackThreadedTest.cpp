@@ -1310,7 +1310,6 @@ TEST(StormTest, AKnownPeerAndANewOneGetInThroughAReconnectStorm) {
   // The peers' handshakes take as long as a busy machine makes them.
   a.net().u32HandshakeSeconds = 3600;
   a.net().u32MaxStrangers = 8;
-  a.net().u32MaxStrangersFromAddress = 4;
   a.vListen();
   const int iPort = a.net().iGetListenerPort();
   {

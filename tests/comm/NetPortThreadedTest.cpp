@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -714,7 +715,6 @@ TEST_F(NetPortTest, PeersThatDropTogetherAllLeave) {
   for (const std::uint32_t u32Count : {5u, 50u}) {
     SCOPED_TRACE(u32Count);
     TListeningPort server;
-    server.port.u32MaxStrangers = server.port.u32MaxStrangersFromAddress = u32Count;
     server.vListen();
     std::vector<std::unique_ptr<TRawPeer>> peers;
     for (std::uint32_t i = 0; i < u32Count; ++i) peers.push_back(std::make_unique<TRawPeer>(server.iPort()));
@@ -731,7 +731,8 @@ TEST_F(NetPortTest, TenThousandPeersThatComeAndGoLeaveNoThreadOrDescriptor) {
   const std::size_t szDescriptors = szProcEntries("fd");
   // In batches from one address: the first few of each become connections,
   // the rest are closed as they come.
-  const std::uint32_t u32Kept = a.port.u32MaxStrangersFromAddress;
+  a.port.u32MaxStrangers = 8;
+  const std::uint32_t u32Kept = a.port.u32MaxStrangers;
   for (int iBatch = 0; iBatch < 100; ++iBatch) {
     std::vector<std::unique_ptr<TRawPeer>> peers;
     for (int i = 0; i < 100; ++i) peers.push_back(std::make_unique<TRawPeer>(a.iPort()));
@@ -759,46 +760,45 @@ TEST_F(NetPortTest, AStrangerWhoseHandshakeIsOverdueIsClosed) {
   EXPECT_TRUE(pKnown->bGetConnected());
 }
 
-TEST_F(NetPortTest, ANewcomerTakesTheOldestStrangersPlaceAndOneAddressKeepsItsCap) {
+TEST_F(NetPortTest, ANewcomerTakesTheOldestStrangersPlace) {
   a.port.u32MaxStrangers = 3;
-  a.port.u32MaxStrangersFromAddress = 2;
   a.vListen();
   const auto first = pPeerFrom("127.0.0.2", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
-  const auto second = pPeerFrom("127.0.0.2", a.iPort());
+  const auto second = pPeerFrom("127.0.0.3", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
-  // One address never holds more than its share: its newcomer is refused.
-  const auto thirdFromThere = pPeerFrom("127.0.0.2", a.iPort());
-  EXPECT_TRUE(thirdFromThere->bWaitEnded());
-  const auto fromElsewhere = pPeerFrom("127.0.0.3", a.iPort());
+  const auto third = pPeerFrom("127.0.0.4", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 3; }));
   // All places taken: the newcomer gets in, the stranger waiting longest goes.
-  const auto newcomer = pPeerFrom("127.0.0.4", a.iPort());
+  const auto newcomer = pPeerFrom("127.0.0.5", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 4; }));
+  EXPECT_EQ(a.closed.size(), 1u);
   EXPECT_TRUE(first->bWaitEnded());
-  ASSERT_TRUE(bPumpUntil([&] { return a.closed.size() == 1; }));
-  EXPECT_EQ(a.port.u32GetConnectionCount(), 3u);
-  EXPECT_EQ(a.port.pGetConnection(0)->strGetRemoteAddress(), "127.0.0.2");
-  EXPECT_EQ(a.port.pGetConnection(2)->strGetRemoteAddress(), "127.0.0.4");
   // One that authenticated is no stranger: it makes room, and is never
   // closed to make room.
-  a.port.pGetConnection(0)->vSetAuthenticated(true);
-  const auto next = pPeerFrom("127.0.0.5", a.iPort());
+  TNetPortConnection* pSecond = a.port.pGetConnection(0);
+  ASSERT_EQ(pSecond->strGetRemoteAddress(), "127.0.0.3");
+  pSecond->vSetAuthenticated(true);
+  const auto next = pPeerFrom("127.0.0.6", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 5; }));
   EXPECT_EQ(a.closed.size(), 1u);
-  const auto last = pPeerFrom("127.0.0.6", a.iPort());
-  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6 && a.closed.size() == 2; }));
-  EXPECT_TRUE(fromElsewhere->bWaitEnded());
-  EXPECT_TRUE(a.port.pGetConnection(0)->bGetConnected());
+  // One whose password has been heard keeps its place until it is judged.
+  third->vSendMessage("ServerAuthenticationRequestResponse", "PASS", "guess");
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1; }));
+  const auto last = pPeerFrom("127.0.0.7", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6; }));
+  EXPECT_EQ(a.closed.size(), 2u);
+  EXPECT_TRUE(newcomer->bWaitEnded());
   EXPECT_EQ(a.port.u32GetConnectionCount(), 4u);
+  EXPECT_TRUE(pSecond->bGetConnected());
 }
 
 // A crowd takes its places from itself: with every place taken, a newcomer
 // takes one from the address that holds the most, and one from such an
-// address gets none (refused as it comes, it costs no thread).
-TEST_F(NetPortTest, ANewcomerTakesAPlaceFromTheAddressHoldingTheMostAndOneFromThereGetsNone) {
+// address gets none (refused as it comes, it costs no thread), unless its
+// address is known: a known peer on a crowded address still gets in.
+TEST_F(NetPortTest, ANewcomerTakesAPlaceFromTheAddressHoldingTheMost) {
   a.port.u32MaxStrangers = 4;
-  a.port.u32MaxStrangersFromAddress = 3;
   a.vListen();
   std::vector<std::unique_ptr<TRawPeer>> peers;
   const auto connect = [&](const char* pszAddress) {
@@ -807,34 +807,44 @@ TEST_F(NetPortTest, ANewcomerTakesAPlaceFromTheAddressHoldingTheMostAndOneFromTh
   };
   TRawPeer* pLone = connect("127.0.0.3");
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
-  TRawPeer* pCrowdFirst = connect("127.0.0.2");
-  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
-  connect("127.0.0.2");
-  connect("127.0.0.4");
-  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 4; }));
-  // 127.0.0.3 has waited longest, but 127.0.0.2 holds two places.
+  std::vector<TRawPeer*> crowd;
+  for (std::size_t i = 0; i < 3; ++i) {
+    crowd.push_back(connect("127.0.0.2"));
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2 + i; }));
+  }
+  // 127.0.0.3 has waited longest, but 127.0.0.2 holds three places.
   connect("127.0.0.5");
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 5; }));
-  EXPECT_TRUE(pCrowdFirst->bWaitEnded());
-  ASSERT_TRUE(bPumpUntil([&] { return a.closed.size() == 1; }));
-  // Each address holds one place now: one more from any of them gets none.
-  TRawPeer* pRefused = connect("127.0.0.2");
-  EXPECT_TRUE(pRefused->bWaitEnded());
-  EXPECT_EQ(a.opened.size(), 5u);
   EXPECT_EQ(a.closed.size(), 1u);
-  EXPECT_FALSE(pLone->bWaitEnded(std::chrono::milliseconds(1)));
-  // A new address still comes in, in place of the stranger waiting longest.
-  connect("127.0.0.6");
+  EXPECT_TRUE(crowd[0]->bWaitEnded());
+  // It holds two still, the most: one more from there gets none.
+  EXPECT_TRUE(connect("127.0.0.2")->bWaitEnded());
+  EXPECT_EQ(a.opened.size(), 5u);
+  // Once a peer there has authenticated, one more from there takes the
+  // place of its own oldest.
+  ASSERT_TRUE(a.port.bAdmitPassword(*a.opened[2], "secret", "secret"));
+  connect("127.0.0.2");
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6; }));
+  EXPECT_EQ(a.closed.size(), 2u);
+  EXPECT_TRUE(crowd[1]->bWaitEnded());
+  // 127.0.0.2 holds two places: a new address takes its oldest, not the
+  // place of 127.0.0.3, which has waited longest.
+  connect("127.0.0.6");
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 7; }));
+  EXPECT_EQ(a.closed.size(), 3u);
+  EXPECT_TRUE(crowd[2]->bWaitEnded());
+  // Each address holds one place: the stranger waiting longest goes.
+  connect("127.0.0.7");
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 8; }));
   EXPECT_TRUE(pLone->bWaitEnded());
 }
 
-// Addresses that authenticated, and those the operator connected to, are
-// known: their connections keep places of their own, never closed to make
-// room for an unknown address, and get in with every other place taken.
-TEST_F(NetPortTest, KnownAddressesKeepPlacesOfTheirOwn) {
+// Strangers on a known address are strangers all the same: they share the
+// places of all and give theirs up as any other does. Only connections that
+// have authenticated, and those this program dialled, are never closed to
+// make room.
+TEST_F(NetPortTest, StrangersOnAKnownAddressShareThePlacesOfAll) {
   a.port.u32MaxStrangers = 2;
-  a.port.u32MaxStrangersFromAddress = 2;
   a.vListen();
   // 127.0.0.7 authenticates once.
   const auto once = pPeerFrom("127.0.0.7", a.iPort());
@@ -847,23 +857,81 @@ TEST_F(NetPortTest, KnownAddressesKeepPlacesOfTheirOwn) {
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
 
   std::vector<std::unique_ptr<TRawPeer>> strangers;
-  for (const char* pszAddress : {"127.0.0.2", "127.0.0.3"}) strangers.push_back(pPeerFrom(pszAddress, a.iPort()));
-  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 4; }));
-  // Every place taken: the known addresses come in beside them.
-  std::vector<std::unique_ptr<TRawPeer>> known;
-  for (const char* pszAddress : {"127.0.0.7", "127.0.0.8"}) known.push_back(pPeerFrom(pszAddress, a.iPort()));
-  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6; }));
-  EXPECT_TRUE(a.closed.empty());
-  // Newcomers take the unknown strangers' places, never theirs.
-  for (const char* pszAddress : {"127.0.0.4", "127.0.0.5", "127.0.0.6"}) {
+  for (const char* pszAddress : {"127.0.0.7", "127.0.0.8", "127.0.0.3"}) {
     strangers.push_back(pPeerFrom(pszAddress, a.iPort()));
-    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6 + strangers.size() - 2; })) << pszAddress;
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2 + strangers.size(); })) << pszAddress;
   }
+  // The newcomer from 127.0.0.3 took the place of the stranger on 127.0.0.7,
+  // which had waited longest.
+  EXPECT_EQ(a.closed.size(), 1u);
+  EXPECT_EQ(a.port.u32GetConnectionCount(), 4u);
   EXPECT_TRUE(strangers[0]->bWaitEnded());
-  EXPECT_TRUE(strangers[2]->bWaitEnded());
-  ASSERT_TRUE(bPumpUntil([&] { return a.closed.size() == 3; }));
-  for (const auto& pKnown : known) EXPECT_FALSE(pKnown->bWaitEnded(std::chrono::milliseconds(1)));
-  EXPECT_EQ(a.port.u32GetConnectionCount(), 6u);
+  EXPECT_NE(a.port.pFindConnectionById(a.opened[0]->u32GetId()), nullptr);
+  EXPECT_NE(a.port.pFindConnectionById(a.opened[1]->u32GetId()), nullptr);
+}
+
+// A known peer may share its address with others (a NAT, or its own stale
+// sockets after a network fault): whatever they do there, its right
+// password gets it in, on a connection it had open already and on a new one.
+TEST(KnownPeerTest, ItsRightPasswordGetsItInWhateverStrangersOnItsAddressDo) {
+  const char* const pszKnown = "127.0.0.2";
+  // A new connection from the known address; false when it was refused.
+  const auto connect = [&](TListeningPort& a, std::vector<std::unique_ptr<TRawPeer>>& peers) {
+    const std::size_t szOpened = a.opened.size();
+    peers.push_back(pPeerFrom(pszKnown, a.iPort()));
+    TRawPeer& peer = *peers.back();
+    return bPumpUntil([&] { return a.opened.size() > szOpened || peer.bWaitEnded(std::chrono::milliseconds(1)); }) &&
+           a.opened.size() > szOpened;
+  };
+  using TAct = std::function<void(TListeningPort&, std::vector<std::unique_ptr<TRawPeer>>&)>;
+  const std::pair<const char*, TAct> cases[] = {
+      // More than every place, so that they also come on with all taken.
+      {"idle sockets",
+       [&](TListeningPort& a, std::vector<std::unique_ptr<TRawPeer>>& peers) {
+         for (int i = 0; i < 8; ++i) ASSERT_TRUE(connect(a, peers)) << i;
+       }},
+      {"a wrong password",
+       [&](TListeningPort& a, std::vector<std::unique_ptr<TRawPeer>>& peers) {
+         ASSERT_TRUE(connect(a, peers));
+         EXPECT_FALSE(a.port.bAdmitPassword(*a.opened.back(), "guess", "secret"));
+       }},
+      {"frames outside the handshake",
+       [&](TListeningPort& a, std::vector<std::unique_ptr<TRawPeer>>& peers) {
+         ASSERT_TRUE(connect(a, peers));
+         for (std::uint32_t i = 0; i < TNetPortConnection::STRAY_FRAMES_BREACH; ++i) {
+           peers.back()->vSendMessage("ServerPing", "PING", "");
+         }
+         EXPECT_TRUE(peers.back()->bWaitEnded());
+       }},
+  };
+  // Each case on a fresh port; a failed one ends there, the next still runs.
+  const auto run = [&](const TAct& act) {
+    TListeningPort a;
+    a.port.u32MaxStrangers = 4;
+    a.vListen();
+    std::vector<std::unique_ptr<TRawPeer>> peers;
+    // The peer authenticated once: its address is known.
+    ASSERT_TRUE(connect(a, peers));
+    ASSERT_TRUE(a.port.bAdmitPassword(*a.opened.back(), "secret", "secret"));
+    a.opened.back()->vSetAuthenticated(true);
+    // Its next connection has sent its password when the strangers come.
+    ASSERT_TRUE(connect(a, peers));
+    const std::uint32_t u32Before = a.opened.back()->u32GetId();
+    peers.back()->vSendMessage("ServerAuthenticationRequestResponse", "PASS", "secret");
+    ASSERT_TRUE(bPumpUntil([&] { return !a.received.empty(); }));
+    act(a, peers);
+    // Whatever closes a connection to make room or after a refusal does so
+    // on the GUI thread, before the act above has seen its last effect.
+    TNetPortConnection* pBefore = a.port.pFindConnectionById(u32Before);
+    ASSERT_NE(pBefore, nullptr);
+    EXPECT_TRUE(a.port.bAdmitPassword(*pBefore, "secret", "secret"));
+    ASSERT_TRUE(connect(a, peers));
+    EXPECT_TRUE(a.port.bAdmitPassword(*a.opened.back(), "secret", "secret"));
+  };
+  for (const auto& [pszCase, act] : cases) {
+    SCOPED_TRACE(pszCase);
+    run(act);
+  }
 }
 
 TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
@@ -920,19 +988,18 @@ TEST_F(NetPortTest, AnAddressIsRefusedForADoublingTimeAfterEachWrongPassword) {
   EXPECT_EQ(u32Seconds, 256u);
   EXPECT_EQ(log, expected);
 
-  // A grant forgives the address.
-  now += std::chrono::seconds(u32Seconds);
-  ASSERT_NE(pConnectFrom("127.0.0.2"), nullptr);
-  EXPECT_TRUE(a.port.bAdmitPassword(*pGuesser, "secret", "secret"));
-  EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
-  EXPECT_EQ(log.back(), line(1, 1));
-  // So does an hour without a wrong password.
-  now += std::chrono::seconds(1);
-  EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
-  EXPECT_EQ(log.back(), line(2, 2));
+  // An hour without a wrong password forgives the address.
   now += TNetPort::FORGIVEN_AFTER;
   EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
   EXPECT_EQ(log.back(), line(1, 1));
+  // So does a grant, which makes the address known: a known peer connects
+  // from there, and its address is never refused again.
+  now += std::chrono::seconds(1);
+  ASSERT_NE(pConnectFrom("127.0.0.2"), nullptr);
+  EXPECT_TRUE(a.port.bAdmitPassword(*pGuesser, "secret", "secret"));
+  EXPECT_FALSE(a.port.bAdmitPassword(*pGuesser, "wrong", "secret"));
+  EXPECT_FALSE(a.port.bRefuses("127.0.0.2"));
+  EXPECT_EQ(log.back(), "Not refusing 127.0.0.2 after a wrong password: a known peer connects from there");
 }
 
 TEST_F(NetPortTest, AFullTableOfRefusalsMakesRoomFromOtherAddressesThanTheOneItCounts) {
