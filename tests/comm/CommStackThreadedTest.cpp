@@ -3,7 +3,6 @@
 // handshake frame by frame (granted and denied), pings, server info, slave
 // and server lists, the mesh of three PCs, and peers that skip the handshake.
 #include <gtest/gtest.h>
-#include <sanitizer/allocator_interface.h>
 
 #include <sys/time.h>
 
@@ -29,6 +28,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/MessageBoxRecorder.h"
 #include "tests/ClockSeam.h"
+#include "tests/HeapInUse.h"
 #include "tests/comm/NetTestPeer.h"
 #include "tests/comm/SerialPeers.h"
 
@@ -1391,11 +1391,11 @@ TEST(SessionCyclesTest, ConnectAuthenticateLeaveCyclesHoldNoMemory) {
   // Until the log is full (a few lines a cycle), its lines are held rightly.
   while (a.log.u32GetCount() + 20 < 1000) ASSERT_NO_FATAL_FAILURE(cycle());
   settle();
-  const std::size_t szBefore = __sanitizer_get_current_allocated_bytes();
+  const std::size_t szBefore = szHeapInUse();
   constexpr int CYCLES = 100;
   for (int i = 0; i < CYCLES; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
   settle();
-  const std::size_t szAfter = __sanitizer_get_current_allocated_bytes();
+  const std::size_t szAfter = szHeapInUse();
   EXPECT_LT(static_cast<double>(szAfter) - static_cast<double>(szBefore), CYCLES * 1024.0);
   EXPECT_EQ(a.stack.u32GetPacketCount(), 0u);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <malloc.h>
 
 #include <cstddef>
 #include <utility>
@@ -15,30 +14,10 @@
 #include "platform/Menus.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/QtHost.h"
+#include "tests/HeapInUse.h"
 #include "tests/components/PinnedFont.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define NORVA_SANITIZER_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define NORVA_SANITIZER_HEAP 1
-#endif
-#ifdef NORVA_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace {
-
-// Bytes the process holds on the heap now.
-std::size_t szHeapInUse() {
-#ifdef NORVA_SANITIZER_HEAP
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 // The first and last column holding a pixel of the colour; {-1, -1} for none.
 std::pair<int, int> InkColumns(TCanvas* pCanvas, int width, int height, TColor ink) {
