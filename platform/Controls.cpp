@@ -57,36 +57,32 @@ namespace {
 // operator left it: it waits on the control's form, where keys do nothing,
 // and goes back to the control once it can take it again, unless the
 // operator moved it meanwhile; Tab and Shift+Tab go on from the control.
-// One focus, so one wait at a time; it ends when the focus leaves the form.
+// Qt keeps one focus per top-level window, so each window has one wait of
+// its own (a child of the window, gone with it): a control disabled in one
+// window leaves the wait in another alone. A wait ends when the focus leaves
+// its form.
 class TFocusWait : public QObject {
  public:
-  static TFocusWait& Instance() {
-    static auto* pInstance = new TFocusWait(qApp);
-    return *pInstance;
-  }
-
   // Before pControl is disabled or hidden in the form whose client area is
   // pForm.
-  void vHold(QWidget* pControl, QWidget* pForm) {
-    QWidget* pFocus = pControl->window()->focusWidget();
+  static void vHold(QWidget* pControl, QWidget* pForm) {
+    QWidget* pWindow = pControl->window();
+    QWidget* pFocus = pWindow->focusWidget();
     if (pFocus == nullptr || (pFocus != pControl && !pControl->isAncestorOf(pFocus))) return;
     if (pControl == pForm || pControl->isAncestorOf(pForm)) return;
-    vEnd();
-    m_pWaiting = pFocus;
-    m_pForm = pForm;
-    pForm->installEventFilter(this);
+    TFocusWait* pWait = pOf(pWindow);
+    if (pWait == nullptr) pWait = new TFocusWait(pWindow);
+    pWait->vEnd();
+    pWait->m_pWaiting = pFocus;
+    pWait->m_pForm = pForm;
+    pForm->installEventFilter(pWait);
     pForm->setFocus(Qt::OtherFocusReason);
   }
 
-  // After a control was enabled or shown: the waiting focus returns when it
-  // can.
-  void vReturn() {
-    if (!bWaiting()) return;
-    if (m_pWaiting->isEnabled() && m_pWaiting->isVisible()) {
-      QPointer<QWidget> pWaiting = m_pWaiting;
-      vEnd();
-      pWaiting->setFocus(Qt::OtherFocusReason);
-    }
+  // After pControl was enabled or shown: the focus waiting in its window
+  // returns when it can.
+  static void vReturn(QWidget* pControl) {
+    if (TFocusWait* pWait = pOf(pControl->window())) pWait->vReturnIfAble();
   }
 
  protected:
@@ -111,6 +107,19 @@ class TFocusWait : public QObject {
 
  private:
   using QObject::QObject;
+  static TFocusWait* pOf(QWidget* pWindow) {
+    for (QObject* pChild : pWindow->children()) {
+      if (auto* pWait = dynamic_cast<TFocusWait*>(pChild)) return pWait;
+    }
+    return nullptr;
+  }
+  void vReturnIfAble() {
+    if (bWaiting() && m_pWaiting->isEnabled() && m_pWaiting->isVisible()) {
+      QPointer<QWidget> pWaiting = m_pWaiting;
+      vEnd();
+      pWaiting->setFocus(Qt::OtherFocusReason);
+    }
+  }
   static QWidget* pStep(QWidget* pFrom, bool bBack) {
     return bBack ? pFrom->previousInFocusChain() : pFrom->nextInFocusChain();
   }
@@ -136,7 +145,7 @@ void TControl::SetEnabled(bool enabled) {
   if (pWidget == nullptr) return;
   if (!enabled) vHoldFocus();
   pWidget->setEnabled(enabled);
-  if (enabled) TFocusWait::Instance().vReturn();
+  if (enabled) TFocusWait::vReturn(pWidget);
 }
 
 void TControl::SetVisible(bool visible) {
@@ -145,7 +154,7 @@ void TControl::SetVisible(bool visible) {
   m_bVisible = visible;
   vApplyVisible();
   vRealignParent();
-  if (visible && !bIsWindow()) TFocusWait::Instance().vReturn();
+  if (visible && !bIsWindow() && m_pHost->pWidget) TFocusWait::vReturn(m_pHost->pWidget);
 }
 
 void TControl::vHoldFocus() {
@@ -153,7 +162,7 @@ void TControl::vHoldFocus() {
   const TControl* pForm = this;
   while (pForm->m_pParent != nullptr) pForm = pForm->m_pParent;
   if (pWidget != nullptr && pForm->bIsWindow() && pForm->m_pHost->pWidget) {
-    TFocusWait::Instance().vHold(pWidget, pForm->m_pHost->pWidget);
+    TFocusWait::vHold(pWidget, pForm->m_pHost->pWidget);
   }
 }
 

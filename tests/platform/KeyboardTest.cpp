@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Bars.h"
@@ -105,6 +106,42 @@ TEST(Keyboard, TheFocusWaitsOnADisabledOrHiddenControlAndComesBack) {
       EXPECT_EQ(pFocusIn(&f.form), pWidget(pNext));
       (f.middle->*vSet)(true);
       EXPECT_EQ(pFocusIn(&f.form), pWidget(pNext));
+    }
+  }
+}
+
+// Each window keeps its own focus, so a control disabled in one window (a
+// server's buttons in a tool window) leaves a wait in another (a slave
+// window's output) alone: both come back, and Tab goes on from each, in
+// whichever order they were taken.
+TEST(Keyboard, EachWindowKeepsItsOwnFocusWait) {
+  auto strFocusIn = [](TForm* pForm) -> std::string {
+    QWidget* pFocus = pFocusIn(pForm);
+    return pFocus != nullptr ? pFocus->metaObject()->className() : "nothing";
+  };
+  for (const bool bFirstTakenFirst : {true, false}) {
+    SCOPED_TRACE(bFirstTakenFirst ? "window A first" : "window B first");
+    for (const char* pszWay : {"enabled again", "Tab"}) {
+      SCOPED_TRACE(pszWay);
+      TThreeButtons a;
+      TThreeButtons b;
+      TThreeButtons* pOrder[] = {&a, &b};
+      if (!bFirstTakenFirst) std::swap(pOrder[0], pOrder[1]);
+      for (TThreeButtons* pWindow : pOrder) {
+        vFocus(pWindow->middle);
+        pWindow->middle->SetEnabled(false);
+      }
+      for (const auto& [pszWindow, pWindow] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+        TControl* pExpected = pWindow->middle;
+        if (std::string(pszWay) == "Tab") {
+          vKey(&pWindow->form, Qt::Key_Tab);
+          pExpected = pWindow->last;
+        } else {
+          pWindow->middle->SetEnabled(true);
+        }
+        EXPECT_EQ(pFocusIn(&pWindow->form), pWidget(pExpected))
+            << "window " << pszWindow << "'s focus is on " << strFocusIn(&pWindow->form);
+      }
     }
   }
 }
