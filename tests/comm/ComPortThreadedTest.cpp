@@ -83,7 +83,8 @@ class ComPortTest : public ::testing::Test {
   void vRun(TRequest& request) {
     m_ComPort.vQueuePacket(&request.packet);
     ASSERT_TRUE(bPumpUntil([&] { return request.iAnswers > 0; }));
-    vPumpFor(5ms);  // a second answer callback would come now
+    // The slot lets go of a packet after its last word on it.
+    ASSERT_TRUE(bPumpUntil([&] { return pConnection()->bGetIdle(); }));
     EXPECT_EQ(request.iAnswers, 1);
     EXPECT_FALSE(request.bOffGui);
     EXPECT_EQ(request.packet.u8GetState(), TCommStackPacket::STATE_DONE);
@@ -286,15 +287,20 @@ TEST_F(ComPortTest, PortEventsReachTheLayersHandlers) {
   m_ComPort.bEventsEnabled = false;
   m_ComPort.vCloseConnection("ComPort1");
   ASSERT_TRUE(bPumpUntil([&] { return !pConnection()->bGetConnected(); }));
-  vPumpFor(20ms);
-  EXPECT_EQ(events, (std::vector<String>{"closed", "opened", "written \x02" + SET_5 + "\x03"}));
+  // Opened again with events on: nothing came of the close before it.
+  m_ComPort.bEventsEnabled = true;
+  m_ComPort.vOpenConnection("ComPort1");
+  ASSERT_TRUE(bPumpUntil([&] { return events.size() >= 4; }));
+  EXPECT_EQ(events, (std::vector<String>{"closed", "opened", "written \x02" + SET_5 + "\x03", "opened"}));
 }
 
 TEST_F(ComPortTest, APacketForNoConnectionStaysUntouched) {
   TRequest request(GET_5, true);
   request.packet.strDestination = "ComPort9";
   m_ComPort.vQueuePacket(&request.packet);
-  vPumpFor(50ms);
+  // A packet for ComPort1 queued after it goes its whole way meanwhile.
+  TRequest sentinel(GET_5, true, "K002");
+  vRun(sentinel);
   EXPECT_EQ(request.packet.u8GetState(), TCommStackPacket::STATE_NONE);
   EXPECT_EQ(request.iSent, 0);
 }

@@ -196,11 +196,13 @@ TEST_F(CommPortTest, PacketReceivedReachesTheGuiThreadWhileEventsAreOn) {
   m_Port.DisableEvents();
   m_Peer.vSend("\x02" "Q\x03");
   EXPECT_EQ(Packets("Q"), std::vector<String>{});
-  vPumpFor(20ms);
   EXPECT_EQ(iReceived, 0);
+  // Told of each packet in turn: the one after, with events on, is the first.
   m_Port.EnableEvents();
   m_Peer.vSend("\x02" "X\x03");
   EXPECT_TRUE(bPumpUntil([&] { return iReceived > 0; }));
+  EXPECT_EQ(Packets("X"), std::vector<String>{});
+  EXPECT_EQ(iReceived, 1);
   EXPECT_TRUE(bOnGuiThread);
 }
 
