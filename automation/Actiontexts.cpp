@@ -7,7 +7,6 @@
 #include "comm/Tvexonport.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
-#include "platform/Process.h"
 #include "slaves/TSlave.h"
 
 namespace {
@@ -75,10 +74,6 @@ std::vector<String> SplitWords(const String& strText) {
   return words;
 }
 
-String strCommandLine(const String& strProgramName, const String& strParameters, const TPlaceholderValues& values) {
-  return "\"" + strProgramName + "\" " + strReplaceOnce(strParameters, values);
-}
-
 }  // namespace
 
 TPlaceholderValues GetPlaceholderValues(const TActionItem& action, TDateTime dtNow) {
@@ -112,13 +107,6 @@ std::vector<String> GetProgramWords(const String& strParameters, const TPlacehol
   return words;
 }
 
-String strRunProgram(String strProgramName, String strParameters, TPlaceholderValues values,
-                     std::uint32_t u32TimeoutMs) {
-  const int iResult = RunProgram(strProgramName, GetProgramWords(strParameters, values), u32TimeoutMs);
-  if (iResult == COMMAND_FAILED) return "Failed to execute '" + strCommandLine(strProgramName, strParameters, values) + "'";
-  if (iResult == COMMAND_STILL_RUNNING) {
-    return "Program '" + strCommandLine(strProgramName, strParameters, values) +
-           "' is still running, no longer waiting for it!";
-  }
-  return "";
+String strGetCommandLine(const String& strProgramName, const String& strParameters, const TPlaceholderValues& values) {
+  return "\"" + strProgramName + "\" " + strReplaceOnce(strParameters, values);
 }

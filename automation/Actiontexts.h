@@ -34,14 +34,10 @@ String strReplacePlaceholders(const String& strText, const TPlaceholderValues& v
 // the program as exactly its bytes within its word.
 std::vector<String> GetProgramWords(const String& strParameters, const TPlaceholderValues& values);
 
-// Runs the program with the words of the parameters (no command interpreter)
-// and waits at most u32TimeoutMs, serving events meanwhile. Returns "" when
-// the program ran to its end, else the text of the error box to show, with
-// the command line (the program in double quotes, a blank, the parameters
-// with their placeholders replaced): "Failed to execute '<line>'" or
-// "Program '<line>' is still running, no longer waiting for it!" (the
-// program is then left running). Takes its texts by value: the wait lets
-// other code free whatever the caller's references point into.
+// The command line the operator is told of a program's run: the program in
+// double quotes, a blank, the parameters with their placeholders replaced.
+String strGetCommandLine(const String& strProgramName, const String& strParameters, const TPlaceholderValues& values);
+
+// How long a program's run is watched before the operator is told it is
+// still running.
 inline constexpr std::uint32_t PROGRAM_TIMEOUT_MS = 30000;
-String strRunProgram(String strProgramName, String strParameters, TPlaceholderValues values,
-                     std::uint32_t u32TimeoutMs = PROGRAM_TIMEOUT_MS);

@@ -9,8 +9,8 @@
 #include "components/Listgrid.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
-#include "platform/EventDispatch.h"
 #include "foundation/Windowplace.h"
+#include "platform/EventDispatch.h"
 #include "slaves/TSlave.h"
 
 TActionListViewForm* ActionListViewForm = nullptr;
@@ -158,6 +158,10 @@ TActionListViewForm::TActionListViewForm(TComponent* owner)
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnResize = [this](TObject* sender) { FormResize(sender); };
   vOnActionListChanged();
+  m_ProgramRuns.OnFault = [this](const String& strText) {
+    vQueueBox(mtError, strText);
+    vPostQueuedBoxes();
+  };
 }
 
 TActionListViewForm::~TActionListViewForm() {
@@ -491,13 +495,12 @@ void TActionListViewForm::vStartActions() {
   UpdateTimer->SetEnabled(true);
   m_u8Evaluating = 1;
   m_bEvaluatedSinceStart = false;
-  ++m_u32Starts;
 }
 
+// Runs and sends already fired go on: they own their copies.
 void TActionListViewForm::vStopActions() {
   UpdateTimer->SetEnabled(false);
   m_u8Evaluating = 0;
-  m_PendingWork.clear();
 }
 
 void TActionListViewForm::UpdateTimerTimer(TObject*) {
@@ -510,21 +513,6 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
     bool& bTicking;
     ~TTickEnd() { bTicking = false; }
   } tickEnd{m_bTicking};
-  // By ID, not by position: while an action runs, a closing slave may take
-  // actions out of the list. A workspace loaded meanwhile restarts
-  // evaluation with a new list, whose IDs may be the old ones: this tick
-  // then ends.
-  const std::uint32_t u32Starts = m_u32Starts;
-  // Runs and sends fired inside another wait start now, outside any.
-  if (!bInWaitServingEvents()) {
-    while (!m_PendingWork.empty()) {
-      const TWork work = std::move(m_PendingWork.front());
-      m_PendingWork.pop_front();
-      vStartWork(work);
-    }
-    if (m_u32Starts != u32Starts) return;
-  }
-
   HeartBeatLed->vSetLedState(!HeartBeatLed->bGetLedState());
   HeartBeatLed->vSetLedText(m_EvaluationTime.strGetTime());
   vUpdateButtons();
@@ -540,31 +528,28 @@ void TActionListViewForm::UpdateTimerTimer(TObject*) {
                       elapsed.count() + 1;
   m_bEvaluatedSinceStart = true;
 
-  std::vector<String> ids;
-  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) {
-    ids.push_back(m_ActionList.pGetItem(i)->strActionItemId);
-  }
+  // Nothing in the walk waits or serves events: the list stays as it is
+  // but for the "Once" actions the walk itself deletes.
   std::vector<TFiredAction> fired;
-  for (const String& strId : ids) {
-    if (m_u8Evaluating != 1 || m_u32Starts != u32Starts) break;
-    TActionItem* pAction = m_ActionList.pGetItemByKey(strId);
-    if (pAction == nullptr) continue;
+  for (std::uint32_t i = 0; m_u8Evaluating == 1 && i < m_ActionList.u32GetCount();) {
+    TActionItem* pAction = m_ActionList.pGetItem(i);
     if (!bIsTriggered(pAction)) {
       if (pAction->u32HighlightTicks > 0) --pAction->u32HighlightTicks;
+      ++i;
       continue;
     }
     pAction->u32HighlightTicks = HIGHLIGHT_TICKS;
     fired.push_back({pAction->u8ActionType, pAction->strActionSlaveId});
     vExecuteAction(pAction);
-    if (m_u32Starts != u32Starts) break;
-    pAction = m_ActionList.pGetItemByKey(strId);
-    if (pAction != nullptr && pAction->u8ActionTimeType == TIME_TYPE_ONCE) {
+    if (pAction->u8ActionTimeType == TIME_TYPE_ONCE) {
       vMarkActionPorts(pAction, 0);
-      m_ActionList.bDeleteByKey(strId);
+      m_ActionList.bDelete(i);
       vMarkAllActionPorts();
+    } else {
+      ++i;
     }
   }
-  if (!fired.empty() && m_u8Evaluating == 1 && m_u32Starts == u32Starts) vWriteTouchedSlaves(fired);
+  if (!fired.empty() && m_u8Evaluating == 1) vWriteTouchedSlaves(fired);
   ActionListGrid->Invalidate();
   if (!m_QueuedBoxes.empty()) vPostQueuedBoxes();
 }
@@ -625,10 +610,10 @@ bool TActionListViewForm::bIsTimeTriggered(TActionItem* pAction) {
     return false;
   }
   if (u32Time < u32Now && u32Now < u32Time + TIME_WINDOW_SECONDS) return true;
-  // A tick held past the window (by a program run, a send, a box) must not
-  // lose the action, nor one at midnight the last seconds' windows, which
-  // end there: the window counts as reached when it opened since the last
-  // evaluation.
+  // A tick held past the window (by a dialog within an earlier tick) must
+  // not lose the action, nor one at midnight the last seconds' windows,
+  // which end there: the window counts as reached when it opened since the
+  // last evaluation.
   return m_bCatchingUp && u32SecondsOnFace(m_u32PreviousEvaluationSeconds, u32Time) <
                               u32SecondsOnFace(m_u32PreviousEvaluationSeconds, u32Now);
 }
@@ -646,25 +631,17 @@ void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
     case ACTION_OUTPUT_TOGGLE:
       if (pOutput != nullptr) pOutput->vSetValue(pOutput->u32GetPortValue() == 0 ? 1 : 0);
       break;
-    // Programs and sends serve events while they wait, and this tick holds
-    // the next ones. The wait may free the action (its slave closes, a
-    // workspace loads): they work on copies of its texts and values, and it
-    // is not touched after them. Nested waits end last-started first: one
-    // fired inside another wait (a modem exchange's) would hold it to its
-    // own end, so it starts at the next tick outside.
+    // Both go to their workers with copies of the action's texts and
+    // values, and the tick goes on: the action may go before they end.
     case ACTION_RUN_PROGRAM:
-    case ACTION_SEND_EMAIL: {
-      TWork work{pAction->u8ActionType,           pAction->strProgramName,
-                 pAction->strProgramParameters,   pAction->strEmailSubject,
-                 pAction->strEmailMessage,        pAction->strEmailReceiverAddress,
-                 GetPlaceholderValues(*pAction, Now())};
-      if (bInWaitServingEvents()) {
-        m_PendingWork.push_back(std::move(work));
-      } else {
-        vStartWork(work);
-      }
+      m_ProgramRuns.vRun(pAction->strProgramName, pAction->strProgramParameters,
+                         GetPlaceholderValues(*pAction, Now()), m_u32ProgramTimeoutMs);
       break;
-    }
+    case ACTION_SEND_EMAIL:
+      SendEMailForm->vSendMail(pAction->strEmailSubject,
+                               strReplacePlaceholders(pAction->strEmailMessage, GetPlaceholderValues(*pAction, Now())),
+                               pAction->strEmailReceiverAddress);
+      break;
     case ACTION_SHOW_POPUP: {
       static const TMsgDlgType kBoxTypes[] = {mtInformation, mtError, mtWarning};
       const std::uint8_t u8Type = std::min<std::uint8_t>(pAction->u8PopupMessageType, POPUP_WARNING);
@@ -674,17 +651,6 @@ void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
     }
     default:
       break;
-  }
-}
-
-void TActionListViewForm::vStartWork(const TWork& work) {
-  if (work.u8ActionType == ACTION_RUN_PROGRAM) {
-    const String strFault =
-        strRunProgram(work.strProgramName, work.strProgramParameters, work.values, m_u32ProgramTimeoutMs);
-    if (!strFault.empty()) vQueueBox(mtError, strFault);
-  } else {
-    SendEMailForm->vSendMail(work.strEmailSubject, strReplacePlaceholders(work.strEmailMessage, work.values),
-                             work.strEmailReceiverAddress);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "automation/Actiontexts.h"
+#include "automation/ProgramRuns.h"
 #include "automation/Tactionitem.h"
 #include "comm/Tvexonport.h"
 #include "components/Led.h"
@@ -39,10 +40,12 @@ class TXMLNode;
 // a tick walks its actions; the boxes queue and show, in order, once the
 // tick has returned, and ticks that run meanwhile add to the queue. A tick
 // that comes while an earlier one is still running (a nested loop within
-// it, such as the COM-slot setup dialog a slave's write offers, a program
-// run or an e-mail send) is skipped. A tick served inside another wait
-// (bWaitServingEvents: a modem exchange) fires its actions but leaves their
-// program runs and sends to the next tick outside, which starts them first.
+// it: the COM-slot setup dialog a slave's write offers) is skipped.
+// Work: no tick waits for a program or a mail. A fired action's run or send
+// goes, with copies of its texts and values, in firing order, to a worker
+// (the program runs' own, the e-mail window's), also when the tick is
+// served inside another wait (a modem exchange's) or evaluation stops or a
+// workspace loads right after; its faults come back by hand-over.
 // Bad input: an ACTION node with a type outside its table or no number
 // reads the default; an empty or repeated ACTION_ITEM_ID gets a fresh key;
 // links whose slave or port is not open stay empty and keep their stored
@@ -56,7 +59,7 @@ class TActionListViewForm : public TForm {
   // Ticks for which a fired action's row stays highlighted.
   static constexpr std::uint32_t HIGHLIGHT_TICKS = 3;
   // A time action fires within this many seconds after its time, or at the
-  // first tick after held ones (a program run, a send) or past midnight
+  // first tick after held ones (a dialog within a tick) or past midnight
   // when its window opened since the tick before, unless the clock was set
   // meanwhile.
   static constexpr std::uint32_t TIME_WINDOW_SECONDS = 10;
@@ -94,7 +97,8 @@ class TActionListViewForm : public TForm {
   void vStartActions();
   void vStopActions();
   bool bGetEvaluating() const { return m_u8Evaluating == 1; }
-  // The programs' wait (30 s, shorter in tests).
+  // How long a program is watched before the operator is told it still
+  // runs (30 s, shorter in tests).
   void vSetProgramTimeout(std::uint32_t u32TimeoutMs) { m_u32ProgramTimeoutMs = u32TimeoutMs; }
   // The trigger test; keeps the action's previous state for the next one.
   bool bIsTriggered(TActionItem* pAction);
@@ -138,17 +142,6 @@ class TActionListViewForm : public TForm {
     TMsgDlgType Type;
     String strText;
   };
-  // A program run or a send as its action fired: copies of the action's
-  // texts and placeholder values, so it may start once the action is gone.
-  struct TWork {
-    std::uint8_t u8ActionType;
-    String strProgramName;
-    String strProgramParameters;
-    String strEmailSubject;
-    String strEmailMessage;
-    String strEmailReceiverAddress;
-    TPlaceholderValues values;
-  };
 
   void vOnActionListChanged();
   // Each fired output action's slave, by SLAVE_ID, written and broadcast once.
@@ -164,8 +157,6 @@ class TActionListViewForm : public TForm {
   // associated with marked; a row without an action clears the selection.
   void vSelectRow(int iRow);
   void vUpdateButtons();
-  // Runs the program or sends the mail, waiting for it while events go on.
-  void vStartWork(const TWork& work);
   void vQueueBox(TMsgDlgType type, const String& strText);
   // Shows the queued boxes after the current event, from one place only.
   void vPostQueuedBoxes();
@@ -179,9 +170,6 @@ class TActionListViewForm : public TForm {
   TDynamicList<TMDIChild>* m_pSlaveList = nullptr;
   TTimeOfDay m_EvaluationTime;
   std::deque<TQueuedBox> m_QueuedBoxes;
-  // Fired inside another wait; started by the next tick outside one,
-  // dropped when evaluation stops.
-  std::deque<TWork> m_PendingWork;
   // Cut when the form goes, so a posted call finds nothing to do.
   std::shared_ptr<TActionListViewForm*> m_pAlive;
   std::uint32_t m_u32ProgramTimeoutMs;
@@ -196,10 +184,10 @@ class TActionListViewForm : public TForm {
   std::chrono::steady_clock::time_point m_LastEvaluationMonotonic;
   bool m_bCatchingUp = false;
   bool m_bEvaluatedSinceStart = false;
-  // Counts vStartActions: a tick held across a restart stops walking.
-  std::uint32_t m_u32Starts = 0;
   bool m_bBoxesPosted = false;
   bool m_bShowingBoxes = false;
+  // Last: its faults reach the box queue.
+  TProgramRuns m_ProgramRuns;
 };
 
 // The one instance, created at start-up.

@@ -143,10 +143,22 @@ void TActionLogForm::vAddLogEntry(TMDIChild* pSlave, TVexonPort* pPort) {
     strConverted = NorvaBase::strIntToText(pPort->u32GetValue());
   }
   const String strSeparator = FIELD_SEPARATOR;
-  const String strLine = DateToStr(now) + " " + TimeToStr(now) + strSeparator + pSlave->Caption() + strSeparator +
-                         pSlave->strGetPortDescription(pPort->strId) + strSeparator + strMilliAmps + strSeparator +
-                         strConverted;
+  vAppendLine(DateToStr(now) + " " + TimeToStr(now) + strSeparator + pSlave->Caption() + strSeparator +
+              pSlave->strGetPortDescription(pPort->strId) + strSeparator + strMilliAmps + strSeparator + strConverted);
+}
 
+void TActionLogForm::vAddNote(const String& strText) {
+  const TDateTime now = Now();
+  const String strSeparator = FIELD_SEPARATOR;
+  vAppendLine(DateToStr(now) + " " + TimeToStr(now) + strSeparator + strSeparator + strSeparator + strSeparator +
+              strText);
+}
+
+void vNoteNotDone(const String& strText) {
+  if (ActionLogForm != nullptr) ActionLogForm->vAddNote(strText);
+}
+
+void TActionLogForm::vAppendLine(const String& strLine) {
   if (m_LogLines.Count() >= MAX_LOG_LINES) m_LogLines.Delete(0);
   m_LogLines.Add(strLine);
   m_u8GridDirty = 1;

@@ -63,6 +63,10 @@ class TActionLogForm : public TForm {
   // The slave windows' port-event callback. Never opens a box: the status
   // bar (which reads the file's size) follows on the next grid refresh.
   void vAddLogEntry(TMDIChild* pSlave, TVexonPort* pPort);
+  // A line of the program's own, whatever the switches say: its text in the
+  // last field, the slave and port fields empty (an action's work that was
+  // not done).
+  void vAddNote(const String& strText);
   // Refills the slave filter, keeping the chosen slave while its caption is
   // still among the slave windows.
   void vUpdateSlaveList();
@@ -117,6 +121,9 @@ class TActionLogForm : public TForm {
   void LogGridUpdateTimer(TObject* Sender);
 
  private:
+  // Into the log, the oldest line dropped past MAX_LOG_LINES, and waiting
+  // for the file when streaming.
+  void vAppendLine(const String& strLine);
   void vSetSwitch(std::uint8_t& u8Field, TLed* pLed, const char* pszText, std::uint8_t u8On);
   bool bNamesExistingFile() const;
   // Changes the log file, first appending the lines waiting for the old one.
@@ -146,3 +153,7 @@ class TActionLogForm : public TForm {
 
 // The one instance, created at start-up.
 extern TActionLogForm* ActionLogForm;
+
+// Names an action's work that was not done (a mail not sent, a program not
+// run) in the action log, when there is one, so none vanishes untold.
+void vNoteNotDone(const String& strText);

@@ -1,11 +1,10 @@
 #include "automation/Form_sendemail.h"
 
 #include <exception>
-#include <memory>
 
+#include "automation/Form_actionlog.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
-#include "platform/Thread.h"
 
 TSendEMailForm* SendEMailForm = nullptr;
 
@@ -43,6 +42,13 @@ TSendEMailForm::TSendEMailForm(TComponent* owner) : TForm(owner) {
   Console->SetAlign(alClient);
   Console->SetReadOnly(true);
   Console->SetScrollBars(ssVertical);
+
+  m_Sendings.OnDropped = [](const String& strWhat) { vNoteNotDone("Not sent: " + strWhat); };
+}
+
+TSendEMailForm::~TSendEMailForm() {
+  // The sessions' hand-overs reach the console: they end first.
+  m_Sendings.vStopWork();
 }
 
 void TSendEMailForm::vLoadSettings() {
@@ -68,33 +74,41 @@ void TSendEMailForm::vLoadSettings() {
 }
 
 void TSendEMailForm::vSendMail(String strSubject, String strBody, String strReceiver) {
-  Console->Lines()->Add(START_LINE);
-  try {
-    if (m_u8ShowConsole == 1) Show();
-    // Events go on during the exchange: the session stays open until it ends.
-    CloseButton->SetEnabled(false);
-    Console->Lines()->Add("Sending mail...");
-    auto pCause = std::make_shared<String>();
-    const bool bEnded =
-        bRunOffGuiThread([smtp = m_Smtp, strSubject = std::move(strSubject), strBody = std::move(strBody),
-                          strReceiver = std::move(strReceiver), pCause] {
-          *pCause = strSendSmtpMail(smtp, strSubject, strBody, strReceiver);
-        });
-    // Unfinished only when the application is closing: the exchange then
-    // ends on its own, told to nobody.
-    if (bEnded && pCause->empty()) {
-      Console->Lines()->Add("Mail sent OK!");
-    } else if (bEnded) {
-      Console->Lines()->Add("Error During send!");
-      Console->Lines()->Add(*pCause);
+  const String strWhat = "e-mail '" + strSubject + "' to " + strReceiver;
+  m_Sendings.vQueueWork(strWhat, [this, strWhat, smtp = m_Smtp, strSubject = std::move(strSubject),
+                                  strBody = std::move(strBody), strReceiver = std::move(strReceiver)] {
+    TThread::Synchronize([this] { vBeginSession(); });
+    String strCause;
+    try {
+      strCause = strSendSmtpMail(smtp, strSubject, strBody, strReceiver);
+    } catch (const std::exception& error) {
+      strCause = error.what();
     }
-    if (m_u8AutoHideConsole == 1 && m_u8ShowConsole == 1) Hide();
-  } catch (const std::exception& error) {
-    // Whatever went wrong, the session is closed below and the console
-    // stays closable.
+    const bool bStopped = bOffGuiWorkStopping() && !strCause.empty();
+    if (bStopped) strCause = STOPPED_CAUSE;
+    TThread::Synchronize([this, strCause, strWhat, bStopped] {
+      vEndSession(strCause);
+      if (bStopped) vNoteNotDone("Not sent: " + strWhat);
+    });
+  });
+}
+
+void TSendEMailForm::vBeginSession() {
+  Console->Lines()->Add(START_LINE);
+  if (m_u8ShowConsole == 1) Show();
+  // The session stays open until its end comes back.
+  CloseButton->SetEnabled(false);
+  Console->Lines()->Add("Sending mail...");
+}
+
+void TSendEMailForm::vEndSession(const String& strCause) {
+  if (strCause.empty()) {
+    Console->Lines()->Add("Mail sent OK!");
+  } else {
     Console->Lines()->Add("Error During send!");
-    Console->Lines()->Add(error.what());
+    Console->Lines()->Add(strCause);
   }
+  if (m_u8AutoHideConsole == 1 && m_u8ShowConsole == 1) Hide();
   // Enabled also when auto-hidden: the window shows again from the menu,
   // and without border icons this button is its only way to close.
   CloseButton->SetEnabled(true);

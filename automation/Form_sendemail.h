@@ -8,20 +8,26 @@
 #include "platform/Bars.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "platform/Thread.h"
 
 class TXMLFile;
 
 // GUI thread only. The settings tree is the main window's, lent for the
-// form's life. A sending runs the SMTP exchange on a worker thread (at most
-// the SMTP time-outs) while vSendMail waits in a nested loop that serves
-// events, as a program run does; it never opens a box: a failure is told by
-// the console only. Settings that are missing or no number read as "" and 0.
+// form's life. vSendMail never waits: the sendings run one after the other,
+// in the order asked, on the form's worker thread (each at most the SMTP
+// time-outs), and their console lines come back by hand-over. It never
+// opens a box: a failure is told by the console only. A sending that the
+// program's end stops or leaves undone is named in the action log. Settings
+// that are missing or no number read as "" and 0.
 class TSendEMailForm : public TForm {
  public:
   explicit TSendEMailForm(TComponent* owner);
+  ~TSendEMailForm() override;
 
   static constexpr const char* START_LINE = "-- Start Session --------------------";
   static constexpr const char* END_LINE = "-- End Session --------------------";
+  // The cause told for a sending that the program's end stopped.
+  static constexpr const char* STOPPED_CAUSE = "Stopped: the program is closing.";
 
   TToolBar* ToolBar1;
   TToolButton* CloseButton;
@@ -32,12 +38,13 @@ class TSendEMailForm : public TForm {
   // Reads the EMAIL and LAYOUT keys of the settings tree (sections are not
   // created); hides the window when the console is not to be shown.
   void vLoadSettings();
-  // Sends one message to the comma-separated receivers, writing the
-  // session's lines to the console: the start line, "Sending mail...",
-  // "Mail sent OK!" or "Error During send!" and the cause, the end line.
-  // Takes its texts by value and the worker copies of them and of the
-  // settings: the wait lets other code change or free the originals.
+  // Queues one message to the comma-separated receivers, with the settings
+  // of now, and returns. Its session writes its lines to the console as it
+  // goes: the start line, "Sending mail...", "Mail sent OK!" or "Error
+  // During send!" and the cause, the end line.
   void vSendMail(String strSubject, String strBody, String strReceiver);
+  // No sending queued or running.
+  bool bIsIdle() const { return m_Sendings.bIsIdle(); }
 
   String strGetServerAddress() const { return m_Smtp.strServerAddress; }
   String strGetUserId() const { return m_strUserId; }
@@ -57,6 +64,12 @@ class TSendEMailForm : public TForm {
   String m_strUserId;
   std::uint8_t m_u8ShowConsole = 0;
   std::uint8_t m_u8AutoHideConsole = 0;
+
+  void vBeginSession();
+  // The cause is "" for a mail sent.
+  void vEndSession(const String& strCause);
+  // Last: stopped before the console goes.
+  TWorkQueue m_Sendings;
 };
 
 // The one instance, created at start-up.

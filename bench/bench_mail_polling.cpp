@@ -3,9 +3,10 @@
 // (which covers the server's greeting): four slave windows in Auto on one
 // simulated modem, their answers counted for 5 s before the send and for
 // the whole send. The reference sends as the old program did, the SMTP
-// exchange on the GUI thread; the program's e-mail window sends from a
-// worker while the GUI thread serves events. The aim: polling keeps at
-// least 90% of its cadence through the send.
+// exchange on the GUI thread; the program's e-mail window queues the mail
+// to its send worker and the GUI thread serves events until the session
+// has ended. The aim: polling keeps at least 90% of its cadence through
+// the send.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,6 +96,7 @@ void BM_PollingThroughAMailSend(benchmark::State& state) {
       strSendSmtpMail(smtp, "Alarm", "Pump", "ops@plant.test");
     } else {
       mailForm.vSendMail("Alarm", "Pump", "ops@plant.test");
+      while (!mailForm.bIsIdle()) vRunEventLoop(std::chrono::milliseconds(10));
     }
     const double dSend = dSeconds(TClock::now() - start);
     // Answers count as the GUI thread takes them: a blocked one takes none.

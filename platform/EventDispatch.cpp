@@ -28,21 +28,8 @@ void vPostEvent(std::function<void()> handler) {
       pApplication, [handler = std::move(handler)] { vDispatchEvent(handler); }, Qt::QueuedConnection);
 }
 
-namespace {
-
-// GUI thread only.
-int g_iWaitsServingEvents = 0;
-
-}  // namespace
-
-bool bInWaitServingEvents() { return g_iWaitsServingEvents > 0; }
-
 bool bWaitServingEvents(const std::function<bool()>& bDone, std::chrono::steady_clock::time_point deadline) {
   using Clock = std::chrono::steady_clock;
-  ++g_iWaitsServingEvents;
-  struct TWaitEnd {
-    ~TWaitEnd() { --g_iWaitsServingEvents; }
-  } waitEnd;
   bool bResult = false;
   QEventLoop loop;
   QTimer look;

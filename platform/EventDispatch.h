@@ -26,11 +26,6 @@ void vPostEvent(std::function<void()> handler);
 bool bWaitServingEvents(const std::function<bool()>& bDone,
                         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
-// Whether an event is being served inside bWaitServingEvents now. Nested
-// waits end last-started first: a handler that would start a wait of its
-// own there (a program run, a send) holds the outer one until it ends, so
-// it leaves that work to a later event. GUI thread only.
-bool bInWaitServingEvents();
 
 // Calls an event property's handler, if one is bound, through vDispatchEvent.
 // It calls a copy: the handler may rebind the event it runs from.

@@ -762,9 +762,10 @@ void TApplication::Run() {
   action.sa_handler = SIG_DFL;
   for (int iSignal : TERMINATION_SIGNALS) sigaction(iSignal, &action, nullptr);
   g_iCloseRequestFd = -1;
-  // A send that the quit left running ends here, while the hand-overs it
-  // may make are still served, not in static destruction after main.
-  vEndUnwaitedWork();
+  // Work still queued or running (a send waiting for its server) ends
+  // here, while the hand-overs it makes are still served, not in static
+  // destruction after main; what was not done is told by its owner.
+  vStopWorkQueues();
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

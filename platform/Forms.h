@@ -233,7 +233,7 @@ class TApplication : public TComponent {
   TForm* MainForm() const { return m_pMainForm; }
 
   // Shows the main form and runs the event loop until Terminate; returns
-  // once the works that the quit left running have ended (vEndUnwaitedWork).
+  // once every work queue has stopped (vStopWorkQueues).
   void Run();
   // Handles the events that are waiting, then returns.
   void ProcessMessages();

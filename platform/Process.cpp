@@ -6,13 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <thread>
-
-#include "platform/EventDispatch.h"
-#include "platform/HandOverQueue.h"
 
 extern char** environ;
 
@@ -53,65 +48,9 @@ bool bPrepare(TSpawnSetup& setup) {
 
 int iResultOf(int iStatus) { return WIFSIGNALED(iStatus) ? 128 + WTERMSIG(iStatus) : WEXITSTATUS(iStatus); }
 
-using Clock = std::chrono::steady_clock;
-
-struct TWait {
-  bool bEnded = false;
-  bool bFailed = false;
-  int iStatus = 0;
-};
-
-// One look at the child: ended, failed, or (neither set) still running.
-TWait LookAt(pid_t pid) {
-  TWait wait;
-  const pid_t ended = waitpid(pid, &wait.iStatus, WNOHANG);
-  wait.bEnded = ended == pid;
-  wait.bFailed = ended < 0 && errno != EINTR;
-  return wait;
-}
-
-// The child is polled with a short, growing pause: no signal handler or
-// descriptor of ours is needed, and a quick program costs a few
-// milliseconds at most.
-std::chrono::milliseconds NextPause(std::chrono::milliseconds pause) {
-  return std::min(pause * 2, std::chrono::milliseconds(50));
-}
-
-TWait WaitBlocking(pid_t pid, Clock::time_point deadline) {
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    const TWait wait = LookAt(pid);
-    const Clock::time_point now = Clock::now();
-    if (wait.bEnded || wait.bFailed || now >= deadline) return wait;
-    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-    pause = NextPause(pause);
-  }
-}
-
-// Served events meanwhile; the wait also ends when the application quits.
-TWait WaitServingEvents(pid_t pid, Clock::time_point deadline) {
-  TWait wait;
-  bWaitServingEvents(
-      [&] {
-        wait = LookAt(pid);
-        return wait.bEnded || wait.bFailed;
-      },
-      deadline);
-  return wait;
-}
-
-// Reaps the child whenever it ends; holds nothing but the process ID.
-void vReapLater(pid_t pid) {
-  std::thread([pid] {
-    int iStatus = 0;
-    while (waitpid(pid, &iStatus, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
-
 }  // namespace
 
-int RunProgram(const String& strProgram, const std::vector<String>& arguments, std::uint32_t u32TimeoutMs) {
+int iStartProgram(const String& strProgram, const std::vector<String>& arguments) {
   std::vector<String> words{strProgram};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -124,11 +63,22 @@ int RunProgram(const String& strProgram, const std::vector<String>& arguments, s
   if (!bPrepare(setup)) return COMMAND_FAILED;
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ) != 0) return COMMAND_FAILED;
+  return pid;
+}
 
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(u32TimeoutMs);
-  const TWait wait = bIsGuiThread() ? WaitServingEvents(pid, deadline) : WaitBlocking(pid, deadline);
-  if (wait.bFailed) return COMMAND_FAILED;
-  if (wait.bEnded) return iResultOf(wait.iStatus);
-  vReapLater(pid);
-  return COMMAND_STILL_RUNNING;
+int iLookAtProgram(int iProcessId) {
+  int iStatus = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(iProcessId, &iStatus, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (ended == iProcessId) return iResultOf(iStatus);
+  return ended == 0 ? COMMAND_STILL_RUNNING : COMMAND_FAILED;
+}
+
+void vLeaveProgramRunning(int iProcessId) {
+  std::thread([iProcessId] {
+    int iStatus = 0;
+    while (waitpid(iProcessId, &iStatus, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }

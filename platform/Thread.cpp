@@ -1,7 +1,6 @@
 #include "platform/Thread.h"
 
 #include <exception>
-#include <memory>
 #include <vector>
 
 #include "platform/EventDispatch.h"
@@ -9,40 +8,12 @@
 
 namespace {
 
-// The work's thread, on that thread: whether it is asked to stop.
-thread_local const TThread* tl_pOffGuiThread = nullptr;
+// The queue whose thread this is, on that thread: whether it is asked to stop.
+thread_local const TWorkQueue* tl_pWorkQueue = nullptr;
 
-// The thread of one work of bRunOffGuiThread; its waiter owns it, and once
-// the wait ended early, the list of unwaited works does.
-class TOffGuiThread : public TThread {
- public:
-  explicit TOffGuiThread(std::function<void()> work) : m_Work(std::move(work)) {}
-  ~TOffGuiThread() override { WaitFor(); }
-
-  std::exception_ptr pError;  // written before bDone
-  std::atomic<bool> bDone{false};
-
- protected:
-  void Execute() override {
-    tl_pOffGuiThread = this;
-    try {
-      m_Work();
-    } catch (...) {
-      pError = std::current_exception();
-    }
-    bDone = true;
-  }
-
- private:
-  const std::function<void()> m_Work;
-};
-
-// GUI thread only. Never destroyed: works left when the loop never ran
-// must not be waited for by static destruction.
-std::vector<std::unique_ptr<TOffGuiThread>>& UnwaitedWorks() {
-  static auto* const pWorks = new std::vector<std::unique_ptr<TOffGuiThread>>;
-  return *pWorks;
-}
+// Every work queue that exists, for the stop at the application's end.
+std::mutex g_QueuesMutex;
+std::vector<TWorkQueue*> g_Queues;  // guarded by g_QueuesMutex
 
 }  // namespace
 
@@ -113,26 +84,109 @@ bool TThread::Synchronize(const std::function<void()>& method) { return bHandOve
 
 bool CheckSynchronize() { return bRunPendingHandOvers(); }
 
-bool bRunOffGuiThread(std::function<void()> work) {
-  if (!bIsGuiThread()) {
-    work();
-    return true;
+TWorkQueue::TWorkQueue(TPoll poll) : m_Poll(std::move(poll)) {
+  {
+    std::lock_guard lock(g_QueuesMutex);
+    g_Queues.push_back(this);
   }
-  auto pThread = std::make_unique<TOffGuiThread>(std::move(work));
-  pThread->Start();
-  if (!bWaitServingEvents([&] { return pThread->bDone.load(); })) {
-    UnwaitedWorks().push_back(std::move(pThread));
-    return false;
-  }
-  if (pThread->pError) std::rethrow_exception(pThread->pError);
-  return true;
+  Start();
 }
 
-bool bOffGuiWorkStopping() {
-  return tl_pOffGuiThread != nullptr && tl_pOffGuiThread->Terminated();
+TWorkQueue::~TWorkQueue() {
+  vStopWork();
+  std::lock_guard lock(g_QueuesMutex);
+  std::erase(g_Queues, this);
 }
 
-void vEndUnwaitedWork() {
-  for (const auto& pThread : UnwaitedWorks()) pThread->Terminate();
-  UnwaitedWorks().clear();
+void TWorkQueue::vQueueWork(String strWhat, std::function<void()> work) {
+  {
+    std::lock_guard lock(m_WorkMutex);
+    if (!m_bStopped) {
+      m_Works.push_back({std::move(strWhat), std::move(work)});
+      m_WorkCv.notify_one();
+      return;
+    }
+  }
+  vDrop(strWhat);
+}
+
+void TWorkQueue::vStopWork() {
+  std::deque<TWork> dropped;
+  {
+    std::lock_guard lock(m_WorkMutex);
+    if (m_bStopped) return;
+    m_bStopped = true;
+    dropped.swap(m_Works);
+    Terminate();
+    m_WorkCv.notify_one();
+  }
+  // The running work first: what it tells of itself comes before the rest.
+  WaitFor();
+  for (const TWork& work : dropped) vDrop(work.strWhat);
+}
+
+bool TWorkQueue::bIsIdle() const {
+  std::lock_guard lock(m_WorkMutex);
+  return m_Works.empty() && !m_bWorking;
+}
+
+bool TWorkQueue::bIsStopped() const {
+  std::lock_guard lock(m_WorkMutex);
+  return m_bStopped;
+}
+
+void TWorkQueue::vDrop(const String& strWhat) {
+  if (OnDropped) OnDropped(strWhat);
+}
+
+void TWorkQueue::Execute() {
+  tl_pWorkQueue = this;
+  std::unique_lock lock(m_WorkMutex);
+  for (;;) {
+    if (m_Works.empty()) {
+      lock.unlock();
+      const std::chrono::milliseconds pause = m_Poll ? m_Poll() : std::chrono::milliseconds(0);
+      lock.lock();
+      const auto bWoken = [this] { return m_bStopped || !m_Works.empty(); };
+      if (pause.count() > 0) {
+        m_WorkCv.wait_for(lock, pause, bWoken);
+      } else {
+        m_WorkCv.wait(lock, bWoken);
+      }
+    }
+    if (m_bStopped) return;
+    if (m_Works.empty()) continue;
+    const TWork work = std::move(m_Works.front());
+    m_Works.pop_front();
+    m_bWorking = true;
+    lock.unlock();
+    try {
+      work.work();
+    } catch (...) {
+      // A work tells its own faults; the next ones must still run.
+    }
+    lock.lock();
+    m_bWorking = false;
+  }
+}
+
+bool bOffGuiWorkStopping() { return tl_pWorkQueue != nullptr && tl_pWorkQueue->Terminated(); }
+
+void vStopWorkQueues() {
+  // One at a time, looked up again each round: a stop serves hand-overs,
+  // which may make or end queues.
+  for (;;) {
+    TWorkQueue* pQueue = nullptr;
+    {
+      std::lock_guard lock(g_QueuesMutex);
+      for (TWorkQueue* pCandidate : g_Queues) {
+        if (!pCandidate->bIsStopped()) {
+          pQueue = pCandidate;
+          break;
+        }
+      }
+    }
+    if (pQueue == nullptr) return;
+    pQueue->vStopWork();
+  }
 }

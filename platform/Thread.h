@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -69,27 +71,64 @@ class TThread : public TObject {
   String m_strFatal;  // guarded by m_Mutex
 };
 
-// Runs work on a thread of its own and waits until it has returned; an
-// exception escaping work is thrown again here. On the GUI thread the wait
-// serves events as a modal loop does (bWaitServingEvents), so a long work
-// never freezes the windows or the workers' hand-overs; should the
-// application quit meanwhile, the wait ends at once and work goes on
-// unwaited, so work owns what it touches (captures by value or shared).
-// The application's Run ends such works before it returns
-// (vEndUnwaitedWork): none outlives the application into static
-// destruction. Elsewhere work runs on the caller's thread. Returns false
-// when the wait ended before work did.
-bool bRunOffGuiThread(std::function<void()> work);
+// A worker thread that runs the works queued to it one at a time, in the
+// order queued, so slow work (a program's run, an SMTP exchange) never holds
+// the GUI thread; a work hands its results back by Synchronize. Each work
+// owns what it touches (captures by value or shared) or what it reaches
+// lives as long as the queue.
+// Between works, and when idle, the thread calls Poll (when set) on its own
+// thread; Poll returns how long the thread may then sleep unless a work
+// comes, zero to sleep until one does.
+// Stopping (vStopWork: the owner, the destructor, or TApplication::Run at
+// its end through vStopWorkQueues) asks the running work to stop
+// (bOffGuiWorkStopping turns true on its thread) and waits for it, then
+// drops the works not started, telling OnDropped, on the stopping thread,
+// the description of each in order. A work queued after the stop is
+// dropped at once.
+// Threads: vQueueWork from any thread; vStopWork and the destructor from the
+// GUI thread (whose wait serves the works' hand-overs) or the owner's;
+// Poll and the works on the queue's own thread only.
+class TWorkQueue : public TThread {
+ public:
+  using TPoll = std::function<std::chrono::milliseconds()>;
+  explicit TWorkQueue(TPoll poll = {});
+  ~TWorkQueue() override;
 
-// True on the thread of a work of bRunOffGuiThread once the application has
-// asked it to stop, as it does at its end: a long work asks now and then
-// and returns early. False on every other thread.
+  std::function<void(const String& strWhat)> OnDropped;
+
+  void vQueueWork(String strWhat, std::function<void()> work);
+  void vStopWork();
+  // Nothing queued, nothing running.
+  bool bIsIdle() const;
+  bool bIsStopped() const;
+
+ protected:
+  void Execute() override;
+
+ private:
+  struct TWork {
+    String strWhat;
+    std::function<void()> work;
+  };
+  void vDrop(const String& strWhat);
+
+  const TPoll m_Poll;
+  // The queue's thread and those that queue, stop or ask meet here.
+  mutable std::mutex m_WorkMutex;
+  std::condition_variable m_WorkCv;
+  std::deque<TWork> m_Works;        // guarded by m_WorkMutex
+  bool m_bWorking = false;          // guarded by m_WorkMutex
+  bool m_bStopped = false;          // guarded by m_WorkMutex
+};
+
+// True on the thread of a TWorkQueue once it is asked to stop: a long work
+// asks now and then and returns early. False on every other thread.
 bool bOffGuiWorkStopping();
 
-// GUI thread: asks every work whose wait the quit ended to stop and waits
-// until each has returned; a work that does not ask ends by its own
-// time-outs. TApplication::Run calls it after its loop.
-void vEndUnwaitedWork();
+// GUI thread: stops every work queue that exists (TApplication::Run calls
+// it after its loop, while hand-overs are still served): none outlives the
+// application into static destruction.
+void vStopWorkQueues();
 
 // Runs, on the GUI thread, every hand-over that workers have queued; true when
 // one ran. The main window calls it at shut-down; elsewhere the event loop

@@ -43,8 +43,8 @@ enum : std::uint8_t {
   REPLY_FREQUENCY = 5,  // "MHz"
 };
 
-// Serves window events (repaint, timers, hand-overs) for that long, as a
-// wait that they know they are served in (bWaitServingEvents).
+// Serves window events (repaint, timers, hand-overs) for that long
+// (bWaitServingEvents).
 void vServeEventsFor(std::uint32_t u32Ms);
 
 // Ownership: lends the serial port component (the main window's "ComPort1")

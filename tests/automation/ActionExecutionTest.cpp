@@ -1,7 +1,7 @@
 // Action evaluation: the 500 ms tick's trigger tests against the clock seam
 // and the slaves' ports, output writes to the simulated modem, programs run
-// with their words while events go on, and the boxes that wait until a tick
-// is over.
+// with their words off the GUI thread, never waited for, and the boxes that
+// wait until a tick is over.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -93,9 +93,9 @@ TEST_F(ActionExecutionTest, TimeActionFiresOnceInsideItsTenSecondWindow) {
   }
 }
 
-// A tick held past a time action's window (by a program, a send or a box
-// within an earlier tick) fires the action once when the ticks run again:
-// its window opened since the last evaluation.
+// A tick held past a time action's window (by the COM slot's setup dialog
+// that a write within an earlier tick offers) fires the action once when the
+// ticks run again: its window opened since the last evaluation.
 TEST_F(ActionExecutionTest, ATimeWindowThatOpenedWhileTheTickWasHeldFiresOnceAfter) {
   struct Case {
     std::uint8_t u8TimeType;
@@ -354,15 +354,18 @@ TEST_F(ProgramActionTest, ValuesReachTheProgramAsExactlyTheirBytes) {
   TMDIChild* pSlave = pNewSlave("x; touch pwned $(id)");
   pDI(pSlave, 1)->vSetLabel("Door's \"open\" `id`");
   const fs::path output = folder / "args";
-  const String strProgram =
-      strScript("write args", "for a in \"$@\"; do printf '%s|' \"$a\"; done > '" + output.string() + "'\n");
+  // Written whole, then named: the test sees it only once complete.
+  const String strProgram = strScript("write args", "for a in \"$@\"; do printf '%s|' \"$a\"; done > '" +
+                                                        output.string() + ".part'\nmv '" + output.string() +
+                                                        ".part' '" + output.string() + "'\n");
   // Run from the folder, where a "touch pwned" that got through would leave its file.
   const fs::path home = fs::current_path();
   fs::current_path(folder);
   vRunAtNoon(strProgram, "A $SlaveName \"$FullPortDescription\"", pDI(pSlave, 1));
+  const String strDescription = pDI(pSlave, 1)->strGetFullPortDescription();
+  EXPECT_TRUE(bPumpUntil([&] { return fs::exists(output); }));
   fs::current_path(home);
   EXPECT_TRUE(boxes.GetTexts().empty());
-  const String strDescription = pDI(pSlave, 1)->strGetFullPortDescription();
   EXPECT_NE(strDescription.find("Door's \"open\" `id`"), String::npos);
   EXPECT_EQ(strReadFile(output), "A|x; touch pwned $(id)|" + strDescription + "|");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
@@ -371,17 +374,19 @@ TEST_F(ProgramActionTest, ValuesReachTheProgramAsExactlyTheirBytes) {
 TEST_F(ProgramActionTest, MissingProgramShowsItsBoxAfterTheTick) {
   const String strMissing = (folder / "no such program").string();
   vRunAtNoon(strMissing, "");
+  EXPECT_TRUE(bPumpUntil([&] { return !boxes.GetTexts().empty(); }));
   EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"Failed to execute '\"" + strMissing + "\" '"});
 }
 
 TEST_F(ProgramActionTest, ProgramStillRunningIsLeftAndReported) {
   const fs::path pidFile = folder / "pid";
   const String strProgram = strScript("forever", "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
-  view.vSetProgramTimeout(1000);  // it never ends: the wait runs out however slow the machine is
+  view.vSetProgramTimeout(1000);  // it never ends: the watch runs out however slow the machine is
   vRunAtNoon(strProgram, "");
+  EXPECT_TRUE(bPumpUntil([&] { return !boxes.GetTexts().empty(); }));
   EXPECT_EQ(boxes.GetTexts(),
             std::vector<String>{"Program '\"" + strProgram + "\" ' is still running, no longer waiting for it!"});
-  // A busy machine may start the script only after the wait.
+  // A busy machine may start the script only after the watch.
   String strPid;
   ASSERT_TRUE(bWaitFor([&] { return (strPid = strReadFile(pidFile)).ends_with('\n'); }));
   const pid_t pid = static_cast<pid_t>(std::stol(strPid));
@@ -389,48 +394,32 @@ TEST_F(ProgramActionTest, ProgramStillRunningIsLeftAndReported) {
   EXPECT_EQ(::kill(pid, SIGKILL), 0);
 }
 
-// While the program runs, timers and hand-overs are served; the ticks that
-// come meanwhile are held, so the input going down and up again does not
-// fire the action a second time.
-TEST_F(ProgramActionTest, TimersAndHandOversGoOnWhileAProgramRuns) {
+// The tick that fires a program returns while it runs, and the next edge
+// runs it again beside the first: no run waits for another.
+TEST_F(ProgramActionTest, NoTickWaitsForItsProgramNorARunForAnother) {
   view.vSetProgramTimeout(PROGRAM_TIMEOUT_MS);
-  TMDIChild* pSlave = pNewSlave("Pump");
-  TVexonPort* pInput = pDI(pSlave, 1);
+  TVexonPort* pInput = pDI(pNewSlave("Pump"), 1);
   const fs::path go = folder / "go";
+  const fs::path runs = folder / "runs";
   const String strProgram = strScript(
-      "slow", "echo run >> '" + (folder / "runs").string() + "'\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n");
-  bool bHandedOver = false;
-  std::thread worker;
-  TTimer timer(nullptr);
-  timer.SetInterval(10);
-  timer.OnTimer = [&](TObject*) {
-    timer.SetEnabled(false);
-    pInput->vSetValue(0);
-    view.UpdateTimerTimer(view.UpdateTimer);
-    pInput->vSetValue(1);
-    view.UpdateTimerTimer(view.UpdateTimer);
-    worker = std::thread([&] {
-      TThread::Synchronize([&] { bHandedOver = true; });
-      std::ofstream{go};
-    });
-  };
-  timer.SetEnabled(true);
+      "slow", "echo run >> '" + runs.string() + "'\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n" +
+                  "echo done >> '" + runs.string() + "'\n");
   vRunAtNoon(strProgram, "", pInput);
-  // The program ended on its own: it waits for the file the worker writes
-  // once its hand-over has run.
-  EXPECT_TRUE(boxes.GetTexts().empty());
-  EXPECT_TRUE(bPumpUntil([&] { return bHandedOver; }));
-  if (worker.joinable()) worker.join();
+  pInput->vSetValue(0);
   vTickAt(12, 0, 2);
-  EXPECT_EQ(strReadFile(folder / "runs"), "run\n");
+  pInput->vSetValue(1);
+  vTickAt(12, 0, 3);
+  EXPECT_TRUE(bPumpUntil([&] { return strReadFile(runs) == "run\nrun\n"; })) << strReadFile(runs);
+  std::ofstream{go};
+  EXPECT_TRUE(bPumpUntil([&] { return strReadFile(runs) == "run\nrun\ndone\ndone\n"; })) << strReadFile(runs);
+  EXPECT_TRUE(boxes.GetTexts().empty());
 }
 
-// While its program runs, the action is freed: its slave window closes, or
+// The action is freed while its program runs: its slave window closes, or
 // a workspace loads (with the same "Once" action under the same ID). The
-// run reports from its own copies, and the held tick leaves the new list
-// alone.
+// run reports from its own copies, and the new list is left alone.
 TEST_F(ProgramActionTest, AnActionFreedWhileItsProgramRunsIsNeverReadAgain) {
-  // Runs past the wait, until the fixture removes the folder (or a minute
+  // Runs past the watch, until the fixture removes the folder (or a minute
   // at most, should the test end without its fixture).
   const String strProgram = strScript(
       "until the folder goes",
@@ -451,23 +440,18 @@ TEST_F(ProgramActionTest, AnActionFreedWhileItsProgramRunsIsNeverReadAgain) {
     const String strId = pAction->strActionItemId;
     TXMLFile workspace;
     view.vSaveToNode(workspace.AddNode("ACTION_EDITOR"));
-    bool bFreed = false;
-    // Runs in the run's nested loop, the first loop after the tick began.
-    vPostEvent([&] {
-      if (c.bLoadsWorkspace) {
-        view.vLoadFromNode(workspace.GetNode("ACTION_EDITOR", false));
-        view.UpdateTimer->SetEnabled(false);  // the ticks stay the test's
-      } else {
-        view.vRemoveActionsOfSlave(pPump->strGetSlaveId());
-        slaves.bDeleteByKey(pPump->strGetSlaveId());
-        delete pPump;
-        pPump = nullptr;
-      }
-      bFreed = true;
-    });
     pDI(pPump, 1)->vSetValue(1);
     vTickAt(12, 0, 1);
-    EXPECT_TRUE(bFreed);
+    if (c.bLoadsWorkspace) {
+      view.vLoadFromNode(workspace.GetNode("ACTION_EDITOR", false));
+      view.UpdateTimer->SetEnabled(false);  // the ticks stay the test's
+    } else {
+      view.vRemoveActionsOfSlave(pPump->strGetSlaveId());
+      slaves.bDeleteByKey(pPump->strGetSlaveId());
+      delete pPump;
+      pPump = nullptr;
+    }
+    EXPECT_TRUE(bPumpUntil([&] { return !boxes.GetTexts().empty(); }));
     EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"Program '\"" + strProgram + "\" Pump " + strLong +
                                                     "' is still running, no longer waiting for it!"});
     if (c.bLoadsWorkspace) {
@@ -484,51 +468,16 @@ TEST_F(ProgramActionTest, AnActionFreedWhileItsProgramRunsIsNeverReadAgain) {
   }
 }
 
-// A "Once" time action due while another action's program runs is not
-// lost: the ticks during the run are held, the first one after fires it.
-TEST_F(ProgramActionTest, ATimeActionDueWhileAProgramRunsFiresOnceAfterIt) {
-  view.vSetProgramTimeout(PROGRAM_TIMEOUT_MS);
-  TVexonPort* pInput = pDI(pNewSlave("Pump"), 1);
-  const fs::path go = folder / "go";
-  TActionItem* pRun = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_RUN_PROGRAM, pInput, nullptr);
-  pRun->strProgramName =
-      strScript("slow", "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\n");
-  TActionItem* pDue = pAddAction(TRIGGER_TIME, TIME_TYPE_ONCE, ACTION_SHOW_POPUP, nullptr, nullptr, "12:00:00");
-  pDue->strPopupMessageText = "due";
-  TTimer timer(nullptr);
-  timer.SetInterval(10);
-  timer.OnTimer = [&](TObject*) {
-    timer.SetEnabled(false);
-    for (std::uint16_t u16Second : {5, 25}) {
-      vSetNow(dtAt(12, 0, u16Second));
-      view.UpdateTimerTimer(view.UpdateTimer);
-    }
-    std::ofstream{go};
-  };
-  timer.SetEnabled(true);
-  pInput->vSetValue(1);
-  vTickAt(11, 59, 55);
-  EXPECT_TRUE(fs::exists(go));
-  EXPECT_TRUE(boxes.GetTexts().empty());
-  vTickAt(12, 0, 25);
-  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"due"});
-  vTickAt(12, 0, 26);
-  EXPECT_EQ(boxes.GetTexts(), std::vector<String>{"due"});
-  ASSERT_EQ(view.pGetActionList()->u32GetCount(), 1u);
-  EXPECT_EQ(view.pGetActionList()->pGetItem(0), pRun);
-}
-
-// Nested waits end last-started first: a program run (or a send) started
-// by a tick served inside another wait, a modem exchange's, would hold that
-// exchange and its paused COM slot until it ends. Such a tick fires its
-// actions, but the program starts at the next tick outside, with the
-// values of its firing, even though its "Once" action is gone by then.
-TEST_F(ProgramActionTest, AProgramFiredInsideAnotherWaitStartsAtTheNextTickOutside) {
+// A program fired by a tick served inside another wait (a modem
+// exchange's) starts while that wait runs, with the values of its firing,
+// though its "Once" action is gone at once.
+TEST_F(ProgramActionTest, AProgramFiredInsideAnotherWaitStartsThere) {
   TMDIChild* pPump = pNewSlave("Pump");
   TVexonPort* pInput = pDI(pPump, 1);
   const fs::path ran = folder / "ran";
   TActionItem* pRun = pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_ONCE, ACTION_RUN_PROGRAM, pInput, nullptr);
-  pRun->strProgramName = strScript("mark", "echo \"$1\" > '" + ran.string() + "'\n");
+  pRun->strProgramName = strScript("mark", "echo \"$1\" > '" + ran.string() + ".part'\nmv '" + ran.string() +
+                                               ".part' '" + ran.string() + "'\n");
   pRun->strProgramParameters = "$Time";
   TVexonPort* pOutput = pDO(pPump, 1);
   pAddAction(TRIGGER_INPUT_UP, TIME_TYPE_DAILY, ACTION_OUTPUT_UP, pInput, pOutput);
@@ -544,12 +493,11 @@ TEST_F(ProgramActionTest, AProgramFiredInsideAnotherWaitStartsAtTheNextTickOutsi
     bTicked = true;
   };
   timer.SetEnabled(true);
-  ASSERT_TRUE(bWaitServingEvents([&] { return bTicked; }, std::chrono::steady_clock::now() + WAIT_BOUND));
-  EXPECT_FALSE(fs::exists(ran));
+  EXPECT_TRUE(bWaitServingEvents([&] { return bTicked && fs::exists(ran); },
+                                 std::chrono::steady_clock::now() + WAIT_BOUND));
+  EXPECT_EQ(strReadFile(ran), "11:00:01\n");
   EXPECT_EQ(pOutput->u32GetPortValue(), 1u);
   EXPECT_EQ(view.pGetActionList()->u32GetCount(), 1u);
-  vTickAt(11, 0, 2);
-  EXPECT_EQ(strReadFile(ran), "11:00:01\n");
 }
 
 // Two slaves behind the simulated modem on this binary's port (other binaries

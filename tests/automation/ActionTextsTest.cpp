@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "automation/Actiontexts.h"
+#include "automation/ProgramRuns.h"
 #include "comm/Tvexonport.h"
 #include "slaves/TSlave.h"
 #include "tests/WaitBound.h"
+#include "tests/platform/EventPump.h"
 
 namespace {
 
@@ -137,6 +139,18 @@ class ProgramTest : public ::testing::Test {
       result.push_back(strAll.substr(from, at - from));
     }
     return result;
+  }
+
+  // Runs the program as an action does and waits until it has ended or its
+  // watch has run out: the box texts it gave, one a line.
+  String strRunProgram(const String& strProgram, const String& strParameters, const TPlaceholderValues& given,
+                       std::uint32_t u32TimeoutMs) {
+    String strFaults;
+    TProgramRuns runs;
+    runs.OnFault = [&](const String& strText) { strFaults += strText; };
+    runs.vRun(strProgram, strParameters, given, u32TimeoutMs);
+    EXPECT_TRUE(bPumpUntil([&] { return runs.bIsIdle(); }));
+    return strFaults;
   }
 
   String strRoot_;

@@ -1,10 +1,11 @@
 // The program quits while an e-mail action's send waits for a mail server
-// that never answers, in a binary of its own (the loop runs once a
-// process): the send's wait ends with the quit, and the exchange, left
-// running on its thread, is ended before the loop returns, so nothing of it
-// runs on into static destruction.
+// that never answers and a second send waits its turn, in a binary of its
+// own (the loop runs once a process): the send in flight is stopped before
+// the loop returns, so nothing of it runs on into static destruction, and
+// the action log names each mail that was not sent.
 #include <gtest/gtest.h>
 
+#include "automation/Form_actionlog.h"
 #include "automation/Form_sendemail.h"
 #include "foundation/Txmlfile.h"
 #include "foundation/Txmlnode.h"
@@ -15,11 +16,12 @@
 
 namespace {
 
-TEST(EMailQuit, ASendLeftRunningByTheQuitEndsBeforeTheLoopReturns) {
+TEST(EMailQuit, TheQuitStopsTheSendInFlightAndTheActionLogNamesEveryMailNotSent) {
   SilentSmtpServer server;
   ASSERT_GT(server.iPort(), 0);
   TForm* pMain = nullptr;
   Application->CreateForm(pMain);
+  Application->CreateForm(ActionLogForm);
   TXMLFile settings;
   TXMLNode* pEmail = settings.AddNode("EMAIL");
   pEmail->AddAttribute("SMTP_SERVER_ADDR", "127.0.0.1:" + std::to_string(server.iPort()));
@@ -28,17 +30,15 @@ TEST(EMailQuit, ASendLeftRunningByTheQuitEndsBeforeTheLoopReturns) {
   pMail->vSetSettingsNode(&settings);
   pMail->vLoadSettings();
 
-  bool bSendReturned = false;
-  bool bClosedDuringSend = false;
-  bool bServerReached = false;
   TTimer send(nullptr);
   send.SetInterval(10);
   send.OnTimer = [&](TObject*) {
     send.SetEnabled(false);
-    pMail->vSendMail("Alarm", "DI1=1", "ops@plant.test");
-    bSendReturned = true;
+    pMail->vSendMail("Alarm 1", "DI1=1", "ops@plant.test");
+    pMail->vSendMail("Alarm 2", "DI1=0", "ops@plant.test");
   };
-  // Closes the main form once the exchange waits for the server's greeting.
+  // Closes the main form once the first exchange waits for the server's greeting.
+  bool bServerReached = false;
   TTimer quit(nullptr);
   quit.SetInterval(10);
   const auto started = std::chrono::steady_clock::now();
@@ -46,7 +46,6 @@ TEST(EMailQuit, ASendLeftRunningByTheQuitEndsBeforeTheLoopReturns) {
     bServerReached = server.bConnectionWaiting();
     if (!bServerReached && std::chrono::steady_clock::now() - started < WAIT_BOUND) return;
     quit.SetEnabled(false);
-    bClosedDuringSend = !bSendReturned;
     pMain->Close();
   };
   send.SetEnabled(true);
@@ -54,14 +53,17 @@ TEST(EMailQuit, ASendLeftRunningByTheQuitEndsBeforeTheLoopReturns) {
   Application->Run();
 
   EXPECT_TRUE(bServerReached);
-  EXPECT_TRUE(bClosedDuringSend);
-  EXPECT_TRUE(bSendReturned);
-  // The exchange had ended, and nobody was told how.
+  // The exchange had ended, and the console told how.
   EXPECT_TRUE(server.bWaitingConnectionClosed());
   std::vector<String> lines;
   TStrings* pLines = pMail->Console->Lines();
   for (int i = 0; i < pLines->Count(); ++i) lines.push_back(pLines->Strings(i));
-  EXPECT_EQ(lines, (std::vector<String>{TSendEMailForm::START_LINE, "Sending mail...", TSendEMailForm::END_LINE, "", ""}));
+  EXPECT_EQ(lines, (std::vector<String>{TSendEMailForm::START_LINE, "Sending mail...", "Error During send!",
+                                        "Stopped: the program is closing.", TSendEMailForm::END_LINE, "", ""}));
+  ActionLogForm->vUpdateSlaveList();
+  ASSERT_EQ(ActionLogForm->LogListGrid->RowCount(), 3);
+  EXPECT_EQ(ActionLogForm->LogListGrid->Cells(4, 1), "Not sent: e-mail 'Alarm 1' to ops@plant.test");
+  EXPECT_EQ(ActionLogForm->LogListGrid->Cells(4, 2), "Not sent: e-mail 'Alarm 2' to ops@plant.test");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/Txmlnode.h"
 #include "platform/MessageBoxRecorder.h"
 #include "tests/automation/SmtpPeer.h"
+#include "tests/platform/EventPump.h"
 
 namespace {
 
@@ -36,6 +37,12 @@ class SendEMailFormTest : public ::testing::Test {
     pLayout->AddAttribute("SHOW_EMAIL_CONSOLE", pShow);
     pLayout->AddAttribute("AUTO_HIDE_EMAIL_CONSOLE", pAutoHide);
     form.vLoadSettings();
+  }
+
+  // Queues the message and serves events until its session has ended.
+  void vSend(const String& strSubject, const String& strBody, const String& strReceiver) {
+    form.vSendMail(strSubject, strBody, strReceiver);
+    EXPECT_TRUE(bPumpUntil([&] { return form.bIsIdle(); }));
   }
 
   std::vector<String> ConsoleLines() const {
@@ -99,7 +106,7 @@ TEST_F(SendEMailFormTest, SentMailArrivesByteExactAndTheConsoleTellsTheSession) 
   ASSERT_GT(peer.iPort(), 0);
   vSetUp("127.0.0.1:" + std::to_string(peer.iPort()), "1", "0");
 
-  form.vSendMail("Alarm", "DI1=1 on Pump 7\r\n.\r\nend", "ops@plant.test");
+  vSend("Alarm", "DI1=1 on Pump 7\r\n.\r\nend", "ops@plant.test");
 
   EXPECT_EQ(strReadSmtpFile(strDir + "/envelope.txt"), "parvolane@plant.test\nops@plant.test\n");
   EXPECT_EQ(strWithoutDate(strReadSmtpFile(strDir + "/content.bin")),
@@ -130,7 +137,7 @@ TEST_F(SendEMailFormTest, ConsoleShowsAndHidesAsSet) {
 
   // Not shown: the lines are written all the same.
   vSetUp(strServer, "0", "1");
-  form.vSendMail("s", "b", "ops@plant.test");
+  vSend("s", "b", "ops@plant.test");
   EXPECT_FALSE(form.Visible());
   EXPECT_EQ(ConsoleLines(), kSentLines);
 
@@ -142,7 +149,7 @@ TEST_F(SendEMailFormTest, ConsoleShowsAndHidesAsSet) {
   form.Console->OnChange = [&](TObject*) {
     if (form.Console->Lines()->Count() == 2) bShownWhileSending = form.Visible();
   };
-  form.vSendMail("s", "b", "ops@plant.test");
+  vSend("s", "b", "ops@plant.test");
   form.Console->OnChange = nullptr;
   EXPECT_TRUE(bShownWhileSending);
   EXPECT_FALSE(form.Visible());
@@ -170,7 +177,7 @@ TEST_F(SendEMailFormTest, FailuresGiveErrorDuringSendAndTheirCause) {
   for (const TCase& testCase : cases) {
     form.Console->Lines()->Clear();
     vSetUp(testCase.strServer, "1", "0");
-    form.vSendMail("Alarm", "body", testCase.strReceiver);
+    vSend("Alarm", "body", testCase.strReceiver);
     const std::vector<String> lines = ConsoleLines();
     ASSERT_EQ(lines.size(), 7u) << testCase.strServer;
     EXPECT_NE(lines[3].find(testCase.pCause), String::npos) << lines[3];

@@ -37,6 +37,8 @@ class Handler:
             f.write(envelope.mail_from + "\n" + "\n".join(envelope.rcpt_tos) + "\n")
         with open(os.path.join(folder, "content.bin"), "wb") as f:
             f.write(envelope.original_content)
+        with open(os.path.join(folder, "receivers.txt"), "a") as f:
+            f.write("\n".join(envelope.rcpt_tos) + "\n")
         return "250 Message accepted"
 
 async def main():
@@ -50,7 +52,8 @@ asyncio.run(main())
 
 // mode: "ok", "refuse-rcpt" or "refuse-data". The peer writes
 // envelope.txt (sender, then one receiver a line) and content.bin (the
-// message as received) into the folder.
+// message as received) of the last message into the folder, and appends
+// the receivers of each message to receivers.txt, in the order received.
 class SmtpPeer {
  public:
   SmtpPeer(const String& strFolder, const char* pMode) {

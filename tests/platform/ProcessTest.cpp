@@ -35,6 +35,20 @@ class ProcessTest : public ::testing::Test {
   String strDir_;
 };
 
+// Starts the program and looks at it until it ends, at most u32TimeoutMs;
+// then leaves it running.
+int RunProgram(const String& strProgram, const std::vector<String>& arguments, std::uint32_t u32TimeoutMs) {
+  const int iProcessId = iStartProgram(strProgram, arguments);
+  if (iProcessId == COMMAND_FAILED) return COMMAND_FAILED;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(u32TimeoutMs);
+  int iResult = COMMAND_STILL_RUNNING;
+  while ((iResult = iLookAtProgram(iProcessId)) == COMMAND_STILL_RUNNING && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (iResult == COMMAND_STILL_RUNNING) vLeaveProgramRunning(iProcessId);
+  return iResult;
+}
+
 // The program is started directly: "sh" here is a program like any other.
 int iRunShell(const String& strScript, std::uint32_t u32TimeoutMs = WAIT_BOUND_MS) {
   return RunProgram("sh", {"-c", strScript}, u32TimeoutMs);
@@ -86,7 +100,7 @@ TEST_F(ProcessTest, ChildReadsDevNullAndGetsNoneOfOurDescriptors) {
   EXPECT_FALSE(std::filesystem::exists(strDir_ + "/sig.txt"));
 }
 
-TEST_F(ProcessTest, ProgramStillRunningAtTheTimeOutIsLeftRunningAndReapedLater) {
+TEST_F(ProcessTest, ProgramLeftRunningIsReapedWhenItEnds) {
   const String strPidFile = strDir_ + "/pid.txt";
   EXPECT_EQ(iRunShell("echo $$ > '" + strPidFile + "'; exec sleep 60", 300), COMMAND_STILL_RUNNING);
   // A busy machine may start the shell only after the 300 ms.
@@ -96,7 +110,7 @@ TEST_F(ProcessTest, ProgramStillRunningAtTheTimeOutIsLeftRunningAndReapedLater) 
   const String strProc = "/proc/" + std::to_string(pid);
   ASSERT_TRUE(std::filesystem::exists(strProc));  // still running
   ASSERT_EQ(kill(pid, SIGKILL), 0);
-  // Once it ends, nobody but the runner waits for it: the entry goes only
+  // Once it ends, nobody but the reaper waits for it: the entry goes only
   // when it is reaped.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::filesystem::exists(strProc) && std::chrono::steady_clock::now() < deadline) {

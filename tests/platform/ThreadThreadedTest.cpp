@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "EventPump.h"
 #include "platform/Dialogs.h"
@@ -213,38 +215,55 @@ TEST(MessageBoxSeam, ServesWorkerThreadsDirectly) {
   EXPECT_EQ(recorder.GetTexts(), std::vector<String>{"From a worker"});
 }
 
-// The work runs on a thread of its own; the GUI thread's wait serves a
-// timer and the work's own hand-overs, which a blocked GUI thread could not.
-TEST(RunOffGuiThread, WorkRunsElsewhereWhileTheGuiThreadServesTimersAndHandOvers) {
-  std::atomic<bool> bTimerRan{false};
-  TTimer timer(nullptr);
-  timer.SetInterval(1);
-  timer.OnTimer = [&](TObject*) {
-    timer.SetEnabled(false);
-    bTimerRan = true;
-  };
-  timer.SetEnabled(true);
+// The works run one at a time, in the order queued, on the queue's thread;
+// their hand-overs reach the GUI thread, which waits for nothing.
+TEST(WorkQueue, WorksRunInOrderOffTheGuiThreadAndHandTheirResultsOver) {
   const std::thread::id gui = std::this_thread::get_id();
-  std::thread::id worker;
-  bool bHandedOver = false;
-  EXPECT_TRUE(bRunOffGuiThread([&] {
-    worker = std::this_thread::get_id();
-    while (!bTimerRan) Sleep(1);
-    TThread::Synchronize([&] { bHandedOver = std::this_thread::get_id() == gui; });
-  }));
-  EXPECT_NE(worker, gui);
-  EXPECT_TRUE(bHandedOver);
+  std::vector<int> order;  // the queue's thread only, until it is idle
+  std::vector<std::thread::id> threads;
+  bool bHandedOverOnGui = false;
+  TWorkQueue queue;
+  for (int i = 1; i <= 3; ++i) {
+    queue.vQueueWork("work " + std::to_string(i), [&, i] {
+      order.push_back(i);
+      threads.push_back(std::this_thread::get_id());
+      if (i == 2) TThread::Synchronize([&] { bHandedOverOnGui = std::this_thread::get_id() == gui; });
+    });
+  }
+  // A work's escaping exception ends only that work.
+  queue.vQueueWork("throws", [] { throw Exception("no server"); });
+  queue.vQueueWork("work 4", [&] { order.push_back(4); });
+  ASSERT_TRUE(bPumpUntil([&] { return queue.bIsIdle(); }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(bHandedOverOnGui);
+  ASSERT_EQ(threads.size(), 3u);
+  EXPECT_NE(threads[0], gui);
+  EXPECT_EQ(threads[0], threads[2]);
 }
 
-TEST(RunOffGuiThread, AnEscapingExceptionIsThrownToTheWaiterAndWorkersRunItInPlace) {
-  EXPECT_THROW(bRunOffGuiThread([] { throw Exception("no server"); }), Exception);
-  std::thread::id ranOn;
-  std::thread::id caller;
-  std::thread([&] {
-    caller = std::this_thread::get_id();
-    EXPECT_TRUE(bRunOffGuiThread([&] { ranOn = std::this_thread::get_id(); }));
-  }).join();
-  EXPECT_EQ(ranOn, caller);
+// Stopping asks the running work to stop, drops the works not started and
+// names each, in order; a work queued after the stop is dropped at once.
+TEST(WorkQueue, StopAsksTheRunningWorkToStopAndNamesTheWorksDropped) {
+  std::atomic<bool> bRunning{false};
+  std::atomic<bool> bAskedToStop{false};
+  std::vector<String> dropped;
+  TWorkQueue queue;
+  queue.OnDropped = [&](const String& strWhat) { dropped.push_back(strWhat); };
+  queue.vQueueWork("long", [&] {
+    bRunning = true;
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+    while (!bOffGuiWorkStopping() && std::chrono::steady_clock::now() < deadline) Sleep(1);
+    bAskedToStop = bOffGuiWorkStopping();
+  });
+  queue.vQueueWork("second", [] {});
+  queue.vQueueWork("third", [] {});
+  ASSERT_TRUE(bWaitFor([&] { return bRunning.load(); }));
+  EXPECT_FALSE(bOffGuiWorkStopping());
+  queue.vStopWork();
+  EXPECT_TRUE(bAskedToStop);
+  queue.vQueueWork("late", [] {});
+  EXPECT_EQ(dropped, (std::vector<String>{"second", "third", "late"}));
+  EXPECT_TRUE(queue.bIsStopped());
 }
 
 }  // namespace

@@ -77,14 +77,13 @@ TEST_F(RadiomodemTest, CheckReadsTheMasterWithABareCommand) {
   EXPECT_TRUE(m_Rig.Boxes().empty());
 }
 
-// The pauses between polls are waits that the events served in them know
-// of: an action's program or send fired there starts after the exchange.
-TEST_F(RadiomodemTest, ThePausesAreWaitsThatTheirEventsKnowOf) {
-  bool bInWait = false;
-  vPostEvent([&] { bInWait = bInWaitServingEvents(); });
+// The pauses between polls serve the events that come meanwhile (timers,
+// hand-overs, an action tick): a channel scan holds nothing up.
+TEST_F(RadiomodemTest, ThePausesServeEvents) {
+  bool bServed = false;
+  vPostEvent([&] { bServed = true; });
   m_Modem.Pause(1);
-  EXPECT_TRUE(bInWait);
-  EXPECT_FALSE(bInWaitServingEvents());
+  EXPECT_TRUE(bServed);
 }
 
 TEST_F(RadiomodemTest, OnlyAFramedSlReplyCounts) {
