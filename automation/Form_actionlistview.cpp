@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "automation/Actiontexts.h"
 #include "automation/Form_actioneditor.h"
-#include "automation/Form_sendemail.h"
 #include "components/Listgrid.h"
 #include "foundation/NorvaBase.h"
 #include "foundation/Txmlnode.h"
 #include "foundation/Windowplace.h"
-#include "platform/EventDispatch.h"
 #include "slaves/TSlave.h"
 
 TActionListViewForm* ActionListViewForm = nullptr;
@@ -64,31 +61,11 @@ String strGetCellText(const TActionItem& action, int iCol) {
   }
 }
 
-// The state k that an analog alarm trigger watches: 6/7 low (4), 8/9 high
-// (3), 10/11 critically low (2), 12/13 critically high (1).
-std::uint8_t u8WatchedAlarmState(std::uint8_t u8Trigger) {
-  return static_cast<std::uint8_t>(4 - (u8Trigger - TRIGGER_LOW_ALARM_ON) / 2);
-}
-
-// A state that becomes k (the even "ON" rows) or leaves it (the odd "OFF" rows).
-bool bEdge(bool bBecomes, std::uint32_t u32Watched, std::uint32_t u32Current, std::uint32_t u32Previous) {
-  return bBecomes ? u32Current == u32Watched && u32Previous != u32Watched
-                  : u32Current != u32Watched && u32Previous == u32Watched;
-}
-
-// How far a clock's face moves from one time of day to another, forward and
-// past midnight.
-std::uint32_t u32SecondsOnFace(std::uint32_t u32From, std::uint32_t u32To) {
-  constexpr std::uint32_t SECONDS_PER_DAY = 24 * 60 * 60;
-  return (u32To + SECONDS_PER_DAY - u32From) % SECONDS_PER_DAY;
-}
-
 }  // namespace
 
 TActionListViewForm::TActionListViewForm(TComponent* owner)
     : TForm(owner),
-      m_pAlive(std::make_shared<TActionListViewForm*>(this)),
-      m_u32ProgramTimeoutMs(PROGRAM_TIMEOUT_MS) {
+      m_Evaluation(m_ActionList) {
   SetCaption("Action List");
   SetFormStyle(fsStayOnTop);
   SetPosition(poMainFormCenter);
@@ -158,15 +135,10 @@ TActionListViewForm::TActionListViewForm(TComponent* owner)
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnResize = [this](TObject* sender) { FormResize(sender); };
   vOnActionListChanged();
-  m_ProgramRuns.OnFault = [this](const String& strText) {
-    vQueueBox(mtError, strText);
-    vPostQueuedBoxes();
-  };
 }
 
 TActionListViewForm::~TActionListViewForm() {
   UpdateTimer->SetEnabled(false);
-  m_pAlive.reset();
   m_ActionList.OnChange = nullptr;
 }
 
@@ -174,6 +146,7 @@ TActionListViewForm::~TActionListViewForm() {
 
 void TActionListViewForm::vSetSlaveList(TDynamicList<TMDIChild>* pSlaveList) {
   m_pSlaveList = pSlaveList;
+  m_Evaluation.vSetSlaveList(pSlaveList);
   ActionEditorForm->vSetSlaveList(pSlaveList);
 }
 
@@ -250,13 +223,10 @@ void TActionListViewForm::vResolveActionLinks(TActionItem* pAction) {
 }
 
 void TActionListViewForm::vMarkActionPorts(TActionItem* pAction, std::uint8_t u8Automated) {
-  if (TVexonPort* pPort = pAction->pGetActionPort()) pPort->vSetAutomated(u8Automated != 0);
-  if (TVexonPort* pPort = pAction->pGetEventPort()) pPort->vSetAutomated(u8Automated != 0);
+  pAction->vMarkPorts(u8Automated);
 }
 
-void TActionListViewForm::vMarkAllActionPorts() {
-  for (std::uint32_t i = 0; i < m_ActionList.u32GetCount(); ++i) vMarkActionPorts(m_ActionList.pGetItem(i), 1);
-}
+void TActionListViewForm::vMarkAllActionPorts() { vMarkPortsOfActions(m_ActionList); }
 
 // ---- Commands ----------------------------------------------------------------------
 
@@ -493,194 +463,22 @@ void TActionListViewForm::vLoadFromNode(TXMLNode* pNode) {
 
 void TActionListViewForm::vStartActions() {
   UpdateTimer->SetEnabled(true);
-  m_u8Evaluating = 1;
-  m_bEvaluatedSinceStart = false;
+  m_Evaluation.vStart();
 }
 
-// Runs and sends already fired go on: they own their copies.
 void TActionListViewForm::vStopActions() {
   UpdateTimer->SetEnabled(false);
-  m_u8Evaluating = 0;
+  m_Evaluation.vStop();
 }
 
 void TActionListViewForm::UpdateTimerTimer(TObject*) {
-  // A modal dialog within this tick (a slave's write offering its COM
-  // slot's setup dialog) runs a nested loop: a tick in there would walk the
-  // list this one is walking.
-  if (m_bTicking) return;
-  m_bTicking = true;
-  struct TTickEnd {
-    bool& bTicking;
-    ~TTickEnd() { bTicking = false; }
-  } tickEnd{m_bTicking};
+  // A modal dialog within a tick (a slave's write offering its COM slot's
+  // setup dialog) runs a nested loop: a tick in there would walk the list
+  // the other one is walking.
+  if (m_Evaluation.bIsTicking()) return;
   HeartBeatLed->vSetLedState(!HeartBeatLed->bGetLedState());
-  HeartBeatLed->vSetLedText(m_EvaluationTime.strGetTime());
+  HeartBeatLed->vSetLedText(m_Evaluation.strGetEvaluationTime());
   vUpdateButtons();
-  m_u32PreviousEvaluationSeconds = m_EvaluationTime.u32GetSeconds();
-  const std::chrono::steady_clock::time_point previousMonotonic = m_LastEvaluationMonotonic;
-  m_EvaluationTime.vSetFromDateTime(Now());
-  m_LastEvaluationMonotonic = MonotonicNow();
-  // The face reads whole seconds; a second more allows for a clock slewed
-  // by its time service.
-  const auto elapsed = std::chrono::ceil<std::chrono::seconds>(m_LastEvaluationMonotonic - previousMonotonic);
-  m_bCatchingUp = m_bEvaluatedSinceStart &&
-                  u32SecondsOnFace(m_u32PreviousEvaluationSeconds, m_EvaluationTime.u32GetSeconds()) <=
-                      elapsed.count() + 1;
-  m_bEvaluatedSinceStart = true;
-
-  // Nothing in the walk waits or serves events: the list stays as it is
-  // but for the "Once" actions the walk itself deletes.
-  std::vector<TFiredAction> fired;
-  for (std::uint32_t i = 0; m_u8Evaluating == 1 && i < m_ActionList.u32GetCount();) {
-    TActionItem* pAction = m_ActionList.pGetItem(i);
-    if (!bIsTriggered(pAction)) {
-      if (pAction->u32HighlightTicks > 0) --pAction->u32HighlightTicks;
-      ++i;
-      continue;
-    }
-    pAction->u32HighlightTicks = HIGHLIGHT_TICKS;
-    fired.push_back({pAction->u8ActionType, pAction->strActionSlaveId});
-    vExecuteAction(pAction);
-    if (pAction->u8ActionTimeType == TIME_TYPE_ONCE) {
-      vMarkActionPorts(pAction, 0);
-      m_ActionList.bDelete(i);
-      vMarkAllActionPorts();
-    } else {
-      ++i;
-    }
-  }
-  if (!fired.empty() && m_u8Evaluating == 1) vWriteTouchedSlaves(fired);
+  m_Evaluation.vTick();
   ActionListGrid->Invalidate();
-  if (!m_QueuedBoxes.empty()) vPostQueuedBoxes();
-}
-
-void TActionListViewForm::vWriteTouchedSlaves(const std::vector<TFiredAction>& fired) {
-  std::vector<String> slaveIds;
-  for (const TFiredAction& action : fired) {
-    const bool bSetsOutput = action.u8ActionType == ACTION_OUTPUT_UP || action.u8ActionType == ACTION_OUTPUT_DOWN ||
-                             action.u8ActionType == ACTION_OUTPUT_TOGGLE;
-    if (bSetsOutput && std::find(slaveIds.begin(), slaveIds.end(), action.strActionSlaveId) == slaveIds.end()) {
-      slaveIds.push_back(action.strActionSlaveId);
-    }
-  }
-  for (const String& strSlaveId : slaveIds) {
-    TMDIChild* pSlave = pFindSlave(strSlaveId);
-    // A remote slave keeps the new value in this PC's copy only.
-    if (pSlave == nullptr || pSlave->u8GetRemote() != 0) continue;
-    pSlave->vSendRequest(TMDIChild::REQUEST_WRITE);
-    pSlave->vBroadcastSlaveUpdate();
-  }
-}
-
-bool TActionListViewForm::bIsTriggered(TActionItem* pAction) {
-  const std::uint8_t u8Trigger = pAction->u8EventTriggerType;
-  if (u8Trigger == TRIGGER_TIME) return bIsTimeTriggered(pAction);
-  if (u8Trigger == TRIGGER_NO_RESPONSE_ON || u8Trigger == TRIGGER_NO_RESPONSE_OFF) {
-    const TMDIChild* pSlave = pAction->pGetEventSlave();
-    if (pSlave == nullptr) return false;
-    const std::uint8_t u8Previous = pAction->u8PreviousSlaveAlarm;
-    pAction->u8PreviousSlaveAlarm = pSlave->u8GetErrorState();
-    return bEdge(u8Trigger == TRIGGER_NO_RESPONSE_ON, 1, pAction->u8PreviousSlaveAlarm, u8Previous);
-  }
-  if (u8Trigger == TRIGGER_INPUT_UP || u8Trigger == TRIGGER_INPUT_DOWN) {
-    const TVexonPort* pPort = pAction->pGetEventPort();
-    if (pPort == nullptr) return false;
-    const std::uint32_t u32Previous = pAction->u32PreviousPortValue;
-    const std::uint32_t u32Current = pPort->u32GetPortValue();
-    pAction->u32PreviousPortValue = u32Current;
-    return u8Trigger == TRIGGER_INPUT_UP ? u32Current == 1 && u32Previous == 0 : u32Current == 0 && u32Previous == 1;
-  }
-  if (u8Trigger >= TRIGGER_LOW_ALARM_ON && u8Trigger <= TRIGGER_CRITICALLY_HIGH_OFF) {
-    const TVexonPort* pPort = pAction->pGetEventPort();
-    if (pPort == nullptr) return false;
-    const std::uint8_t u8Previous = pAction->u8PreviousPortAlarm;
-    pAction->u8PreviousPortAlarm = pPort->u8GetAlarmState();
-    const bool bBecomes = (u8Trigger - TRIGGER_LOW_ALARM_ON) % 2 == 0;
-    return bEdge(bBecomes, u8WatchedAlarmState(u8Trigger), pAction->u8PreviousPortAlarm, u8Previous);
-  }
-  return false;
-}
-
-bool TActionListViewForm::bIsTimeTriggered(TActionItem* pAction) {
-  const std::uint32_t u32Now = m_EvaluationTime.u32GetSeconds();
-  const std::uint32_t u32Time = pAction->ActionTime.u32GetSeconds();
-  if (pAction->u8Executed == 1) {
-    // Re-armed once the clock has left the window.
-    if (u32Now < u32Time || u32Now > u32Time + TIME_WINDOW_SECONDS) pAction->u8Executed = 0;
-    return false;
-  }
-  if (u32Time < u32Now && u32Now < u32Time + TIME_WINDOW_SECONDS) return true;
-  // A tick held past the window (by a dialog within an earlier tick) must
-  // not lose the action, nor one at midnight the last seconds' windows,
-  // which end there: the window counts as reached when it opened since the
-  // last evaluation.
-  return m_bCatchingUp && u32SecondsOnFace(m_u32PreviousEvaluationSeconds, u32Time) <
-                              u32SecondsOnFace(m_u32PreviousEvaluationSeconds, u32Now);
-}
-
-void TActionListViewForm::vExecuteAction(TActionItem* pAction) {
-  pAction->u8Executed = 1;
-  TVexonPort* pOutput = pAction->pGetActionPort();
-  switch (pAction->u8ActionType) {
-    case ACTION_OUTPUT_UP:
-      if (pOutput != nullptr) pOutput->vSetValue(1);
-      break;
-    case ACTION_OUTPUT_DOWN:
-      if (pOutput != nullptr) pOutput->vSetValue(0);
-      break;
-    case ACTION_OUTPUT_TOGGLE:
-      if (pOutput != nullptr) pOutput->vSetValue(pOutput->u32GetPortValue() == 0 ? 1 : 0);
-      break;
-    // Both go to their workers with copies of the action's texts and
-    // values, and the tick goes on: the action may go before they end.
-    case ACTION_RUN_PROGRAM:
-      m_ProgramRuns.vRun(pAction->strProgramName, pAction->strProgramParameters,
-                         GetPlaceholderValues(*pAction, Now()), m_u32ProgramTimeoutMs);
-      break;
-    case ACTION_SEND_EMAIL:
-      SendEMailForm->vSendMail(pAction->strEmailSubject,
-                               strReplacePlaceholders(pAction->strEmailMessage, GetPlaceholderValues(*pAction, Now())),
-                               pAction->strEmailReceiverAddress);
-      break;
-    case ACTION_SHOW_POPUP: {
-      static const TMsgDlgType kBoxTypes[] = {mtInformation, mtError, mtWarning};
-      const std::uint8_t u8Type = std::min<std::uint8_t>(pAction->u8PopupMessageType, POPUP_WARNING);
-      vQueueBox(kBoxTypes[u8Type],
-                strReplacePlaceholders(pAction->strPopupMessageText, GetPlaceholderValues(*pAction, Now())));
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-// ---- Boxes ----------------------------------------------------------------------------------
-
-void TActionListViewForm::vQueueBox(TMsgDlgType type, const String& strText) {
-  m_QueuedBoxes.push_back({type, strText});
-}
-
-void TActionListViewForm::vPostQueuedBoxes() {
-  // The loop that shows them takes what joins the queue meanwhile.
-  if (m_bBoxesPosted || m_bShowingBoxes) return;
-  m_bBoxesPosted = true;
-  std::weak_ptr<TActionListViewForm*> alive = m_pAlive;
-  vPostEvent([alive] {
-    if (const auto pForm = alive.lock()) (*pForm)->vShowQueuedBoxes();
-  });
-}
-
-void TActionListViewForm::vShowQueuedBoxes() {
-  m_bBoxesPosted = false;
-  m_bShowingBoxes = true;
-  while (!m_QueuedBoxes.empty()) {
-    const TQueuedBox box = m_QueuedBoxes.front();
-    m_QueuedBoxes.pop_front();
-    try {
-      MessageDlg(box.strText, box.Type, TMsgDlgButtons{mbOK});
-    } catch (...) {
-      // A box that cannot show must not keep the rest from showing.
-    }
-  }
-  m_bShowingBoxes = false;
 }

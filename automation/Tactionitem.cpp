@@ -144,3 +144,12 @@ void TActionItem::vCheckAssociation(const TActionItem* pSelected) {
 String TActionItem::strGetSlaveName(const TMDIChild* pSlave) {
   return pSlave != nullptr ? pSlave->strGetName() : String();
 }
+
+void TActionItem::vMarkPorts(std::uint8_t u8Automated) const {
+  if (m_pActionPort != nullptr) m_pActionPort->vSetAutomated(u8Automated != 0);
+  if (m_pEventPort != nullptr) m_pEventPort->vSetAutomated(u8Automated != 0);
+}
+
+void vMarkPortsOfActions(TActionItemList& actions) {
+  for (std::uint32_t i = 0; i < actions.u32GetCount(); ++i) actions.pGetItem(i)->vMarkPorts(1);
+}

@@ -155,6 +155,9 @@ class TActionItem : public TActionItemData {
   // selected action; never for the selected action itself.
   void vCheckAssociation(const TActionItem* pSelected);
 
+  // The AUTOMATED mark of its action port and event port, each when linked.
+  void vMarkPorts(std::uint8_t u8Automated) const;
+
   // The slave window's name, for "$SlaveName"; "" without a slave.
   static String strGetSlaveName(const TMDIChild* pSlave);
 
@@ -167,3 +170,7 @@ class TActionItem : public TActionItemData {
 
 // Owns its actions; keyed by action item ID.
 using TActionItemList = TDynamicList<TActionItem>;
+
+// Marks both ports of every action as automated: after an action went, a
+// port another one still uses keeps its mark.
+void vMarkPortsOfActions(TActionItemList& actions);

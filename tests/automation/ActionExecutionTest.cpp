@@ -327,7 +327,7 @@ class ProgramActionTest : public ActionExecutionTest {
     fs::remove_all(folder);
     fs::create_directories(folder);
     // A program that ends is waited for however slow the machine is.
-    view.vSetProgramTimeout(WAIT_BOUND_MS);
+    view.Evaluation().vSetProgramTimeout(WAIT_BOUND_MS);
   }
   ~ProgramActionTest() override { fs::remove_all(folder); }
 
@@ -381,7 +381,7 @@ TEST_F(ProgramActionTest, MissingProgramShowsItsBoxAfterTheTick) {
 TEST_F(ProgramActionTest, ProgramStillRunningIsLeftAndReported) {
   const fs::path pidFile = folder / "pid";
   const String strProgram = strScript("forever", "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
-  view.vSetProgramTimeout(1000);  // it never ends: the watch runs out however slow the machine is
+  view.Evaluation().vSetProgramTimeout(1000);  // it never ends: the watch runs out however slow the machine is
   vRunAtNoon(strProgram, "");
   EXPECT_TRUE(bPumpUntil([&] { return !boxes.GetTexts().empty(); }));
   EXPECT_EQ(boxes.GetTexts(),
@@ -397,7 +397,7 @@ TEST_F(ProgramActionTest, ProgramStillRunningIsLeftAndReported) {
 // The tick that fires a program returns while it runs, and the next edge
 // runs it again beside the first: no run waits for another.
 TEST_F(ProgramActionTest, NoTickWaitsForItsProgramNorARunForAnother) {
-  view.vSetProgramTimeout(PROGRAM_TIMEOUT_MS);
+  view.Evaluation().vSetProgramTimeout(PROGRAM_TIMEOUT_MS);
   TVexonPort* pInput = pDI(pNewSlave("Pump"), 1);
   const fs::path go = folder / "go";
   const fs::path runs = folder / "runs";
@@ -424,7 +424,7 @@ TEST_F(ProgramActionTest, AnActionFreedWhileItsProgramRunsIsNeverReadAgain) {
   const String strProgram = strScript(
       "until the folder goes",
       "i=0\nwhile [ -d '" + folder.string() + "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n");
-  view.vSetProgramTimeout(1000);
+  view.Evaluation().vSetProgramTimeout(1000);
   const String strLong(300, 'x');
   struct Case {
     const char* pName;
