@@ -77,7 +77,7 @@ void TMainForm::vOnServerMessage(TCommStackPacket* pPacket) {
 
 void TMainForm::vOnSlaveRemoteGet(TCommStackPacket* pPacket) {
   if (!bHasLocalSlave()) return;
-  if (TMDIChild* pWindow = pGetLocalSlave(pPacket, pPacket->strData)) pWindow->vOnRemoteGet(pPacket->strSourceAddress);
+  if (TMDIChild* pWindow = pGetLocalSlave(pPacket, pPacket->strData)) pWindow->vOnRemoteGet();
 }
 
 void TMainForm::vOnSlaveRemoteSet(TCommStackPacket* pPacket) {

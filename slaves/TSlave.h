@@ -171,8 +171,6 @@ class TMDIChild : public TForm {
   // ServerSlaveUpdate to every PC; nothing without a comm stack, and
   // nothing for a remote window, whose slave is its host's to announce.
   void vBroadcastSlaveUpdate();
-  // The same to the PC at the address alone (empty: every PC).
-  void vSendSlaveUpdate(const String& strAddress);
   void vBroadcastSlaveClose();
   void vBroadcastSlaveCreate();
   // To the host: the outputs set here (last request 5), a read (6).
@@ -187,10 +185,11 @@ class TMDIChild : public TForm {
   // logged: no dialog opens on this PC for a peer.
   // A read adds nothing to the radio line beyond the slave's own polling:
   // one on its way answers the request too; a slave that the window polls
-  // (Auto, Time), or one read within the last READ_SERVED_FOR, is served
-  // from its latest answer with an update to the requester (the other PCs
-  // had that one with the answer). Every request is answered.
-  void vOnRemoteGet(const String& strRequester);
+  // (Auto, Time), or one read within the last READ_SERVED_FOR, is not read
+  // again: the requester holds its latest answer, broadcast with it, and
+  // the comm stack's acknowledge answers the request. Nor does it cost the
+  // desk more than that acknowledge, however fast a peer asks.
+  void vOnRemoteGet();
   void vOnRemoteSet(TXMLNode* pSlaveNode);
   static constexpr std::chrono::seconds READ_SERVED_FOR{1};
 

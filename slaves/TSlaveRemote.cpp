@@ -22,9 +22,7 @@ TCommStackPacketEvent OnAnswerWhileAlive(const std::weak_ptr<TMDIChild*>& alive,
 
 // ---- Announcements of a local slave -------------------------------------------
 
-void TMDIChild::vBroadcastSlaveUpdate() { vSendSlaveUpdate(""); }
-
-void TMDIChild::vSendSlaveUpdate(const String& strAddress) {
+void TMDIChild::vBroadcastSlaveUpdate() {
   if (m_pCommStack == nullptr || m_u8Remote != 0) return;
   // It follows every answer: without a single Vod Odavovi connection the
   // node it builds would go nowhere.
@@ -32,10 +30,8 @@ void TMDIChild::vSendSlaveUpdate(const String& strAddress) {
   TCommStackPacket* pPacket = m_pCommStack->pNewPacket();
   pPacket->strTypeName = "ServerSlaveUpdate";
   pPacket->strStateOf = m_strSlaveId;
-  pPacket->strAddress = strAddress;
   pPacket->strData = strBuildSlaveXml();
-  pPacket->strDescription =
-      strAddress.empty() ? "Broadcasted SlaveUpdate message" : "SlaveUpdate message to " + strAddress;
+  pPacket->strDescription = "Broadcasted SlaveUpdate message";
   pPacket->vSend();
 }
 
@@ -122,17 +118,15 @@ bool TMDIChild::bMayServe(const String& strRequest) {
   return false;
 }
 
-void TMDIChild::vOnRemoteGet(const String& strRequester) {
+void TMDIChild::vOnRemoteGet() {
   if (!bMayServe("SlaveRemoteGet")) return;
   // A read on its way answers this request as well.
   if (m_u8Busy != 0) return;
   // Read again for a peer, a slave would be read as fast as the peer asks,
-  // and the other slaves on its line starve.
+  // and the other slaves on its line starve. The peer holds the latest
+  // answer already: every answer, and every change, is broadcast.
   const bool bPolled = m_u8UpdateMode == MODE_AUTO || m_u8UpdateMode == MODE_TIME;
-  if (bPolled || (m_LastReadAt && MonotonicNow() - *m_LastReadAt < READ_SERVED_FOR)) {
-    vSendSlaveUpdate(strRequester);
-    return;
-  }
+  if (bPolled || (m_LastReadAt && MonotonicNow() - *m_LastReadAt < READ_SERVED_FOR)) return;
   vSetBusy(1);
   vSendRequest(REQUEST_READ);
 }

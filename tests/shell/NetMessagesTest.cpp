@@ -513,9 +513,9 @@ TEST_F(NetMessagesTest, BroadcastsAndServedRequestsBetweenTheModemAndAnotherPc) 
 }
 
 // A peer's reads add nothing to the radio line beyond the slave's own
-// polling, and every one is answered with the slave's latest state: a read
-// on its way, a slave the window polls, or one read within the last second
-// is served from its latest answer.
+// polling, and every one is answered: a read on its way, a slave the window
+// polls, or one read within the last second is not read again (the peer
+// holds its latest answer, broadcast with it).
 TEST_F(NetMessagesTest, APeersReadsAddNoSerialTrafficBeyondTheSlavesOwnPolling) {
   TSimModem modem{1, {"--slave", "1"}};
   ASSERT_TRUE(modem.bStarted());
@@ -528,17 +528,25 @@ TEST_F(NetMessagesTest, APeersReadsAddNoSerialTrafficBeyondTheSlavesOwnPolling) 
   const TScopedMonotonicClock clock([&] { return now; });
   const String strGet = strHex("GET");
   const String strSet = strHex("SET");
-  // B's reads, each waited for until its update came; then the reads the
-  // modem got meanwhile, up to a write from the window as the sentinel.
+  // B's reads, each one acknowledged and any read it started over before
+  // the next; then the reads the modem got meanwhile, up to a write from
+  // the window as the sentinel.
+  // Held by the callbacks, which a request that failed the test may outlive it with.
+  const auto pAcknowledged = std::make_shared<std::uint32_t>(0);
   const auto u32ReadsFor = [&](int iRequests) -> std::uint32_t {
-    // The updates of the last write's answer have come by then.
-    if (!b.bSync()) return 1000;
     for (int i = 0; i < iRequests; ++i) {
-      const std::size_t szUpdates = b.u32Count("ServerSlaveUpdate");
-      b.vSend("SlaveRemoteGet", strLocalId);
-      if (!bPumpUntil([&] { return b.u32Count("ServerSlaveUpdate") > szUpdates; })) return 1000;
+      const std::uint32_t u32Before = *pAcknowledged;
+      TCommStackPacket* pGet = b.stack.pNewPacket();
+      pGet->strTypeName = "SlaveRemoteGet";
+      pGet->strAddress = ADDRESS_A;
+      pGet->strData = strLocalId;
+      pGet->OnAnswer = [pAcknowledged](TCommStackPacket* pPacket) {
+        if (pPacket->u8GetStatus() == TCommStackPacket::STATUS_DELIVERED) ++*pAcknowledged;
+      };
+      pGet->vSend();
+      if (!bPumpUntil([&] { return *pAcknowledged > u32Before && pLocalSlave->u8GetBusy() == 0; })) return 1000;
     }
-    if (!bPumpUntil([&] { return pLocalSlave->u8GetSending() == 0 && pLocalSlave->u8GetBusy() == 0; })) return 1000;
+    if (!bPumpUntil([&] { return pLocalSlave->u8GetSending() == 0; })) return 1000;
     pLocalSlave->SendAnalogDataButton->Click();
     std::uint32_t u32Reads = 0;
     bool bSentinel = false;
