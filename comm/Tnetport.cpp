@@ -166,7 +166,7 @@ bool TNetPort::bIsOwnAddress(const String& strAddress) const {
 std::shared_ptr<TNetPortConnection> TNetPort::pCreateConnection(
     const std::shared_ptr<TCustomWinSocket>& pSocket) {
   vReapConnections();
-  auto pConnection = std::make_shared<TNetPortConnection>();
+  auto pConnection = std::make_shared<TNetPortConnection>(m_pAllPeers);
   m_Held.push_back(pConnection);
   pConnection->strBindAddress = m_strBindAddress;
   if (pSocket) pConnection->vSetSocket(pSocket);

@@ -190,6 +190,8 @@ class TNetPort {
   // addresses cannot grow the table.
   std::uint32_t u32MaxDenialRecords = 4096;
   std::uint32_t u32StallSeconds = 30;
+  // What the connections hold for their peers, all together, and its bounds.
+  TPeersBudget& AllPeersBudget() { return *m_pAllPeers; }
   static constexpr std::chrono::hours FORGIVEN_AFTER{1};
   // A line for the comm stack's log.
   std::function<void(const String&)> OnLog;
@@ -267,6 +269,8 @@ class TNetPort {
   // thread has ended.
   std::vector<std::shared_ptr<TNetPortConnection>> m_Held;
   std::vector<std::shared_ptr<TNetPortConnection>> m_Leaving;
+  // Shared with each connection, which may outlive the port a little.
+  const std::shared_ptr<TPeersBudget> m_pAllPeers = std::make_shared<TPeersBudget>();
   std::unique_ptr<TTimer> m_pStrangerTimer;
   TServerSocket m_Listener;
   String m_strProgramId;

@@ -16,6 +16,9 @@ namespace {
 // Receiving takes what the socket holds in steps of this size, so one busy
 // peer cannot make the buffer grow without bound.
 constexpr std::size_t READ_CHUNK = 64 * 1024;
+// Held back, the thread looks this often whether what it wrote is done: a
+// reply's alarm runs out on the GUI thread, which does not wake it.
+constexpr int HELD_LOOK_MS = 100;
 
 // Received message types that carry a tree body.
 bool bHasBody(std::uint16_t u16Type) {
@@ -25,7 +28,11 @@ bool bHasBody(std::uint16_t u16Type) {
 
 }  // namespace
 
-TNetPortConnection::TNetPortConnection() : m_u32Id(s_u32NextId.fetch_add(1)) { Start(); }
+TNetPortConnection::TNetPortConnection(std::shared_ptr<TPeersBudget> pAllPeers)
+    : m_u32Id(s_u32NextId.fetch_add(1)),
+      m_pAllPeers(pAllPeers ? std::move(pAllPeers) : std::make_shared<TPeersBudget>()) {
+  Start();
+}
 
 TNetPortConnection::~TNetPortConnection() {
   vUnbindEvents();
@@ -39,6 +46,8 @@ TNetPortConnection::~TNetPortConnection() {
   // nothing, and serving would run other connections' hand-overs inside this
   // free, where one may reach the port that is freeing this connection.
   if (!Finished()) WaitFor();
+  // What it still counts (a queue never ended) leaves the budget of all peers.
+  vLetGoOfHeld(m_szHeldBytes.load());
 }
 
 void TNetPortConnection::vUnbindEvents() {
@@ -139,6 +148,7 @@ void TNetPortConnection::vEnd() {
   vStopThread();
   std::lock_guard lock(m_Mutex);
   for (const TQueued& queued : m_Queue) queued.pPacket->vReleaseFromLink();
+  vLetGoOfHeld(m_szQueuedBytes);
   m_Queue.clear();
   m_QueuedAt.clear();
   m_szQueuedBytes = 0;
@@ -223,9 +233,10 @@ void TNetPortConnection::vQueuePacket(const TCommStackPacketRef& pPacket) {
     std::lock_guard lock(m_Mutex);
     // Queued already: one copy goes.
     if (m_QueuedAt.count(pPacket.get()) != 0) return;
-    const std::size_t szBytes = pPacket->strData.size() + QUEUED_PACKET_OVERHEAD;
+    const std::size_t szBytes = pPacket->strData.size() + HELD_PACKET_OVERHEAD;
     m_QueuedAt[pPacket.get()] = m_Queue.insert(m_Queue.end(), TQueued{pPacket, szBytes});
     m_szQueuedBytes += szBytes;
+    vHold(szBytes);
     pPacket->vHoldForLink();
   }
   vWakeThread();
@@ -242,8 +253,10 @@ bool TNetPortConnection::bRefreshQueued(const TCommStackPacket& newer) {
     // One that has timed out waiting leaves the queue with its row.
     if (queued.strTypeName != newer.strTypeName || queued.bGetHandled()) return false;
     queued.strData = newer.strData;
-    const std::size_t szBytes = queued.strData.size() + QUEUED_PACKET_OVERHEAD;
+    const std::size_t szBytes = queued.strData.size() + HELD_PACKET_OVERHEAD;
     m_szQueuedBytes = m_szQueuedBytes - it->szBytes + szBytes;
+    vLetGoOfHeld(it->szBytes);
+    vHold(szBytes);
     it->szBytes = szBytes;
     return true;
   }
@@ -258,6 +271,7 @@ void TNetPortConnection::vRemovePackets(const std::vector<const TCommStackPacket
       if (found == m_QueuedAt.end()) continue;
       found->second->pPacket->vReleaseFromLink();
       m_szQueuedBytes -= found->second->szBytes;
+      vLetGoOfHeld(found->second->szBytes);
       m_Queue.erase(found->second);
       m_QueuedAt.erase(found);
     }
@@ -276,13 +290,65 @@ std::size_t TNetPortConnection::szGetQueuedBytes() const {
   return m_szQueuedBytes;
 }
 
-bool TNetPortConnection::bOverBudgetLocked() const {
-  return m_Queue.size() >= MAX_UNSENT_PACKETS || m_szQueuedBytes >= MAX_UNSENT_BYTES;
+void TNetPortConnection::vHold(std::size_t szBytes) {
+  m_szHeldBytes += szBytes;
+  m_pAllPeers->szHeldBytes += szBytes;
 }
 
-bool TNetPortConnection::bOverBudget() const {
-  std::lock_guard lock(m_Mutex);
-  return bOverBudgetLocked();
+void TNetPortConnection::vLetGoOfHeld(std::size_t szBytes) {
+  m_szHeldBytes -= szBytes;
+  m_pAllPeers->szHeldBytes -= szBytes;
+}
+
+bool TNetPortConnection::bPastBudget() const {
+  const std::size_t szHeld = m_szHeldBytes.load();
+  if (szHeld >= MAX_HELD_BYTES || u32GetQueueCount() >= MAX_UNSENT_PACKETS) return true;
+  // All peers together past theirs: each holding more than its share holds back.
+  return szHeld > MAX_HELD_BYTES / 16 && m_pAllPeers->szHeldBytes.load() >= m_pAllPeers->szMaxBytes.load();
+}
+
+bool TNetPortConnection::bOverBudget() {
+  vForgetDone(false);
+  if (!bPastBudget()) return false;
+  vForgetDone(true);
+  return bPastBudget();
+}
+
+void TNetPortConnection::vForgetDone(bool bWholeList) {
+  const auto bDone = [](const TWritten& written) {
+    const TCommStackPacketRef pPacket = written.pPacket.lock();
+    return !pPacket || pPacket->bGetHandled();
+  };
+  std::size_t szBytes = 0;
+  if (bWholeList) {
+    std::erase_if(m_Written, [&](const TWritten& written) {
+      if (!bDone(written)) return false;
+      szBytes += written.szBytes;
+      return true;
+    });
+  } else {
+    while (!m_Written.empty() && bDone(m_Written.front())) {
+      szBytes += m_Written.front().szBytes;
+      m_Written.pop_front();
+    }
+  }
+  vLetGoOfHeld(szBytes);
+}
+
+void TNetPortConnection::vForgetWritten() {
+  std::size_t szBytes = 0;
+  for (const TWritten& written : m_Written) szBytes += written.szBytes;
+  vLetGoOfHeld(szBytes);
+  m_Written.clear();
+}
+
+bool TNetPortConnection::bIsAcknowledge(const String& strPayload) {
+  NetFrame::TMessage message;
+  const auto acknowledgesOnly = [](std::uint16_t u16Type) {
+    return u16Type == MT_SERVER_ACK || u16Type == MT_SERVER_NACK ? NetFrame::u32PayloadLimit(u16Type) : 0u;
+  };
+  return NetFrame::drDecodePayload(strPayload, m_bCompressionOn, m_Compressor, message, acknowledgesOnly) ==
+         NetFrame::TDecodeResult::drOk;
 }
 
 bool TNetPortConnection::bStalledFor(std::chrono::steady_clock::time_point now,
@@ -351,27 +417,32 @@ void TNetPortConnection::Execute() {
   while (!Terminated()) {
     std::shared_ptr<TCustomWinSocket> pSocket;
     bool bQueued = false;
-    bool bHold = false;
     {
       std::unique_lock lock(m_Mutex);
       m_WakeCv.wait(lock, [&] { return Terminated() || (m_pSocket && m_pSocket != pEnded); });
       if (Terminated()) break;
       pSocket = m_pSocket;
       bQueued = !m_Queue.empty();
-      bHold = bOverBudgetLocked();
     }
+    const bool bHold = bOverBudget();
     m_bHoldingBack = bHold;
     const bool bWantWrite = pSocket->Connected() && (m_pSending || bQueued);
     m_bWriteWaiting = bWantWrite;
-    // Bytes kept from the last read are cut before the socket is asked again.
-    const bool bUnreadReady = !bHold && !m_strUnread.empty();
-    const unsigned uFlags = pSocket->Wait(bWantWrite, bUnreadReady ? 0 : -1, !bHold);
+    // What was kept from the last read is handled before the socket is asked again.
+    const bool bParked = !m_strParked.empty();
+    const bool bUnreadReady = !bHold && (bParked || !m_strUnread.empty());
+    // Held back, it reads on until a frame comes that is no acknowledge.
+    const unsigned uFlags =
+        pSocket->Wait(bWantWrite, bUnreadReady ? 0 : bHold ? HELD_LOOK_MS : -1, !bHold || !bParked);
     if (uFlags & TCustomWinSocket::wfClosed) {
       pEnded = pSocket;
-      // A frame half written or half read belongs to the stream that ended.
+      // A frame half written or half read belongs to the stream that ended,
+      // and what was written waits for no acknowledge on it.
       vLetGoOfSending();
+      vForgetWritten();
       m_strOutgoing.clear();
       m_Reader.vReset();
+      String().swap(m_strParked);
       String().swap(m_strUnread);
       m_u8State = STATE_IDLE;
       continue;
@@ -380,6 +451,7 @@ void TNetPortConnection::Execute() {
     vSendReady(*pSocket);
   }
   vLetGoOfSending();
+  vForgetWritten();
 }
 
 void TNetPortConnection::vLetGoOfSending() {
@@ -392,6 +464,15 @@ TCommStackPacketRef TNetPortConnection::pTakeNextPacket() {
   if (m_Queue.empty()) return nullptr;
   TCommStackPacketRef pPacket = std::move(m_Queue.front().pPacket);
   m_szQueuedBytes -= m_Queue.front().szBytes;
+  // What the peer asked for stays held until it is done. A slave's state
+  // goes at the desk's own pace, however the peer reads: a peer whose
+  // acknowledges wait behind its own requests would otherwise be held back
+  // by them.
+  if (pPacket->strStateOf.empty()) {
+    m_Written.push_back(TWritten{pPacket, m_Queue.front().szBytes});
+  } else {
+    vLetGoOfHeld(m_Queue.front().szBytes);
+  }
   m_QueuedAt.erase(pPacket.get());
   m_Queue.pop_front();
   return pPacket;
@@ -436,6 +517,11 @@ bool TNetPortConnection::bSendStep(TCustomWinSocket& socket) {
   vLetGoOfSending();
   m_strOutgoing.clear();
   m_u8State = STATE_IDLE;
+  if (m_bSendingLarge && !m_Written.empty() && m_Written.back().pPacket.lock() == pPacket) {
+    // Its data goes once written (OnPacketWritten); its row stays held.
+    vLetGoOfHeld(m_Written.back().szBytes - HELD_PACKET_OVERHEAD);
+    m_Written.back().szBytes = HELD_PACKET_OVERHEAD;
+  }
   vPacketWritten(pPacket, m_bSendingLarge);
   return true;
 }
@@ -463,6 +549,11 @@ void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket, bool
 }
 
 void TNetPortConnection::vReadData(TCustomWinSocket& socket) {
+  if (!m_strParked.empty()) {
+    const String strParked = std::exchange(m_strParked, String());
+    if (!bOnFrame(socket, strParked)) return;
+    vSendReady(socket);
+  }
   if (!m_strUnread.empty()) {
     const String strUnread = std::exchange(m_strUnread, String());
     vCutFrames(socket, reinterpret_cast<const std::uint8_t*>(strUnread.data()), strUnread.size());
@@ -480,11 +571,6 @@ void TNetPortConnection::vCutFrames(TCustomWinSocket& socket, const std::uint8_t
   // Frame by frame: each is handled before the next is looked at, so what
   // a frame changes (the handshake completing) holds for the next one.
   while (szLeft > 0 && !Terminated()) {
-    if (bOverBudget()) {
-      // The peer has not taken what it asked for: the rest waits.
-      m_strUnread.assign(reinterpret_cast<const char*>(pu8At), szLeft);
-      return;
-    }
     m_u8State = STATE_READ_DATA;
     // Asked afresh for each frame: the frame before may have completed the handshake.
     const std::uint32_t u32LengthLimit =
@@ -495,6 +581,13 @@ void TNetPortConnection::vCutFrames(TCustomWinSocket& socket, const std::uint8_t
       // More than any handshake needs: the stranger goes without costing more.
       ++m_u32FramesDropped;
       vBreach(socket, "a frame too long for the handshake");
+      return;
+    }
+    if (bOverBudget() && !bIsAcknowledge(strPayload)) {
+      // The peer has not taken (or acknowledged) what it asked for: the
+      // rest waits, and only its acknowledges are taken meanwhile.
+      m_strParked = std::move(strPayload);
+      m_strUnread.assign(reinterpret_cast<const char*>(pu8At), szLeft);
       return;
     }
     if (!bOnFrame(socket, strPayload)) return;

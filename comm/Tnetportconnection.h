@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -24,6 +25,14 @@
 class TCommStackPacket;
 class TNetPortConnection;
 class TXMLNode;
+
+// What the connections hold for their peers, all together, in bytes (see the
+// budget below): shared by the port and its connections, each counting its
+// own in. Any thread.
+struct TPeersBudget {
+  std::atomic<std::size_t> szHeldBytes{0};
+  std::atomic<std::size_t> szMaxBytes{32 * 1024 * 1024};
+};
 
 // Packets are shared between the comm stack's list and the send queues, so a
 // packet that the stack deletes while a connection is writing it stays alive
@@ -53,12 +62,23 @@ using TNetPacketEvent = std::function<void(const TCommStackPacketRef&, TNetPortC
 // frame, the connection reads nothing and TCP slows its peer down. After
 // each frame handed over, it writes what the socket takes of its queue, so
 // answers go out between the requests of one read rather than after them.
-// Its unsent packets have a budget both ways (MAX_UNSENT_PACKETS and
-// MAX_UNSENT_BYTES): past it the thread cuts no further frame and reads
-// nothing until the peer has taken enough of them, so a peer that asks and
-// never reads is held back by TCP; it then holds at most the budget, the
-// answers to one frame and the rest of one read. The port closes a
-// connection whose peer takes nothing for long while it is held back.
+// What it holds for its peer has a budget: its unsent packets
+// (MAX_UNSENT_PACKETS), and in bytes (MAX_HELD_BYTES) those and the ones
+// written and not yet acknowledged (or answered, or timed out), which the
+// desk keeps with their data while the socket buffers hold them compressed,
+// many times smaller (but for a slave's state, which goes at the desk's
+// pace, not the peer's asking); each packet counts HELD_PACKET_OVERHEAD
+// more for its row. All peers together have a budget of bytes too (TPeersBudget); past
+// it, a connection holding more than its share (a sixteenth of its own
+// budget) holds back as well, so many peers cannot add up their budgets, and
+// one that reads and acknowledges keeps going. Held back, the thread takes
+// only acknowledges, which are what let it go on: the first other frame
+// waits, with the rest of its read, and the thread reads nothing more until
+// the peer has taken and acknowledged enough (or the replies' alarms have
+// run out), so a peer that asks and never reads is held back by TCP, with no
+// request lost; it then holds at most the budget, the answers to one frame
+// and the rest of one read. The port closes a connection whose peer takes
+// nothing for long while it is held back.
 //
 // Before the handshake has completed (bGetAuthenticated), the peer is a
 // stranger: a frame longer than HANDSHAKE_FRAME_LENGTH closes the connection
@@ -88,7 +108,9 @@ class TNetPortConnection : public TThread,
     STATE_PING = 7
   };
 
-  TNetPortConnection();
+  // Counts what it holds into the budget of all peers given (null: one of
+  // its own).
+  explicit TNetPortConnection(std::shared_ptr<TPeersBudget> pAllPeers = nullptr);
   ~TNetPortConnection() override;
 
   // Takes the socket in use and binds its notifications to this connection.
@@ -132,15 +154,15 @@ class TNetPortConnection : public TThread,
   // queued here are passed over.
   void vRemovePackets(const std::vector<const TCommStackPacket*>& packets);
   std::uint32_t u32GetQueueCount() const;
-  // What the queued packets hold, as counted against MAX_UNSENT_BYTES.
+  // What the queued packets hold, as counted against MAX_HELD_BYTES.
   std::size_t szGetQueuedBytes() const;
   static constexpr std::uint32_t STRAY_FRAMES_BREACH = 8;
   static constexpr std::uint32_t MAX_UNSENT_PACKETS = 512;
-  static constexpr std::size_t MAX_UNSENT_BYTES = 8 * 1024 * 1024;
-  // A queued packet counts its data and this for its texts, its object and
+  static constexpr std::size_t MAX_HELD_BYTES = 8 * 1024 * 1024;
+  // A held packet counts its data and this for its texts, its object and
   // its row in the comm stack.
-  static constexpr std::size_t QUEUED_PACKET_OVERHEAD = 512;
-  // The queue is past its budget and the thread reads nothing meanwhile.
+  static constexpr std::size_t HELD_PACKET_OVERHEAD = 512;
+  // Past the budget, the thread takes only acknowledges meanwhile.
   bool bGetHoldingBack() const { return m_bHoldingBack.load(); }
   // GUI thread, at each look of the port's clock: whether the connection
   // has had bytes to send, and the peer has taken none, for the time given,
@@ -255,15 +277,28 @@ class TNetPortConnection : public TThread,
   bool bSendStep(TCustomWinSocket& socket);
   // bLarge: its data is of WRITTEN_NOTICE_BYTES or more (OnPacketWritten).
   void vPacketWritten(const TCommStackPacketRef& pPacket, bool bLarge);
-  // Past the budget (under m_Mutex).
-  bool bOverBudgetLocked() const;
-  bool bOverBudget() const;
-  // Cuts frames out of one read: the bytes held back from the last one
-  // (m_strUnread), or else a new read.
+  // Counts bytes in (or out of) what the connection holds, its own and all
+  // peers' together. Any thread.
+  void vHold(std::size_t szBytes);
+  void vLetGoOfHeld(std::size_t szBytes);
+  // Past the budget, its own or the share of all peers'; the written
+  // packets acknowledged meanwhile are forgotten first.
+  bool bOverBudget();
+  bool bPastBudget() const;
+  // Forgets the written packets that are done (acknowledged, answered,
+  // timed out, or gone): from the front of the list only, or all of it.
+  void vForgetDone(bool bWholeList);
+  // Forgets every written packet: the stream has ended.
+  void vForgetWritten();
+  // Whether the payload is an acknowledge, inflating no more than its head
+  // when it is not.
+  bool bIsAcknowledge(const String& strPayload);
+  // Cuts frames out of one read: the frame and bytes held back from the
+  // last one (m_strParked, m_strUnread), or else a new read.
   void vReadData(TCustomWinSocket& socket);
   // Hands over the frames of the bytes one by one, the answers to each
-  // sent after it; the bytes left when the queue passes its budget are
-  // kept for later in m_strUnread.
+  // sent after it; past the budget, the first frame that is no acknowledge
+  // and the bytes after it are kept for later.
   void vCutFrames(TCustomWinSocket& socket, const std::uint8_t* pu8At, std::size_t szLeft);
   // Hands over the frame's message; false when the connection closes.
   bool bOnFrame(TCustomWinSocket& socket, const String& strPayload);
@@ -289,6 +324,10 @@ class TNetPortConnection : public TThread,
   std::list<TQueued> m_Queue;
   std::unordered_map<const TCommStackPacket*, std::list<TQueued>::iterator> m_QueuedAt;
   std::size_t m_szQueuedBytes = 0;
+  // What the connection holds for its peer, queued and written: its own
+  // part of the budget of all peers.
+  const std::shared_ptr<TPeersBudget> m_pAllPeers;
+  std::atomic<std::size_t> m_szHeldBytes{0};
   std::shared_ptr<TCustomWinSocket> m_pSocket;
   String m_strLocalId = "0000";
   String m_strRemoteId = "0000";
@@ -323,6 +362,13 @@ class TNetPortConnection : public TThread,
   std::atomic<std::uint8_t> m_u8ActivityCount{0};
 
   // Connection thread only.
+  // The packets taken from the queue to be written, in order, until they
+  // are done; only a weak hold: the comm stack decides when they go.
+  struct TWritten {
+    std::weak_ptr<TCommStackPacket> pPacket;
+    std::size_t szBytes = 0;
+  };
+  std::deque<TWritten> m_Written;
   TCompressor m_Compressor;
   TNetFrameReader m_Reader;
   std::uint8_t m_u8AcknowledgesHeard = 0;
@@ -331,6 +377,9 @@ class TNetPortConnection : public TThread,
   String m_strOutgoing;            // its frame
   std::size_t m_szOutgoingSent = 0;
   bool m_bSendingLarge = false;
-  String m_strUnread;  // bytes of a read not yet cut, held back with the peer
+  // Held back: the payload of the first frame that was no acknowledge, and
+  // the bytes of its read after it, handled first once the budget allows.
+  String m_strParked;
+  String m_strUnread;
   const bool m_bCompressionOn = true;  // both ends always compress
 };

@@ -829,16 +829,18 @@ TEST_F(SessionTest, ASlowPeerGetsTheLatestStateOfEachSlaveAndNoGrowingQueue) {
                                        "ServerSlaveUpdate after the close"}));
 }
 
-// A peer that asks and never reads is held back: past the budget of its
-// unsent replies the connection reads nothing more, so TCP stops the peer.
+// A peer that asks and never reads is held back: past the budget of the
+// replies held for it the connection reads nothing more, so TCP stops the
+// peer.
 class HeldBackPeerTest : public SessionTest {
  protected:
   HeldBackPeerTest() {
     a.stack.pGetTimer()->SetEnabled(false);
     // Each request is acknowledged and answered with a reply of the size
-    // the test sets, of bytes that do not compress.
+    // the test sets, by default of bytes that do not compress.
     a.stack.OnMessageReceived = [this](TCommStackPacket* pPacket) {
       pPacket->vSetHandled(true);
+      ++u32Answered;
       TCommStackPacket* pInfo = a.stack.pNewPacket();
       pInfo->strTypeName = "ServerServerInfo";
       pInfo->strAddress = pPacket->strSourceAddress;
@@ -879,6 +881,55 @@ class HeldBackPeerTest : public SessionTest {
   std::size_t szSent = 0;
   std::uint32_t u32MostQueued = 0;
   std::size_t szMostBytes = 0;
+  std::uint32_t u32Answered = 0;
+
+  // An authenticated peer with the system's default socket buffers, and its connection.
+  std::pair<std::unique_ptr<TRawPeer>, TNetPortConnection*> peerWithDefaultBuffers() {
+    auto pNew = std::make_unique<TRawPeer>(a.net().iGetListenerPort());
+    const std::uint32_t u32Before = a.u32Authenticated();
+    vPassHandshake(*pNew);
+    EXPECT_TRUE(bPumpUntil([&] { return a.u32Authenticated() == u32Before + 1; }));
+    return {std::move(pNew), a.net().pGetConnection(a.net().u32GetConnectionCount() - 1)};
+  }
+  // The data of the replies the desk holds, listed in its comm stack.
+  std::size_t szRepliesHeld() const {
+    std::size_t szBytes = 0;
+    for (std::uint32_t i = 0; i < a.stack.u32GetPacketCount(); ++i) {
+      const TCommStackPacket* pPacket = a.stack.pGetPacket(i);
+      if (pPacket->strTypeName == "ServerServerInfo") szBytes += pPacket->strData.size();
+    }
+    return szBytes;
+  }
+  // Sends the bytes as the program takes them, and reads what comes,
+  // acknowledging each reply as a peer does, until it has the replies and
+  // the acknowledges of its requests. Whenever the connection holds back
+  // with nothing left to send, a second passes (the comm stack's tick): the
+  // replies whose acknowledges wait behind requests it has not read age
+  // out. False when they do not all come.
+  bool bTakeReplies(TRawPeer& peer, TNetPortConnection* pOn, std::size_t szReplies, std::size_t szAcks,
+                    String strOut = String()) {
+    std::size_t szOut = 0;
+    std::size_t szRepliesTaken = 0;
+    std::size_t szAcksTaken = 0;
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+    while (szRepliesTaken < szReplies || szAcksTaken < szAcks) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << szRepliesTaken << " of " << szReplies << " replies, " << szAcksTaken << " of " << szAcks
+                      << " acknowledges";
+        return false;
+      }
+      szOut += peer.szSendSome(strOut.data() + szOut, strOut.size() - szOut);
+      const String strType = peer.strReadType(std::chrono::milliseconds(10));
+      if (strType.empty() && pOn->bGetHoldingBack() && pOn->u32GetQueueCount() == 0) a.stack.vOnTimer();
+      szAcksTaken += strType == "ServerAck";
+      if (strType == "ServerServerInfo") {
+        ++szRepliesTaken;
+        strOut += strWire("ServerAck", "A" + IntToHex(szRepliesTaken % 0x1000, 3), peer.LastMessage().strKey);
+      }
+    }
+    peer.vSend(strOut.substr(szOut));
+    return szAcksTaken == szAcks && peer.bQuietFor(std::chrono::milliseconds(100));
+  }
 };
 
 TEST_F(HeldBackPeerTest, ItsRepliesStayWithinTheBudgetAndAllGoOutOnceItReads) {
@@ -889,26 +940,78 @@ TEST_F(HeldBackPeerTest, ItsRepliesStayWithinTheBudgetAndAllGoOutOnceItReads) {
     ASSERT_NO_FATAL_FAILURE(vFloodUntilHeldBack());
     // The answers to one request may pass the budget, no more.
     EXPECT_LE(u32MostQueued, TNetPortConnection::MAX_UNSENT_PACKETS + 2);
-    EXPECT_LE(szMostBytes, TNetPortConnection::MAX_UNSENT_BYTES + 2 * (szReply + TNetPortConnection::QUEUED_PACKET_OVERHEAD));
+    EXPECT_LE(szMostBytes, TNetPortConnection::MAX_HELD_BYTES + 2 * (szReply + TNetPortConnection::HELD_PACKET_OVERHEAD));
     ASSERT_LT(szSent, strRequests.size());  // the peer could not send them all
-    // Once it reads, the program reads on: every request it sent is
-    // answered, those kept from a read while it was held back too.
+    // Once it reads and acknowledges, the program reads on: every request it
+    // sent is answered, those kept from a read while it was held back too.
     const std::size_t szRequests = (szSent + strFrame.size() - 1) / strFrame.size();
-    std::size_t szAcks = 0;
-    std::size_t szInfos = 0;
-    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
-    while (szAcks < szRequests || szInfos < szRequests) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << szAcks << " of " << szRequests;
-      // The rest of the frame begun, as the program takes it.
-      szSent += pPeer->szSendSome(strRequests.data() + szSent, szRequests * strFrame.size() - szSent);
-      const String strType = pPeer->strReadType(std::chrono::milliseconds(10));
-      szAcks += strType == "ServerAck";
-      szInfos += strType == "ServerServerInfo";
-    }
-    EXPECT_TRUE(pPeer->bQuietFor(std::chrono::milliseconds(100)));
-    EXPECT_EQ(szAcks, szRequests);
+    // The rest of the frame begun, as the program takes it.
+    EXPECT_TRUE(bTakeReplies(*pPeer, pConnection, szRequests, szRequests,
+                             strRequests.substr(szSent, szRequests * strFrame.size() - szSent)));
     EXPECT_FALSE(pConnection->bGetHoldingBack());
   }
+}
+
+// Replies the peer's socket buffers have taken stay in the desk, with their
+// data, until the peer acknowledges them: they count in the budget as well.
+// The system's default buffers take thousands of replies that compress
+// well, each many times its size on the wire, without the queue filling.
+TEST_F(HeldBackPeerTest, RepliesWrittenAndNotAcknowledgedCountInTheBudgetAndNoneIsLost) {
+  strReply = String(32 * 1024, 'r');
+  // Four times the replies the budget holds.
+  const std::size_t szRequests = 4 * TNetPortConnection::MAX_HELD_BYTES / strReply.size();
+  const auto deafPeer = peerWithDefaultBuffers();
+  TRawPeer* pDeaf = deafPeer.first.get();
+  TNetPortConnection* pDeafConnection = deafPeer.second;
+  for (std::size_t i = 0; i < szRequests; ++i) strRequests += strFrame;
+  const std::uint32_t u32AnsweredBefore = u32Answered;
+  ASSERT_TRUE(bPumpUntil([&] {
+    szSent += pDeaf->szSendSome(strRequests.data() + szSent, strRequests.size() - szSent);
+    return pDeafConnection->bGetHoldingBack() || u32Answered - u32AnsweredBefore == szRequests;
+  }));
+  // The answers to one request may pass the budget, no more.
+  EXPECT_LE(szRepliesHeld(), TNetPortConnection::MAX_HELD_BYTES + 2 * strReply.size());
+  EXPECT_TRUE(pDeafConnection->bGetHoldingBack());
+  // Held, not lost: once it reads and acknowledges, every request is answered.
+  EXPECT_TRUE(bTakeReplies(*pDeaf, pDeafConnection, szRequests, szRequests, strRequests.substr(szSent)));
+  EXPECT_EQ(u32Answered - u32AnsweredBefore, szRequests);
+}
+
+// All peers together have a budget: past it, each that holds more than its
+// share holds back, so peers that never read cannot add up their budgets,
+// and one that reads and acknowledges is still answered. What they held
+// goes once they have left.
+TEST_F(HeldBackPeerTest, PeersThatNeverReadShareOneBudgetAndLetGoOfItWhenTheyLeave) {
+  TPeersBudget& all = a.net().AllPeersBudget();
+  all.szMaxBytes = 2 * 1024 * 1024;
+  strReply = String(32 * 1024, 'r');
+  // Each asks for half its own budget, far past a share of all.
+  const std::size_t szRequests = TNetPortConnection::MAX_HELD_BYTES / 2 / strReply.size();
+  for (std::size_t i = 0; i < szRequests; ++i) strRequests += strFrame;
+  std::vector<std::pair<std::unique_ptr<TRawPeer>, TNetPortConnection*>> deaf;
+  for (int i = 0; i < 3; ++i) {
+    deaf.push_back(peerWithDefaultBuffers());
+    TRawPeer* pPeer = deaf.back().first.get();
+    TNetPortConnection* pConnection = deaf.back().second;
+    std::size_t szPeerSent = 0;
+    const std::uint32_t u32AnsweredBefore = u32Answered;
+    ASSERT_TRUE(bPumpUntil([&] {
+      szPeerSent += pPeer->szSendSome(strRequests.data() + szPeerSent, strRequests.size() - szPeerSent);
+      return pConnection->bGetHoldingBack() || u32Answered - u32AnsweredBefore == szRequests;
+    }));
+  }
+  EXPECT_TRUE(std::all_of(deaf.begin(), deaf.end(), [](const auto& peer) { return peer.second->bGetHoldingBack(); }));
+  const std::size_t szShare = TNetPortConnection::MAX_HELD_BYTES / 16;
+  EXPECT_LE(szRepliesHeld(), all.szMaxBytes + deaf.size() * (szShare + 2 * strReply.size()));
+  // A peer that reads and acknowledges is answered all the same.
+  const auto reader = peerWithDefaultBuffers();
+  EXPECT_TRUE(bTakeReplies(*reader.first, reader.second, 1, 1, strFrame));
+  // They leave: what they held goes with their packets' linger.
+  deaf.clear();
+  ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 1; }));
+  for (std::uint32_t i = 0; i <= a.stack.u32Linger + 1; ++i) a.stack.vOnTimer();
+  EXPECT_TRUE(bPumpUntil([&] { return szRepliesHeld() == 0; })) << szRepliesHeld();
+  EXPECT_LE(all.szHeldBytes.load(), szShare);
 }
 
 TEST_F(HeldBackPeerTest, APeerThatTakesNothingIsClosedAfterTheStallTimeWithOneLine) {
