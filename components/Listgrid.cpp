@@ -24,6 +24,8 @@ void vSetUpListGrid(TDrawGrid* pGrid, TWinControl* pParent) {
   pGrid->SetAlign(alClient);
   pGrid->SetFixedCols(0);
   pGrid->SetFixedRows(0);
+  // Its owner paints the header in row 0.
+  pGrid->SetHeaderRows(1);
   pGrid->SetDefaultRowHeight(18);
   pGrid->SetOptions(TGridOptions{goVertLine, goHorzLine});
 }

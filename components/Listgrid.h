@@ -15,7 +15,7 @@ TLed* pNewLegendLed(TComponent* pOwner, TToolBar* pBar, const String& strCaption
                     _LedShape shape = lsCircle);
 
 // A list grid filling pParent: no fixed rows or columns, 18-pixel rows,
-// lines between cells.
+// lines between cells; row 0 is its header, which its owner paints.
 void vSetUpListGrid(TDrawGrid* pGrid, TWinControl* pParent);
 
 // A text wider than the cell less the width of "XXXX" loses characters from

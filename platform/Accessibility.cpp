@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <algorithm>
+#include <tuple>
 
 #include "platform/AccessibleContainer.h"
 #include "platform/AccessiblePainted.h"
@@ -56,6 +57,8 @@ void vInstallAccessibility() { QAccessible::installFactory(pKitFactory); }
 
 void vSetAccessibleGrouping(QWidget* pWidget) { pWidget->setProperty(kGroupsControls, true); }
 
+void vSetAccessibleStatusBar(QWidget* pWidget) { pWidget->setProperty(kStatusBar, true); }
+
 void vSetAccessibleRole(TControl* pControl, TAccessibleRole role) {
   TPaintedWidget* pWidget = pPaintedOf(pControl);
   if (pWidget == nullptr) return;
@@ -64,24 +67,50 @@ void vSetAccessibleRole(TControl* pControl, TAccessibleRole role) {
   if (role == arStaticText) pWidget->setFocusPolicy(Qt::NoFocus);
 }
 
+namespace {
+
+// What a reader hears of a painted control that what it reports can change.
+// A change is told by the event of what carries it: a name change whose
+// name is the same makes a reader say the name again, and Qt drops a value
+// change (with a warning) from a control without a value to read.
+struct THeard {
+  QString qsName;
+  QString qsDescription;
+  QString qsText;  // of a control read as text
+};
+
+THeard heardOf(QAccessibleInterface* pInterface) {
+  QAccessibleTextInterface* pText = pInterface->textInterface();
+  return {pInterface->text(QAccessible::Name), pInterface->text(QAccessible::Description),
+          pText != nullptr ? pText->text(0, pText->characterCount()) : QString()};
+}
+
+void vTellChanges(QWidget* pWidget, QAccessibleInterface* pInterface, const THeard& before) {
+  const THeard after = heardOf(pInterface);
+  if (after.qsName != before.qsName) vNotify(pWidget, QAccessible::NameChanged);
+  if (after.qsDescription != before.qsDescription) vNotify(pWidget, QAccessible::DescriptionChanged);
+  if (after.qsText != before.qsText) {
+    QAccessibleTextUpdateEvent event(pWidget, 0, before.qsText, after.qsText);
+    vSendEvent(event);
+  }
+}
+
+}  // namespace
+
 void vSetAccessibleText(TControl* pControl, const String& name, const String& value,
                         const String& description) {
   TPaintedWidget* pWidget = pPaintedOf(pControl);
   if (pWidget == nullptr) return;
   TAccessibleFacts& facts = pWidget->accessible;
   const QString qsName = qsFromString(name);
-  const QString qsValue = qsFromString(value);
   const bool bNameChanged = facts.qsName != qsName;
-  const bool bValueChanged = facts.qsValue != qsValue;
+  QAccessibleInterface* pInterface = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(pWidget) : nullptr;
+  const THeard before = pInterface != nullptr ? heardOf(pInterface) : THeard();
   facts.qsName = qsName;
-  facts.qsValue = qsValue;
+  facts.qsValue = qsFromString(value);
   facts.qsDescription = qsFromString(description);
-  if (bNameChanged) vNotify(pWidget, QAccessible::NameChanged);
+  if (pInterface != nullptr) vTellChanges(pWidget, pInterface, before);
   if (bNameChanged && facts.role == arStaticText) vRenameFieldsNear(pWidget);
-  if (bValueChanged && QAccessible::isActive()) {
-    QAccessibleValueChangeEvent event(pWidget, qsValue);
-    vSendEvent(event);
-  }
 }
 
 void vSetAccessibleName(TControl* pControl, const String& name) {
@@ -124,11 +153,19 @@ void vSetAccessibleChosen(TControl* pButton, bool bChosen) {
 }
 
 void vSetAccessibleNumber(TControl* pControl, double dValue, double dMinimum, double dMaximum) {
-  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) {
-    pWidget->accessible.dNumber = dValue;
-    pWidget->accessible.dMinimum = dMinimum;
-    pWidget->accessible.dMaximum = dMaximum;
-  }
+  TPaintedWidget* pWidget = pPaintedOf(pControl);
+  if (pWidget == nullptr) return;
+  TAccessibleFacts& facts = pWidget->accessible;
+  const bool bChanged = std::tie(facts.dNumber, facts.dMinimum, facts.dMaximum) !=
+                        std::tie(dValue, dMinimum, dMaximum);
+  facts.dNumber = dValue;
+  facts.dMinimum = dMinimum;
+  facts.dMaximum = dMaximum;
+  QAccessibleInterface* pInterface =
+      bChanged && QAccessible::isActive() ? QAccessible::queryAccessibleInterface(pWidget) : nullptr;
+  if (pInterface == nullptr || pInterface->valueInterface() == nullptr) return;
+  QAccessibleValueChangeEvent event(pWidget, dValue);
+  vSendEvent(event);
 }
 
 void vSetAccessiblePress(TControl* pControl, std::function<bool()> bActs) {
@@ -160,6 +197,18 @@ void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows) {
   event.setFirstRow(std::min(iOldRows, iNewRows));
   event.setLastRow(std::max(iOldRows, iNewRows) - 1);
   vSendEvent(event);
+}
+
+void vNotifyAccessibleRowsGoing(TControl* pControl, int iFirstRow) {
+  if (!QAccessible::isActive()) return;
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) {
+    vTellRowsGoing(QAccessible::queryAccessibleInterface(pWidget), iFirstRow);
+  }
+}
+
+void vNotifyAccessibleCellTexts(TControl* pControl) {
+  if (!QAccessible::isActive()) return;
+  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) vTellChangedCells(QAccessible::queryAccessibleInterface(pWidget));
 }
 
 namespace {

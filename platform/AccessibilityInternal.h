@@ -19,8 +19,8 @@ class TAccessibleTable {
   virtual ~TAccessibleTable() = default;
   virtual int iColumnCount() const = 0;
   virtual int iRowCount() const = 0;
-  // Rows above this are header rows.
-  virtual int iFixedRows() const = 0;
+  // Rows above this title the columns.
+  virtual int iHeaderRows() const = 0;
   virtual QString qsCellText(int iColumn, int iRow) const = 0;
   // What a row shows beyond its texts (a state told by its colour); "" for
   // nothing.
@@ -94,6 +94,9 @@ void vInstallAccessibility();
 // Marks the widget of a control that groups others (a frame, a panel):
 // assistive technology reads it as a grouping, not as a window or frame.
 void vSetAccessibleGrouping(QWidget* pWidget);
+// Marks the widget of a status bar: assistive technology reads it as one,
+// with its fields' texts (a reader's read-status-bar command looks for it).
+void vSetAccessibleStatusBar(QWidget* pWidget);
 
 // Names the fields of a shown form that have no name: by the label paired
 // with each, else the label before it, else by their group or window (see
@@ -112,7 +115,13 @@ void vSetAccessibleTable(TControl* pControl, std::unique_ptr<TAccessibleTable> p
 // added at its end or taken from there, or which row is selected now.
 void vNotifyAccessibleTableReset(TControl* pControl);
 void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows);
+// Before a grid's rows from iFirstRow on go: while they are still there to
+// be named, clients are told the cells they hold go.
+void vNotifyAccessibleRowsGoing(TControl* pControl, int iFirstRow);
 void vNotifyAccessibleSelection(TControl* pControl);
+// Tells listening clients of the cells of a grid they read whose text
+// changed since: the grid calls it once it has painted what it shows now.
+void vNotifyAccessibleCellTexts(TControl* pControl);
 // A painted control that gained the focus tells listening clients which of
 // its cells or parts has it, after the focus event Qt sends for the control
 // itself.

@@ -45,6 +45,7 @@ class TContainerAccessible : public QAccessibleWidget {
       return pContainer->windowType() == Qt::Dialog || pContainer->isModal() ? QAccessible::Dialog
                                                                               : QAccessible::Window;
     }
+    if (pContainer->property(kStatusBar).toBool()) return QAccessible::StatusBar;
     return pContainer->property(kGroupsControls).toBool() ? QAccessible::Grouping : QAccessible::Client;
   }
   // A part that hands its focus on (a memo's viewport hands it to the memo)

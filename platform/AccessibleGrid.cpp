@@ -7,7 +7,7 @@ namespace {
 
 class TGridAccessible;
 
-// One cell of a painted grid; a fixed row's cells are column headers.
+// One cell of a painted grid; a header row's cells are column headers.
 class TGridCellAccessible : public TDrawnAccessible, public QAccessibleTableCellInterface {
  public:
   TGridCellAccessible(TGridAccessible* pGrid, int iColumn, int iRow);
@@ -81,8 +81,10 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
 
   QAccessibleInterface* cellAt(int iRow, int iColumn) const override {
     if (iRow < 0 || iRow >= rowCount() || iColumn < 0 || iColumn >= columnCount()) return nullptr;
-    return pKeptInterface(m_Cells, {iRow, iColumn},
-                          [&] { return new TGridCellAccessible(const_cast<TGridAccessible*>(this), iColumn, iRow); });
+    return pKeptInterface(m_Cells, {iRow, iColumn}, [&] {
+      m_Told[{iRow, iColumn}] = heardAt(iRow, iColumn);
+      return new TGridCellAccessible(const_cast<TGridAccessible*>(this), iColumn, iRow);
+    });
   }
   // The current cell, while the grid has the focus.
   QAccessibleInterface* focusChild() const override {
@@ -92,7 +94,7 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
   QAccessibleInterface* caption() const override { return nullptr; }
   QAccessibleInterface* summary() const override { return nullptr; }
   QString columnDescription(int iColumn) const override {
-    return pTable()->iFixedRows() > 0 ? pTable()->qsCellText(iColumn, 0) : QString();
+    return pTable()->iHeaderRows() > 0 ? pTable()->qsCellText(iColumn, 0) : QString();
   }
   QString rowDescription(int) const override { return QString(); }
   int columnCount() const override { return pTable() != nullptr ? pTable()->iColumnCount() : 0; }
@@ -121,19 +123,66 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
   bool unselectColumn(int) override { return false; }
   // Cells read their text by place, live: a cell that is still there keeps
   // its object, so that a reader keeps its place while rows come and go.
-  void modelChange(QAccessibleTableModelChangeEvent*) override { vForgetCellsOutside(rowCount(), columnCount()); }
+  // Qt's bridge passes on no table model change: a reader hears rows added
+  // as new cells that show, and rows going as the cells it holds going.
+  void vTellRowsGoing(int iFirstRow) {
+    for (const auto& [place, id] : m_Cells) {
+      if (place.first < iFirstRow) continue;
+      QAccessibleEvent event(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  void modelChange(QAccessibleTableModelChangeEvent* pEvent) override {
+    vTellChangedCells();
+    vForgetCellsOutside(rowCount(), columnCount());
+    if (pEvent->modelChangeType() != QAccessibleTableModelChangeEvent::RowsInserted || !widget()->isVisible()) return;
+    for (int iRow = pEvent->firstRow(); iRow <= pEvent->lastRow(); ++iRow) {
+      for (int iColumn = 0; iColumn < columnCount(); ++iColumn) {
+        if (pTable()->rectCell(iColumn, iRow).isEmpty()) continue;
+        QAccessibleEvent created(cellAt(iRow, iColumn), QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+      }
+    }
+  }
+
+  // Tells of each cell a client holds whose text or row description is no
+  // longer what it was told: a reader keeps up with a cell's own name.
+  void vTellChangedCells() {
+    for (auto& [place, told] : m_Told) {
+      const auto [iRow, iColumn] = place;
+      if (iRow >= rowCount() || iColumn >= columnCount()) continue;  // gone, and told so
+      const std::pair<QString, QString> heard = heardAt(iRow, iColumn);
+      QAccessibleInterface* pCell = QAccessible::accessibleInterface(m_Cells.at(place));
+      if (heard.first != told.first) {
+        QAccessibleEvent event(pCell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+      }
+      if (heard.second != told.second) {
+        QAccessibleEvent event(pCell, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+      }
+      told = heard;
+    }
+  }
 
  private:
+  // A cell's name and description as a reader hears them.
+  std::pair<QString, QString> heardAt(int iRow, int iColumn) const {
+    return {pTable()->qsCellText(iColumn, iRow), pTable()->qsRowDescription(iRow)};
+  }
   void vForgetCells() { vForgetCellsOutside(0, 0); }
   void vForgetCellsOutside(int iRows, int iColumns) {
-    std::erase_if(m_Cells, [iRows, iColumns](const auto& cell) {
+    std::erase_if(m_Cells, [this, iRows, iColumns](const auto& cell) {
       const auto& [place, id] = cell;
       if (place.first < iRows && place.second < iColumns) return false;
+      m_Told.erase(place);
       QAccessible::deleteAccessibleInterface(id);
       return true;
     });
   }
   mutable std::map<std::pair<int, int>, QAccessible::Id> m_Cells;
+  // What each kept cell was last heard to say: its name, its description.
+  mutable std::map<std::pair<int, int>, std::pair<QString, QString>> m_Told;
 };
 
 TGridCellAccessible::TGridCellAccessible(TGridAccessible* pGrid, int iColumn, int iRow)
@@ -164,7 +213,7 @@ QRect TGridCellAccessible::rect() const {
 }
 
 QAccessible::Role TGridCellAccessible::role() const {
-  return isValid() && m_iRow < pTable()->iFixedRows() ? QAccessible::ColumnHeader : QAccessible::Cell;
+  return isValid() && m_iRow < pTable()->iHeaderRows() ? QAccessible::ColumnHeader : QAccessible::Cell;
 }
 
 QAccessible::State TGridCellAccessible::state() const {
@@ -173,7 +222,7 @@ QAccessible::State TGridCellAccessible::state() const {
     state.invalid = true;
     return state;
   }
-  state.selectable = m_iRow >= pTable()->iFixedRows();
+  state.selectable = m_iRow >= pTable()->iHeaderRows();
   state.selected = isSelected();
   state.focusable = state.selectable;
   state.focused = m_pGrid->focusChild() == this;
@@ -185,7 +234,7 @@ bool TGridCellAccessible::isSelected() const { return isValid() && pTable()->bCe
 
 QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const {
   QList<QAccessibleInterface*> headers;
-  for (int iRow = 0; isValid() && iRow < pTable()->iFixedRows(); ++iRow) {
+  for (int iRow = 0; isValid() && iRow < pTable()->iHeaderRows(); ++iRow) {
     headers.append(m_pGrid->cellAt(iRow, m_iColumn));
   }
   return headers;
@@ -194,3 +243,11 @@ QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const {
 }  // namespace
 
 QAccessibleInterface* pNewGridAccessible(TPaintedWidget* pWidget) { return new TGridAccessible(pWidget); }
+
+void vTellChangedCells(QAccessibleInterface* pGrid) {
+  if (auto* pCells = dynamic_cast<TGridAccessible*>(pGrid)) pCells->vTellChangedCells();
+}
+
+void vTellRowsGoing(QAccessibleInterface* pGrid, int iFirstRow) {
+  if (auto* pCells = dynamic_cast<TGridAccessible*>(pGrid)) pCells->vTellRowsGoing(iFirstRow);
+}

@@ -17,6 +17,8 @@ class QTabBar;
 
 // Marks a widget that groups controls.
 inline constexpr const char* kGroupsControls = "groupsControls";
+// Marks a status bar's widget.
+inline constexpr const char* kStatusBar = "statusBar";
 
 // The caption of the label a form paired with the control, without its
 // accelerator mark and colon; "" when there is none.
@@ -61,6 +63,10 @@ class TDrawnAccessible : public QAccessibleInterface {
 // The interfaces of the kinds whose classes their own files keep.
 QAccessibleInterface* pNewComboBoxAccessible(QComboBox* pCombo);
 QAccessibleInterface* pNewGridAccessible(TPaintedWidget* pWidget);
+// A grid's: tells listening clients of the cells they hold whose text
+// changed, or that go with the rows from iFirstRow on.
+void vTellChangedCells(QAccessibleInterface* pGrid);
+void vTellRowsGoing(QAccessibleInterface* pGrid, int iFirstRow);
 QAccessibleInterface* pNewPressableAccessible(QWidget* pWidget, TPressable* pPressable);
 QAccessibleInterface* pNewTabBarAccessible(QTabBar* pTabs);
 QAccessibleInterface* pNewSliderAccessible(QAbstractSlider* pSlider);

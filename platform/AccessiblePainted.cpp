@@ -29,11 +29,15 @@ QAccessible::Role TPaintedAccessible::role() const {
 
 QString TPaintedAccessible::text(QAccessible::Text t) const {
   // Named by the label paired with it, a control reports what it shows
-  // itself (a lamp's letter, a bar's text, a counter's count) after the name.
+  // itself (a lamp's letter, a bar's text, a counter's count) after the name,
+  // as its description unless it is read as text (the bus carries no value
+  // text).
   if (const QString qsLabel = qsPairedLabelName(widget()); !qsLabel.isEmpty()) {
     if (t == QAccessible::Name) return qsLabel;
-    if (t == QAccessible::Value) return facts().qsValue.isEmpty() ? facts().qsName : facts().qsValue;
-    if (t == QAccessible::Description) return facts().qsDescription.isEmpty() ? facts().qsName : facts().qsDescription;
+    if (t == QAccessible::Value) return qsShownText();
+    if (t == QAccessible::Description) {
+      return facts().qsDescription.isEmpty() && !bReadAtTabStop() ? facts().qsName : facts().qsDescription;
+    }
   }
   if (t == QAccessible::Name && bLamp() && widget()->parentWidget() != nullptr) {
     if (QString qsName = qsLabelAfter(widget()); !qsName.isEmpty()) return qsName;

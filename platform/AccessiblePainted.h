@@ -36,8 +36,12 @@ class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterfa
 };
 
 // A painted control: reads what its control reported, live, so that the
-// interface Qt makes once and caches never goes stale.
-class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// interface Qt makes once and caches never goes stale. A text read at a Tab
+// stop (a count) is read as a read-only text: a reader says what it shows
+// and hears each change of it as the text that replaced the old one.
+class TPaintedAccessible : public QAccessibleWidget,
+                           public QAccessibleValueInterface,
+                           public QAccessibleTextInterface {
  public:
   explicit TPaintedAccessible(TPaintedWidget* pWidget) : QAccessibleWidget(pWidget) {}
 
@@ -50,6 +54,8 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
   bool bReadAtTabStop() const {
     return facts().role == arStaticText && !bActs() && (widget()->focusPolicy() & Qt::TabFocus) != 0;
   }
+  // What the control shows: its value, else its caption.
+  QString qsShownText() const { return facts().qsValue.isEmpty() ? facts().qsName : facts().qsValue; }
   QAccessible::Role role() const override;
   QString text(QAccessible::Text t) const override;
   // A label tells what it labels; a control, the label that names it.
@@ -66,6 +72,7 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
     if (type == QAccessible::ValueInterface && facts().role == arProgressBar) {
       return static_cast<QAccessibleValueInterface*>(this);
     }
+    if (type == QAccessible::TextInterface && bReadAtTabStop()) return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
   }
 
@@ -128,6 +135,25 @@ class TPaintedAccessible : public QAccessibleWidget, public QAccessibleValueInte
   QVariant maximumValue() const override { return facts().dMaximum; }
   QVariant minimumValue() const override { return facts().dMinimum; }
   QVariant minimumStepSize() const override { return 1; }
+
+  // The shown text, read only, with no caret or selection of its own.
+  QString text(int iStart, int iEnd) const override { return qsShownText().mid(iStart, iEnd - iStart); }
+  int characterCount() const override { return static_cast<int>(qsShownText().size()); }
+  void selection(int, int* piStart, int* piEnd) const override { *piStart = *piEnd = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return QRect(); }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* piStart, int* piEnd) const override {
+    *piStart = 0;
+    *piEnd = characterCount();
+    return QString();
+  }
 
  private:
   mutable std::map<int, QAccessible::Id> m_Parts;

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include "platform/AccessibilityInternal.h"
 #include "platform/EventDispatch.h"
 #include "platform/GraphicsInternal.h"
 #include "platform/ImgList.h"
@@ -64,6 +65,7 @@ TStatusBar::TStatusBar(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TControlHost>(new TStatusBarWidget), true),
       m_pImpl(std::make_unique<TImpl>()) {
   pWidgetOf<TStatusBarWidget>(this)->onResize = [this] { vRefresh(); };
+  vSetAccessibleStatusBar(pWidgetOf<TStatusBarWidget>(this));
   SetHeight(kStatusBarHeight);
   SetAlign(alBottom);
   vRefresh();
@@ -108,8 +110,13 @@ void TStatusBar::vRefresh() {
     const String strText = bSimple ? m_strSimpleText : m_Panels.Items(static_cast<int>(i))->Text();
     const bool bLast = i + 1 == count;
     const int w = bLast ? std::max(pWidget->width() - x, 0) : m_Panels.Items(static_cast<int>(i))->Width();
-    fields[i]->setText(qsFromString(strText));
-    fields[i]->setAccessibleName(qsFromString(strText));
+    // Qt tells a listening reader of every name set, changed or not: a
+    // field refreshed by a resize would be heard again.
+    const QString qsText = qsFromString(strText);
+    if (fields[i]->text() != qsText) {
+      fields[i]->setText(qsText);
+      fields[i]->setAccessibleName(qsText);
+    }
     fields[i]->setGeometry(x, 0, w, pWidget->height());
     x += w;
   }

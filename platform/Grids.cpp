@@ -51,7 +51,7 @@ class TDrawGrid::TAccessibleCells : public TAccessibleTable {
   explicit TAccessibleCells(TDrawGrid& grid) : m_Grid(grid) {}
   int iColumnCount() const override { return m_Grid.ColCount(); }
   int iRowCount() const override { return m_Grid.RowCount(); }
-  int iFixedRows() const override { return m_Grid.FixedRows(); }
+  int iHeaderRows() const override { return m_Grid.HeaderRows(); }
   QString qsCellText(int iColumn, int iRow) const override {
     return qsFromString(m_Grid.strCellText(iColumn, iRow));
   }
@@ -63,7 +63,7 @@ class TDrawGrid::TAccessibleCells : public TAccessibleTable {
     return m_Grid.Options().Contains(goRowSelect) || iColumn == m_Grid.Col();
   }
   int iSelectedRow() const override {
-    for (int iRow = m_Grid.FixedRows(); iRow < m_Grid.RowCount(); ++iRow) {
+    for (int iRow = m_Grid.HeaderRows(); iRow < m_Grid.RowCount(); ++iRow) {
       if (bRowSelected(iRow)) return iRow;
     }
     return -1;
@@ -71,7 +71,7 @@ class TDrawGrid::TAccessibleCells : public TAccessibleTable {
   int iCurrentRow() const override { return m_Grid.Row(); }
   int iCurrentColumn() const override { return m_Grid.Col(); }
   bool bSelectRow(int iRow) override {
-    if (iRow < m_Grid.FixedRows() || iRow >= m_Grid.RowCount()) return false;
+    if (iRow < m_Grid.HeaderRows() || iRow >= m_Grid.RowCount()) return false;
     m_Grid.vMoveAndClick(m_Grid.Col(), iRow);
     return m_Grid.Row() == iRow;
   }
@@ -82,7 +82,7 @@ class TDrawGrid::TAccessibleCells : public TAccessibleTable {
 
  private:
   bool bRowSelected(int iRow) const {
-    if (iRow < m_Grid.FixedRows()) return false;
+    if (iRow < m_Grid.HeaderRows()) return false;
     return m_Grid.OnGetRowSelected ? m_Grid.OnGetRowSelected(iRow) : iRow == m_Grid.Row();
   }
 
@@ -118,6 +118,7 @@ void TDrawGrid::SetColCount(int count) {
 void TDrawGrid::SetRowCount(int count) {
   const int iOldRows = RowCount();
   count = std::max(count, 1);
+  if (count < iOldRows) vNotifyAccessibleRowsGoing(this, count);
   m_RowHeights.resize(static_cast<std::size_t>(count), m_iDefaultRowHeight);
   m_iFixedRows = std::min(m_iFixedRows, count - 1);
   m_iRow = std::clamp(m_iRow, m_iFixedRows, count - 1);
@@ -142,6 +143,10 @@ void TDrawGrid::SetFixedRows(int count) {
   m_iRow = std::max(m_iRow, m_iFixedRows);
   vChanged();
 }
+
+int TDrawGrid::HeaderRows() const { return std::max(m_iHeaderRows, m_iFixedRows); }
+
+void TDrawGrid::SetHeaderRows(int count) { m_iHeaderRows = std::max(count, 0); }
 
 void TDrawGrid::SetDefaultColWidth(int width) {
   m_iDefaultColWidth = std::max(width, 0);
@@ -359,6 +364,8 @@ void TDrawGrid::Paint() {
       }
     }
   }
+  // What shows now is what a reader is told of.
+  vNotifyAccessibleCellTexts(this);
 }
 
 void TDrawGrid::DrawCell(int ACol, int ARow, const TRect& Rect, TGridDrawState State) {

@@ -59,6 +59,11 @@ class TDrawGrid : public TCustomControl {
   void SetFixedCols(int count);
   int FixedRows() const { return m_iFixedRows; }
   void SetFixedRows(int count);
+  // The rows at the top that title the columns: the fixed rows, or more
+  // when the header scrolls with the rows (a list grid paints its header
+  // in row 0 of no fixed rows). A reader hears them as column headers.
+  int HeaderRows() const;
+  void SetHeaderRows(int count);
 
   // Setting a default size gives it to every column (row).
   int DefaultColWidth() const { return m_iDefaultColWidth; }
@@ -138,6 +143,7 @@ class TDrawGrid : public TCustomControl {
   std::vector<int> m_RowHeights;
   int m_iFixedCols = 1;
   int m_iFixedRows = 1;
+  int m_iHeaderRows = 0;
   int m_iDefaultColWidth = 64;
   int m_iDefaultRowHeight = 24;
   TGridOptions m_Options{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};

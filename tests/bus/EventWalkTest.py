@@ -2,9 +2,9 @@
 listener on the real accessibility bus: the changes a reader follows without
 a key being pressed, and what it must not be flooded with.
 
-Two slaves, a digital unit (Slave 1) and a counter unit (Slave 2), whose
-inputs change by themselves: digital inputs switch every few seconds,
-counters count.
+The demo desk of five slaves, one of each device type (Slave 4 is the
+counter unit), whose inputs change by themselves: digital inputs switch
+every few seconds, counters count, analog inputs drift.
 """
 import os
 import sys
@@ -14,13 +14,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from busdesk import DeskWalk, Node  # noqa: E402
 
 
+COUNTER = "Counter Input 1 [Tick]"
+
 
 def gained_focus(event):
     return event["type"] == "focus:" or (event["type"] == "object:state-changed:focused" and event["detail1"] == 1)
 
 
 class EventWalkTest(DeskWalk):
-    SLAVES = ((1, 1), (2, 4))
+    SLAVES = tuple((address, address) for address in range(1, 6))
     LIVE = True
     LISTEN = True
 
@@ -34,6 +36,47 @@ class EventWalkTest(DeskWalk):
                                             event["role"] == "check box" and
                                             event["name"].startswith("Digital Input")),
                              "a digital input heard switching by itself", since)
+
+    def test_a_counter_is_heard_with_each_new_count(self):
+        """A counter is a read-only text whose text is its count: each count
+        is heard as the text that replaced the last, its name (its port's
+        label) is not sent again, and the painted controls send no event Qt
+        drops with a warning."""
+        since = self.desk.mark()
+
+        def counted(event):
+            return (event["type"] == "object:text-changed:insert" and event["role"] == "text" and
+                    event["name"] == COUNTER and str(event["data"]).isdigit())
+        first, _ = self.desk.wait_event(counted, "a count heard", since)
+        last, _ = self.desk.wait_event(counted, "the next count heard", first + 1)
+        counter = Node(self.desk.find(self.desk.windows()[0], "text", COUNTER))
+        self.assertTrue(counter.text.isdigit(), counter)
+        self.assertEqual([event for event in self.desk.events(since, last)
+                          if event["type"] == "object:property-change:accessible-name" and
+                          event["name"] == COUNTER], [])
+        # Qt writes its warning as it drops the event, before the counts
+        # heard since.
+        self.assertNotIn("ValueChanged event and no ValueInterface", self.desk.output_text())
+
+    def test_the_status_bar_is_found_by_its_role_and_read(self):
+        """A reader's read-status-bar command finds a window's status bar by
+        its role and reads its fields: the main window's, and a slave
+        window's."""
+        def status_bar(node):
+            """The first status bar below node outside the windows in it."""
+            for child in node:
+                if child is None or child.getRoleName() == "frame":
+                    continue
+                found = child if child.getRoleName() == "status bar" else status_bar(child)
+                if found is not None:
+                    return found
+            return None
+        main = self.desk.windows()[0]
+        texts = [Node(field).name for field in self.desk.wait(lambda: status_bar(main), "the main window's status bar")]
+        self.assertTrue(any(text.startswith("Master address: ") for text in texts), texts)
+        self.assertTrue(any(text.startswith("Program ID: ") for text in texts), texts)
+        slave = Node(self.desk.find(self.desk.find(main, "frame", "Slave 1"), "status bar"))
+        self.assertIn("ComPort1", [Node(field).name for field in slave.accessible])
 
 
 if __name__ == "__main__":

@@ -126,7 +126,7 @@ class SlaveWalkTest(DeskWalk):
         self.answer("Yes")
         cleared = self.focus("the count cleared, heard on its button",
                              lambda n: n.name == "Clear Counter Input 1 [Tick]" and n.accessible.description == "0")
-        self.assertEqual(Node(count.accessible).accessible.description, "0")
+        self.assertEqual(Node(count.accessible).text, "0")
         self.assertEqual(cleared.role, "push button")
 
     def test_the_popup_menu_is_walked_by_keys(self):

@@ -14,17 +14,6 @@ from busdesk import DeskWalk, Node  # noqa: E402
 class ViewWalkTest(DeskWalk):
     # ---- helpers of this walk
 
-    def open_view(self, keys, item, title):
-        """Opens a view from the menus by keys, each heard, and waits for it."""
-        self.desk.press(keys[0])
-        self.focus("the menus open", lambda n: n.role == "menu item")
-        self.choose(keys[1:], item)
-        return self.desk.wait_window(title)
-
-    def press_on(self, role, name):
-        self.tab_to(role, name)
-        self.desk.press("space")
-
     def toggled(self, name, checked):
         """Space on the focused check box, heard with its new state."""
         self.desk.press("space")
@@ -167,6 +156,11 @@ class ViewWalkTest(DeskWalk):
                        "the server heard open")
         # The focus goes on to the button that undoes it.
         self.focus_on("push button", "Close Server")
+        # The list's column titles are its headers.
+        connections = self.desk.find(view, "table", "Connections").queryTable()
+        self.assertEqual([connections.getColumnHeader(i).name for i in range(connections.nColumns)],
+                         ["Network ID", "Remote Address", "Local Port", "Remote Port", "Bytes Sent",
+                          "Bytes Received", "Bytes In Buffer"])
         # A connection to a loopback peer, by the address asked for, heard
         # in the list.
         self.press_on("push button", "Connect To")
@@ -217,6 +211,9 @@ class ViewWalkTest(DeskWalk):
             first = self.tab_to("table cell")
             self.assertIn(first.accessible.description,
                           ("", "Pending", "Sent", "Delivered", "Handled OK", "Handled ERROR"))
+            packets = first.accessible.parent.queryTable()
+            self.assertEqual([packets.getColumnHeader(i).name for i in range(packets.nColumns)],
+                             ["Description", "Name", "Id", "Sent", "Delivered", "Handled", "Timeout", "VTTL"])
             self.desk.press("Right")
             self.focus("the next cell heard", lambda n: n.role == "table cell" and n.accessible != first.accessible)
             # Its menu by the Menu key, opened with none of its items chosen

@@ -245,7 +245,8 @@ class Desk:
         self.program_binary = os.environ["NORVA_PROGRAM"]
         self.make_demo = os.environ["NORVA_MAKE_DEMO"]
         self.dir = tempfile.mkdtemp(prefix="parvolane-bus-")
-        self.xvfb = self.bus = self.modem = self.program = self.listener = None
+        self.xvfb = self.bus = self.modem = self.program = None
+        self.listeners = []
         self.x = None
         self.app = None
         self._events = []
@@ -344,17 +345,30 @@ class Desk:
         return None
 
     def _start_listener(self):
+        """The listeners of events and of keys, both registered."""
         self._events_path = os.path.join(self.dir, "events.jsonl")
-        with open(self._events_path, "wb") as events:
-            self.listener = subprocess.Popen([sys.executable, "-W", "ignore::ImportWarning",
-                                              os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                           "buslisten.py")],
-                                             stdin=subprocess.DEVNULL, stdout=events, stderr=subprocess.DEVNULL)
+        with open(self._events_path, "ab") as events:
+            self.listeners = [subprocess.Popen([sys.executable, "-W", "ignore::ImportWarning",
+                                                os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "buslisten.py"), kind],
+                                               stdin=subprocess.DEVNULL, stdout=events, stderr=subprocess.DEVNULL)
+                              for kind in ("events", "keys")]
         self._events_file = open(self._events_path, "rb")
-        self.wait(lambda: self._read_events() or any(event["type"] == "listening" for event in self._events) or
-                  self.listener.poll() is not None, "the event listener registered")
-        if self.listener.poll() is not None:
-            raise RuntimeError("the event listener ended (%s)" % self.listener.returncode)
+
+        def registered():
+            self._read_events()
+            ended = [listener for listener in self.listeners if listener.poll() is not None]
+            if ended:
+                raise RuntimeError("an event listener ended (%s)" % ended[0].returncode)
+            return [event["type"] for event in self._events].count("listening") == len(self.listeners)
+        self.wait(registered, "the event listeners registered")
+
+    def stop_listening(self):
+        """Ends the listeners; what they heard stays."""
+        self._read_events()
+        for listener in self.listeners:
+            _stop(listener)
+        self.listen = False
 
     def output_text(self):
         with open(os.path.join(self.dir, "output.txt"), "rb") as file:
@@ -371,7 +385,8 @@ class Desk:
 
     def close(self):
         _stop(self.program)
-        _stop(self.listener)
+        for listener in self.listeners:
+            _stop(listener)
         if self._events_file is not None:
             self._events_file.close()
             self._events_file = None
@@ -676,6 +691,10 @@ class DeskWalk(unittest.TestCase):
             cls.desk.wait_focus("the File menu", lambda n: n.name == "New Slave")
             cls.desk.press("Up")
             cls.desk.wait_focus("Exit chosen", lambda n: n.name == "Exit")
+            # While a client listens, Qt holds each key until the bus has
+            # answered, and leaks one it still holds when the program ends:
+            # the last keys go with no one listening.
+            cls.desk.stop_listening()
             cls.desk.press("Return")
             cls.desk.wait_focus("the question's Yes", lambda n: n.role == "push button" and n.name == "Yes")
             cls.desk.press("space")
@@ -744,6 +763,17 @@ class DeskWalk(unittest.TestCase):
             return node if node is not None and node != before and condition(node) else None
         self.desk.press(key)
         return self.desk.wait(moved, "%s to move the focus on from %r" % (key, before))
+
+    def open_view(self, keys, item, title):
+        """Opens a view from the menus by keys, each heard, and waits for it."""
+        self.desk.press(keys[0])
+        self.focus("the menus open", lambda n: n.role == "menu item")
+        self.choose(keys[1:], item)
+        return self.desk.wait_window(title)
+
+    def press_on(self, role, name):
+        self.tab_to(role, name)
+        self.desk.press("space")
 
     def tab_to(self, role, name=None, limit=40):
         """Tabs until the control (of any name when None) has the focus,

@@ -15,9 +15,13 @@ a name the program changed without telling is heard stale here too. Data
 that is an accessible object is written as {"role": ..., "name": ...,
 "path": ...}; a number or text as it is; anything else as its repr.
 
-It hears the keys too, as the program hands each to the bus before it acts
-on it (Qt does so while a client listens): {"type": "key:press" or
-"key:release", "code": the key code, "name": its name}.
+Started with the argument "keys", it hears the keys instead, as the program
+hands each to the bus before it acts on it (Qt does so while a client
+listens): {"type": "key:press" or "key:release", "code": the key code,
+"name": its name}. The bus's registry waits for a key listener's answer
+before it answers the program, which gives up after a moment: the keys are
+heard by a process of their own, never busy reading an event's source.
+The two write to one file, opened for appending: a line is written whole.
 
 Its first line is {"type": "listening"} once the listener is registered.
 It runs until it is ended by a signal.
@@ -61,10 +65,12 @@ def main():
                "code": event.hw_code, "name": event.event_string})
         return False  # the key goes on to the program
 
-    pyatspi.Registry.registerEventListener(received, "object:", "window:", "focus:")
-    pyatspi.Registry.registerKeystrokeListener(key, mask=pyatspi.allModifiers(),
-                                               kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
-                                               synchronous=False, preemptive=False)
+    if sys.argv[1:] == ["keys"]:
+        pyatspi.Registry.registerKeystrokeListener(key, mask=pyatspi.allModifiers(),
+                                                   kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
+                                                   synchronous=False, preemptive=False)
+    else:
+        pyatspi.Registry.registerEventListener(received, "object:", "window:", "focus:")
     write({"type": "listening"})
     pyatspi.Registry.start()
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "platform/Bars.h"
 #include "platform/CustomControls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -204,6 +205,55 @@ TEST(AccessibilityTest, PaintedControlsReportWhenAskedAndPressLikeAClick) {
   EXPECT_EQ(pInterface(painted)->role(), QAccessible::Button);
   pInterface(painted)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(iClicks, 1);
+}
+
+// A count at a Tab stop is read as a read-only text: what a reader says of
+// it and what a change of it is told by (the events go out only to a client
+// on the bus: the bus walks hear them).
+TEST(AccessibilityTest, ACountIsReadAsTheTextOfItsField) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 100);
+  TLabel count(&form);
+  count.SetParent(&form);
+  count.SetBounds(8, 10, 100, 21);
+  count.SetCaption("41");
+  count.SetTabStop(true);
+  TLabel label(&form);
+  label.SetParent(&form);
+  label.SetBounds(8, 40, 100, 21);
+  label.SetCaption("Counter Input 1 [Tick]");
+  label.SetFocusControl(&count);
+  form.Show();
+  QAccessibleTextInterface* pText = pInterface(count)->textInterface();
+  ASSERT_NE(pText, nullptr);
+  EXPECT_EQ(pText->text(0, pText->characterCount()), "41");
+  EXPECT_EQ(strAccessibleName(&count), "Counter Input 1 [Tick]");
+  // Said once, as its text, not again as its description.
+  EXPECT_EQ(strAccessibleDescription(&count), "");
+  count.SetCaption("42");
+  EXPECT_EQ(pText->text(0, pText->characterCount()), "42");
+  // A label without a Tab stop is read by its name alone.
+  EXPECT_EQ(pInterface(label)->textInterface(), nullptr);
+}
+
+// A reader's read-status-bar command looks for the status bar's role and
+// reads its fields.
+TEST(AccessibilityTest, AStatusBarIsReadWithItsTexts) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 200);
+  auto* pBar = new TStatusBar(&form);
+  pBar->SetParent(&form);
+  for (const char* pszText : {"Master address: 1", "Program ID: 7"}) {
+    TStatusPanel* pPanel = pBar->Panels()->Add();
+    pPanel->SetWidth(150);
+    pPanel->SetText(pszText);
+  }
+  form.Show();
+  QAccessibleInterface* pStatus = pInterface(*pBar);
+  EXPECT_EQ(pStatus->role(), QAccessible::StatusBar);
+  QStringList texts;
+  for (int i = 0; i < pStatus->childCount(); ++i) texts.append(pStatus->child(i)->text(QAccessible::Name));
+  EXPECT_EQ(texts, QStringList({"Master address: 1", "Program ID: 7"}));
 }
 
 TEST(AccessibilityTest, WindowsAreFramesOrDialogsAndShowTheirForms) {

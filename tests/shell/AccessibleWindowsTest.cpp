@@ -290,7 +290,7 @@ TEST_F(AccessibleWindowsTest, PortsAreHeardByTheirPortAndModule) {
       {pBase->DigitalOutputPortFrames[0]->Led, "Digital Output 1", "off", ""},
       {pSlave->Ext1->DigitalOutputPortFrames[0]->Led, "Digital Output 1 (Extension 1)", "off", ""},
       {pBase->AnalogInputPortFrames[0]->ValueBar, "Analog Input 1 [%]", "0", "Automated"},
-      {pSlave->Ext1->CounterInputPortFrames[0]->ValueLabel, "Counter Input 1 [Tick] (Extension 1)", "42", "42"},
+      {pSlave->Ext1->CounterInputPortFrames[0]->ValueLabel, "Counter Input 1 [Tick] (Extension 1)", "42", ""},
       {pSlave->Ext1->CounterInputPortFrames[0]->ClearValueButton, "Clear Counter Input 1 [Tick] (Extension 1)", "",
        "42"},
   };
