@@ -532,7 +532,6 @@ TEST_F(SessionTest, BroadcastsOneCopyPerAuthenticatedPc) {
   EXPECT_EQ(pCopy->strDescription, "Update to 127.0.0.1");
   EXPECT_EQ(pCopy->strAddress, "127.0.0.1");
   ASSERT_TRUE(bPumpUntil([&] { return pB->bGot("ServerSlaveUpdate"); }));
-  EXPECT_TRUE(intruder.bQuietFor(std::chrono::milliseconds(100)));
   ASSERT_TRUE(bPumpUntil([&] { return pCopy->bGetAnswered(); }));  // B acknowledged it
 
   // Sent to the address that both share: only the authenticated PC gets it.
@@ -541,7 +540,10 @@ TEST_F(SessionTest, BroadcastsOneCopyPerAuthenticatedPc) {
   pDirect->strAddress = "127.0.0.1";
   pDirect->vSend();
   ASSERT_TRUE(bPumpUntil([&] { return pB->bGot("ServerSlaveCreate"); }));
-  EXPECT_TRUE(intruder.bQuietFor(std::chrono::milliseconds(100)));
+  // Its password is heard after both were sent: neither came before its
+  // acknowledge.
+  EXPECT_EQ(intruder.ArrivedBeforeAcknowledge("ServerAuthenticationRequestResponse", "PR01", PASSWORD),
+            std::vector<String>{});
 }
 
 // ------------------------------------------------------------ raw peers
@@ -574,11 +576,10 @@ TEST_F(SessionTest, AcceptingSideHandshakeFrameByFrame) {
     ASSERT_NE(pRequest, nullptr);
     EXPECT_EQ(pRequest->u8GetStatus(), TCommStackPacket::STATUS_DELIVERED);
     if (c.after.size() == 1) {
-      // Denied: closed once the denial is acknowledged.
-      EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(50)));
+      // Denied: closed once the denial is acknowledged, with nothing more.
       EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
       peer.vSendMessage("ServerAck", "PA02", keys[0]);
-      EXPECT_TRUE(peer.bWaitEnded());
+      EXPECT_EQ(peer.ArrivedBeforeEnd(), std::vector<String>{});
       ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 0; }));
     } else {
       EXPECT_EQ(a.u32Authenticated(), 1u);
@@ -586,7 +587,7 @@ TEST_F(SessionTest, AcceptingSideHandshakeFrameByFrame) {
       peer.vSendMessage("ServerGetServerList", "L001", "");
       EXPECT_EQ(peer.strReadType(), "ServerAck");
       EXPECT_EQ(peer.LastMessage().strData, "L001");
-      EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
+      EXPECT_EQ(peer.ArrivedBeforeAcknowledge("ServerPing", "P001"), std::vector<String>{});
       a.net().vCloseAllConnections();
     }
   }
@@ -607,13 +608,12 @@ TEST_F(SessionTest, DeniedConnectionClosesAfterItsAlarmWithoutAcknowledge) {
   // heard, nor logged.
   peer.vSendMessage("ServerAuthenticationRequestResponse", "PR02", PASSWORD);
   ASSERT_TRUE(bPumpUntil([&] { return a.net().pGetConnection(1)->u32GetFramesDropped() == 1; }));
-  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
   EXPECT_FALSE(a.bLogHasPrefix("Dropped"));
   EXPECT_EQ(a.u32Authenticated(), 1u);  // the namesake only
   for (int i = 0; i < 10; ++i) a.stack.vOnTimer();  // the alarm counts 10 down to 0
   EXPECT_EQ(a.net().u32GetConnectionCount(), 2u);
   a.stack.vOnTimer();  // the alarm was 0 already: time-out, and the close
-  EXPECT_TRUE(peer.bWaitEnded());
+  EXPECT_EQ(peer.ArrivedBeforeEnd(), std::vector<String>{});  // nothing for the second password
   EXPECT_EQ(a.net().u32GetConnectionCount(), 1u);
 }
 
@@ -644,7 +644,6 @@ TEST_F(SessionTest, AStrangersFramesOutsideTheHandshakeAreDroppedUnheard) {
   ASSERT_EQ(TNetPortConnection::STRAY_FRAMES_BREACH, 8u);
   TNetPortConnection* pConnection = a.net().pGetConnection(0);
   ASSERT_TRUE(bPumpUntil([&] { return pConnection->u32GetFramesDropped() == 7; }));
-  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));  // no acknowledge, no password
   EXPECT_EQ(handed, (std::vector<String>{"ServerAck", "ServerAck"}));
   EXPECT_TRUE(a.messages.empty());
   EXPECT_EQ(a.stack.u32GetPacketCount(), u32Before + 2);
@@ -652,9 +651,11 @@ TEST_F(SessionTest, AStrangersFramesOutsideTheHandshakeAreDroppedUnheard) {
   EXPECT_FALSE(a.bLogHasPrefix("Dropped"));
   EXPECT_FALSE(a.bLogHasPrefix("Refusing"));
 
-  // Once authenticated, the same peer is served.
-  peer.vSendMessage("ServerAuthenticationRequestResponse", "PR01", PASSWORD);
-  ASSERT_EQ(peer.strReadType(), "ServerAck");
+  // Once authenticated, the same peer is served. Nothing answered the
+  // dropped frames (no acknowledge, no password) before its own password.
+  ASSERT_EQ(peer.ArrivedBeforeAcknowledge("ServerAuthenticationRequestResponse", "PR01", PASSWORD),
+            std::vector<String>{});
+  EXPECT_EQ(handed, (std::vector<String>{"ServerAck", "ServerAck", "ServerAuthenticationRequestResponse"}));
   ASSERT_EQ(peer.strReadType(), "ServerAuthenticationGranted");
   peer.vSendMessage("SlaveRemoteGet", "GOOD", "05");
   ASSERT_TRUE(bPumpUntil([&] { return a.bGot("SlaveRemoteGet"); }));
@@ -713,22 +714,21 @@ TEST_F(SessionTest, ForwardsWhatItDoesNotConsumeAndAcknowledgesAllButSerialMessa
       {"RST", "RST", false},
       {"ServerPing", nullptr, true},
   };
+  // Each row under keys of its own, so that a late acknowledge is not read
+  // as the next row's; a sentinel, acknowledged and forwarded, ends each row.
+  int iRow = 0;
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pszType);
+    ++iRow;
+    const String strKey = "M" + IntToHex(iRow, 3);
     const std::size_t szBefore = a.messages.size();
-    peer.vSendMessage(c.pszType, "M001", "");
-    if (c.bAcknowledged) {
-      ASSERT_EQ(peer.strReadType(), "ServerAck") << c.pszType;
-      EXPECT_EQ(peer.LastMessage().strData, "M001") << c.pszType;
-    } else {
-      EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(50))) << c.pszType;
-    }
-    if (c.pszForwardedAs != nullptr) {
-      ASSERT_TRUE(bPumpUntil([&] { return a.messages.size() == szBefore + 1; })) << c.pszType;
-      EXPECT_EQ(a.messages.back(), c.pszForwardedAs);
-    } else {
-      vPumpFor(std::chrono::milliseconds(20));
-      EXPECT_EQ(a.messages.size(), szBefore) << c.pszType;
-    }
+    peer.vSendMessage(c.pszType, strKey, "");
+    EXPECT_EQ(peer.ArrivedBeforeAcknowledge("SlaveRemoteGet", "S" + IntToHex(iRow, 3)),
+              c.bAcknowledged ? std::vector<String>{"ServerAck to " + strKey} : std::vector<String>{});
+    ASSERT_TRUE(bPumpUntil([&] { return a.messages.size() > szBefore && a.messages.back() == "SlaveRemoteGet"; }));
+    const std::vector<String> forwarded(a.messages.begin() + static_cast<std::ptrdiff_t>(szBefore),
+                                        a.messages.end() - 1);
+    EXPECT_EQ(forwarded, c.pszForwardedAs != nullptr ? std::vector<String>{c.pszForwardedAs} : std::vector<String>{});
   }
 }
 
@@ -928,7 +928,7 @@ class HeldBackPeerTest : public SessionTest {
       }
     }
     peer.vSend(strOut.substr(szOut));
-    return szAcksTaken == szAcks && peer.bQuietFor(std::chrono::milliseconds(100));
+    return szAcksTaken == szAcks && peer.ArrivedBeforeAcknowledge("ServerPing", "P001").empty();
   }
 };
 
@@ -1335,7 +1335,9 @@ TEST_F(SessionTest, AnAcknowledgeCompletesOnlyWhatWasSentToThatPeer) {
   second.vSendMessage("ServerAck", "X001", strFirstKey);
   second.vSendMessage("ServerNack", "X002", "ZZZZ");
   second.vSendMessage("ServerAck", "X003", strFirstKey);
-  vPumpFor(std::chrono::milliseconds(100));
+  // Its password, heard after its acknowledges, is the sentinel.
+  ASSERT_EQ(second.ArrivedBeforeAcknowledge("ServerAuthenticationRequestResponse", "X004", PASSWORD),
+            std::vector<String>{});
   TCommStackPacket* pRequest = a.pFindByKey(strFirstKey);
   ASSERT_NE(pRequest, nullptr);
   EXPECT_FALSE(pRequest->bGetAnswered());
@@ -1344,7 +1346,8 @@ TEST_F(SessionTest, AnAcknowledgeCompletesOnlyWhatWasSentToThatPeer) {
   EXPECT_EQ(pRequest->u8GetStatus(), TCommStackPacket::STATUS_REFUSED);
   // Answered once: a later acknowledge changes nothing.
   first.vSendMessage("ServerAck", "Y002", strFirstKey);
-  vPumpFor(std::chrono::milliseconds(50));
+  ASSERT_EQ(first.ArrivedBeforeAcknowledge("ServerAuthenticationRequestResponse", "Y003", PASSWORD),
+            std::vector<String>{});
   EXPECT_EQ(pRequest->u8GetStatus(), TCommStackPacket::STATUS_REFUSED);
 }
 
@@ -1359,19 +1362,17 @@ TEST(SessionConnectingTest, SendsItsPasswordOnceAndOnlyWhenAsked) {
   // Granted before any password was asked for is not believed.
   peer.vSendMessage("ServerAuthenticationGranted", "G000", "");
   peer.vSendMessage("ServerPing", "P000", "");
-  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
 
-  peer.vSendMessage("ServerAuthenticationRequest", "R001", "");
-  ASSERT_EQ(peer.strReadType(), "ServerAck");
-  EXPECT_EQ(peer.LastMessage().strData, "R001");
+  // The request is heard after them: nothing answered them before its
+  // acknowledge.
+  ASSERT_EQ(peer.ArrivedBeforeAcknowledge("ServerAuthenticationRequest", "R001"), std::vector<String>{});
   ASSERT_EQ(peer.strReadType(), "ServerAuthenticationRequestResponse");
   EXPECT_EQ(peer.LastMessage().strData, PASSWORD);
-  peer.vSendMessage("ServerAuthenticationRequest", "R002", "");
-  ASSERT_EQ(peer.strReadType(), "ServerAck");
-  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));  // no second password
+  ASSERT_EQ(peer.ArrivedBeforeAcknowledge("ServerAuthenticationRequest", "R002"), std::vector<String>{});
 
-  peer.vSendMessage("ServerAuthenticationGranted", "G001", "");
-  for (const char* pszType : {"ServerAck", "ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
+  // No second password before the grant's acknowledge.
+  ASSERT_EQ(peer.ArrivedBeforeAcknowledge("ServerAuthenticationGranted", "G001"), std::vector<String>{});
+  for (const char* pszType : {"ServerGetServerInfo", "ServerGetSlaveList", "ServerGetServerList"}) {
     EXPECT_EQ(peer.strReadType(), pszType);
   }
   EXPECT_EQ(b.u32Authenticated(), 1u);
@@ -1381,11 +1382,11 @@ TEST(SessionConnectingTest, SendsItsPasswordOnceAndOnlyWhenAsked) {
     return b.bLogHas(
         "Dropped ServerAuthenticationGranted [G002] from 127.0.0.1: connection #BBBB0000 is authenticated already");
   }));
-  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(100)));
-  // Serial message types reach the main window without an acknowledge.
+  // Serial message types reach the main window without an acknowledge; a
+  // ping heard after both gets the first.
   peer.vSendMessage("SET", "S001", "0501");
   ASSERT_TRUE(bPumpUntil([&] { return b.bGot("SET"); }));
-  EXPECT_TRUE(peer.bQuietFor(std::chrono::milliseconds(50)));
+  EXPECT_EQ(peer.ArrivedBeforeAcknowledge("ServerPing", "P001"), std::vector<String>{});
 }
 
 TEST(SessionConnectingTest, ADenialIsAcknowledgedAndLogged) {
@@ -1533,7 +1534,19 @@ TEST(MeshTest, ThreePcsEndUpConnectedEachToEach) {
   ASSERT_TRUE(bPumpUntil([&] {
     return a.u32Authenticated() == 2 && b.u32Authenticated() == 2 && c.u32Authenticated() == 2;
   }));
-  vPumpFor(std::chrono::milliseconds(200));
+  // Each PC's requests for server lists answered, and then a ping to each of
+  // its peers, heard after the list it sent there: whatever dialling the
+  // lists cause has begun.
+  auto bNoneAwaits = [&](const String& strType) {
+    return !a.bAwaits(strType) && !b.bAwaits(strType) && !c.bAwaits(strType);
+  };
+  ASSERT_TRUE(bPumpUntil([&] { return bNoneAwaits("ServerGetServerList"); }));
+  for (TPc* pPc : {&a, &b, &c}) {
+    TCommStackPacket* pPing = pPc->stack.pNewPacket();
+    pPing->strTypeName = "ServerPing";
+    pPing->vSend();
+  }
+  ASSERT_TRUE(bPumpUntil([&] { return bNoneAwaits("ServerPing"); }));
   for (TPc* pPc : {&a, &b, &c}) {
     EXPECT_EQ(pPc->net().u32GetConnectionCount(), 2u) << pPc->strAddress;
     EXPECT_FALSE(pPc->bLogHasPrefix("Dropped")) << pPc->strAddress;

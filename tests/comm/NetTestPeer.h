@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "comm/Tnetportframe.h"
 #include "foundation/Definitions.h"
@@ -133,14 +134,41 @@ class TRawPeer {
     }
     return true;
   }
-  // Nothing arrives for the duration (the event loop runs meanwhile).
-  bool bQuietFor(std::chrono::milliseconds duration) {
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < deadline) vPoll();
-    return m_Messages.empty();
+  // Sends a message and reads up to its acknowledge: the types of what came
+  // before it (an acknowledge with the key it acknowledges, "ServerAck to
+  // M001"), with "(no acknowledge)" last when none came. The program
+  // handles a peer's messages in order, so the acknowledge follows whatever
+  // it sent before it heard this one: a sentinel that shows nothing else
+  // came, however slowly.
+  std::vector<String> ArrivedBeforeAcknowledge(const String& strType, const String& strKey,
+                                               const String& strData = String()) {
+    vSendMessage(strType, strKey, strData);
+    std::vector<String> arrived;
+    for (String strRead = strReadArrived(); !strRead.empty(); strRead = strReadArrived()) {
+      if (strRead == "ServerAck to " + strKey) return arrived;
+      arrived.push_back(strRead);
+    }
+    arrived.push_back("(no acknowledge)");
+    return arrived;
+  }
+  // The same up to the other end's close, with "(not closed)" last when it
+  // did not.
+  std::vector<String> ArrivedBeforeEnd() {
+    std::vector<String> arrived;
+    for (String strRead = strReadArrived(); !strRead.empty(); strRead = strReadArrived()) {
+      arrived.push_back(strRead);
+    }
+    if (!m_bEnded) arrived.push_back("(not closed)");
+    return arrived;
   }
 
  private:
+  // The next message's type, an acknowledge's with its key; "" when none comes.
+  String strReadArrived() {
+    const String strType = strReadType();
+    const bool bAcknowledge = strType == "ServerAck" || strType == "ServerNack";
+    return bAcknowledge ? strType + " to " + m_LastMessage.strData : strType;
+  }
   void vPoll() {
     Application->ProcessMessages();
     pollfd fd{m_iFd, POLLIN, 0};
