@@ -87,6 +87,17 @@ class NetPortTest : public ::testing::Test {
     a.port.pGetConnection(0)->vSetAuthenticated(true);
     b.port.pGetConnection(0)->vSetAuthenticated(true);
   }
+  // Sends a sentinel from B to A, queued after what B sent before, and waits
+  // until A has it and B has counted it written: B's connection reports a
+  // written packet on the GUI thread before it writes the next, so whatever
+  // it did for the earlier packets is done.
+  void vSentinelFromB(const String& strKey) {
+    auto pSentinel = pMakePacket("ServerAck", strKey, "");
+    b.port.vQueuePacket(pSentinel);
+    ASSERT_TRUE(bPumpUntil([&] {
+      return pSentinel->bGetSent() && !a.received.empty() && a.received.back()->strKey == strKey;
+    }));
+  }
   TListeningPort a;
   TListeningPort b;
 };
@@ -183,7 +194,7 @@ TEST_F(NetPortTest, AcknowledgeIsCompleteWhenWritten) {
     ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == szBefore + 1; }));
     ASSERT_TRUE(bPumpUntil([&] { return pPacket->u8GetState() == c.u8State; })) << c.pszType;
     ASSERT_TRUE(bPumpUntil([&] { return iAnswers == (c.bAnswered ? 1 : 0); })) << c.pszType;
-    vPumpFor(std::chrono::milliseconds(5));  // a second answer would come now
+    ASSERT_NO_FATAL_FAILURE(vSentinelFromB("S" + IntToHex(static_cast<int>(szBefore), 3)));
     EXPECT_TRUE(pPacket->bGetSent());
     EXPECT_EQ(pPacket->bGetAnswered(), c.bAnswered) << c.pszType;
     EXPECT_EQ(iAnswers, c.bAnswered ? 1 : 0) << c.pszType;
@@ -216,8 +227,9 @@ TEST_F(NetPortTest, ARemovedPacketIsNeverSent) {
   EXPECT_EQ(b.port.pGetConnection(0)->u32GetQueueCount(), 2u);
   b.port.vRemovePackets(b.port.pGetConnection(0)->u32GetId(), {pGone.get()});
   ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1; }));
-  vPumpFor(std::chrono::milliseconds(50));
-  ASSERT_EQ(a.received.size(), 1u);
+  // The second acknowledge a stranger may send.
+  ASSERT_NO_FATAL_FAILURE(vSentinelFromB("LAST"));
+  ASSERT_EQ(a.received.size(), 2u);
   EXPECT_EQ(a.received[0]->strKey, "KEEP");
 }
 
@@ -271,7 +283,7 @@ TEST_F(NetPortTest, ConnectingAgainReusesTheConnectionToThatAddress) {
   EXPECT_EQ(b.port.pGetConnection(0), pConnection);
   ASSERT_TRUE(bPumpUntil([&] { return b.port.bIsConnectedTo(LOOPBACK); }));
   b.port.vConnectTo(LOOPBACK);  // connected: left alone
-  vPumpFor(std::chrono::milliseconds(50));
+  ASSERT_NO_FATAL_FAILURE(vSentinelFromB("S001"));
   EXPECT_EQ(b.port.u32GetConnectionCount(), 1u);
   EXPECT_TRUE(pConnection->bGetConnected());
   EXPECT_EQ(b.opened.size(), 1u);
@@ -281,12 +293,19 @@ TEST_F(NetPortTest, ConnectingAgainReusesTheConnectionToThatAddress) {
 TEST_F(NetPortTest, RemovesOnlyTheConnectionsThatAreNotConnected) {
   vConnectPair();
   TNetPortConnection* pConnected = b.port.pGetConnection(0);
+  std::vector<String> log;
+  b.port.OnLog = [&](const String& strLine) { log.push_back(strLine); };
   b.port.vConnectTo("127.0.0.2");  // nobody listens there; not connected while the loop waits
   ASSERT_EQ(b.port.u32GetConnectionCount(), 2u);
   b.port.vRemoveClosedConnections();
   ASSERT_EQ(b.port.u32GetConnectionCount(), 1u);
   EXPECT_EQ(b.port.pGetConnection(0), pConnected);
-  vPumpFor(std::chrono::milliseconds(50));
+  // A failing connect started after it reports, and is forgotten: the
+  // removed one reports nothing, and the connected one still carries.
+  b.port.vConnectTo("127.0.0.3");
+  ASSERT_TRUE(bPumpUntil([&] { return !log.empty() && b.port.u32GetConnectionCount() == 1; }));
+  EXPECT_EQ(log, std::vector<String>{"Connection to 127.0.0.3: Socket Error: 'Cannot open socket connection'!"});
+  ASSERT_NO_FATAL_FAILURE(vSentinelFromB("S001"));
   EXPECT_TRUE(pConnected->bGetConnected());
   EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
 }
