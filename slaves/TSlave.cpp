@@ -543,13 +543,12 @@ void TMDIChild::vSetBusy(std::uint8_t u8Busy) {
     UpdateTimer->SetInterval(bSlow ? u32PollInterval() : kAutoInterval);
     UpdateTimer->SetEnabled(true);
   }
+  // The buttons follow the mode (in Auto both stay disabled): enabling the
+  // send button here as well made it flicker on every poll, and after a
+  // failed one it stayed enabled until the next.
   vUpdateButtons();
   // A write that a read overtook goes out again now.
-  if (m_u8Sending != 0) {
-    vSendRequest(REQUEST_WRITE);
-  } else {
-    SendAnalogDataButton->SetEnabled(true);
-  }
+  if (m_u8Sending != 0) vSendRequest(REQUEST_WRITE);
 }
 
 void TMDIChild::vSetSending(std::uint8_t u8Sending) {

@@ -3,6 +3,8 @@
 // polling, and the window going while a request is outstanding.
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "foundation/Txmlnode.h"
 #include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
+#include "platform/QtHost.h"
 #include "platform/Sliders.h"
 #include "slaves/Frame_analoginputport.h"
 #include "slaves/Frame_analogoutputport.h"
@@ -285,6 +288,42 @@ TEST_F(SlavePollTest, AVersionTimeOutIsReportedAndNotCounted) {
   ASSERT_TRUE(bPumpUntil([&] { return pSlave->u8GetBusy() == 0; }));
   EXPECT_EQ(pSlave->u8GetLostConnectionMode(), 1);
   EXPECT_EQ(pSlave->UpdateTimer->Interval(), 1000u);
+}
+
+// Counts the times a widget became enabled.
+class TEnablings : public QObject {
+ public:
+  explicit TEnablings(TControl* pControl) { pWidgetOf<QWidget>(pControl)->installEventFilter(this); }
+  int iCount = 0;
+
+ protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+    if (pEvent->type() == QEvent::EnabledChange && static_cast<QWidget*>(pWatched)->isEnabled()) ++iCount;
+    return false;
+  }
+};
+
+TEST_F(SlavePollTest, AutoPollsNeverEnableTheButtons) {
+  // Each poll answered or failed: a button enabled for a moment is heard
+  // by a reader, and after a failure stayed enabled until the next poll.
+  for (const bool bAnswered : {true, false}) {
+    vWaitIdle();
+    if (!bAnswered) vSilenceModem();
+    const String strEnd = bAnswered ? "RX: SET from 01" : "ERR: Error: Slave 1 failed response!";
+    const auto szEnds = [&] {
+      return std::count_if(lines.begin(), lines.end(), [&](const String& strLine) { return strLine.starts_with(strEnd); });
+    };
+    const auto szBefore = szEnds();
+    pSlave->vSetUpdateMode(0);
+    TEnablings sendEnabled(pSlave->SendAnalogDataButton);
+    TEnablings manualEnabled(pSlave->ManualUpdateButton);
+    ASSERT_TRUE(bPumpUntil([&] { return szEnds() >= szBefore + 2; }));
+    ASSERT_TRUE(bPumpUntil([&] { return pSlave->u8GetBusy() == 0; }));
+    EXPECT_EQ(sendEnabled.iCount, 0) << bAnswered;
+    EXPECT_EQ(manualEnabled.iCount, 0) << bAnswered;
+    EXPECT_FALSE(pSlave->SendAnalogDataButton->Enabled()) << bAnswered;
+    pSlave->vSetUpdateMode(1);
+  }
 }
 
 TEST_F(SlavePollTest, UpdateModesSetTheTimerAndTheButtons) {
