@@ -53,7 +53,10 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
 
 }  // namespace
 
-void vInstallAccessibility() { QAccessible::installFactory(pKitFactory); }
+void vInstallAccessibility() {
+  QAccessible::installFactory(pKitFactory);
+  vInstallAccessibleHold();
+}
 
 void vSetAccessibleGrouping(QWidget* pWidget) { pWidget->setProperty(kGroupsControls, true); }
 

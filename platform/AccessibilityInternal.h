@@ -4,14 +4,17 @@
 // while a client listens.
 #pragma once
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 #include "platform/Accessibility.h"
+#include "platform/QtHost.h"
 
 // The rows and cells of a painted grid, as its control knows them.
 class TAccessibleTable {
@@ -90,6 +93,17 @@ void vDrawFocusFrame(QPainter& painter, const QWidget* pWidget);
 // (frames and dialogs) and MDI sub-windows (which hold their form's window).
 // Once, from the application object.
 void vInstallAccessibility();
+
+// Changes a control reports by itself (its name, description, value, and
+// whether it is enabled or checked) are told once they have held for a
+// moment, and only if they differ from what was told last: a text that
+// changes several times within a slave's poll is told once, a state undone
+// within it not at all. Other events (the focus, a window, rows) are told
+// at once. Installed by vInstallAccessibility.
+void vInstallAccessibleHold();
+// Where the kit tells its events: the platform's bridge (nullptr), or a
+// test's recorder, which hears what a reader would.
+void vSetAccessibleListener(QAccessible::UpdateHandler pListener);
 
 // Marks the widget of a control that groups others (a frame, a panel):
 // assistive technology reads it as a grouping, not as a window or frame.

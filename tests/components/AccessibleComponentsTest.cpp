@@ -12,11 +12,13 @@
 #include "components/Led.h"
 #include "components/Valuebar.h"
 #include "platform/Accessibility.h"
+#include "platform/AccessibilityInternal.h"
 #include "platform/Grids.h"
 #include "platform/Menus.h"
 #include "platform/QtHost.h"
 #include "platform/StringList.h"
 #include "tests/components/PinnedFont.h"
+#include "tests/platform/EventPump.h"
 
 // Qt passes its events to an in-process handler only while the platform
 // reports a listening client: a switch that QtGui exports without a public
@@ -97,13 +99,14 @@ TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {
 }
 
 // An in-process client that listens while it lives: each event it hears,
-// as its kind and the name of the object it is about.
+// as its kind and the name of the object it is about, told as a reader's
+// would be.
 class TListeningClient {
  public:
   using THeard = std::pair<QAccessible::Event, QString>;
   TListeningClient() {
     s_pHeard = &heard;
-    QAccessible::installUpdateHandler([](QAccessibleEvent* pEvent) {
+    vSetAccessibleListener([](QAccessibleEvent* pEvent) {
       QAccessibleInterface* pInterface = pEvent->accessibleInterface();
       s_pHeard->emplace_back(pEvent->type(), pInterface != nullptr ? pInterface->text(QAccessible::Name) : QString());
     });
@@ -111,8 +114,14 @@ class TListeningClient {
   }
   ~TListeningClient() {
     QGuiApplicationPrivate::platform_integration->accessibility()->setActive(false);
-    QAccessible::installUpdateHandler(nullptr);
+    vSetAccessibleListener(nullptr);
     s_pHeard = nullptr;
+  }
+  bool bHears(const THeard& event) {
+    return bPumpUntil([&] { return std::find(heard.begin(), heard.end(), event) != heard.end(); });
+  }
+  std::size_t szCount(QAccessible::Event kind) const {
+    return std::count_if(heard.begin(), heard.end(), [kind](const THeard& event) { return event.first == kind; });
   }
   std::vector<THeard> heard;
 
@@ -143,7 +152,49 @@ TEST(AccessibleComponentsTest, ChangesReachAListeningClient) {
     SCOPED_TRACE(c.expected.second.toStdString());
     client.heard.clear();
     c.change();
-    EXPECT_NE(std::find(client.heard.begin(), client.heard.end(), c.expected), client.heard.end());
+    EXPECT_TRUE(client.bHears(c.expected));
+  }
+}
+
+// A slave window's indicator through one poll: its text changes three
+// times and it is disabled and enabled again. A reader hears the text it
+// ends with, once, and nothing of a change undone: a lamp switched after
+// each step is the sentinel, heard after whatever the indicator told.
+TEST(AccessibleComponentsTest, ChangesWithinAMomentAreToldOnceAsTheyEnd) {
+  TLed led(nullptr, "Operation", lsRectangle);
+  TLed sentinel(nullptr, "Sentinel", lsRectangle);
+  TListeningClient client;
+  const struct {
+    const char* pszCase;
+    std::function<void()> change;
+    std::size_t szNames;
+  } cases[] = {
+      {"texts in turn", [&] {
+         led.vSetLedText("Waiting Delivery");
+         led.vSetLedText("Packet Sent");
+         led.vSetLedText("Operation 2");
+       }, 1},
+      {"a text changed and back", [&] {
+         led.vSetLedText("Waiting Delivery");
+         led.vSetLedText("Operation 2");
+       }, 0},
+      {"disabled and enabled", [&] {
+         led.vSetEnabled(false);
+         led.vSetEnabled(true);
+       }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszCase);
+    client.heard.clear();
+    c.change();
+    sentinel.vSetLedState(!sentinel.bGetLedState());
+    ASSERT_TRUE(client.bHears({QAccessible::StateChanged, "Sentinel"}));
+    const auto szOfIndicator = [&](QAccessible::Event kind) {
+      return std::count(client.heard.begin(), client.heard.end(), TListeningClient::THeard{kind, "Operation 2"});
+    };
+    EXPECT_EQ(client.szCount(QAccessible::NameChanged), c.szNames);
+    EXPECT_EQ(szOfIndicator(QAccessible::NameChanged), static_cast<std::ptrdiff_t>(c.szNames));
+    EXPECT_EQ(szOfIndicator(QAccessible::StateChanged), 0);
   }
 }
 

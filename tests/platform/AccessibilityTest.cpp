@@ -35,16 +35,17 @@ class TEventRecorder {
  public:
   TEventRecorder() {
     s_pEvents = &events;
-    QAccessible::installUpdateHandler([](QAccessibleEvent* pEvent) { s_pEvents->push_back(pEvent->type()); });
+    m_pBefore = QAccessible::installUpdateHandler([](QAccessibleEvent* pEvent) { s_pEvents->push_back(pEvent->type()); });
   }
   ~TEventRecorder() {
-    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(m_pBefore);
     s_pEvents = nullptr;
   }
   std::vector<QAccessible::Event> events;
 
  private:
   static inline std::vector<QAccessible::Event>* s_pEvents = nullptr;
+  QAccessible::UpdateHandler m_pBefore;
 };
 
 TEST(AccessibilityTest, StandardControlsReportCaptionsTextsAndChecks) {
