@@ -105,7 +105,8 @@ void vSetAccessibleText(TControl* pControl, const String& name, const String& va
   TPaintedWidget* pWidget = pPaintedOf(pControl);
   if (pWidget == nullptr) return;
   TAccessibleFacts& facts = pWidget->accessible;
-  const QString qsName = qsFromString(name);
+  // Spaces that place a caption on the screen (a legend's) are not read.
+  const QString qsName = qsFromString(name).trimmed();
   const bool bNameChanged = facts.qsName != qsName;
   QAccessibleInterface* pInterface = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(pWidget) : nullptr;
   const THeard before = pInterface != nullptr ? heardOf(pInterface) : THeard();

@@ -62,6 +62,9 @@ struct TAccessibleFacts {
 class TPaintedWidget : public QLabel {
  public:
   TAccessibleFacts accessible;
+  // What the press action does while the control acts: a click in its
+  // middle, as the mouse gives it, unless the control's keys do otherwise.
+  virtual void vPress() { vSendLeftClick(this, QRectF(rect()).center()); }
 };
 
 // A kit widget that a click makes act (a panel with a click handler), not

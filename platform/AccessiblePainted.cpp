@@ -1,5 +1,7 @@
 #include "platform/AccessiblePainted.h"
 
+#include <algorithm>
+
 namespace {
 
 QAccessible::Role qroleFrom(TAccessibleRole role) {
@@ -42,8 +44,13 @@ QString TPaintedAccessible::text(QAccessible::Text t) const {
   if (t == QAccessible::Name && bLamp() && widget()->parentWidget() != nullptr) {
     if (QString qsName = qsLabelAfter(widget()); !qsName.isEmpty()) return qsName;
   }
-  if (t == QAccessible::Name && !facts().qsName.isEmpty()) return facts().qsName;
+  // A caption of signs only (a help button's "?") tells a reader nothing:
+  // the name given to the control comes first then.
+  const bool bSignsOnly = std::none_of(facts().qsName.begin(), facts().qsName.end(),
+                                       [](QChar c) { return c.isLetterOrNumber(); });
+  if (t == QAccessible::Name && !bSignsOnly) return facts().qsName;
   if (t == QAccessible::Name && !widget()->accessibleName().isEmpty()) return widget()->accessibleName();
+  if (t == QAccessible::Name && !facts().qsName.isEmpty()) return facts().qsName;
   // A lamp, bar, picture or grid without a caption of its own is named
   // by its place; a label's name is its caption alone.
   if (t == QAccessible::Name && facts().role != arStaticText && facts().role != arClient) {

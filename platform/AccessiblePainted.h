@@ -86,7 +86,7 @@ class TPaintedAccessible : public QAccessibleWidget,
       QAccessibleWidget::doAction(name);
       return;
     }
-    vSendLeftClick(widget(), QRectF(widget()->rect()).center());
+    static_cast<TPaintedWidget*>(widget())->vPress();
   }
 
   // The widget's children, then the parts it reports.

@@ -156,11 +156,14 @@ class TImageWidget : public TPaintedWidget {
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (bIsPressKey(event) && accessible.bActs()) {
-      vFireEvent(m_pImage->OnClick ? m_pImage->OnClick : m_pImage->OnDblClick, m_pImage);
+      vPress();
       return;
     }
     TPaintedWidget::keyPressEvent(event);
   }
+  // A picture that acts on a double click only (About's logo) does nothing
+  // on one click: the press action does what the keys do.
+  void vPress() override { vFireEvent(m_pImage->OnClick ? m_pImage->OnClick : m_pImage->OnDblClick, m_pImage); }
   void showEvent(QShowEvent*) override { vSetTabStop(this, accessible.bActs()); }
   void focusInEvent(QFocusEvent*) override { update(); }
   void focusOutEvent(QFocusEvent*) override { update(); }

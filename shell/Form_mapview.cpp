@@ -86,9 +86,11 @@ TMapViewForm::TMapViewForm(TComponent* owner) : TForm(owner) {
     ColorLed[i]->SetParent(ColorPanel);
     ColorLed[i]->SetBounds(2 + i * 20, 2, 18, 18);
     ColorLed[i]->vSetOFFColor(colors[i]);
+    ColorLed[i]->vSetONColor(colors[i]);
     ColorLed[i]->OnLedClick = [this](TObject* sender) { ColorLedClicked(sender); };
     vSetAccessibleName(ColorLed[i], String("Label colour ") + colorNames[i]);
   }
+  vShowChosenLabelColor();
   LoadBackgroundImageButton = pNewButton(this, OptionsToolBar, "Load Background Image", 150);
   LoadBackgroundImageButton->OnClick = [this](TObject* sender) { LoadBackgroundImageButtonClick(sender); };
   ClearBackgroundImageButton = pNewButton(this, OptionsToolBar, "Clear Background Image", 150);
@@ -223,6 +225,13 @@ void TMapViewForm::ColorLedClicked(TObject* Sender) {
   if (const auto* pLed = dynamic_cast<const TLed*>(Sender)) {
     m_LabelColor.vAssignColor(static_cast<std::uint32_t>(pLed->tdGetOFFColor()));
   }
+  vShowChosenLabelColor();
+}
+
+// The chosen colour's lamp is lit, in its own colour, so it looks as the
+// others do: a reader hears it checked, the others not.
+void TMapViewForm::vShowChosenLabelColor() {
+  for (TLed* pLed : ColorLed) pLed->vSetLedState(pLed->tdGetOFFColor() == m_LabelColor.tdGetColor());
 }
 
 void TMapViewForm::PortSelectDropDown(TObject*) { vFillPortSelect(); }
@@ -300,6 +309,7 @@ void TMapViewForm::vLoadFromNode(const TXMLNode* pNode) {
   m_LabelColor.u8Red = static_cast<std::uint8_t>(pNode->i32GetAttributeInt("LABEL_COLOR_RED", m_LabelColor.u8Red));
   m_LabelColor.u8Green = static_cast<std::uint8_t>(pNode->i32GetAttributeInt("LABEL_COLOR_GREEN", m_LabelColor.u8Green));
   m_LabelColor.u8Blue = static_cast<std::uint8_t>(pNode->i32GetAttributeInt("LABEL_COLOR_BLUE", m_LabelColor.u8Blue));
+  vShowChosenLabelColor();
   for (std::uint32_t u32Index = 0; u32Index < pNode->u32GetNodeCount(); ++u32Index) {
     const TXMLNode* pIconNode = pNode->pGetNode(u32Index);
     if (pIconNode->strGetName() != "ICON") continue;

@@ -74,6 +74,7 @@ class TMapViewForm : public TForm {
   void OptionsButtonClick(TObject* Sender);
   void ShowLabelsCheckClick(TObject* Sender);
   void ColorLedClicked(TObject* Sender);
+  void vShowChosenLabelColor();
   void PortSelectDropDown(TObject* Sender);
   void LoadBackgroundImageButtonClick(TObject* Sender);
   void ClearBackgroundImageButtonClick(TObject* Sender);

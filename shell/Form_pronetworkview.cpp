@@ -237,6 +237,7 @@ TProNetworkView::TProNetworkView(TComponent* owner) : TForm(owner) {
   HelpLed->vSetONColor(clLime);
   HelpLed->vSetOFFColor(clPurple);
   HelpLed->OnLedClick = [this](TObject* sender) { HelpLedLedClick(sender); };
+  vSetAccessibleName(HelpLed, "Help");
 
   ConnectionBar = new TToolBar(this);
   ConnectionBar->SetParent(this);

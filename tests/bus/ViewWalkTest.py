@@ -11,6 +11,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from busdesk import DeskWalk, Node  # noqa: E402
 
 
+COLOURS = ["Label colour " + colour for colour in ("lime", "yellow", "blue", "fuchsia", "aqua", "white", "black")]
+
+
 class ViewWalkTest(DeskWalk):
     # ---- helpers of this walk
 
@@ -77,6 +80,15 @@ class ViewWalkTest(DeskWalk):
                        "the icon moved right")
         self.desk.press("Delete")
         self.desk.wait(lambda: self.desk.find(diagram.accessible, icon.role, icon.name) is None, "the icon removed")
+        # The label colours: the one chosen by keys heard checked, the
+        # others not.
+        view = self.desk.active_window()
+
+        def chosen():
+            return [name for name in COLOURS if "checked" in Node(self.desk.find(view, "push button", name)).states]
+        for colour in (COLOURS[1], COLOURS[0]):
+            self.press_on("push button", colour)
+            self.desk.wait(lambda: chosen() == [colour], "%s heard chosen alone" % colour)
         # The options by keys.
         self.tab_to("check box", "Show Labels")
         self.toggled("Show Labels", False)
@@ -148,8 +160,12 @@ class ViewWalkTest(DeskWalk):
         self.focus_on("push button", "Open Server")
         stops = [(stop.role, stop.name) for stop in self.tab_round()]
         self.assertEqual(stops, [("push button", "Open Server"), ("push button", "Connect To"),
-                                 ("push button", "Ping Servers"), ("push button", "?"),
+                                 ("push button", "Ping Servers"), ("push button", "Help"),
                                  ("page tab", "Connection List"), ("table cell", "")])
+        # The legend says its states as they read, without the spaces
+        # that place them.
+        for legend in ("Open - Idle", "Open - Active", "Closed"):
+            self.assertIsNotNone(self.desk.find(view, "label", legend), legend)
         self.assertNotIn("checked", Node(self.desk.find(view, "check box", "Server")).states)
         self.desk.press("space")
         self.desk.wait(lambda: "checked" in Node(self.desk.find(view, "check box", "Server")).states,
@@ -206,6 +222,7 @@ class ViewWalkTest(DeskWalk):
             view = self.open_view(["F10", "Left", "Down", "Down"], "Show CommStackView", "Communications Stack View")
             for legend in ("Pending", "Sent", "Delivered", "Handled OK", "Handled ERROR"):
                 self.assertIsNotNone(self.desk.find(view, "check box", legend), legend)
+                self.assertIsNotNone(self.desk.find(view, "label", legend), legend)
             # The grid's current cell heard, with its packet's progress as
             # the legend names it, and moved along its row by the arrows.
             first = self.tab_to("table cell")

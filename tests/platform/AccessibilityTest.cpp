@@ -52,6 +52,9 @@ TEST(AccessibilityTest, StandardControlsReportCaptionsTextsAndChecks) {
   TLabel label(nullptr);
   label.SetCaption("Digital Input 1");
   EXPECT_EQ(strAccessibleName(&label), "Digital Input 1");
+  // A legend's caption is placed by spaces, which are not read.
+  label.SetCaption(" Open - Idle        ");
+  EXPECT_EQ(strAccessibleName(&label), "Open - Idle");
   TButton button(nullptr);
   button.SetCaption("Save and Close");
   EXPECT_EQ(strAccessibleName(&button), "Save and Close");

@@ -2,12 +2,15 @@
 // out, and follow it when it changes.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include "platform/Accessibility.h"
 #include "platform/Bars.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Frames.h"
 #include "platform/InputSimulation.h"
+#include "platform/QtHost.h"
 
 namespace {
 
@@ -84,6 +87,11 @@ TEST(ExtCtrls, PanelAndImageFireTheirClicks) {
   vSimulateMouse(pImage, smDoubleClick, mbLeft, {}, 5, 5);
   vSimulateMouse(pImage, smRelease, mbLeft, {}, 5, 5);
   EXPECT_EQ(iDoubleClicks, 1);
+  // Its press action does what Space does: a picture that acts on a double
+  // click only (About's logo) did nothing on the one click it sent.
+  QAccessibleInterface* pPicture = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(pImage));
+  pPicture->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(iDoubleClicks, 2);
 }
 
 TEST(ExtCtrls, FrameFindsItsControlsByName) {
