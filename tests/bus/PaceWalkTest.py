@@ -30,8 +30,9 @@ class PaceWalkTest(DeskWalk):
         self.desk.wait_event(lambda event: event["t"] >= start + span, "%d s of events heard" % span, since)
         sent = self.desk.events_between(start, start + span, lambda event: not event["type"].startswith("key:"))
         # Polled all the while: the inputs that switched reached the windows.
+        # An event whose source has gone by the time it is read has no name.
         switched = [event for event in sent if event["type"] == "object:state-changed:checked" and
-                    event["name"].startswith("Digital Input")]
+                    (event["name"] or "").startswith("Digital Input")]
         self.assertGreaterEqual(len(switched), 2, "the slaves polled")
         self.assertLessEqual(len(sent) / span, 100, collections.Counter((event["type"], event["name"])
                                                                        for event in sent).most_common(10))
