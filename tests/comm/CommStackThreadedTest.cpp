@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <set>
@@ -1133,9 +1132,8 @@ std::unique_ptr<TRawPeer> pAuthenticatedPeer(TPc& pc, const char* pszFrom = "127
 // A list is acted on as it is acknowledged: its dials are listed by then.
 void vSendServerList(TRawPeer& peer, std::initializer_list<const char*> addresses) {
   static int iSent = 0;
-  char acKey[5];
-  std::snprintf(acKey, sizeof acKey, "S%03d", ++iSent % 1000);
-  peer.vSendMessage("ServerServerList", acKey, strServerList(addresses));
+  iSent = (iSent + 1) % 0x1000;
+  peer.vSendMessage("ServerServerList", "S" + IntToHex(iSent, 3), strServerList(addresses));
   ASSERT_EQ(peer.strReadType(), "ServerAck");
 }
 
