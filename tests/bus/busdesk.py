@@ -560,10 +560,19 @@ class Desk:
         """The node that has the keyboard focus in the program's windows, as
         a fresh listing shows it; None when none has."""
         import pyatspi
+        from gi.repository import GLib
 
         # The deepest focused nodes: a menu bar keeps the focus while an item
         # of its open menu is the one heard, a grid while its current cell is.
+        # A node may go while it is read (a grid's rows leave as they are
+        # told gone): it holds no focus.
         def search(node, depth):
+            try:
+                return search_in(node, depth)
+            except GLib.Error:
+                return []
+
+        def search_in(node, depth):
             states = node.getState()
             focused = [node] if states.contains(pyatspi.STATE_FOCUSED) else []
             # A table's cells are many: they are searched only when it has the
