@@ -8,7 +8,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
-#include <cstring>
+#include <bit>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -22,17 +22,10 @@ namespace {
 constexpr int kHoldMs = 150;
 
 std::uint64_t u64Bits(const QAccessible::State& state) {
-  static_assert(sizeof(QAccessible::State) == sizeof(std::uint64_t));
-  std::uint64_t u64;
-  std::memcpy(&u64, &state, sizeof u64);
-  return u64;
+  return std::bit_cast<std::uint64_t>(state);
 }
 
-QAccessible::State stateOf(std::uint64_t u64) {
-  QAccessible::State state;
-  std::memcpy(&state, &u64, sizeof u64);
-  return state;
-}
+QAccessible::State stateOf(std::uint64_t u64) { return std::bit_cast<QAccessible::State>(u64); }
 
 // The states that follow what a control shows (an output waiting for its
 // slave is disabled, a lamp is lit); the others (the focus, a window's
