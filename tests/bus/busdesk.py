@@ -873,8 +873,11 @@ class DeskWalk(unittest.TestCase):
 
     def answer(self, button):
         """Answers the box that asks, by Tab and Space."""
-        self.desk.wait(lambda: (self.desk.active_window() is not None and
-                                self.desk.active_window().getRoleName() == "alert"), "a box asking")
+        # The active window read once: it may change between two reads.
+        def asking():
+            window = self.desk.active_window()
+            return window is not None and window.getRoleName() == "alert"
+        self.desk.wait(asking, "a box asking")
         self.tab_to("push button", button)
         self.desk.press("space")
 
