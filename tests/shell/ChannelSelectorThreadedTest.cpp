@@ -199,9 +199,10 @@ TEST_F(ChannelSelectorTest, WizardDeclinedAsksOnceAndWritesNothing) {
   m_pForm->FormPaint(m_pForm.get());
   m_pForm->FormPaint(m_pForm.get());
   ASSERT_TRUE(bPumpUntil([&] { return !m_pForm->WizardTimer->Enabled() && !m_pForm->bGetBusy(); }));
-  vPumpFor(std::chrono::milliseconds(100));
+  // Painted again, it has nothing left to ask: its timer, the only way to
+  // the wizard, stays off.
   m_pForm->FormPaint(m_pForm.get());
-  vPumpFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(m_pForm->WizardTimer->Enabled());
   EXPECT_EQ(m_Rig.Boxes(),
             std::vector<String>{"Your current channel is not known and therefore all the scan controls are "
                                 "unavailable. Do you want to check it now? (Recommended)"});

@@ -343,7 +343,7 @@ TEST_F(NetMessagesTest, RemoteWindowsFollowTheirHostAndLeaveWithItsConnection) {
   ASSERT_TRUE(b.bSync());
   netA().vCloseConnection(netA().pGetConnection(1));
   ASSERT_TRUE(bPumpUntil([&] { return netA().u32GetConnectionCount() == 1 && b.u32ConnectionsToA() == 1; }));
-  vPumpFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(b.bSync());
   ASSERT_EQ(pSlave(strRemoteId), pRemote);
 
   // An update with CONNECTION_STATE 0: disconnected. A second create of the

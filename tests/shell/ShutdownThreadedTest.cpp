@@ -149,7 +149,12 @@ TEST_F(ShutdownTest, AClosedConnectionClosesOnlyTheRemoteWindowsAnnouncedOnIt) {
 
   pOther.reset();
   ASSERT_TRUE(bPumpUntil([&] { return SlaveIds().size() == 3; }));
-  vPumpFor(std::chrono::milliseconds(50));
+  // A new connection from the PC, reported after all that its old one's
+  // close brought, closes nothing more.
+  pOther = std::make_unique<TOtherPc>(pNet->iGetListenerPort());
+  ASSERT_TRUE(bPumpUntil([&] {
+    return pNet->u32GetConnectionCount() == 1 && pNet->pGetConnection(0)->bGetConnected();
+  }));
   EXPECT_EQ(SlaveIds(), (std::vector<String>{strLocalId, "DDDD0002", "BBBB0003"}));
   EXPECT_TRUE(TMessageBoxRecorder::pGetInstalled()->GetTexts().empty());
 }
