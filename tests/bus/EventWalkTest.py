@@ -78,6 +78,57 @@ class EventWalkTest(DeskWalk):
         slave = Node(self.desk.find(self.desk.find(main, "frame", "Slave 1"), "status bar"))
         self.assertIn("ComPort1", [Node(field).name for field in slave.accessible])
 
+    def test_the_connection_list_is_heard_changing_by_itself(self):
+        """The Vod Odavovi view's connections as a reader holding the list's
+        first row hears them: a connection coming into it and counting, the
+        peer's end of it added as a row, and both emptied and gone once the
+        server closes."""
+        view = self.open_view(["F10", "Right"] + ["Down"] * 8, "Vod Odavovi", "Vod Odavovi View")
+        self.focus_on("push button", "Open Server")
+        self.desk.press("space")
+        self.focus_on("push button", "Close Server")
+
+        def first_row():
+            """The table and the cells of its first row that a reader holds,
+            once they are read empty."""
+            table = self.desk.find(view, "table", "Connections")
+            cells = table.queryTable()
+            address, received = cells.getAccessibleAt(1, 1), cells.getAccessibleAt(1, 5)
+            return (table, address, received) if (address.name, received.name) == ("", "") else None
+        table, address, received = self.desk.wait(first_row, "the empty list read")
+        since = self.desk.mark()
+        self.press_on("push button", "Connect To")
+        self.focus("the address asked", lambda n: n.role == "text")
+        self.desk.press("Ctrl+a")
+        self.desk.type_text("127.0.0.1")
+        self.focus("the address typed", lambda n: n.role == "text" and n.text == "127.0.0.1")
+        self.desk.press("Return")
+        self.desk.wait_window("Vod Odavovi View")
+
+        def renamed(cell, heard):
+            return lambda event: (event["type"] == "object:property-change:accessible-name" and
+                                  event["path"] == cell.path and heard(event["name"]))
+
+        def child(change, cell):
+            return lambda event: (event["type"] == "object:children-changed:" + change and
+                                  event["path"] == table.path and cell(event["data"]))
+        self.desk.wait_event(renamed(address, lambda name: name == "127.0.0.1"), "the address heard", since)
+        self.desk.wait_event(renamed(received, lambda name: name.isdigit() and name != "0"),
+                             "the bytes heard counting", since)
+        added, _ = self.desk.wait_event(child("add", lambda cell: cell["role"] == "table cell"),
+                                        "the peer's row heard added", since)
+        row = {event["data"]["path"] for event in self.desk.events(added) if child("add", lambda cell: True)(event)}
+        since = self.desk.mark()
+        self.press_on("push button", "Close Server")
+        self.focus_on("push button", "Open Server")
+        self.desk.wait_event(renamed(address, lambda name: name == ""), "the first row heard emptied", since)
+        self.desk.wait_event(child("remove", lambda cell: cell["path"] in row), "the peer's row heard gone", since)
+        # The view shows itself on each change of its list: left once it
+        # has no more to tell.
+        rows = table.queryTable()
+        self.desk.wait(lambda: rows.nRows == 2 and rows.getAccessibleAt(1, 0).name == "", "the connections gone")
+        self.leave_window()
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -196,6 +196,16 @@ def _stop(process, bound=10):
     return process.returncode
 
 
+def _wait_for_answers():
+    """A reader here waits for the program's answer as long as for anything
+    else it waits for. libatspi gives up on a call after 800 ms: under
+    AddressSanitizer, beside other tests on two cores, the program answers
+    within 3 s, and a call given up failed a walk as if it had stopped
+    answering (the listener lost the source of the event it was reading)."""
+    from gi.repository import Atspi
+    Atspi.set_timeout(BOUND * 1000, BOUND * 1000)
+
+
 class Node:
     """What a screen reader hears of one accessible object, read once."""
 
@@ -290,6 +300,7 @@ class Desk:
             raise RuntimeError("the D-Bus session did not start")
         # This process is the screen reader: it finds the bus by the session.
         os.environ.update(env)
+        _wait_for_answers()
         self.x = X(env["DISPLAY"])
         if self.listen:
             self._start_listener()
@@ -448,7 +459,16 @@ class Desk:
             for code in held:
                 self._key(code, pyatspi.KEY_PRESS)
             code = self.x.keycode(name.lower() if len(name) == 1 else name)
-            self._key(code, pyatspi.KEY_PRESSRELEASE)
+            if self.listen:
+                # A person lets a key go once it has acted. A release that
+                # comes while the bus still holds the press goes to the window
+                # the press closes (a box's Return or Escape), and Qt leaks the
+                # release it holds for a window gone.
+                self._key(code, pyatspi.KEY_PRESS)
+                self._acted()
+                self._key(code, pyatspi.KEY_RELEASE)
+            else:
+                self._key(code, pyatspi.KEY_PRESSRELEASE)
             for code in reversed(held):
                 self._key(code, pyatspi.KEY_RELEASE)
 
@@ -464,6 +484,15 @@ class Desk:
             heard = "key:press" if kind == pyatspi.KEY_PRESS else "key:release"
             self.wait_event(lambda event: event["type"] == heard and event["code"] == code,
                             "the key %d heard passing" % code, since)
+
+    def _acted(self):
+        """Returns once the program has acted on the key the bus handed back
+        to it. The listener answers the bus as it hears the key, and the
+        bus's answer reaches the program within a first call's round trip;
+        the key that answer hands on is queued behind that call, and done
+        before a second call is answered."""
+        for _ in range(2):
+            self.app.name  # noqa: B018 (a call the program answers in turn)
 
     # The keys of the characters that have none of their own name (the X
     # server's US layout).

@@ -32,11 +32,16 @@ import time
 
 
 def _object(accessible):
-    """What a reader knows of an accessible object: role, name, path."""
+    """What a reader knows of an accessible object: role, name, path. The
+    path comes with the event; the role and name are read, and a read can
+    fail (the object went, or the program was too busy to answer in time):
+    the event still tells whose it was."""
+    record = {"path": accessible.path}
     try:
-        return {"role": accessible.getRoleName(), "name": accessible.name or "", "path": accessible.path}
-    except Exception as error:  # it went before it was read
-        return {"role": None, "name": None, "path": None, "gone": str(error)}
+        record.update(role=accessible.getRoleName(), name=accessible.name or "")
+    except Exception as error:
+        record.update(role=None, name=None, unread=str(error))
+    return record
 
 
 def _data(value):
@@ -49,6 +54,8 @@ def _data(value):
 
 def main():
     import pyatspi
+    from busdesk import _wait_for_answers
+    _wait_for_answers()
 
     def write(record):
         sys.stdout.write(json.dumps(dict(record, t=time.monotonic())) + "\n")
