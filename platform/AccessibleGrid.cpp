@@ -82,6 +82,7 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
   QAccessibleInterface* cellAt(int iRow, int iColumn) const override {
     if (iRow < 0 || iRow >= rowCount() || iColumn < 0 || iColumn >= columnCount()) return nullptr;
     return pKeptInterface(m_Cells, {iRow, iColumn}, [&] {
+      if (m_iHeaderRows < 0) m_iHeaderRows = pTable()->iHeaderRows();
       m_Told[{iRow, iColumn}] = heardAt(iRow, iColumn);
       return new TGridCellAccessible(const_cast<TGridAccessible*>(this), iColumn, iRow);
     });
@@ -148,6 +149,7 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
   // Tells of each cell a client holds whose text or row description is no
   // longer what it was told: a reader keeps up with a cell's own name.
   void vTellChangedCells() {
+    vRenewRowsThatChangedRole();
     for (auto& [place, told] : m_Told) {
       const auto [iRow, iColumn] = place;
       if (iRow >= rowCount() || iColumn >= columnCount()) continue;  // gone, and told so
@@ -171,6 +173,27 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
     return {pTable()->qsCellText(iColumn, iRow), pTable()->qsRowDescription(iRow)};
   }
   void vForgetCells() { vForgetCellsOutside(0, 0); }
+  // A row that became a header row, or stopped being one, holds other cells
+  // to a reader (the empty action list's note stands in its titles' row,
+  // and a reader kept calling it a column header): its cells are told gone,
+  // and made anew when asked for.
+  void vRenewRowsThatChangedRole() {
+    if (pTable() == nullptr) return;
+    const int iHeaderRows = pTable()->iHeaderRows();
+    if (m_iHeaderRows < 0) m_iHeaderRows = iHeaderRows;
+    const int iFirst = std::min(iHeaderRows, m_iHeaderRows);
+    const int iEnd = std::max(iHeaderRows, m_iHeaderRows);
+    m_iHeaderRows = iHeaderRows;
+    std::erase_if(m_Cells, [this, iFirst, iEnd](const auto& cell) {
+      const auto& [place, id] = cell;
+      if (place.first < iFirst || place.first >= iEnd) return false;
+      QAccessibleEvent event(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
+      QAccessible::updateAccessibility(&event);
+      m_Told.erase(place);
+      QAccessible::deleteAccessibleInterface(id);
+      return true;
+    });
+  }
   void vForgetCellsOutside(int iRows, int iColumns) {
     std::erase_if(m_Cells, [this, iRows, iColumns](const auto& cell) {
       const auto& [place, id] = cell;
@@ -181,6 +204,8 @@ class TGridAccessible : public TPaintedAccessible, public QAccessibleTableInterf
     });
   }
   mutable std::map<std::pair<int, int>, QAccessible::Id> m_Cells;
+  // The header rows the kept cells were made for; -1 before the first cell.
+  mutable int m_iHeaderRows = -1;
   // What each kept cell was last heard to say: its name, its description.
   mutable std::map<std::pair<int, int>, std::pair<QString, QString>> m_Told;
 };

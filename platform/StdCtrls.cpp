@@ -272,7 +272,10 @@ String TEdit::Text() const {
 }
 
 void TEdit::SetText(const String& text) {
-  if (QLineEdit* pEdit = pWidgetOf<QLineEdit>(this)) pEdit->setText(qsFromString(text));
+  QLineEdit* pEdit = pWidgetOf<QLineEdit>(this);
+  const QString qsText = qsFromString(text);
+  // Qt tells a reader of a text replaced by the same text as of a new one.
+  if (pEdit != nullptr && pEdit->text() != qsText) pEdit->setText(qsText);
 }
 
 bool TEdit::ReadOnly() const {
@@ -616,9 +619,10 @@ class TComboBox::TItems : public TStrings {
     pBox->insertItem(index, qsFromString(text));
     // Qt selects the first entry of an empty list by itself; the class
     // library leaves the selection, and the typed text, to the program.
-    if (bNoSelection) {
+    // Only then is the text put back: each text set is told to a reader.
+    if (bNoSelection && pBox->currentIndex() >= 0) {
       pBox->setCurrentIndex(-1);
-      if (pBox->isEditable()) pBox->setEditText(editText);
+      if (pBox->isEditable() && pBox->currentText() != editText) pBox->setEditText(editText);
     }
   }
   void Delete(int index) override {
@@ -690,7 +694,7 @@ void TComboBox::SetText(const String& text) {
     return;
   }
   const QSignalBlocker blocker(pBox);
-  pBox->setEditText(qsFromString(text));
+  if (pBox->currentText() != qsFromString(text)) pBox->setEditText(qsFromString(text));
 }
 
 void TComboBox::SetStyle(TComboBoxStyle style) {

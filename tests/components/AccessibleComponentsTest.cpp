@@ -12,6 +12,8 @@
 #include "components/Led.h"
 #include "components/Valuebar.h"
 #include "platform/Accessibility.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 #include "platform/AccessibilityInternal.h"
 #include "platform/Grids.h"
 #include "platform/Menus.h"
@@ -232,6 +234,52 @@ TEST(AccessibleComponentsTest, GridKeepsTheCellsOfRowsThatStay) {
   QAccessibleInterface* pCell = pTable->cellAt(2, 1);
   const QPoint centre = pCell->rect().center();
   EXPECT_EQ(QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&grid))->childAt(centre.x(), centre.y()), pCell);
+}
+
+// A field tells a reader of its text only when it changes: a new slave
+// window refilled the route editor's lists below their texts and set its
+// fields again, each a text replaced by itself, over a thousand events in a
+// second. A text that changes is the sentinel.
+TEST(AccessibleComponentsTest, AFieldTellsOnlyAChangeOfItsText) {
+  TForm form(nullptr);
+  TEdit edit(&form);
+  edit.SetParent(&form);
+  edit.SetText("100");
+  TComboBox combo(&form);
+  combo.SetParent(&form);
+  combo.SetStyle(csDropDown);
+  combo.SetText("Select source...");
+  combo.Items()->Add("Slave 1->Digital Input 1");
+  form.Show();
+  TListeningClient client;
+  edit.SetText("100");
+  combo.SetText("Select source...");
+  combo.Items()->Add("Slave 1->Digital Input 2");
+  combo.Items()->Insert(0, "Slave 1->Analog Input 1");
+  EXPECT_EQ(combo.Text(), "Select source...");
+  edit.SetText("0");
+  ASSERT_TRUE(bPumpUntil([&] { return client.szCount(QAccessible::TextUpdated) > 0; }));
+  EXPECT_EQ(client.szCount(QAccessible::TextUpdated), 1u);
+}
+
+// A row that stops being a header row (the empty action list's note in its
+// titles' row) is told gone and read anew: a reader holding its cells kept
+// calling the note a column header.
+TEST(AccessibleComponentsTest, GridRenewsTheCellsOfARowThatChangesRole) {
+  TDrawGrid grid(nullptr);
+  grid.SetBounds(0, 0, 400, 300);
+  grid.SetRowCount(3);
+  grid.SetFixedRows(1);
+  grid.OnGetCellText = [](int col, int row) { return IntToStr(col) + "," + IntToStr(row); };
+  QAccessibleTableInterface* pTable = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&grid))->tableInterface();
+  ASSERT_NE(pTable, nullptr);
+  TListeningClient client;
+  const QAccessible::Id idTitle = QAccessible::uniqueId(pTable->cellAt(0, 0));
+  ASSERT_EQ(pTable->cellAt(0, 0)->role(), QAccessible::ColumnHeader);
+  grid.SetRowCount(1);
+  EXPECT_EQ(QAccessible::accessibleInterface(idTitle), nullptr);
+  EXPECT_EQ(client.szCount(QAccessible::ObjectDestroyed), 1u);
+  EXPECT_EQ(pTable->cellAt(0, 0)->role(), QAccessible::Cell);
 }
 
 }  // namespace
