@@ -11,14 +11,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from busdesk import DeskWalk, Node  # noqa: E402
+from busdesk import DeskWalk, Node, gained_focus  # noqa: E402
 
 
 COUNTER = "Counter Input 1 [Tick]"
-
-
-def gained_focus(event):
-    return event["type"] == "focus:" or (event["type"] == "object:state-changed:focused" and event["detail1"] == 1)
 
 
 class EventWalkTest(DeskWalk):

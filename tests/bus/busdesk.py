@@ -704,6 +704,54 @@ class Desk:
         return None
 
 
+def gained_focus(event):
+    """Whether the event tells a node gained the focus."""
+    return event["type"] == "focus:" or (event["type"] == "object:state-changed:focused" and event["detail1"] == 1)
+
+
+# What holds controls, and is no place for the focus to land.
+CONTAINERS = {"frame", "filler", "dialog", "window", "panel", "internal frame", "scroll pane", "viewport",
+              "alert", "application", "unknown", None}
+# Controls a reader names before it says anything else.
+NAMED = {"push button", "check box", "radio button", "combo box", "slider", "spin button", "page tab",
+         "menu item", "toggle button"}
+
+
+def faults_heard(events, main):
+    """What a reader would be told wrong in events, as the listener heard
+    them: a window (other than the main window, whose name begins with
+    main) activated and left again without the focus heard landing in it,
+    the focus landing on no control (a window, a panel) or on a column
+    header, a box's focus on no button, a focused control without a name, a
+    text told replaced by the same text. Qt tells a window's
+    activation more than once, and the window behind a dialog's as the
+    dialog opens: the window activated last is the one the focus lands in."""
+    faults = []
+    deleted = {}  # the text each text told deleted, until it is told what replaced it
+    landing = None  # the window activated last, until the focus is heard
+    for event in events:
+        if event["type"] == "window:activate":
+            landing = None if event["role"] == "frame" and (event["name"] or "").startswith(main) else event
+        elif event["type"] == "window:deactivate" and landing is not None and event["path"] == landing["path"]:
+            faults.append("no focus heard in %s %r" % (landing["role"], landing["name"]))
+            landing = None
+        elif event["type"] == "object:text-changed:delete":
+            deleted[event["path"]] = event["data"]
+        elif event["type"] == "object:text-changed:insert" and deleted.pop(event["path"], None) == event["data"]:
+            faults.append("a text told replaced by itself: %s %r %r" % (event["role"], event["name"], event["data"]))
+        elif gained_focus(event):
+            if landing is not None and (event["role"] in CONTAINERS or
+                                        (landing["role"] == "alert" and event["role"] != "push button")):
+                faults.append("the focus in %s %r landed on %s %r" % (landing["role"], landing["name"],
+                                                                       event["role"], event["name"]))
+            landing = None
+            if event["role"] in NAMED and not event["name"]:
+                faults.append("a focused %s without a name" % event["role"])
+            if event["role"] == "table column header":
+                faults.append("the focus on a column header, %r" % event["name"])
+    return faults
+
+
 class DeskWalk(unittest.TestCase):
     """A walk of the desk by keys, heard over the bus: the desk started once
     for the test class (SLAVES as (address, device type), slave windows open),
@@ -773,6 +821,18 @@ class DeskWalk(unittest.TestCase):
         except AssertionError:
             self.desk.restart()
             self._wait_at_rest()
+        self.heard_from = self.desk.mark() if self.LISTEN else None
+
+    def tearDown(self):
+        """On a listening desk, what the walk made the program tell a reader
+        is checked as a reader takes it (faults_heard), and Qt dropped none
+        of it with a warning."""
+        if self.heard_from is None:
+            return
+        events = self.desk.events(self.heard_from)
+        faults = faults_heard(events, MAIN)
+        warnings = [line for line in self.desk.output_text().splitlines() if "qt.accessibility" in line]
+        self.assertEqual(faults + warnings[:5], [])
 
     # ---- helpers
 

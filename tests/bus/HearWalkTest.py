@@ -1,0 +1,164 @@
+"""The windows a reader opens from the desk, heard by the event listener as
+they open and change: the slave window's dialogs (safe mode, unit
+conversion, a new slave's type, the Time mode's time) and its layouts,
+every page of the settings window, the action editor, and a pop-up
+action's box as an analog input's alarm fires it.
+
+Each test checks what it hears itself; the walk's harness checks every
+event of each test as a reader takes it (busdesk.faults_heard): the focus
+lands on a control of each window that opens, a box's on its button,
+nothing is told replaced by itself, and Qt drops nothing with a warning.
+One desk, one Vexon 100 (its analog inputs raise the alarm), for them all.
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from busdesk import CONTAINERS, DeskWalk, Node, gained_focus  # noqa: E402
+
+# The slave's inputs: all off, the analog inputs low; then the first one at
+# its full range, past its alarm limit.
+QUIET = "inputs 1 0100100"
+ALARM = "inputs 1 0FFF100"
+SETTINGS_PAGES = ["Auto Boot", "Alarm", "Layout", "E-Mail", "Vod Odavovi", "Route", "Security"]
+
+
+class HearWalkTest(DeskWalk):
+    LISTEN = True
+
+    # ---- helpers
+
+    def modem(self, line):
+        self.desk.modem.stdin.write((line + "\n").encode())
+        self.desk.modem.stdin.flush()
+
+    def opened(self, title, since, role=None):
+        """The window of that title heard activated after the mark since,
+        and the focus heard landing on a control of it (its role, when
+        given): that focus event."""
+        activated, _ = self.desk.wait_event(lambda event: event["type"] == "window:activate" and
+                                            event["name"] == title, "%r heard activated" % title, since)
+        _, focus = self.desk.wait_event(lambda event: gained_focus(event) and event["role"] not in CONTAINERS,
+                                        "the focus heard landing in %r" % title, activated)
+        if role is not None:
+            self.assertEqual(focus["role"], role, focus)
+        return focus
+
+    # ---- the walks
+
+    def test_the_slave_windows_dialogs_and_modes_are_heard(self):
+        self.choose_update_mode("Manual")
+        for item, downs, title in (("Safe Mode Settings", 2, "Slave 1 - Safe Mode Settings"),
+                                   ("Unit Conversion", 5, "Slave 1")):
+            with self.subTest(window=title):
+                since = self.desk.mark()
+                self.open_from_slave_popup(item, downs)
+                self.opened(title, since)
+                self.tab_to("push button", "Close")
+                self.desk.press("space")
+                self._wait_at_rest()
+        # A new slave's type.
+        since = self.desk.mark()
+        self.desk.press("Ctrl+N")
+        self.opened("Choose Slave Type", since, "radio button")
+        self.desk.press("Escape")
+        self._wait_at_rest()
+        # The Time mode asks its time as it is chosen.
+        since = self.desk.mark()
+        self.open_slave_popup()
+        self.through_menus("Down", "Down", "Down")
+        self.focus_on("menu item", "Update Mode")
+        self.through_menus("Right")
+        self.focus_on("menu item", "Manual")
+        self.choose(["Down"], "Time")
+        self.assertEqual(self.opened("Select time", since)["name"], "Hours")
+        self.desk.press("Escape")
+        self._wait_at_rest()
+        # A layout that hides the outputs, and back.
+        for style, downs in (("Output only", 2), ("Normal", 0)):
+            self.open_slave_popup()
+            # Update Time shows only in the Time mode.
+            while Node(self.desk.focused()).name != "Layout Style":
+                self.through_menus("Down")
+            self.through_menus("Right")
+            self.focus_on("menu item", "Normal")
+            self.choose(["Down"] * downs, style)
+            self.back_in_slave_window()
+        self.choose_update_mode("Manual")
+
+    def test_every_settings_page_is_heard(self):
+        since = self.desk.mark()
+        self.through_menus("Alt+F", "Right", "Up")
+        self.focus_on("menu item", "Settings")
+        self.desk.press("Return")
+        self.opened("Settings", since, "push button")
+        self.tab_to("page tab", SETTINGS_PAGES[0])
+        for page in SETTINGS_PAGES[1:] + SETTINGS_PAGES[:1]:
+            since = self.desk.mark()
+            self.desk.press("Ctrl+Tab")
+            self.desk.wait_event(lambda event: gained_focus(event) and event["role"] == "page tab" and
+                                 event["name"] == page, "the page %r heard" % page, since)
+        self.desk.press("Escape")
+        self._wait_at_rest()
+
+    def test_a_pop_up_action_is_heard_as_an_alarm_fires_it(self):
+        """An action shows a pop-up when an analog input's alarm comes on:
+        its box is heard as an alert with its text, the focus on its
+        button, as the input passes its limit, and is answered by keys."""
+        self.modem(QUIET)
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.choose(["Down"] * 4, "Show Action List")
+        self.desk.wait_window("Action List")
+        since = self.desk.mark()
+        self.tab_to("push button", "Create")
+        self.desk.press("space")
+        self.opened("Action Editor", since, "combo box")
+        self.choose_listed("Critically High analog value alarm ON")
+        self.desk.press("Tab")
+        self.focus_on("combo box", "Analog input port")
+        self.choose_listed("Slave 1->Analog Input 1")
+        self.desk.press("Tab")
+        self.focus_on("combo box", "Action type")
+        self.choose_listed("Show PopUp Message")
+        self.tab_to("text", "Popup message text")
+        self.desk.type_text("Pump pressure high")
+        self.focus("the message typed", lambda n: n.name == "Popup message text" and n.text == "Pump pressure high")
+        self.press_on("push button", "Ok")
+        self.desk.wait_window("Action List")
+        self.leave_window()
+        since = self.desk.mark()
+        self.modem(ALARM)
+        activated, event = self.desk.wait_event(lambda event: event["type"] == "window:activate" and
+                                                event["role"] == "alert", "the pop-up heard", since, bound=120)
+        _, focus = self.desk.wait_event(gained_focus, "the focus heard in the pop-up", activated)
+        self.assertEqual((focus["role"], focus["name"]), ("push button", "OK"))
+        self.assertIsNotNone(self.desk.find(self.desk.active_window(), "label", "Pump pressure high"))
+        self.modem(QUIET)
+        self.answer("OK")
+        self._wait_at_rest()
+        # The action goes again.
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.choose(["Down"] * 4, "Show Action List")
+        self.desk.wait_window("Action List")
+        self.tab_to("table cell")
+        self.desk.press("space")
+        self.press_on("push button", "Delete")
+        self.tab_to("table cell")
+        self.leave_window()
+
+    def choose_listed(self, item):
+        """Chooses the item in the focused combo box's list by the arrows."""
+        combo = Node(self.desk.focused())
+        items = [Node(child).name for child in combo.accessible.getChildAtIndex(0)]
+        self.assertIn(item, items)
+        while self.choice(combo) != item:
+            now = self.choice(combo)
+            self.desk.press("Down" if now is None or items.index(now) < items.index(item) else "Up")
+            self.desk.wait(lambda: self.choice(combo) != now, "the choice of %r moved from %r" % (combo, now))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
