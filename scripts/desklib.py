@@ -351,13 +351,15 @@ ATTACKER_CORES = None
 
 
 def split_cores():
-    """Pins the program's cores to the first half of this process's, the
-    attackers' (this process and what it starts after) to the rest."""
+    """Gives the program two of this process's cores (the first, as a desk
+    PC's two), the attackers (this process and what it starts after) the
+    rest; with fewer than four, half each."""
     global PROGRAM_CORES, ATTACKER_CORES
     cores = sorted(os.sched_getaffinity(0))
     if len(cores) < 2:
         return
-    PROGRAM_CORES, ATTACKER_CORES = set(cores[:len(cores) // 2]), set(cores[len(cores) // 2:])
+    program = 2 if len(cores) >= 4 else len(cores) // 2
+    PROGRAM_CORES, ATTACKER_CORES = set(cores[:program]), set(cores[program:])
     os.sched_setaffinity(0, ATTACKER_CORES)
 
 
