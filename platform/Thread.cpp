@@ -1,5 +1,7 @@
 #include "platform/Thread.h"
 
+#include <chrono>
+#include <deque>
 #include <exception>
 #include <vector>
 
@@ -15,6 +17,58 @@ thread_local const TWorkQueue* tl_pWorkQueue = nullptr;
 std::mutex g_QueuesMutex;
 std::vector<TWorkQueue*> g_Queues;  // guarded by g_QueuesMutex
 
+// The operating system's threads that run the TThreads' bodies, each kept
+// for a while once its body has returned, for the next one to start: a
+// thread created and ended costs far more than the body of a connection
+// that a crowd of strangers opens and drops (its stack is mapped, and
+// unmapped with every core of the process stopped to flush its address
+// cache). Never destroyed: an idle thread may still wait on it while the
+// process ends.
+class TWorkerPool {
+ public:
+  static TWorkerPool& Instance() {
+    static auto* const pPool = new TWorkerPool;
+    return *pPool;
+  }
+
+  // Runs the body on an idle thread, or on a new one when none is idle.
+  void vRun(std::function<void()> body) {
+    {
+      std::lock_guard lock(m_Mutex);
+      if (m_uIdle > m_Bodies.size()) {
+        m_Bodies.push_back(std::move(body));
+        m_Cv.notify_one();
+        return;
+      }
+    }
+    std::thread([this, first = std::move(body)]() mutable { vServe(std::move(first)); }).detach();
+  }
+
+ private:
+  static constexpr std::chrono::seconds IDLE_TIME{5};
+
+  void vServe(std::function<void()> body) {
+    std::unique_lock lock(m_Mutex);
+    while (body) {
+      lock.unlock();
+      body();
+      body = nullptr;
+      lock.lock();
+      ++m_uIdle;
+      if (m_Cv.wait_for(lock, IDLE_TIME, [&] { return !m_Bodies.empty(); })) {
+        body = std::move(m_Bodies.front());
+        m_Bodies.pop_front();
+      }
+      --m_uIdle;
+    }
+  }
+
+  std::mutex m_Mutex;
+  std::condition_variable m_Cv;
+  std::deque<std::function<void()>> m_Bodies;  // guarded by m_Mutex, as m_uIdle
+  std::size_t m_uIdle = 0;
+};
+
 }  // namespace
 
 TThread::~TThread() {
@@ -23,19 +77,22 @@ TThread::~TThread() {
     Terminate();
     WaitFor();
   }
-  std::lock_guard joinLock(m_JoinMutex);
-  if (m_Thread.joinable()) m_Thread.join();
+  // The body may still be leaving the lock it finished under.
+  std::lock_guard lock(m_Mutex);
 }
 
 void TThread::Start() {
   std::lock_guard lock(m_Mutex);
   if (m_bStarted) return;
   m_bStarted = true;
-  // Assigned under the lock: the body takes the same lock before it detaches.
-  m_Thread = std::thread(&TThread::vRun, this);
+  TWorkerPool::Instance().vRun([this] { vRun(); });
 }
 
 void TThread::vRun() {
+  {
+    std::lock_guard lock(m_Mutex);
+    m_RunningOn = std::this_thread::get_id();
+  }
   try {
     Execute();
   } catch (const std::exception& error) {
@@ -47,11 +104,12 @@ void TThread::vRun() {
   }
   const bool bFree = FreeOnTerminate;
   {
+    // Under the lock: a waiter that sees the end takes the lock before it
+    // may free this, and past this block nothing of this is touched.
     std::lock_guard lock(m_Mutex);
     m_bFinished = true;
-    if (bFree) m_Thread.detach();
+    m_FinishedCv.notify_all();
   }
-  m_FinishedCv.notify_all();
   vWakeHandOverWaiters();
   if (bFree) delete this;
 }
@@ -60,18 +118,15 @@ int TThread::WaitFor() {
   {
     std::unique_lock lock(m_Mutex);
     if (!m_bStarted) return ReturnValue;
-    if (m_Thread.get_id() == std::this_thread::get_id()) {
+    if (!m_bFinished && m_RunningOn == std::this_thread::get_id()) {
       throw Exception("Thread cannot wait for itself");
     }
   }
   if (bIsGuiThread()) {
     vServeHandOversUntil([this] { return m_bFinished.load(); });
-  } else {
-    std::unique_lock lock(m_Mutex);
-    m_FinishedCv.wait(lock, [this] { return m_bFinished.load(); });
   }
-  std::lock_guard joinLock(m_JoinMutex);
-  if (m_Thread.joinable()) m_Thread.join();
+  std::unique_lock lock(m_Mutex);
+  m_FinishedCv.wait(lock, [this] { return m_bFinished.load(); });
   return ReturnValue;
 }
 
@@ -140,7 +195,11 @@ void TWorkQueue::vDrop(const String& strWhat) {
 }
 
 void TWorkQueue::Execute() {
-  tl_pWorkQueue = this;
+  // The thread goes on to other bodies once this one returns.
+  struct TMark {
+    explicit TMark(const TWorkQueue* pQueue) { tl_pWorkQueue = pQueue; }
+    ~TMark() { tl_pWorkQueue = nullptr; }
+  } mark(this);
   std::unique_lock lock(m_WorkMutex);
   for (;;) {
     if (m_Works.empty()) {

@@ -27,6 +27,10 @@
 //
 // An exception escaping Execute ends the thread; its text is kept in
 // FatalException().
+//
+// Execute runs on one of the program's own pool of threads, which outlive
+// it and run later bodies: what a body leaves in thread-local storage
+// stays for the next.
 class TThread : public TObject {
  public:
   TThread() = default;
@@ -66,8 +70,7 @@ class TThread : public TObject {
   bool m_bStarted = false;  // guarded by m_Mutex
   mutable std::mutex m_Mutex;
   std::condition_variable m_FinishedCv;
-  std::mutex m_JoinMutex;
-  std::thread m_Thread;
+  std::thread::id m_RunningOn;  // guarded by m_Mutex
   String m_strFatal;  // guarded by m_Mutex
 };
 

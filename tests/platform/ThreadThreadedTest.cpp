@@ -1,7 +1,9 @@
 #include "platform/Thread.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -103,6 +105,34 @@ TEST(Thread, FreeOnTerminateDeletesItselfWhenExecuteReturns) {
   pThread->Start();
   bGo = true;
   EXPECT_TRUE(bPumpUntil([&] { return bDeleted.load(); }));
+}
+
+// Threads that come and go one after another (a storm of strangers'
+// connections) reuse the operating system's threads, and a body finds
+// nothing that an earlier one on the same thread left behind.
+TEST(Thread, BodiesOneAfterAnotherReuseTheSystemsThreads) {
+  // The system's own ids: those of ended threads are not given again soon.
+  std::vector<pid_t> ran;
+  bool bStoppingSeen = false;
+  for (int i = 0; i < 50; ++i) {
+    if (i % 2 == 0) {
+      TBodyThread thread([&](TBodyThread&) {
+        ran.push_back(gettid());
+        bStoppingSeen |= bOffGuiWorkStopping();
+      });
+      thread.Start();
+      thread.WaitFor();
+    } else {
+      // A work queue, whose thread is marked as its own while it runs, and
+      // asked to stop at its end.
+      TWorkQueue queue;
+      queue.vQueueWork("work", [&] { ran.push_back(gettid()); });
+      ASSERT_TRUE(bPumpUntil([&] { return queue.bIsIdle(); }));
+    }
+  }
+  std::sort(ran.begin(), ran.end());
+  EXPECT_LT(std::unique(ran.begin(), ran.end()) - ran.begin(), 10);
+  EXPECT_FALSE(bStoppingSeen);
 }
 
 // The worker reads what the GUI thread wrote without a lock of its own: the
