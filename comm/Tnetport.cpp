@@ -222,55 +222,62 @@ void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket
 }
 
 bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
-  // The strangers that may give up their place, each with its address. A
-  // storm asks this for every newcomer: one vector and a sort cost less
-  // than a map's node for every stranger.
-  struct TStranger {
-    String strFrom;
-    TNetPortConnection* pConnection;
-  };
-  std::vector<TStranger> movable;
-  movable.reserve(m_Connections.u32GetCount());
+  const std::int64_t i64Period = i64ArrivalPeriod();
+  const std::uint32_t u32Comings = u32CountArrival(strAddress, i64Period);
+  // The stranger that gives way, if one must: the one from the address
+  // that has come most often lately, of those the longest waiting.
+  TNetPortConnection* pGiving = nullptr;
+  std::uint32_t u32GivingComings = 0;
   std::uint32_t u32Strangers = 0;
-  std::size_t uFromAddress = 0;
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
     TNetPortConnection* pConnection = m_Connections.pGetItem(i);
     if (!pConnection->bAwaitingHandshake()) continue;
     ++u32Strangers;
     // Its password is on its way to be judged: the handshake it began ends soon.
     if (pConnection->bGetPasswordHeard() && !pConnection->bGetDenied()) continue;
-    String strFrom = pConnection->strGetRemoteAddress();
-    if (strFrom == strAddress) ++uFromAddress;
-    movable.push_back({std::move(strFrom), pConnection});
+    const std::uint32_t u32From = u32ArrivalsOf(pConnection->strGetRemoteAddress(), i64Period);
+    if (pGiving == nullptr || u32From > u32GivingComings ||
+        (u32From == u32GivingComings && pConnection->HandshakeDeadline() < pGiving->HandshakeDeadline())) {
+      pGiving = pConnection;
+      u32GivingComings = u32From;
+    }
   }
   if (u32Strangers < u32MaxStrangers) return true;
-  // By address, each address's stranger that has waited longest first.
-  std::sort(movable.begin(), movable.end(), [](const TStranger& first, const TStranger& second) {
-    if (first.strFrom != second.strFrom) return first.strFrom < second.strFrom;
-    return first.pConnection->HandshakeDeadline() < second.pConnection->HandshakeDeadline();
-  });
-  // The address holding the most places (ties: the oldest stranger), and
-  // its oldest stranger.
-  TNetPortConnection* pOldestOfMost = nullptr;
-  std::size_t uMost = 0;
-  for (std::size_t uRun = 0; uRun < movable.size();) {
-    std::size_t uEnd = uRun + 1;
-    while (uEnd < movable.size() && movable[uEnd].strFrom == movable[uRun].strFrom) ++uEnd;
-    TNetPortConnection* pOldest = movable[uRun].pConnection;
-    if (uEnd - uRun > uMost ||
-        (uEnd - uRun == uMost && pOldest->HandshakeDeadline() < pOldestOfMost->HandshakeDeadline())) {
-      uMost = uEnd - uRun;
-      pOldestOfMost = pOldest;
-    }
-    uRun = uEnd;
-  }
-  if (pOldestOfMost == nullptr) return false;
-  // A crowd's newcomer would only take the place of its own kind: it gets
-  // none, refused before it costs a thread. On a known address it takes
-  // its own crowd's oldest place: the known peer there must get in.
-  if (uFromAddress >= uMost && !m_KnownAddresses.contains(strAddress)) return false;
-  vCloseConnection(pOldestOfMost);
+  if (pGiving == nullptr) return false;
+  // A newcomer from an address that came before, as often, gets none,
+  // refused before it costs a thread: a crowd, however many its addresses,
+  // makes room only from itself, while a peer that comes once takes a place
+  // from it and keeps it. A known address's newcomer always gets in: the
+  // known peer there must.
+  if (u32Comings > 1 && u32Comings >= u32GivingComings && !m_KnownAddresses.contains(strAddress)) return false;
+  vCloseConnection(pGiving);
   return true;
+}
+
+std::int64_t TNetPort::i64ArrivalPeriod() {
+  return std::chrono::duration_cast<std::chrono::seconds>(MonotonicNow().time_since_epoch()).count() /
+         ARRIVALS_HALVED_EVERY.count();
+}
+
+std::uint32_t TNetPort::u32ArrivalsOf(const String& strAddress, std::int64_t i64Period) const {
+  const auto found = m_Arrivals.find(strAddress);
+  if (found == m_Arrivals.end()) return 0;
+  const std::int64_t i64Halvings = i64Period - found->second.i64Period;
+  return i64Halvings >= 32 ? 0 : found->second.u32Count >> std::max<std::int64_t>(i64Halvings, 0);
+}
+
+std::uint32_t TNetPort::u32CountArrival(const String& strAddress, std::int64_t i64Period) {
+  if (!m_Arrivals.contains(strAddress) && m_Arrivals.size() >= u32MaxArrivalRecords) {
+    std::erase_if(m_Arrivals, [&](const auto& entry) { return u32ArrivalsOf(entry.first, i64Period) == 0; });
+    if (m_Arrivals.size() >= u32MaxArrivalRecords) {
+      m_Arrivals.erase(std::min_element(m_Arrivals.begin(), m_Arrivals.end(), [&](const auto& a, const auto& b) {
+        return u32ArrivalsOf(a.first, i64Period) < u32ArrivalsOf(b.first, i64Period);
+      }));
+    }
+  }
+  const std::uint32_t u32Count = u32ArrivalsOf(strAddress, i64Period) + 1;
+  m_Arrivals[strAddress] = {u32Count, i64Period};
+  return u32Count;
 }
 
 bool TNetPort::bAdmitPassword(const TNetPortConnection& connection, const String& strGiven,

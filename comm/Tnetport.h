@@ -29,14 +29,17 @@ using TNetPortConnectionList = TDynamicList<TNetPortConnection>;
 // Strangers: an accepted connection is a stranger until its peer has
 // authenticated, from whatever address it comes. Strangers are closed when
 // the handshake takes longer than u32HandshakeSeconds, and share
-// u32MaxStrangers places: with all taken, a newcomer takes the place of the
-// stranger that has waited longest at the address holding the most, and
-// one whose password has been heard and waits to be judged keeps its
-// place. A newcomer from an address that holds as many as any gets none,
-// unless the address is known: then it takes its own crowd's oldest place,
-// as the known peer on that address must get in. So idle or flooding peers
-// can neither exhaust the program nor keep a real peer out: a crowd makes
-// room from itself.
+// u32MaxStrangers places. With all taken, a newcomer takes the place of the
+// stranger from the address that has come most often lately (each address's
+// connections counted, the count halved every ARRIVALS_HALVED_EVERY; ties:
+// the one waiting longest), unless its own address came before and as
+// often: then it gets none, refused as it comes. One whose password has
+// been heard and waits to be judged keeps its place, and a known address's
+// newcomer always gets in, as the known peer there must. So idle or
+// flooding peers can neither exhaust the program nor keep a real peer out,
+// however many their addresses: a crowd makes room only from itself, and a
+// peer that comes once keeps its place through a storm of peers that come
+// again and again.
 // Password guessing: after a wrong password, a stranger's frame longer than
 // any handshake needs, or a stranger that keeps sending frames outside the
 // handshake, an address is refused (its connections closed as they come,
@@ -186,13 +189,15 @@ class TNetPort {
   std::uint32_t u32ListDialsPerSecondPerPeer = 4;
   std::uint32_t u32RefusalBaseMs = 1000;
   std::uint32_t u32RefusalMaxSeconds = 256;
-  // The addresses whose refusals are remembered at most, so that many
-  // addresses cannot grow the table.
+  // The addresses whose refusals, and whose comings, are remembered at
+  // most, so that many addresses cannot grow the tables.
   std::uint32_t u32MaxDenialRecords = 4096;
+  std::uint32_t u32MaxArrivalRecords = 4096;
   std::uint32_t u32StallSeconds = 30;
   // What the connections hold for their peers, all together, and its bounds.
   TPeersBudget& AllPeersBudget() { return *m_pAllPeers; }
   static constexpr std::chrono::hours FORGIVEN_AFTER{1};
+  static constexpr std::chrono::seconds ARRIVALS_HALVED_EVERY{10};
   // A line for the comm stack's log.
   std::function<void(const String&)> OnLog;
 
@@ -209,12 +214,24 @@ class TNetPort {
   // Index of the connection object in the list; the count when not listed.
   std::uint32_t u32IndexOf(const TNetPortConnection* pConnection) const;
   void vRekey(std::uint32_t u32Index, const String& strNewName);
-  // Whether one more stranger from the address may come in: with every
-  // place taken, the stranger that has waited longest at the address
-  // holding the most is closed to make room (one whose password waits to be
-  // judged keeps its place), unless the newcomer's address holds as many
+  // Counts the newcomer's coming, and whether it may come in: with every
+  // place taken, the stranger from the address that has come most often
+  // lately is closed to make room (one whose password waits to be judged
+  // keeps its place), unless the newcomer's address came before, as often,
   // and is not known.
   bool bMakeRoomForStrangerFrom(const String& strAddress);
+  // The comings of each address: counted in periods of ARRIVALS_HALVED_EVERY
+  // by MonotonicNow(), the count halved for each period passed.
+  struct TArrivals {
+    std::uint32_t u32Count = 0;
+    std::int64_t i64Period = 0;
+  };
+  static std::int64_t i64ArrivalPeriod();
+  std::uint32_t u32ArrivalsOf(const String& strAddress, std::int64_t i64Period) const;
+  // Counts one more coming from the address, and gives its count. A new
+  // address past u32MaxArrivalRecords pushes out those counted down to
+  // nothing, or else the one that came least.
+  std::uint32_t u32CountArrival(const String& strAddress, std::int64_t i64Period);
   // Closes the strangers whose handshake is overdue; the timer runs while
   // there are strangers.
   void vCloseOverdueStrangers();
@@ -256,6 +273,7 @@ class TNetPort {
 
   TXMLFile* m_pSettingsTree = nullptr;
   std::unordered_map<String, TDenials> m_Denials;
+  std::unordered_map<String, TArrivals> m_Arrivals;
   // Grown only by a right password and by the operator's connections.
   std::unordered_set<String> m_KnownAddresses;
   // The addresses the operator asked to connect to.

@@ -813,10 +813,11 @@ TEST_F(NetPortTest, ANewcomerTakesTheOldestStrangersPlace) {
 }
 
 // A crowd takes its places from itself: with every place taken, a newcomer
-// takes one from the address that holds the most, and one from such an
-// address gets none (refused as it comes, it costs no thread), unless its
-// address is known: a known peer on a crowded address still gets in.
-TEST_F(NetPortTest, ANewcomerTakesAPlaceFromTheAddressHoldingTheMost) {
+// takes one from the address that has come most often lately, and one from
+// an address that has come as often gets none (refused as it comes, it
+// costs no thread), unless its address is known: a known peer on a crowded
+// address still gets in.
+TEST_F(NetPortTest, ANewcomerTakesAPlaceFromTheAddressThatCameMostOften) {
   a.port.u32MaxStrangers = 4;
   a.vListen();
   std::vector<std::unique_ptr<TRawPeer>> peers;
@@ -824,38 +825,77 @@ TEST_F(NetPortTest, ANewcomerTakesAPlaceFromTheAddressHoldingTheMost) {
     peers.push_back(pPeerFrom(pszAddress, a.iPort()));
     return peers.back().get();
   };
-  TRawPeer* pLone = connect("127.0.0.3");
+  connect("127.0.0.3");
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  const std::uint32_t u32Lone = a.opened[0]->u32GetId();
   std::vector<TRawPeer*> crowd;
   for (std::size_t i = 0; i < 3; ++i) {
     crowd.push_back(connect("127.0.0.2"));
     ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2 + i; }));
   }
-  // 127.0.0.3 has waited longest, but 127.0.0.2 holds three places.
+  // 127.0.0.3 has waited longest, but 127.0.0.2 came three times.
   connect("127.0.0.5");
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 5; }));
   EXPECT_EQ(a.closed.size(), 1u);
   EXPECT_TRUE(crowd[0]->bWaitEnded());
-  // It holds two still, the most: one more from there gets none.
+  // It came the most: one more from there gets none.
   EXPECT_TRUE(connect("127.0.0.2")->bWaitEnded());
   EXPECT_EQ(a.opened.size(), 5u);
   // Once a peer there has authenticated, one more from there takes the
   // place of its own oldest.
   ASSERT_TRUE(a.port.bAdmitPassword(*a.opened[2], "secret", "secret"));
-  connect("127.0.0.2");
+  TRawPeer* pKnownsNewcomer = connect("127.0.0.2");
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 6; }));
   EXPECT_EQ(a.closed.size(), 2u);
   EXPECT_TRUE(crowd[1]->bWaitEnded());
-  // 127.0.0.2 holds two places: a new address takes its oldest, not the
-  // place of 127.0.0.3, which has waited longest.
+  // A new address takes the place of 127.0.0.2's oldest, not that of
+  // 127.0.0.3, which has waited longest.
   connect("127.0.0.6");
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 7; }));
   EXPECT_EQ(a.closed.size(), 3u);
   EXPECT_TRUE(crowd[2]->bWaitEnded());
-  // Each address holds one place: the stranger waiting longest goes.
+  // 127.0.0.2 holds one place as the others do, but came most often.
   connect("127.0.0.7");
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 8; }));
-  EXPECT_TRUE(pLone->bWaitEnded());
+  EXPECT_TRUE(pKnownsNewcomer->bWaitEnded());
+  EXPECT_EQ(a.closed.size(), 4u);
+  EXPECT_NE(a.port.pFindConnectionById(u32Lone), nullptr);
+}
+
+// A storm from more addresses than places, each coming again and again: a
+// peer that comes once gets in and keeps its place while the storm goes
+// on, the storm's newcomers being refused as they come; what an address
+// came long ago counts for less and less.
+TEST_F(NetPortTest, APeerThatComesOnceKeepsItsPlaceThroughAStormFromMoreAddressesThanPlaces) {
+  auto now = std::chrono::steady_clock::now();
+  const TScopedMonotonicClock clock([&] { return now; });
+  a.port.u32MaxStrangers = 4;
+  a.vListen();
+  std::vector<std::unique_ptr<TRawPeer>> storm;
+  // A round of the storm: each of its 8 addresses dials, and is let in or
+  // refused at once.
+  const auto round = [&] {
+    for (int i = 1; i <= 8; ++i) {
+      const std::size_t szOpened = a.opened.size();
+      storm.push_back(pPeerFrom(("127.0.1." + std::to_string(i)).c_str(), a.iPort()));
+      TRawPeer& peer = *storm.back();
+      ASSERT_TRUE(bPumpUntil(
+          [&] { return a.opened.size() > szOpened || peer.bWaitEnded(std::chrono::milliseconds(1)); }));
+    }
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(round());
+  const std::size_t szOpened = a.opened.size();
+  const auto peer = pPeerFrom("127.0.0.9", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == szOpened + 1; }));
+  const std::uint32_t u32Peer = a.opened.back()->u32GetId();
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(round());
+  EXPECT_NE(a.port.pFindConnectionById(u32Peer), nullptr);
+  EXPECT_EQ(a.opened.size(), szOpened + 1);
+  // Long after, the storm's comings have halved to nothing: one of its
+  // addresses that comes again comes as if for the first time.
+  now += 8 * TNetPort::ARRIVALS_HALVED_EVERY;
+  const auto again = pPeerFrom("127.0.1.1", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == szOpened + 2; }));
 }
 
 // Strangers on a known address are strangers all the same: they share the
@@ -881,7 +921,7 @@ TEST_F(NetPortTest, StrangersOnAKnownAddressShareThePlacesOfAll) {
     ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2 + strangers.size(); })) << pszAddress;
   }
   // The newcomer from 127.0.0.3 took the place of the stranger on 127.0.0.7,
-  // which had waited longest.
+  // whose address came most often.
   EXPECT_EQ(a.closed.size(), 1u);
   EXPECT_EQ(a.port.u32GetConnectionCount(), 4u);
   EXPECT_TRUE(strangers[0]->bWaitEnded());
