@@ -48,6 +48,10 @@ TNetPort::TNetPort() {
   m_Connections.OnChange = [this] {
     if (u8EventsEnabled == 1 && OnConnectionListChanged) OnConnectionListChanged();
   };
+  // Refused as it comes, before it is a socket.
+  m_Listener.OnAccepting = [this](const String& strAddress) {
+    return !bRefuses(strAddress) && bMakeRoomForStrangerFrom(strAddress);
+  };
   m_Listener.OnClientConnect = [this](std::shared_ptr<TCustomWinSocket> pSocket) {
     vOnClientConnect(pSocket);
   };
@@ -209,9 +213,6 @@ void TNetPort::vDial(const String& strAddress, const String& strPort, bool bAske
 }
 
 void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket) {
-  // Refused as it comes: the socket that nobody keeps closes.
-  const String strAddress = pSocket->RemoteAddress();
-  if (bRefuses(strAddress) || !bMakeRoomForStrangerFrom(strAddress)) return;
   auto pConnection = pCreateConnection(pSocket);
   pConnection->vSetType(TNetPortConnection::TYPE_ACCEPTED);
   pConnection->vSetHandshakeDeadline(MonotonicNow() +

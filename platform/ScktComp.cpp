@@ -383,9 +383,12 @@ class TServerSocket::TAcceptThread : public TThread {
       // What has come meanwhile goes over in one hand-over: connections are
       // taken at the rate they come, however long a turn of the GUI
       // thread's loop takes.
-      std::vector<int> accepted;
+      std::vector<TAccepted> accepted;
       while (!Terminated() && accepted.size() < MAX_ACCEPTED_AT_ONCE) {
-        const int iClient = accept4(m_iFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in remote{};
+        socklen_t length = sizeof remote;
+        const int iClient =
+            accept4(m_iFd, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (iClient < 0) {
           // Out of descriptors or memory: try again a little later rather
           // than spinning on a listener that stays readable.
@@ -394,12 +397,18 @@ class TServerSocket::TAcceptThread : public TThread {
           }
           break;
         }
-        accepted.push_back(iClient);
+        accepted.push_back({iClient, strAddressText(remote)});
       }
       if (accepted.size() == MAX_ACCEPTED_AT_ONCE) iTimeoutMs = 0;  // more may wait
-      if (!accepted.empty() && !bHandOverToGui([&] { m_Server.vAccepted(accepted); })) {
-        for (const int iClient : accepted) close(iClient);
+      if (accepted.empty()) continue;
+      std::vector<int> refused;
+      if (!bHandOverToGui([&] { m_Server.vAccepted(accepted, refused); })) {
+        for (const TAccepted& client : accepted) close(client.iFd);
       }
+      // Here, off the GUI thread: closing a connection is the kernel's
+      // goodbye to its peer, which a storm has the program say thousands of
+      // times a second.
+      for (const int iClient : refused) close(iClient);
     }
   }
 
@@ -447,17 +456,16 @@ void TServerSocket::Close() {
   m_iLocalPort = 0;
 }
 
-void TServerSocket::vAccepted(const std::vector<int>& accepted) {
-  // Each socket owns its descriptor before any handler runs, and each
-  // handler runs on its own: one that throws costs only its own socket.
-  std::vector<std::shared_ptr<TCustomWinSocket>> sockets;
-  sockets.reserve(accepted.size());
-  for (const int iFd : accepted) {
-    sockets.emplace_back(new TCustomWinSocket(iFd, TCustomWinSocket::ssConnected));
-  }
-  for (const auto& pSocket : sockets) {
+void TServerSocket::vAccepted(const std::vector<TAccepted>& accepted, std::vector<int>& refused) {
+  // Each handler runs on its own: one that throws costs only its own
+  // connection. Each in turn, so that each is asked for knowing those before.
+  for (const TAccepted& client : accepted) {
+    std::shared_ptr<TCustomWinSocket> pSocket;
     vDispatchEvent([&] {
-      if (m_bActive && OnClientConnect) OnClientConnect(pSocket);
+      if (!m_bActive || (OnAccepting && !OnAccepting(client.strRemoteAddress))) return;
+      pSocket.reset(new TCustomWinSocket(client.iFd, TCustomWinSocket::ssConnected));
+      if (OnClientConnect) OnClientConnect(pSocket);
     });
+    if (!pSocket) refused.push_back(client.iFd);
   }
 }

@@ -194,7 +194,10 @@ class TClientSocket {
 };
 
 // Listens for connections and hands each accepted socket to OnClientConnect
-// on the GUI thread; a socket nobody keeps is closed. Create, open, close and
+// on the GUI thread; a socket nobody keeps is closed. OnAccepting, when set,
+// is asked first, with the peer's address: a connection it refuses never
+// becomes a socket, and the accept thread closes it, so that a crowd's
+// refusals cost the GUI thread next to nothing. Create, open, close and
 // delete it on the GUI thread. Its accept thread blocks in poll().
 class TServerSocket {
  public:
@@ -217,11 +220,19 @@ class TServerSocket {
   // The port listened on, 0 while not active.
   int LocalPort() const { return m_iLocalPort; }
 
+  std::function<bool(const String& strRemoteAddress)> OnAccepting;
   std::function<void(std::shared_ptr<TCustomWinSocket>)> OnClientConnect;
 
  private:
   class TAcceptThread;
-  void vAccepted(const std::vector<int>& accepted);
+  // A connection taken from the listener, with its peer's address.
+  struct TAccepted {
+    int iFd;
+    String strRemoteAddress;
+  };
+  // Each connection in turn: asked for, made a socket and handed on, or
+  // left in refused for the accept thread to close.
+  void vAccepted(const std::vector<TAccepted>& accepted, std::vector<int>& refused);
 
   std::unique_ptr<TAcceptThread> m_pThread;
   bool m_bActive = false;

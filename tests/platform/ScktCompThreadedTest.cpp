@@ -246,6 +246,45 @@ TEST(ScktCompTest, AnUnansweredConnectFailsAtItsTimeOut) {
   close(iListener);
 }
 
+// A connection that OnAccepting refuses, asked with its peer's address,
+// never becomes a socket, and its peer sees it closed; the next is taken.
+TEST(ScktCompTest, AConnectionRefusedAsItComesIsClosedWithoutASocket) {
+  TServerSocket server;
+  server.BindAddress = "127.0.0.1";
+  std::vector<String> asked;
+  std::vector<std::shared_ptr<TCustomWinSocket>> taken;
+  server.OnAccepting = [&](const String& strAddress) {
+    asked.push_back(strAddress);
+    return strAddress != "127.0.0.3";
+  };
+  server.OnClientConnect = [&](std::shared_ptr<TCustomWinSocket> pSocket) { taken.push_back(pSocket); };
+  server.Open();
+  // A blocking connection from the address, its descriptor.
+  const auto connectFrom = [&](const char* pszAddress) {
+    const int iFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, pszAddress, &address.sin_addr);
+    EXPECT_EQ(bind(iFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    address.sin_port = htons(static_cast<std::uint16_t>(server.LocalPort()));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    EXPECT_EQ(connect(iFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return iFd;
+  };
+  const int iRefused = connectFrom("127.0.0.3");
+  ASSERT_TRUE(bPumpUntil([&] { return asked.size() == 1; }));
+  const int iTaken = connectFrom("127.0.0.4");
+  ASSERT_TRUE(bPumpUntil([&] { return taken.size() == 1; }));
+  EXPECT_EQ(asked, (std::vector<String>{"127.0.0.3", "127.0.0.4"}));
+  EXPECT_EQ(taken[0]->RemoteAddress(), "127.0.0.4");
+  pollfd ended{iRefused, POLLIN, 0};
+  ASSERT_EQ(poll(&ended, 1, static_cast<int>(WAIT_BOUND_MS)), 1);
+  char cByte = 0;
+  EXPECT_LE(recv(iRefused, &cByte, 1, 0), 0);
+  close(iRefused);
+  close(iTaken);
+}
+
 TEST(ScktCompTest, ServerOnABusyPortThrowsAndClosingStopsAccepting) {
   TServerSocket first;
   first.BindAddress = "127.0.0.1";
