@@ -653,16 +653,24 @@ void TForm::SetKeyPreview(bool preview) {
   qApp->installEventFilter(m_pImpl->pKeyPreview.get());
 }
 
+namespace {
+// The forms shown modally, innermost last: each one's loop runs inside the
+// one before it. GUI thread only.
+std::vector<TForm*> ModalForms;
+}  // namespace
+
 int TForm::ShowModal() {
   if (m_pImpl->pModalLoop != nullptr) throw Exception("The form is already shown modally");
   QWidget* pFrame = m_pImpl->pFrame();
   m_iModalResult = mrNone;
   m_pImpl->pModalLoop = std::make_unique<QEventLoop>();
+  ModalForms.push_back(this);
   pFrame->setWindowModality(Qt::ApplicationModal);
   Show();
   while (m_iModalResult == mrNone && !(Application != nullptr && Application->Terminated())) {
     m_pImpl->pModalLoop->exec();
   }
+  ModalForms.pop_back();
   Hide();
   pFrame->setWindowModality(Qt::NonModal);
   m_pImpl->pModalLoop.reset();
@@ -671,7 +679,12 @@ int TForm::ShowModal() {
 
 void TForm::SetModalResult(int result) {
   m_iModalResult = result;
-  if (result != mrNone && m_pImpl->pModalLoop != nullptr) m_pImpl->pModalLoop->quit();
+  if (result == mrNone || m_pImpl->pModalLoop == nullptr) return;
+  m_pImpl->pModalLoop->quit();
+  // Its loop returns only once every loop started inside it has ended (a
+  // dialog opened over a wait box that has closed itself): until then the
+  // window is done with, so it leaves the screen now.
+  if (ModalForms.back() != this) Hide();
 }
 
 struct TApplication::TImpl {

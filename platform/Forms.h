@@ -106,6 +106,8 @@ class TForm : public TWinControl {
   // Shows the form and runs a nested event loop, which keeps serving timers
   // and hand-overs, until ModalResult becomes non-zero (Close sets mrCancel)
   // or the application terminates; then hides it and returns ModalResult.
+  // The form hides as soon as ModalResult is set, even while a loop started
+  // inside its own still runs and holds back its return.
   int ShowModal();
   int ModalResult() const { return m_iModalResult; }
   void SetModalResult(int result);

@@ -3,6 +3,7 @@
 // styles, constraints and window states.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/Bars.h"
@@ -211,6 +212,26 @@ TEST(Forms, MaximisedWindowFillsTheWorkAreaAndRestoresItsSize) {
     EXPECT_EQ(form.Height(), 200) << bBeforeShow;
     form.Hide();
   }
+}
+
+// A modal window whose time is up while another is shown modally over it (a
+// wait box that closes itself under a dialog opened from its loop) leaves the
+// screen at once; its ShowModal returns once the one over it has ended.
+TEST(Forms, AModalWindowClosedUnderAnotherLeavesTheScreenAtOnce) {
+  TForm outer(nullptr);
+  TForm inner(nullptr);
+  bool bOuterVisibleOverInner = true;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      outer.Close();
+      bOuterVisibleOverInner = pWidgetOf<QWidget>(&outer)->window()->isVisible();
+      inner.Close();
+    });
+    EXPECT_EQ(inner.ShowModal(), mrCancel);
+  });
+  EXPECT_EQ(outer.ShowModal(), mrCancel);
+  EXPECT_FALSE(bOuterVisibleOverInner);
+  EXPECT_FALSE(pWidgetOf<QWidget>(&outer)->window()->isVisible());
 }
 
 TEST(Forms, NoMDIChildWithoutAnMDIForm) {
