@@ -588,6 +588,53 @@ class Desk:
     def focused(self):
         """The node that has the keyboard focus in the program's windows, as
         a fresh listing shows it; None when none has."""
+        return self._focus_beside_last() or self._focus_searched()
+
+    # Reading a window whole costs hundreds of calls over the bus, most of a
+    # walk's time on a busy machine. Tab or an arrow mostly moves the focus
+    # to a control beside the last one: those are read first, and the whole
+    # windows only when none of them plainly has the focus.
+    _last_focus = _last_window = None
+    _last_bars = ()
+
+    def _focus_beside_last(self):
+        """A control beside the last focus that has the focus now, with no
+        part of its own, in the window that had it and is still active, with
+        no menu open and no menu bar item focused; else None."""
+        import pyatspi
+        from gi.repository import GLib
+        # Whose focused state need not mean the keys (a list's current item)
+        # or whose item may have them instead (a menu's).
+        listed = (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST,
+                  pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_MENU_BAR,
+                  pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_POPUP_MENU)
+        plain = lambda node: node.getRole() not in listed
+        try:
+            if self._last_focus is None or not plain(self._last_focus):
+                return None
+            if not self._last_window.getState().contains(pyatspi.STATE_ACTIVE):
+                return None
+            if any(window.getRole() == pyatspi.ROLE_POPUP_MENU for window in self.windows()):
+                return None
+            for bar in self._last_bars:
+                if any(item is not None and item.getState().contains(pyatspi.STATE_FOCUSED) for item in bar):
+                    return None
+            panel = self._last_focus.parent
+            if panel is None or not plain(panel):
+                return None
+            for node in panel:
+                if node is None:
+                    continue
+                states = node.getState()
+                if (states.contains(pyatspi.STATE_FOCUSED) and states.contains(pyatspi.STATE_SHOWING) and
+                        node.childCount == 0 and plain(node)):
+                    self._last_focus = node
+                    return node
+        except GLib.Error:  # gone while read
+            pass
+        return None
+
+    def _focus_searched(self):
         import pyatspi
         from gi.repository import GLib
 
@@ -647,7 +694,11 @@ class Desk:
         # the control it was opened from still says it has the focus.
         items = [node for node in found if node.getRole() == pyatspi.ROLE_MENU_ITEM]
         focus = (items or found or [None])[0]
-        self._inner_window = self._inner_window_of(focus) if focus is not None and not items else None
+        if focus is not None and not items:
+            self._inner_window, self._last_window = self._windows_of(focus)
+            self._last_focus, self._last_bars = focus, bars
+        else:
+            self._inner_window = self._last_focus = None
         return focus
 
     _inner_window = None
@@ -664,15 +715,17 @@ class Desk:
             pass
         return []
 
-    def _inner_window_of(self, node):
-        """The outermost frame below the top-level window holding node."""
+    def _windows_of(self, node):
+        """(the outermost frame below the top-level window holding node, or
+        None; that top-level window)."""
         import pyatspi
         inner = None
-        while node is not None and node.parent is not None and node.parent.getRole() != pyatspi.ROLE_APPLICATION:
+        parent = node.parent
+        while parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
             if node.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_INTERNAL_FRAME):
                 inner = node
-            node = node.parent
-        return inner
+            node, parent = parent, parent.parent
+        return inner, node
 
     def wait_focus(self, what, condition):
         """The focused node, heard, once condition(node) holds for it."""
