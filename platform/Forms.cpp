@@ -31,7 +31,6 @@
 #include "platform/MenuScopes.h"
 #include "platform/HandOverQueue.h"
 #include "platform/QtHost.h"
-#include "platform/SysUtils.h"
 #include "platform/Screen.h"
 #include "platform/StdCtrls.h"
 #include "platform/Thread.h"
@@ -689,10 +688,6 @@ void TForm::SetModalResult(int result) {
 
 struct TApplication::TImpl {
   TImpl(int& argc, char** argv) : app(argc, argv) {}
-  // Before Qt starts any thread of its own.
-  struct TAllocator {
-    TAllocator() { vSetUpAllocator(); }
-  } allocator;
   QApplication app;
   String strTitle;
 };

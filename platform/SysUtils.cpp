@@ -136,12 +136,6 @@ void vLetGoOfMemory(std::size_t szBytes) {
   }
 }
 
-void vSetUpAllocator() {
-  // Setting the threshold turns glibc's raising of it off.
-  constexpr int LARGE_BLOCK_BYTES = 128 * 1024;
-  mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
-}
-
 void vSetMemoryReturnSeam(std::function<void()> giveBack) {
   TFreedMemory& memory = FreedMemory();
   memory.giveBack = std::move(giveBack);

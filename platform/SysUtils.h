@@ -52,15 +52,6 @@ void Sleep(std::uint32_t ms);
 // freed unreported too (a loaded desk's first answers, filling every
 // window, free about as much again as the load). GUI thread only.
 void vLetGoOfMemory(std::size_t szBytes);
-// The allocator's side of that policy, set once by the application object
-// before other threads start: a block of 128 KiB or more comes from the
-// system and goes back to it when freed, whatever was freed before. By
-// default glibc raises that threshold to the largest block freed so far (a
-// peer's slave list, a 15 MiB message), and keeps every block below it in
-// the heap of the thread that made it: each connection thread has its own,
-// which malloc_trim does not shrink, so peers that had left still held
-// 1.7 MB each.
-void vSetUpAllocator();
 // Tests count the hand-backs in place of doing them; nullptr restores them.
 // Either starts the policy afresh: nothing counted, no look pending, no
 // hand-back before.

@@ -7,10 +7,8 @@
 
 #include <chrono>
 #include <set>
-#include <thread>
 #include <vector>
 
-#include "tests/HeapInUse.h"
 #include "tests/platform/EventPump.h"
 
 TEST(StrToInt, AcceptsDecimalAndHexadecimalForms) {
@@ -149,22 +147,4 @@ TEST_F(LetGoOfMemory, KeepsOneLookPendingHoweverManyFreesComeWithinTheSecond) {
   vClockAt(t0 + std::chrono::seconds(1));
   ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
   EXPECT_LT(counter.iTimerEvents, 10);
-}
-
-// A large block freed goes back to the system at once, whatever larger one
-// was freed before and whichever thread made it: glibc would otherwise keep
-// it in that thread's heap. The application object (the tests' main makes
-// one) sets the allocator up.
-TEST(Allocator, LargeBlocksComeFromTheSystemWhateverWasFreedBefore) {
-#ifdef NORVA_SANITIZER_HEAP
-  GTEST_SKIP() << "a sanitizer's allocator keeps blocks its own way";
-#else
-  constexpr std::size_t MIB = 1024 * 1024;
-  { const std::vector<char> huge(16 * MIB, 'h'); }
-  std::thread([] {
-    const std::size_t szFromTheSystem = mallinfo2().hblkhd;
-    const std::vector<char> block(MIB, 'b');
-    EXPECT_GE(mallinfo2().hblkhd, szFromTheSystem + MIB);
-  }).join();
-#endif
 }
