@@ -93,13 +93,7 @@ class EventWalkTest(DeskWalk):
             return (table, address, received) if (address.name, received.name) == ("", "") else None
         table, address, received = self.desk.wait(first_row, "the empty list read")
         since = self.desk.mark()
-        self.press_on("push button", "Connect To")
-        self.focus("the address asked", lambda n: n.role == "text")
-        self.desk.press("Ctrl+a")
-        self.desk.type_text("127.0.0.1")
-        self.focus("the address typed", lambda n: n.role == "text" and n.text == "127.0.0.1")
-        self.desk.press("Return")
-        self.desk.wait_window("Vod Odavovi View")
+        self.connect_to("127.0.0.1")
 
         def renamed(cell, heard):
             return lambda event: (event["type"] == "object:property-change:accessible-name" and

@@ -179,13 +179,7 @@ class ViewWalkTest(DeskWalk):
                           "Bytes Received", "Bytes In Buffer"])
         # A connection to a loopback peer, by the address asked for, heard
         # in the list.
-        self.press_on("push button", "Connect To")
-        self.focus("the address asked", lambda n: n.role == "text")
-        self.desk.press("Ctrl+a")
-        self.desk.type_text("127.0.0.1")
-        self.focus("the address typed", lambda n: n.role == "text" and n.text == "127.0.0.1")
-        self.desk.press("Return")
-        self.desk.wait_window("Vod Odavovi View")
+        self.connect_to("127.0.0.1")
         self.tab_to("table cell")
         # Its row's colour heard as the legend names it.
         connection = self.cell("the connection heard open", lambda n: n.name == "127.0.0.1" and

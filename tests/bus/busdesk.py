@@ -915,6 +915,17 @@ class DeskWalk(unittest.TestCase):
         self.desk.press(key)
         return self.desk.wait(moved, "%s to move the focus on from %r" % (key, before))
 
+    def connect_to(self, address):
+        """Asks the Vod Odavovi view for a connection to address by keys, the
+        address typed and heard, and waits for the view to be back."""
+        self.press_on("push button", "Connect To")
+        self.focus("the address asked", lambda n: n.role == "text")
+        self.desk.press("Ctrl+a")
+        self.desk.type_text(address)
+        self.focus("the address typed", lambda n: n.role == "text" and n.text == address)
+        self.desk.press("Return")
+        self.desk.wait_window("Vod Odavovi View")
+
     def open_view(self, keys, item, title):
         """Opens a view from the menus by keys, each heard, and waits for it."""
         self.desk.press(keys[0])
