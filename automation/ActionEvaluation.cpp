@@ -8,6 +8,7 @@
 #include "automation/Form_sendemail.h"
 #include "comm/Tvexonport.h"
 #include "platform/EventDispatch.h"
+#include "platform/SysUtils.h"
 #include "slaves/TSlave.h"
 
 namespace {
@@ -54,11 +55,7 @@ void TActionEvaluation::vTick() {
   // A tick within a tick (served by a dialog's loop) would walk the list
   // this one is walking.
   if (m_bTicking) return;
-  m_bTicking = true;
-  struct TTickEnd {
-    bool& bTicking;
-    ~TTickEnd() { bTicking = false; }
-  } tickEnd{m_bTicking};
+  const TFlagHeld ticking(m_bTicking);
   m_u32PreviousEvaluationSeconds = m_EvaluationTime.u32GetSeconds();
   const std::chrono::steady_clock::time_point previousMonotonic = m_LastEvaluationMonotonic;
   m_EvaluationTime.vSetFromDateTime(Now());

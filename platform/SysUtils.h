@@ -57,6 +57,20 @@ void vLetGoOfMemory(std::size_t szBytes);
 // hand-back before.
 void vSetMemoryReturnSeam(std::function<void()> giveBack);
 
+// Sets a flag for as long as it lives and clears it however the scope ends:
+// the guard of work that a nested loop (a dialog's, a pause's) could start
+// again inside itself.
+class TFlagHeld {
+ public:
+  explicit TFlagHeld(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
+  ~TFlagHeld() { m_bFlag = false; }
+  TFlagHeld(const TFlagHeld&) = delete;
+  TFlagHeld& operator=(const TFlagHeld&) = delete;
+
+ private:
+  bool& m_bFlag;
+};
+
 // The clock of time-outs, pauses and refusals: monotonic, never the wall
 // clock, which the operator may set. Any thread.
 using TMonotonicTime = std::chrono::steady_clock::time_point;

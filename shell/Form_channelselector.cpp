@@ -4,6 +4,7 @@
 #include "comm/Tcomportconnection.h"
 #include "foundation/NorvaBase.h"
 #include "platform/Accessibility.h"
+#include "platform/SysUtils.h"
 #include "shell/Channelplan.h"
 #include "shell/Form_visualdelay.h"
 
@@ -167,11 +168,7 @@ void TChannelSelector::vRunCommand(const std::function<void()>& command) {
   // The pauses of a command serve events, the operator's clicks included:
   // a second command must not start inside the first.
   if (m_bBusy) return;
-  m_bBusy = true;
-  struct TDone {
-    bool& bBusy;
-    ~TDone() { bBusy = false; }
-  } done{m_bBusy};
+  const TFlagHeld busy(m_bBusy);
   command();
 }
 
