@@ -103,7 +103,9 @@ class EventWalkTest(DeskWalk):
             return lambda event: (event["type"] == "object:children-changed:" + change and
                                   event["path"] == table.path and cell(event["data"]))
         self.desk.wait_event(renamed(address, lambda name: name == "127.0.0.1"), "the address heard", since)
-        self.desk.wait_event(renamed(received, lambda name: name.isdigit() and name != "0"),
+        # Past 2 KB the count is told in K, M or G: the first update may
+        # already be past it (the desk's slave list).
+        self.desk.wait_event(renamed(received, lambda name: name not in ("", "0")),
                              "the bytes heard counting", since)
         added, _ = self.desk.wait_event(child("add", lambda cell: cell["role"] == "table cell"),
                                         "the peer's row heard added", since)
