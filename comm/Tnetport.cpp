@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <tuple>
 #include <vector>
 
 #include "comm/Tcommstackpacket.h"
@@ -225,10 +226,18 @@ void TNetPort::vOnClientConnect(const std::shared_ptr<TCustomWinSocket>& pSocket
 bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
   const std::int64_t i64Period = i64ArrivalPeriod();
   const std::uint32_t u32Comings = u32CountArrival(strAddress, i64Period);
-  // The stranger that gives way, if one must: the one from the address
-  // that has come most often lately, of those the longest waiting.
+  // The stranger that gives way, if one must: one from the address that
+  // has come most often lately; of those, one that has said nothing before
+  // one that has answered (a peer's password may wait behind its
+  // acknowledge while the desk is busy); then the longest waiting. The
+  // greater key gives way first.
+  const auto givingKey = [&](const TNetPortConnection& connection) {
+    return std::tuple(u32ArrivalsOf(connection.strGetRemoteAddress(), i64Period),
+                      connection.u32GetPacketsReceived() == 0,
+                      -connection.HandshakeDeadline().time_since_epoch().count());
+  };
   TNetPortConnection* pGiving = nullptr;
-  std::uint32_t u32GivingComings = 0;
+  std::tuple<std::uint32_t, bool, std::int64_t> givingKeyOfChosen;
   std::uint32_t u32Strangers = 0;
   for (std::uint32_t i = 0; i < m_Connections.u32GetCount(); ++i) {
     TNetPortConnection* pConnection = m_Connections.pGetItem(i);
@@ -236,13 +245,13 @@ bool TNetPort::bMakeRoomForStrangerFrom(const String& strAddress) {
     ++u32Strangers;
     // Its password is on its way to be judged: the handshake it began ends soon.
     if (pConnection->bGetPasswordHeard() && !pConnection->bGetDenied()) continue;
-    const std::uint32_t u32From = u32ArrivalsOf(pConnection->strGetRemoteAddress(), i64Period);
-    if (pGiving == nullptr || u32From > u32GivingComings ||
-        (u32From == u32GivingComings && pConnection->HandshakeDeadline() < pGiving->HandshakeDeadline())) {
+    const auto key = givingKey(*pConnection);
+    if (pGiving == nullptr || key > givingKeyOfChosen) {
       pGiving = pConnection;
-      u32GivingComings = u32From;
+      givingKeyOfChosen = key;
     }
   }
+  const std::uint32_t u32GivingComings = std::get<0>(givingKeyOfChosen);
   if (u32Strangers < u32MaxStrangers) return true;
   if (pGiving == nullptr) return false;
   // A newcomer from an address that came before, as often, gets none,

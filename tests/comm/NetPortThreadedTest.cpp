@@ -929,6 +929,32 @@ TEST_F(NetPortTest, StrangersOnAKnownAddressShareThePlacesOfAll) {
   EXPECT_NE(a.port.pFindConnectionById(a.opened[1]->u32GetId()), nullptr);
 }
 
+// A storm from the known peer's own address (its stale sockets after a
+// network fault, or others behind its NAT): each newcomer gets in, and the
+// places it takes are those of the strangers that have said nothing, not
+// that of the one that has answered, whose password may be waiting behind
+// its acknowledge while the desk is busy.
+TEST_F(NetPortTest, OneThatHasAnsweredKeepsItsPlaceThroughAStormFromItsOwnAddress) {
+  a.port.u32MaxStrangers = 3;
+  a.vListen();
+  const auto known = pPeerFrom("127.0.0.2", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
+  ASSERT_TRUE(a.port.bAdmitPassword(*a.opened[0], "secret", "secret"));
+  a.opened[0]->vSetAuthenticated(true);
+  const auto answering = pPeerFrom("127.0.0.2", a.iPort());
+  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
+  const std::uint32_t u32Answering = a.opened[1]->u32GetId();
+  answering->vSendMessage("ServerAck", "REQ1", "");
+  ASSERT_TRUE(bPumpUntil([&] { return a.received.size() == 1; }));
+  std::vector<std::unique_ptr<TRawPeer>> storm;
+  for (std::size_t i = 0; i < 6; ++i) {
+    storm.push_back(pPeerFrom("127.0.0.2", a.iPort()));
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 3 + i; })) << i;
+  }
+  EXPECT_EQ(a.closed.size(), 4u);
+  EXPECT_NE(a.port.pFindConnectionById(u32Answering), nullptr);
+}
+
 // A known peer may share its address with others (a NAT, or its own stale
 // sockets after a network fault): whatever they do there, its right
 // password gets it in, on a connection it had open already and on a new one.
