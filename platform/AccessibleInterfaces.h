@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QString>
+#include <functional>
 #include <map>
 
 #include "platform/AccessibilityInternal.h"
@@ -59,6 +60,12 @@ class TDrawnAccessible : public QAccessibleInterface {
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   void setText(QAccessible::Text, const QString&) override {}
 };
+
+// A press asked for by a client (a reader's press action) acts once the
+// call has returned, as Qt's own buttons' presses do: a modal box the press
+// opens would otherwise hold the call, and the reader waiting on it, until
+// the box closed. Dropped when pWidget has gone meanwhile.
+void vPressAfterCall(QWidget* pWidget, std::function<void()> press);
 
 // The interfaces of the kinds whose classes their own files keep.
 QAccessibleInterface* pNewComboBoxAccessible(QComboBox* pCombo);

@@ -128,6 +128,8 @@ QAccessible::State TPartAccessible::state() const {
 void TPartAccessible::doAction(const QString& name) {
   if (name != pressAction()) return;
   if (const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex)) {
-    vSendLeftClick(m_pOwner->pPaintedWidget(), QRectF(qrectOf(*part)).center());
+    QWidget* pPainted = m_pOwner->pPaintedWidget();
+    const QPointF centre = QRectF(qrectOf(*part)).center();
+    vPressAfterCall(pPainted, [pPainted, centre] { vSendLeftClick(pPainted, centre); });
   }
 }

@@ -86,7 +86,10 @@ class TPaintedAccessible : public QAccessibleWidget,
       QAccessibleWidget::doAction(name);
       return;
     }
-    static_cast<TPaintedWidget*>(widget())->vPress();
+    auto* pPainted = static_cast<TPaintedWidget*>(widget());
+    vPressAfterCall(pPainted, [pPainted] {
+      if (pPainted->accessible.bActs && pPainted->accessible.bActs()) pPainted->vPress();
+    });
   }
 
   // The widget's children, then the parts it reports.

@@ -30,7 +30,9 @@ class TPressableAccessible : public TContainerAccessible {
   }
   void doAction(const QString& name) override {
     if (name == pressAction() && m_pPressable->bActs()) {
-      m_pPressable->vPress();
+      vPressAfterCall(widget(), [pPressable = m_pPressable] {
+        if (pPressable->bActs()) pPressable->vPress();
+      });
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -44,6 +46,10 @@ class TPressableAccessible : public TContainerAccessible {
 
 QAccessibleInterface* pNewPressableAccessible(QWidget* pWidget, TPressable* pPressable) {
   return new TPressableAccessible(pWidget, pPressable);
+}
+
+void vPressAfterCall(QWidget* pWidget, std::function<void()> press) {
+  QMetaObject::invokeMethod(pWidget, std::move(press), Qt::QueuedConnection);
 }
 
 bool bIsPressKey(const QKeyEvent* pEvent) {

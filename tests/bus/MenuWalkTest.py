@@ -194,6 +194,23 @@ class MenuWalkTest(DeskWalk):
         self.hear_menu(*MENUS[-1])
         self.leave_menus()
 
+    def test_the_logos_press_action_returns_before_its_box_opens(self):
+        """About's logo pressed by its action, as a reader presses a button:
+        the call returns at once and the password box opens after it. The
+        box's loop ran inside the call, which held the reader until the box
+        closed and timed out."""
+        about = self.open_about()
+        action = self.desk.find(about, BUTTON, "Logo").queryAction()
+        press = [i for i in range(action.nActions) if action.getName(i).lower() == "press"]
+        self.assertEqual(len(press), 1, [action.getName(i) for i in range(action.nActions)])
+        self.assertTrue(action.doAction(press[0]))
+        self.desk.wait_window("Activate factory mode")
+        self.focus("the password field", lambda n: n.role == TEXT and n.name == "Insert password")
+        self.desk.press("Escape")
+        self.desk.wait_window("About")
+        self.desk.press("Escape")
+        self._wait_at_rest()
+
     def test_the_master_address_is_asked_and_set(self):
         status = lambda: self.desk.find(self.desk.windows()[0], "label", "Master address: %d" % address)
         for address in (5, 0):

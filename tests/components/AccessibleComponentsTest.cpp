@@ -96,6 +96,7 @@ TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {
   EXPECT_EQ(pPanel->childAt(centre.x(), centre.y()), icons[1]);
   ASSERT_TRUE(icons[1]->actionInterface() != nullptr);
   icons[1]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(bPumpPosted());
   ASSERT_EQ(panel.u32GetActiveIconCount(), 1u);
   EXPECT_EQ(panel.pGetActiveIconNameList()->Strings(0), "B2");
 }

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QWidget>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/Bars.h"
@@ -23,6 +25,7 @@
 #include "platform/Menus.h"
 #include "platform/QtHost.h"
 #include "platform/StdCtrls.h"
+#include "tests/platform/EventPump.h"
 
 namespace {
 
@@ -208,7 +211,59 @@ TEST(AccessibilityTest, PaintedControlsReportWhenAskedAndPressLikeAClick) {
   bActs = true;
   EXPECT_EQ(pInterface(painted)->role(), QAccessible::Button);
   pInterface(painted)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(iClicks, 1);
+  EXPECT_TRUE(bPumpUntil([&iClicks] { return iClicks == 1; }));
+}
+
+// A press asked for by a reader acts once its call has returned, as Qt's
+// own buttons' presses do: a box it opens (About's logo asks for a
+// password) ran its loop inside the call, and the reader's call timed out.
+// Each kind the kit makes pressable; a press whose control has gone before
+// it acts is dropped.
+TEST(AccessibilityTest, APressActsOnceTheReadersCallHasReturned) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 100);
+  int iClicks = 0;
+  const auto count = [&iClicks](TObject*) { ++iClicks; };
+  auto* pLamp = new TCustomControl(&form);
+  pLamp->OnClick = count;
+  vSetAccessiblePress(pLamp, [] { return true; });
+  auto* pPanel = new TPanel(&form);
+  pPanel->OnClick = count;
+  auto* pPicture = new TImage(&form);
+  pPicture->OnDblClick = count;
+  auto* pDiagram = new TCustomControl(&form);
+  pDiagram->OnClick = count;
+  vSetAccessibleParts(pDiagram, [] { return std::vector<TAccessiblePart>{{"Icon", TRect(10, 10, 30, 30)}}; });
+  int iLeft = 0;
+  for (TControl* pControl : std::initializer_list<TControl*>{pLamp, pPanel, pPicture, pDiagram}) {
+    pControl->SetParent(&form);
+    pControl->SetBounds(iLeft, 0, 80, 80);
+    iLeft += 90;
+  }
+  form.Show();
+  QAccessibleInterface* pIcon = pInterface(*pDiagram)->child(pInterface(*pDiagram)->childCount() - 1);
+  ASSERT_EQ(pIcon->text(QAccessible::Name), "Icon");
+  const std::vector<std::pair<const char*, QAccessibleInterface*>> presses = {
+      {"a lamp", pInterface(*pLamp)}, {"a panel", pInterface(*pPanel)},
+      {"a picture", pInterface(*pPicture)}, {"a diagram's icon", pIcon}};
+  for (const auto& [pWhat, pPressed] : presses) {
+    SCOPED_TRACE(pWhat);
+    iClicks = 0;
+    pPressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(iClicks, 0);
+    EXPECT_TRUE(bPumpUntil([&iClicks] { return iClicks == 1; }));
+  }
+  // The icon's press, asked for after the lamp's, acts after the lamp's
+  // would have.
+  iClicks = 0;
+  bool bIconPressed = false;
+  pDiagram->OnClick = [&bIconPressed](TObject*) { bIconPressed = true; };
+  pInterface(*pLamp)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  pIcon->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  delete pLamp;
+  EXPECT_TRUE(bPumpUntil([&bIconPressed] { return bIconPressed; }));
+  EXPECT_EQ(iClicks, 0);
+  form.Hide();
 }
 
 // A count at a Tab stop is read as a read-only text: what a reader says of

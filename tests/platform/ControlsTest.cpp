@@ -11,6 +11,7 @@
 #include "platform/Frames.h"
 #include "platform/InputSimulation.h"
 #include "platform/QtHost.h"
+#include "tests/platform/EventPump.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ TEST(ExtCtrls, PanelAndImageFireTheirClicks) {
   // click only (About's logo) did nothing on the one click it sent.
   QAccessibleInterface* pPicture = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(pImage));
   pPicture->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(bPumpPosted());
   EXPECT_EQ(iDoubleClicks, 2);
 }
 

@@ -2,6 +2,8 @@
 // The bound only keeps a broken build from hanging; it is no timing check.
 #pragma once
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <chrono>
 #include <functional>
 
@@ -28,4 +30,12 @@ inline void vPumpFor(std::chrono::milliseconds duration) {
     Application->ProcessMessages();
     Sleep(1);
   } while (std::chrono::steady_clock::now() < deadline);
+}
+
+// Lets the event loop run until what was posted before this call (a press
+// a reader asked for) has been delivered: a sentinel posted now comes after it.
+inline bool bPumpPosted() {
+  bool bSentinel = false;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [&bSentinel] { bSentinel = true; }, Qt::QueuedConnection);
+  return bPumpUntil([&bSentinel] { return bSentinel; });
 }

@@ -33,6 +33,7 @@
 #include "slaves/Frame_counteroutputport.h"
 #include "slaves/Tslaveframe.h"
 #include "slaves/TSlave.h"
+#include "tests/platform/EventPump.h"
 #include "tests/shell/DeskRig.h"
 #include "tests/shell/MainWindowRig.h"
 
@@ -340,8 +341,10 @@ TEST_F(AccessibleWindowsTest, SlidersReadTheValuesTheirPanelsShow) {
   ASSERT_EQ(pSpin->childCount(), 2);
   EXPECT_EQ(pSpin->child(0)->text(QAccessible::Name), "Up");
   pSpin->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(bPumpPosted());
   EXPECT_EQ(counter.ValueEdit->Text(), "10");
   pSpin->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(bPumpPosted());
   EXPECT_EQ(counter.ValueEdit->Text(), "5");
 }
 

@@ -50,6 +50,7 @@
 #include "slaves/Tslaveframe.h"
 #include "tests/comm/NetTestPeer.h"
 #include "tests/components/ModalDriver.h"
+#include "tests/platform/EventPump.h"
 #include "tests/shell/DeskRig.h"
 #include "tests/shell/MainWindowRig.h"
 
@@ -99,8 +100,10 @@ bool bPressable(QAccessibleInterface* pNode) {
          pNode->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
 }
 
+// Presses as a reader does: the press acts once the call has returned.
 void vPress(QAccessibleInterface* pNode) {
   pNode->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(bPumpPosted());
 }
 
 // The window's keyboard focus, as keys reach it.
