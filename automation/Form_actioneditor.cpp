@@ -7,6 +7,7 @@
 #include "comm/Tvexonport.h"
 #include "foundation/Definitions.h"
 #include "foundation/NorvaBase.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Screen.h"
 #include "slaves/TSlave.h"
 
@@ -19,11 +20,12 @@ constexpr const char* kStandInTime = "HH:MM:SS";
 constexpr const char* kPlaceholderCaptions[7] = {"$SlaveName", "$Date",           "$Time",         "$PortName",
                                                   "$PortValue", "$SlaveAlarmType", "$PortAlarmType"};
 // The left column holds the choices, the right panel (shown in the wide
-// dialog) the program, e-mail or pop-up texts.
+// dialog) the program, e-mail or pop-up texts; the texts' places are in
+// their panel's own coordinates, 8 from its left edge as the choices'.
 constexpr int kClientHeight = 372;
 constexpr int kLeft = 8;
 constexpr int kLeftWidth = 273;
-constexpr int kRight = 305;
+constexpr int kRight = 297;
 constexpr int kRightWidth = 517;
 constexpr int kRowStep = 46;
 constexpr int kLabelToControl = 16;
@@ -50,47 +52,60 @@ TActionEditorForm::TActionEditorForm(TComponent* owner) : TForm(owner) {
   SetClientWidth(NARROW_WIDTH);
   SetClientHeight(kClientHeight);
 
-  const auto pNewLabel = [this](const char* pCaption, int iLeft, int iTop) {
+  // Each column in a borderless panel of its own, so that Tab goes down
+  // one column, then the other; the controls are made into pColumn.
+  const auto pNewColumn = [this](int iLeft, int iWidth, int iHeight) {
+    auto* pPanel = new TPanel(this);
+    pPanel->SetParent(this);
+    pPanel->SetBevelOuter(bvNone);
+    pPanel->SetBounds(iLeft, 0, iWidth, iHeight);
+    return pPanel;
+  };
+  TWinControl* pColumn = this;
+  const auto pNewLabel = [this, &pColumn](const char* pCaption, int iLeft, int iTop) {
     auto* pLabel = new TLabel(this);
-    pLabel->SetParent(this);
+    pLabel->SetParent(pColumn);
     pLabel->SetCaption(pCaption);
     pLabel->SetLeft(iLeft);
     pLabel->SetTop(iTop);
     return pLabel;
   };
-  const auto pNewCombo = [this](int iLeft, int iTop, int iWidth, TNotifyEvent onClick) {
+  const auto pNewCombo = [this, &pColumn](int iLeft, int iTop, int iWidth, TNotifyEvent onClick) {
     auto* pCombo = new TComboBox(this);
-    pCombo->SetParent(this);
+    pCombo->SetParent(pColumn);
     pCombo->SetStyle(csDropDownList);
     pCombo->SetBounds(iLeft, iTop, iWidth, 24);
     pCombo->OnClick = std::move(onClick);
     return pCombo;
   };
-  const auto pNewButton = [this](const char* pCaption, int iLeft, int iTop, int iWidth, TNotifyEvent onClick) {
+  const auto pNewButton = [this, &pColumn](const char* pCaption, int iLeft, int iTop, int iWidth,
+                                           TNotifyEvent onClick) {
     auto* pButton = new TButton(this);
-    pButton->SetParent(this);
+    pButton->SetParent(pColumn);
     pButton->SetCaption(pCaption);
     pButton->SetBounds(iLeft, iTop, iWidth, 25);
     pButton->OnClick = std::move(onClick);
     return pButton;
   };
-  const auto pNewEdit = [this](int iLeft, int iTop, int iWidth, TNotifyEvent onChange) {
+  const auto pNewEdit = [this, &pColumn](int iLeft, int iTop, int iWidth, TNotifyEvent onChange) {
     auto* pEdit = new TEdit(this);
-    pEdit->SetParent(this);
+    pEdit->SetParent(pColumn);
     pEdit->SetBounds(iLeft, iTop, iWidth, 24);
     pEdit->OnChange = std::move(onChange);
     return pEdit;
   };
-  const auto pNewMemo = [this](int iTop, int iHeight, TNotifyEvent onChange) {
+  const auto pNewMemo = [this, &pColumn](int iTop, int iHeight, TNotifyEvent onChange) {
     auto* pMemo = new TMemo(this);
-    pMemo->SetParent(this);
-    pMemo->SetBounds(kRight, iTop, kRightWidth, iHeight);
+    pMemo->SetParent(pColumn);
+    pMemo->SetBounds(kLeft, iTop, kRightWidth, iHeight);
     pMemo->SetScrollBars(ssVertical);
     pMemo->OnChange = std::move(onChange);
     return pMemo;
   };
 
   // ---- Left column: the event, then the action.
+  ChoicesPanel = pNewColumn(0, kRight, 0);
+  pColumn = ChoicesPanel;
   int iTop = 8;
   EventTriggerTypeLabel = pNewLabel("Event trigger type:", kLeft, iTop);
   EventTriggerTypeSelect = pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth,
@@ -123,39 +138,42 @@ TActionEditorForm::TActionEditorForm(TComponent* owner) : TForm(owner) {
   DigitalOutputPortSelect = pNewCombo(kLeft, iTop + kLabelToControl, kLeftWidth,
                                       [this](TObject* sender) { DigitalOutputPortSelectClick(sender); });
   const int iButtonsTop = iTop + kRowStep + 10;
+  ChoicesPanel->SetHeight(iButtonsTop);
 
   // ---- Right panel: one of three sets of texts, by the action type.
-  ProgramNameLabel = pNewLabel("Program name:", kRight, 8);
-  ProgramNameEdit = pNewEdit(kRight, 8 + kLabelToControl, kRightWidth - 92,
+  TextsPanel = pNewColumn(kRight, kLeft + kRightWidth + kLeft, iButtonsTop);
+  pColumn = TextsPanel;
+  ProgramNameLabel = pNewLabel("Program name:", kLeft, 8);
+  ProgramNameEdit = pNewEdit(kLeft, 8 + kLabelToControl, kRightWidth - 92,
                              [this](TObject* sender) { ProgramNameEditChange(sender); });
-  BrowseProgramButton = pNewButton("Browse...", kRight + kRightWidth - 85, 8 + kLabelToControl - 1, 85,
+  BrowseProgramButton = pNewButton("Browse...", kLeft + kRightWidth - 85, 8 + kLabelToControl - 1, 85,
                                    [this](TObject* sender) { BrowseProgramButtonClick(sender); });
-  ProgramParametersLabel = pNewLabel("Program parameters:", kRight, 54);
+  ProgramParametersLabel = pNewLabel("Program parameters:", kLeft, 54);
   ProgramParametersMemo =
       pNewMemo(54 + kLabelToControl, 170, [this](TObject* sender) { ProgramParametersMemoChange(sender); });
 
-  EMailSubjectLabel = pNewLabel("E-mail subject:", kRight, 8);
-  EMailSubjectEdit = pNewEdit(kRight, 8 + kLabelToControl, kRightWidth,
+  EMailSubjectLabel = pNewLabel("E-mail subject:", kLeft, 8);
+  EMailSubjectEdit = pNewEdit(kLeft, 8 + kLabelToControl, kRightWidth,
                               [this](TObject* sender) { EMailSubjectEditChange(sender); });
-  EMailMessageLabel = pNewLabel("E-mail message:", kRight, 54);
+  EMailMessageLabel = pNewLabel("E-mail message:", kLeft, 54);
   EMailMessageMemo = pNewMemo(54 + kLabelToControl, 124, [this](TObject* sender) { EMailMessageMemoChange(sender); });
-  EMailReceiverAddressLabel = pNewLabel("E-mail receiver address:", kRight, 200);
-  EMailReceiverAddressEdit = pNewEdit(kRight, 200 + kLabelToControl, kRightWidth,
+  EMailReceiverAddressLabel = pNewLabel("E-mail receiver address:", kLeft, 200);
+  EMailReceiverAddressEdit = pNewEdit(kLeft, 200 + kLabelToControl, kRightWidth,
                                       [this](TObject* sender) { EMailReceiverAddressEditChange(sender); });
 
-  PopUpMessageTypeLabel = pNewLabel("Popup message type:", kRight, 8);
-  PopUpMessageTypeSelect = pNewCombo(kRight, 8 + kLabelToControl, 200,
+  PopUpMessageTypeLabel = pNewLabel("Popup message type:", kLeft, 8);
+  PopUpMessageTypeSelect = pNewCombo(kLeft, 8 + kLabelToControl, 200,
                                      [this](TObject* sender) { PopUpMessageTypeSelectClick(sender); });
-  PopUpMessageTextLabel = pNewLabel("Popup message text:", kRight, 54);
+  PopUpMessageTextLabel = pNewLabel("Popup message text:", kLeft, 54);
   PopUpMessageTextMemo =
       pNewMemo(54 + kLabelToControl, 170, [this](TObject* sender) { PopUpMessageTextMemoChange(sender); });
 
-  PlaceholdersLabel = pNewLabel("Placeholders (double-click to insert):", kRight, 262);
-  int iPlaceholderLeft = kRight;
+  PlaceholdersLabel = pNewLabel("Placeholders (double-click to insert):", kLeft, 262);
+  int iPlaceholderLeft = kLeft;
   int iPlaceholderTop = 262 + kLabelToControl + 2;
   for (std::size_t i = 0; i < PlaceholderLabels.size(); ++i) {
     if (i == 4) {
-      iPlaceholderLeft = kRight;
+      iPlaceholderLeft = kLeft;
       iPlaceholderTop += 20;
     }
     TLabel* pLabel = pNewLabel(kPlaceholderCaptions[i], iPlaceholderLeft, iPlaceholderTop);
@@ -164,8 +182,9 @@ TActionEditorForm::TActionEditorForm(TComponent* owner) : TForm(owner) {
     PlaceholderLabels[i] = pLabel;
   }
 
-  // Made after the texts, so that Tab reaches them after everything they
+  // Below both columns, so that Tab reaches them after everything they
   // accept.
+  pColumn = this;
   OkButton = pNewButton("Ok", kLeft + kLeftWidth - 2 * 85 - 8, iButtonsTop, 85,
                         [this](TObject* sender) { OkButtonClick(sender); });
   OkButton->SetDefault(true);
@@ -394,10 +413,9 @@ void TActionEditorForm::vUpdateControls() {
                EMailReceiverAddressEdit},
               bEmail);
   vSetVisible({PopUpMessageTypeLabel, PopUpMessageTypeSelect, PopUpMessageTextLabel, PopUpMessageTextMemo}, bPopup);
-  // The placeholders go into those texts; without them they would lie past
-  // the narrow window's edge, unseen but still read out.
-  PlaceholdersLabel->SetVisible(bProgram || bEmail || bPopup);
-  for (TLabel* pLabel : PlaceholderLabels) pLabel->SetVisible(bProgram || bEmail || bPopup);
+  // The panel with the placeholders that go into those texts; without them
+  // it would lie past the narrow window's edge, unseen but still read out.
+  TextsPanel->SetVisible(bProgram || bEmail || bPopup);
   ProgramParametersMemo->SetText(m_strProgramParameters);
   EMailSubjectEdit->SetText(m_strEmailSubject);
   EMailMessageMemo->SetText(m_strEmailMessage);

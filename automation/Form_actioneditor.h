@@ -15,6 +15,7 @@
 #include "platform/StdCtrls.h"
 
 class TMDIChild;
+class TPanel;
 class TVexonPortList;
 
 // GUI thread only. The slave list and the four candidate port lists are
@@ -37,6 +38,9 @@ class TActionEditorForm : public TForm {
   static constexpr int WIDE_WIDTH = 830;
   static constexpr int NARROW_WIDTH = 297;
 
+  // The two columns: the choices, and the texts of the action type.
+  TPanel* ChoicesPanel;
+  TPanel* TextsPanel;
   TLabel* EventTriggerTypeLabel;
   TComboBox* EventTriggerTypeSelect;
   TLabel* ActionTimeTypeLabel;

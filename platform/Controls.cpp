@@ -95,12 +95,8 @@ class TFocusWait : public QObject {
     QWidget* pFrom = m_pWaiting;
     QWidget* pForm = m_pForm;
     vEnd();
-    for (QWidget* pNext = pStep(pFrom, bBack); pNext != pFrom; pNext = pStep(pNext, bBack)) {
-      if (pForm->isAncestorOf(pNext) && (pNext->focusPolicy() & Qt::TabFocus) != 0 && pNext->isEnabled() &&
-          pNext->isVisible()) {
-        pNext->setFocus(bBack ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        break;
-      }
+    if (QWidget* pNext = pNextTabStop(pForm, pFrom, !bBack)) {
+      pNext->setFocus(bBack ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     }
     return true;
   }
@@ -119,9 +115,6 @@ class TFocusWait : public QObject {
       vEnd();
       pWaiting->setFocus(Qt::OtherFocusReason);
     }
-  }
-  static QWidget* pStep(QWidget* pFrom, bool bBack) {
-    return bBack ? pFrom->previousInFocusChain() : pFrom->nextInFocusChain();
   }
   // Waiting while the focus is on the form still.
   bool bWaiting() const {

@@ -16,9 +16,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/AccessibilityInternal.h"
@@ -137,6 +139,10 @@ class TFormClient : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (pForm != nullptr) vFireEvent(pForm->OnPaint, pForm);
   }
+  // Tab and Shift+Tab go round the form's controls in the kit's order
+  // (widgetsInTabOrder), inside the desk as in a window of its own. Qt's
+  // own round does not wrap Shift+Tab inside an MDI sub-window.
+  bool focusNextPrevChild(bool bNext) override;
 };
 
 // The frame of an MDI child in its parent's client area. The form's window
@@ -160,10 +166,14 @@ class TMDISubWindow : public QMdiSubWindow {
     if (onLayout) onLayout();
   }
   // The sub-window keeps the focus itself when none of the form's controls
-  // had it; the form takes it, so that its keys (its popup menu's) work.
+  // had it (at start-up, after a workspace load or a box): its first Tab
+  // stop takes it, else the form, so that its keys (its popup menu's) work.
   void focusInEvent(QFocusEvent* event) override {
     QMdiSubWindow::focusInEvent(event);
-    if (pForm != nullptr && QApplication::focusWidget() == this) pForm->pGetHost()->pWidget->setFocus();
+    if (pForm == nullptr || QApplication::focusWidget() != this) return;
+    QWidget* pClient = pForm->pGetHost()->pWidget;
+    QWidget* pFirst = pNextTabStop(pClient, nullptr, true);
+    (pFirst != nullptr ? pFirst : pClient)->setFocus(Qt::TabFocusReason);
   }
 };
 
@@ -187,7 +197,87 @@ TForm* pFormOf(QMdiSubWindow* pSub) {
   return pChild != nullptr ? pChild->pForm : nullptr;
 }
 
+// Two widgets side by side on one line: the middle of each is within the
+// other's height (a check box and the count beside it, set a few pixels
+// higher; a count and its clear button).
+bool bOnOneLine(const QWidget* pA, const QWidget* pB) {
+  const QRect a = pA->geometry();
+  const QRect b = pB->geometry();
+  return a.top() <= b.center().y() && b.center().y() <= a.bottom() && b.top() <= a.center().y() &&
+         a.center().y() <= b.bottom();
+}
+
+// The widgets below pParent that take the focus, in the order Tab takes
+// them: each panel's controls before the next panel's, the panels and the
+// controls on each as they show, line by line from the top, each line left
+// to right. Windows and MDI children keep orders of their own; a widget
+// that hands its focus to another (a spin edit to its field, an editable
+// combo box's field to the box) is not a stop of its own: the one it hands
+// it to is.
+void vCollectInTabOrder(QWidget* pParent, std::vector<QWidget*>& order) {
+  std::vector<QWidget*> children;
+  for (QObject* pChild : pParent->children()) {
+    auto* pWidget = qobject_cast<QWidget*>(pChild);
+    if (pWidget != nullptr && !pWidget->isWindow() && pWidget->windowType() != Qt::SubWindow) {
+      children.push_back(pWidget);
+    }
+  }
+  std::stable_sort(children.begin(), children.end(), [](const QWidget* pA, const QWidget* pB) {
+    return std::pair(pA->y(), pA->x()) < std::pair(pB->y(), pB->x());
+  });
+  for (auto line = children.begin(); line != children.end();) {
+    const QWidget* pFirst = *line;
+    const auto end = std::stable_partition(line + 1, children.end(),
+                                           [pFirst](const QWidget* pWidget) { return bOnOneLine(pFirst, pWidget); });
+    std::stable_sort(line, end, [](const QWidget* pA, const QWidget* pB) { return pA->x() < pB->x(); });
+    line = end;
+  }
+  for (QWidget* pWidget : children) {
+    if (pWidget->focusPolicy() != Qt::NoFocus && pWidget->focusProxy() == nullptr) order.push_back(pWidget);
+    vCollectInTabOrder(pWidget, order);
+  }
+}
+
+// Qt's Tab follows the order in which the widgets were made: a module's
+// output and input panels are filled port by port (DO1, DI1, DO2...), so
+// a reader heard a change of panel at every Tab. The order is taken anew
+// each time, so that controls made or moved later (a slave's extension
+// modules, a layout style) are in their places.
+std::vector<QWidget*> widgetsInTabOrder(QWidget* pClient) {
+  std::vector<QWidget*> order;
+  vCollectInTabOrder(pClient, order);
+  return order;
+}
+
 }  // namespace
+
+QWidget* pNextTabStop(QWidget* pClient, const QWidget* pFrom, bool bNext) {
+  const std::vector<QWidget*> order = widgetsInTabOrder(pClient);
+  const auto count = static_cast<std::ptrdiff_t>(order.size());
+  // The widget that is pFrom or holds it most closely (a spin edit's field
+  // has the focus); from none, Tab starts before the first, Shift+Tab after
+  // the last.
+  std::ptrdiff_t held = bNext ? -1 : count;
+  for (std::ptrdiff_t i = 0; i < count && pFrom != nullptr; ++i) {
+    if (order[i] == pFrom || order[i]->isAncestorOf(pFrom)) held = i;
+  }
+  for (std::ptrdiff_t step = 1; step <= count; ++step) {
+    QWidget* pWidget = order[((held + (bNext ? step : -step)) % count + count) % count];
+    if ((pWidget->focusPolicy() & Qt::TabFocus) != 0 && pWidget->isEnabled() && pWidget->isVisible()) {
+      return pWidget;
+    }
+  }
+  return nullptr;
+}
+
+bool TFormClient::focusNextPrevChild(bool bNext) {
+  // The desk's own bars lead on into its windows, as Qt's round does.
+  if (pForm == nullptr || pForm->FormStyle() == fsMDIForm) return QWidget::focusNextPrevChild(bNext);
+  QWidget* pNext = pNextTabStop(this, QApplication::focusWidget(), bNext);
+  if (pNext == nullptr) return QWidget::focusNextPrevChild(bNext);
+  pNext->setFocus(bNext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
 
 // Gives a key pressed anywhere in a form's client area to the form's key
 // handler first. A press a control leaves goes on to its parents, which the

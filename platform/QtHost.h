@@ -20,6 +20,12 @@ inline String strFromQString(const QString& text) { return text.toLatin1().toStd
 // (InputSimulation.cpp); the widget may be gone after the press.
 void vSendLeftClick(QWidget* pWidget, const QPointF& point);
 
+// What Tab (bNext) or Shift+Tab takes after pFrom in the form whose client
+// area is pClient: each panel's controls before the next panel's, as they
+// show (Forms.cpp); from a widget not in the form, the first or the last;
+// null when the form has none.
+QWidget* pNextTabStop(QWidget* pClient, const QWidget* pFrom, bool bNext);
+
 // Holds the widget of one control. The control deletes it; a widget that Qt
 // has already deleted (with a parent) is not deleted twice.
 struct TControlHost {

@@ -12,6 +12,7 @@
 #include "foundation/Tsidlist.h"
 #include "foundation/Txmlnode.h"
 #include "platform/Accessibility.h"
+#include "platform/ExtCtrls.h"
 #include "platform/FileDialogRecorder.h"
 #include "platform/InputSimulation.h"
 #include "platform/MessageBoxRecorder.h"
@@ -209,16 +210,16 @@ TEST_F(ActionEditorTest, ShowsEveryChoiceWithItsTexts) {
   vChoose(editor.SlaveSelect, 1);
   EXPECT_EQ(editor.GetWorkingData().strEventSlaveId, pTank->strGetSlaveId());
   EXPECT_TRUE(editor.ActionTypeSelect->Enabled());
-  struct TPanel {
+  struct TTexts {
     int iAction;
     TControl* pShown;
     int iWidth;
   };
-  const TPanel panels[] = {{3, editor.ProgramParametersMemo, TActionEditorForm::WIDE_WIDTH},
+  const TTexts panels[] = {{3, editor.ProgramParametersMemo, TActionEditorForm::WIDE_WIDTH},
                            {0, nullptr, TActionEditorForm::NARROW_WIDTH},
                            {4, editor.EMailMessageMemo, TActionEditorForm::WIDE_WIDTH},
                            {5, editor.PopUpMessageTextMemo, TActionEditorForm::WIDE_WIDTH}};
-  for (const TPanel& panel : panels) {
+  for (const TTexts& panel : panels) {
     editor.SetLeft(3);
     const int iWidthBefore = editor.ClientWidth();
     vChoose(editor.ActionTypeSelect, panel.iAction);
@@ -233,8 +234,7 @@ TEST_F(ActionEditorTest, ShowsEveryChoiceWithItsTexts) {
     }
     EXPECT_EQ(editor.DigitalOutputPortSelect->Enabled(), panel.iAction == 0);
     // The placeholders stand beside the texts, past the narrow window's edge.
-    EXPECT_EQ(editor.PlaceholdersLabel->Visible(), panel.pShown != nullptr) << panel.iAction;
-    EXPECT_EQ(editor.PlaceholderLabels[0]->Visible(), panel.pShown != nullptr) << panel.iAction;
+    EXPECT_EQ(editor.TextsPanel->Visible(), panel.pShown != nullptr) << panel.iAction;
   }
   EXPECT_EQ(editor.PopUpMessageTypeSelect->ItemIndex(), 0);
 

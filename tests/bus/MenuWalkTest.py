@@ -69,10 +69,14 @@ class MenuWalkTest(DeskWalk):
                  BUTTON: None}.get(node.role, node.text)
         return node.role, node.name, value
 
+    def on_a_control(self, what):
+        """The focus on a control of the slave window, not on the window."""
+        return self.focus(what, lambda n: "focusable" in n.states and n.role not in ("filler", "frame"))
+
     def gives_focus_back(self, operate):
-        """Runs operate from rest; once at rest again, the focus is back on
-        the control it was on."""
-        before = self.focus("the focus at rest", lambda n: True)
+        """Runs operate from rest, where the focus is on a control (after the
+        start-up too); once at rest again, the focus is back on it."""
+        before = self.on_a_control("the focus at rest on a control")
         operate()
         self._wait_at_rest()
         self.focus("the focus given back to %r" % before,
@@ -265,6 +269,7 @@ class MenuWalkTest(DeskWalk):
         self.desk.type_text(os.path.basename(saved[0]))
         self.desk.press("Return")
         self._wait_at_rest()
+        self.on_a_control("the focus on a control of the loaded slave window")
 
     def test_the_port_is_closed_opened_and_set_up_by_keys(self):
         self.assertIn("checked", self.port_button().states)

@@ -58,53 +58,56 @@ class SlaveWalkTest(DeskWalk):
 
     # ---- helpers
 
+    def window_name(self, node):
+        """The name of the slave window that node is in."""
+        window = self.desk._windows_of(node.accessible)[0]
+        return window.name if window is not None else None
+
     def to_slave(self, name):
-        """Ctrl+Tab, heard at each slave window it goes to, until the one of
-        that name is active."""
+        """Ctrl+Tab, heard at a control of each slave window it goes to,
+        until the one of that name is active."""
         for _ in range(len(self.SLAVES) + 1):
-            focus = Node(self.desk.focused())
-            if focus.role == "filler" and focus.name == name:
+            was = self.window_name(Node(self.desk.focused()))
+            if was == name:
                 return
             self.desk.press("Ctrl+Tab")
-            self.focus("another slave window", lambda n: n.role == "filler" and n.name != focus.name)
+            self.focus("a control of another slave window",
+                       lambda n: n.role != "filler" and self.window_name(n) not in (None, was))
         self.fail("Ctrl+Tab did not reach %r" % name)
 
     # ---- the walks
 
     def test_each_port_is_heard_by_tab(self):
         """Every port of a window is a Tab stop, heard by its own label with
-        its value: the base module first, then the extension's, named by it."""
-        def digital(kind, numbers, states, module=""):
-            return [("check box", "Digital %s %d%s" % (kind, n, module), on) for n, on in zip(numbers, states)]
+        its value, panel by panel as they show: the base module's outputs,
+        then its inputs, then the extension's, named by it, and the buttons
+        below them, left to right; no stop on the window itself."""
+        def digital(kind, states, module=""):
+            return [("check box", "Digital %s %d%s" % (kind, n, module), on) for n, on in enumerate(states, 1)]
         counter_unit = (
-            [stop for n in range(4) for stop in digital("Output", [n + 1], [False]) + digital("Input", [n + 1],
-                                                                                                    [n in (0, 2)])]
-            + [stop for n in (1, 2) for stop in (
-                ("text", "Counter Output %d [Tick]" % n, "0"), ("text", "Counter Input %d [Tick]" % n, Count()),
-                ("push button", "Clear Counter Input %d [Tick]" % n, Count()))]
-            + [stop for n in range(4) for stop in digital("Output", [n + 1], [False], EXTENSION)
-               + digital("Input", [n + 1], [n in (1, 3)], EXTENSION)]
-            + [stop for n, percent in ((1, 50), (2, 100)) for stop in (
-                ("text", "Analog Output %d [%%]%s" % (n, EXTENSION), "0"),
-                ("slider", "Analog Output %d [%%]%s" % (n, EXTENSION), 0),
-                ("text", "Analog Input %d [%%]%s" % (n, EXTENSION), str(percent)))]
-            + [("push button", "Manual Update", ""), ("push button", "Send Counter Data", "")])
-        # The window's buttons, made with it, come before the ports of the
-        # extension fitted later.
-        counter_unit[14:14] = counter_unit[-2:]
-        del counter_unit[-2:]
+            digital("Output", [False] * 4)
+            + [("text", "Counter Output %d [Tick]" % n, "0") for n in (1, 2)]
+            + digital("Input", [True, False, True, False])
+            + [stop for n in (1, 2) for stop in (("push button", "Clear Counter Input %d [Tick]" % n, Count()),
+                                                 ("text", "Counter Input %d [Tick]" % n, Count()))]
+            + digital("Output", [False] * 4, EXTENSION)
+            + [stop for n in (1, 2) for stop in (("text", "Analog Output %d [%%]%s" % (n, EXTENSION), "0"),
+                                                 ("slider", "Analog Output %d [%%]%s" % (n, EXTENSION), 0))]
+            + digital("Input", [False, True, False, True], EXTENSION)
+            + [("text", "Analog Input %d [%%]%s" % (n, EXTENSION), str(percent)) for n, percent in ((1, 50), (2, 100))]
+            + [("push button", "Send Counter Data", ""), ("push button", "Manual Update", "")])
         # Polled no more, the counts stand still while they are read.
         self.choose_update_mode("Manual")
-        stops = [heard(stop) for stop in self.tab_round()[1:] if stop.role != "filler"]
+        self.tab_to("check box", "Digital Output 1")
+        stops = [heard(stop) for stop in self.tab_round()]
         self.assertEqual(stops, counter_unit)
         # A count and its button tell the same.
-        self.assertEqual(stops[9][2], stops[10][2])
+        self.assertEqual(stops[10][2], stops[11][2])
         # An analog input's bar shows in the units its box tells.
-        window = self.desk.focused()
+        window = self.desk._windows_of(self.desk.focused())[0]
         for stop in stops:
             if stop[0] == "text" and stop[1].startswith("Analog Input"):
                 self.assertEqual(Node(self.desk.find(window, "progress bar", stop[1])).value, float(stop[2]))
-
 
     def test_operations_by_keys_are_heard(self):
         """An output written, an analog value set and a count cleared, each
@@ -120,7 +123,8 @@ class SlaveWalkTest(DeskWalk):
         self.focus("the analog output's slider at the value typed",
                    lambda n: n.role == "slider" and n.name == "Analog Output 1 [%]" + EXTENSION and n.value == 50)
         count = self.tab_to("text", "Counter Input 1 [Tick]")
-        self.desk.press("Tab")
+        # Its button is drawn before it.
+        self.desk.press("Shift+Tab")
         self.focus_on("push button", "Clear Counter Input 1 [Tick]")
         self.desk.press("space")
         self.answer("Yes")
@@ -247,14 +251,16 @@ class SlaveWalkTest(DeskWalk):
         self.desk.press("Return")
         # Its window opens, active, named by the type, with the counter unit's
         # ports.
-        window = self.focus("the new slave's window", lambda n: n.role == "filler" and n.name.startswith("Dravik 100"))
+        control = self.focus("a control of the new slave's window",
+                             lambda n: n.role != "filler" and (self.window_name(n) or "").startswith("Dravik 100"))
+        window = Node(self.desk._windows_of(control.accessible)[0])
         self.tab_to("check box", "Digital Output 1")
         self.tab_to("text", "Counter Input 2 [Tick]")
         self.open_slave_popup()
         self.choose(["Up"], "Close")
         self.answer("Yes")
         self.back_in_slave_window()
-        self.desk.wait(lambda: self.desk.find(self.desk.windows()[0], "filler", window.name) is None,
+        self.desk.wait(lambda: self.desk.find(self.desk.windows()[0], window.role, window.name) is None,
                        "the new slave's window closed")
         self.to_slave(COUNTERS)
 

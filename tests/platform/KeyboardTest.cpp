@@ -20,6 +20,7 @@
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 #include "platform/QtHost.h"
+#include "platform/Spin.h"
 #include "platform/StdCtrls.h"
 #include "tests/components/ModalDriver.h"
 #include "tests/platform/EventPump.h"
@@ -256,6 +257,70 @@ TEST(Keyboard, EscapeLeavesADialogAsItsCancelOrCloseDoes) {
       EXPECT_EQ(iClicks, c.iClicks) << pszFocus;
       EXPECT_EQ(iOks, 0);
       form.Hide();
+    }
+  }
+}
+
+// Tab takes each panel's controls before the next panel's, the panels and
+// the controls on each in the order they show, top to bottom and left to
+// right, whatever order they were made in (a slave window's ports are made
+// output 1, input 1, output 2...), and goes round the window with no stop
+// on the window itself; a window inside the desk that takes the focus
+// gives it to its first control, not to the one made first nor to itself.
+TEST(Keyboard, TabGoesPanelByPanelAsTheyShowAndRoundTheWindow) {
+  for (const bool bMDIChild : {false, true}) {
+    SCOPED_TRACE(bMDIChild ? "window inside the desk" : "window");
+    TForm desk(nullptr);
+    desk.SetBounds(0, 0, 800, 600);
+    if (bMDIChild) {
+      desk.SetFormStyle(fsMDIForm);
+      desk.Show();
+      QApplication::setActiveWindow(pWidget(&desk)->window());
+    }
+    TForm form(nullptr);
+    if (bMDIChild) form.SetFormStyle(fsMDIChild);
+    form.SetBounds(0, 0, 300, 200);
+    TPanel* panels[2];
+    for (int i = 0; i < 2; ++i) {
+      panels[i] = new TPanel(&form);
+      panels[i]->SetParent(&form);
+      panels[i]->SetBounds(8 + 110 * i, 8, 100, 100);
+    }
+    int iClicks = 0;
+    TButton* pIn1 = pNewButton(panels[1], "In 1", 8, iClicks);
+    TButton* pOut1 = pNewButton(panels[0], "Out 1", 8, iClicks);
+    TButton* pOut2 = pNewButton(panels[0], "Out 2", 40, iClicks);
+    TButton* pIn2 = pNewButton(panels[1], "In 2", 40, iClicks);
+    // Controls whose focus goes to a part, or from a part to them.
+    auto* pCombo = new TComboBox(&form);
+    pCombo->SetParent(panels[1]);
+    pCombo->SetStyle(csDropDown);
+    pCombo->SetBounds(8, 72, 80, 21);
+    auto* pSpin = new TSpinEdit(&form);
+    pSpin->SetParent(panels[0]);
+    pSpin->SetBounds(8, 72, 80, 21);
+    TButton* pRight = pNewButton(&form, "Right", 120, iClicks);
+    pRight->SetLeft(120);
+    TButton* pLeft = pNewButton(&form, "Left", 120, iClicks);
+    form.Show();
+    if (!bMDIChild) {
+      QApplication::setActiveWindow(pWidget(&form)->window());
+      pOut1->SetFocus();
+    }
+    EXPECT_TRUE(bPumpUntil([&] { return QApplication::focusWidget() == pWidget(pOut1); }))
+        << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->metaObject()->className() : "none");
+    const std::vector<TControl*> order = {pOut1, pOut2, pSpin, pIn1, pIn2, pCombo, pLeft, pRight};
+    const auto bFocused = [](TControl* pControl) {
+      QWidget* pFocus = QApplication::focusWidget();
+      return pFocus != nullptr && (pFocus == pWidget(pControl) || pWidget(pControl)->isAncestorOf(pFocus));
+    };
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+      vKey(&form, Qt::Key_Tab);
+      EXPECT_TRUE(bFocused(order[i % order.size()])) << "Tab " << i;
+    }
+    for (std::size_t i = order.size(); i-- > 0;) {
+      vKey(&form, Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_TRUE(bFocused(order[i])) << "Shift+Tab to " << i;
     }
   }
 }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -29,6 +30,7 @@
 #include "platform/Bars.h"
 #include "platform/MenuScopes.h"
 #include "platform/ComCtrls.h"
+#include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/QtHost.h"
 #include "platform/StdCtrls.h"
@@ -241,28 +243,114 @@ TEST_F(OperatorWithoutMouseTest, EscapeLeavesEachDialog) {
   EXPECT_EQ(startFocus[1], startFocus[0]);
 }
 
-// Tab walks the base module before an extension that appeared later (the
-// slave reported it), and hears the extension's ports with its name.
-TEST_F(OperatorWithoutMouseTest, TabWalksTheBaseModuleFirst) {
-  TMDIChild* pSlave = pNewSlave(1, "FFF");
-  pSlave->vSetExtensions("1FF");
-  TVexonPortList* pExtension = pSlave->Ext1->pGetPortList();
-  for (std::uint32_t i = 0; i < pExtension->u32GetCount(); ++i) pExtension->pGetPort(i)->vSetEnabled(true);
-  ASSERT_TRUE(bTabTo(pSlave->Ext0->DigitalOutputPortFrames[0]->Led));
+// The names of what Tab, or Shift+Tab, reaches from the focused control
+// round back to it; each a control that takes the focus, none the window.
+std::vector<std::string> tabRound(QWidget* pWindow, int iKey) {
+  const Qt::KeyboardModifiers modifiers = iKey == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+  QWidget* pStart = pFocusIn(pWindow);
   std::vector<std::string> heard;
-  while (heard.size() < 40 && pFocusIn(pWidget(pSlave)) != pWidget(pSlave->Ext1->AnalogInputPortFrames[1]->Edit)) {
-    QAccessibleInterface* pFocus = QAccessible::queryAccessibleInterface(pFocusIn(pWidget(pSlave)));
+  do {
+    QAccessibleInterface* pFocus = QAccessible::queryAccessibleInterface(pFocusIn(pWindow));
+    const QAccessible::Role role = pFocus->role();
+    EXPECT_TRUE(role != QAccessible::Client && role != QAccessible::Window && role != QAccessible::Grouping)
+        << "a stop on " << pFocusIn(pWindow)->metaObject()->className() << " after " << heard.size();
     heard.push_back(pFocus->text(QAccessible::Name).toStdString());
-    vKey(pWidget(pSlave), Qt::Key_Tab);
+    vKey(pWindow, iKey, modifiers);
+  } while (pFocusIn(pWindow) != pStart && heard.size() < 80);
+  return heard;
+}
+
+// Tab takes a slave window's panels as they show, each panel's ports in
+// order: a module's outputs, then its inputs, then the next module's (an
+// extension that appeared later, heard with its name), then the buttons
+// below them left to right; round the window with no stop on its body, and
+// Shift+Tab the same way back. The ports are made output 1, input 1,
+// output 2..., and Tab followed that; a flow meter's Manual Update came
+// before Send Counter Data, drawn to its left.
+TEST_F(OperatorWithoutMouseTest, TabGoesPanelByPanelRoundASlaveWindow) {
+  const std::vector<std::string> kAnalogUnit = {
+      "Digital Output 1",    "Digital Output 2",    "Digital Output 3",    "Digital Output 4",
+      "Analog Output 1 [%]", "Analog Output 1 [%]", "Analog Output 2 [%]", "Analog Output 2 [%]",
+      "Digital Input 1",     "Digital Input 2",     "Digital Input 3",     "Digital Input 4",
+      "Analog Input 1 [%]",  "Analog Input 2 [%]",  "Send Analog Data",    "Manual Update"};
+  const std::vector<std::string> kFlowMeter = {
+      "Digital Output 1",        "Digital Output 2",        "Digital Output 3",
+      "Digital Output 4",        "Counter Output 1 [Tick]", "Counter Output 2 [Tick]",
+      "Digital Input 1",         "Digital Input 2",         "Digital Input 3",
+      "Digital Input 4",         "Clear Counter Input 1 [Tick]", "Counter Input 1 [Tick]",
+      "Clear Counter Input 2 [Tick]", "Counter Input 2 [Tick]", "Send Counter Data", "Manual Update"};
+  const std::string kExtension = " (Extension 1)";
+  for (const auto& [u8Type, expected] : {std::pair{std::uint8_t{1}, kAnalogUnit}, std::pair{std::uint8_t{4}, kFlowMeter}}) {
+    SCOPED_TRACE(static_cast<int>(u8Type));
+    TMDIChild* pSlave = pNewSlave(u8Type, "FFF");
+    pSlave->vSetExtensions("1FF");
+    TVexonPortList* pExtension = pSlave->Ext1->pGetPortList();
+    for (std::uint32_t i = 0; i < pExtension->u32GetCount(); ++i) pExtension->pGetPort(i)->vSetEnabled(true);
+    ASSERT_TRUE(bTabTo(pSlave->Ext0->DigitalOutputPortFrames[0]->Led));
+    const std::vector<std::string> round = tabRound(pWidget(pSlave), Qt::Key_Tab);
+    // The base module's ports, then the extension's, then the buttons.
+    ASSERT_GT(round.size(), expected.size());
+    const auto extension = round.begin() + static_cast<std::ptrdiff_t>(expected.size() - 2);
+    const auto buttons = round.end() - 2;
+    std::vector<std::string> heard(round.begin(), extension);
+    heard.insert(heard.end(), buttons, round.end());
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(*extension, "Digital Output 1" + kExtension);
+    EXPECT_TRUE(std::all_of(extension, buttons, [&](const std::string& name) { return name.ends_with(kExtension); }));
+    std::vector<std::string> back = tabRound(pWidget(pSlave), Qt::Key_Backtab);
+    std::reverse(back.begin() + 1, back.end());
+    EXPECT_EQ(back, round);
   }
-  const std::vector<std::string> kBase = {
-      "Digital Output 1",    "Digital Input 1",     "Digital Output 2",    "Digital Input 2",
-      "Digital Output 3",    "Digital Input 3",     "Digital Output 4",    "Digital Input 4",
-      "Analog Output 1 [%]", "Analog Output 1 [%]", "Analog Input 1 [%]",  "Analog Output 2 [%]",
-      "Analog Output 2 [%]", "Analog Input 2 [%]"};
-  ASSERT_GT(heard.size(), kBase.size());
-  EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(kBase.size())), kBase);
-  EXPECT_EQ(heard.back(), "Analog Output 2 [%] (Extension 1)");
+}
+
+// The focus lands on a control, never on a slave window's body: on the
+// first control of a slave window made (as at start-up), of the active one
+// after a workspace load, also when a box closes at its end, and, once a
+// box opened from a control closes, back on that control.
+TEST_F(OperatorWithoutMouseTest, TheFocusLandsOnAControl) {
+  QWidget* pDesk = pWidget(run.pForm)->window();
+  QApplication::setActiveWindow(pDesk);
+  const auto bFocusOn = [pDesk](TControl* pControl) {
+    return bPumpUntil([&] { return pFocusIn(pDesk) == pWidget(pControl); });
+  };
+  const auto bFocusOnFirstOf = [&](TMDIChild* pSlave) {
+    return bFocusOn(pSlave->Ext0->DigitalOutputPortFrames[0]->Led);
+  };
+  // Real boxes, on the offscreen screen, each closed once it shows.
+  TMessageBoxSeam* pRecorder = pGetMessageBoxSeam();
+  const auto vCloseABox = [pRecorder](const std::function<void()>& vOpen) {
+    vInstallMessageBoxSeam(nullptr);
+    TModalDriver closer([] { return QApplication::activeModalWidget() != nullptr; },
+                        [] { QApplication::activeModalWidget()->close(); });
+    vOpen();
+    vInstallMessageBoxSeam(pRecorder);
+  };
+
+  EXPECT_TRUE(bFocusOnFirstOf(pNewSlave(1, "FFF"))) << "made";
+  pNewSlave(1, "FFF");
+  const String strWorkspace = programDir.strPath() + "desk.vwp";
+  run.pForm->vSaveWorkspace(strWorkspace);
+  run.pForm->vCloseAllSlaves();
+  run.pForm->vLoadWorkspace(strWorkspace, 0);
+  ASSERT_EQ(run.u32WindowCount(), 2u);
+  EXPECT_TRUE(bFocusOnFirstOf(run.pWindow(1))) << "loaded";
+
+  // The second slave spoilt in the file: the load ends with a box.
+  TProtector workspaces;
+  vSetUpLoader(workspaces, WORKSPACE_FILE_ID, thWorkspaceKey);
+  TXMLFile tree;
+  ASSERT_TRUE(bReadTree(&workspaces, strWorkspace, tree));
+  tree["SLAVE_LIST"]->pGetNode(1)->GetAttribute("EXTENSIONS")->strValue = "123";
+  vWriteTree(&workspaces, strWorkspace, tree);
+  run.pForm->vCloseAllSlaves();
+  vCloseABox([&] { run.pForm->vLoadWorkspace(strWorkspace, 0); });
+  ASSERT_EQ(run.u32WindowCount(), 1u);
+  EXPECT_TRUE(bFocusOnFirstOf(run.pWindow(0))) << "loaded, after its box";
+
+  TControl* pOutput = run.pWindow(0)->Ext0->DigitalOutputPortFrames[1]->Led;
+  ASSERT_TRUE(bTabTo(pOutput));
+  vCloseABox([] { MessageDlg("A box", mtInformation, TMsgDlgButtons{mbOK}); });
+  EXPECT_TRUE(bFocusOn(pOutput)) << "after a box";
 }
 
 // Tab leaves a field that types only some characters (a counter output's
