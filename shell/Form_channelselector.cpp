@@ -168,8 +168,16 @@ void TChannelSelector::vRunCommand(const std::function<void()>& command) {
   // The pauses of a command serve events, the operator's clicks included:
   // a second command must not start inside the first.
   if (m_bBusy) return;
-  const TFlagHeld busy(m_bBusy);
-  command();
+  {
+    const TFlagHeld busy(m_bBusy);
+    command();
+  }
+  // A close asked for meanwhile (the operator's, or the wizard's No) comes
+  // once the command is over, not in the middle of its exchange.
+  if (m_bCloseWhenDone) {
+    m_bCloseWhenDone = false;
+    Close();
+  }
 }
 
 bool TChannelSelector::bPortOpens() {
@@ -220,6 +228,7 @@ void TChannelSelector::FormShow(TObject*) {
 
 void TChannelSelector::FormClose(TObject*, TCloseAction& Action) {
   if (m_bBusy) {
+    m_bCloseWhenDone = true;
     Action = caNone;
     return;
   }
@@ -239,10 +248,6 @@ void TChannelSelector::WizardTimerTimer(TObject*) {
   if (m_bBusy) return;
   WizardTimer->SetEnabled(false);
   vRunCommand([this] { vRunChannelWizard(); });
-  if (m_bCloseWhenDone) {
-    m_bCloseWhenDone = false;
-    Close();
-  }
 }
 
 void TChannelSelector::FormResize(TObject*) { ProgressValueBar->SetWidth(ProgressToolBar->Width()); }

@@ -128,7 +128,8 @@ class TChannelSelector : public TForm {
   bool m_bShown = false;
   bool m_bWizardPending = false;
   bool m_bBusy = false;
-  // The wizard's operator chose to leave: closed once the wizard is over.
+  // A close asked for while a command runs (the operator's, or the wizard's
+  // No): done once the command is over.
   bool m_bCloseWhenDone = false;
 };
 

@@ -110,7 +110,7 @@ TEST_F(ChannelSelectorTest, CheckCurrentChannel) {
   EXPECT_EQ(strStatusText(), "Current Channel 1 (869.4125 MHz)");
 }
 
-TEST_F(ChannelSelectorTest, NoCommandStartsInsideAnotherAndNoCloseMeanwhile) {
+TEST_F(ChannelSelectorTest, NoCommandStartsInsideAnotherAndACloseWaitsForItsEnd) {
   vShow();
   ASSERT_TRUE(m_Rig.Sim.bSet("modem-silent", "1"));
   // The operator clicks and closes while the check waits for the modem.
@@ -124,6 +124,7 @@ TEST_F(ChannelSelectorTest, NoCommandStartsInsideAnotherAndNoCloseMeanwhile) {
     m_pForm->FastScanAllButton->Click();
     m_pForm->CheckChannelButton->Click();
     m_pForm->Close();
+    EXPECT_TRUE(m_pForm->Visible());
     bClicked = true;
   };
   operatorClicks.SetEnabled(true);
@@ -131,8 +132,9 @@ TEST_F(ChannelSelectorTest, NoCommandStartsInsideAnotherAndNoCloseMeanwhile) {
   EXPECT_TRUE(bClicked);
   EXPECT_EQ(m_Rig.TakeLines(DATA_TRACKER_TX), std::vector<String>{"(SL&F?)"});
   EXPECT_EQ(m_Rig.Boxes(), std::vector<String>{"Check current channel error (No response from modem)!"});
-  EXPECT_TRUE(m_pForm->Visible());
-  EXPECT_FALSE(m_Rig.Port.bGetEventsEnabled());
+  // The operator's close, kept while the check ran, comes after it.
+  EXPECT_FALSE(m_pForm->Visible());
+  EXPECT_TRUE(m_Rig.Port.bGetEventsEnabled());
 }
 
 TEST_F(ChannelSelectorTest, ChangeTheMasterAlone) {
