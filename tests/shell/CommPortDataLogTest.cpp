@@ -18,8 +18,11 @@
 
 namespace {
 
-constexpr int COM_MODEM = 62;  // this binary's ports; other binaries use others
-constexpr int COM_PEER = 63;
+// This file's ports, within COM1..COM62; the folder's other files use
+// others, and a port out of range would leave the slot on COM1, the
+// machine's own first serial port.
+constexpr int COM_MODEM = 62;
+constexpr int COM_PEER = 56;
 
 TMessageBoxRecorder& boxes() { return *TMessageBoxRecorder::pGetInstalled(); }
 
@@ -44,6 +47,7 @@ class CommPortDataLogTest : public ::testing::Test {
   // Opens the slot on COM<number>.
   void vOpen(int slot, int number) {
     port(slot)->vSetComPort(static_cast<TdComPort>(number - 1));
+    ASSERT_EQ(port(slot)->tdGetComPort(), static_cast<TdComPort>(number - 1));
     stack.pGetComPort()->vOpenConnection("ComPort" + IntToStr(slot));
     ASSERT_TRUE(port(slot)->bGetConnected());
   }
