@@ -517,11 +517,6 @@ bool TNetPortConnection::bSendStep(TCustomWinSocket& socket) {
   vLetGoOfSending();
   m_strOutgoing.clear();
   m_u8State = STATE_IDLE;
-  if (m_bSendingLarge && !m_Written.empty() && m_Written.back().pPacket.lock() == pPacket) {
-    // Its data goes once written (OnPacketWritten); its row stays held.
-    vLetGoOfHeld(m_Written.back().szBytes - HELD_PACKET_OVERHEAD);
-    m_Written.back().szBytes = HELD_PACKET_OVERHEAD;
-  }
   vPacketWritten(pPacket, m_bSendingLarge);
   return true;
 }

@@ -64,11 +64,13 @@ using TNetPacketEvent = std::function<void(const TCommStackPacketRef&, TNetPortC
 // answers go out between the requests of one read rather than after them.
 // What it holds for its peer has a budget: its unsent packets
 // (MAX_UNSENT_PACKETS), and in bytes (MAX_HELD_BYTES) those and the ones
-// written and not yet acknowledged (or answered, or timed out), which the
-// desk keeps with their data while the socket buffers hold them compressed,
-// many times smaller (but for a slave's state, which goes at the desk's
-// pace, not the peer's asking); each packet counts HELD_PACKET_OVERHEAD
-// more for its row. All peers together have a budget of bytes too (TPeersBudget); past
+// written and not yet acknowledged (or answered, or timed out), while the
+// socket buffers hold them compressed, many times smaller (but for a
+// slave's state, which goes at the desk's pace, not the peer's asking);
+// each packet counts HELD_PACKET_OVERHEAD more for its row. A large
+// packet's data goes once written (OnPacketWritten), yet it counts until
+// done: the budget bounds what the desk builds for a peer that takes none
+// of it, or the buffers would swallow reply after reply. All peers together have a budget of bytes too (TPeersBudget); past
 // it, a connection holding more than its share (a sixteenth of its own
 // budget) holds back as well, so many peers cannot add up their budgets, and
 // one that reads and acknowledges keeps going. Held back, the thread takes

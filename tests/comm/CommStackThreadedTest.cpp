@@ -951,29 +951,40 @@ TEST_F(HeldBackPeerTest, ItsRepliesStayWithinTheBudgetAndAllGoOutOnceItReads) {
   }
 }
 
-// Replies the peer's socket buffers have taken stay in the desk, with their
-// data, until the peer acknowledges them: they count in the budget as well.
-// The system's default buffers take thousands of replies that compress
-// well, each many times its size on the wire, without the queue filling.
+// Replies the peer's socket buffers have taken count in the budget until
+// the peer acknowledges them. The system's default buffers take thousands
+// of replies that compress well, each many times its size on the wire,
+// without the queue filling. A large one lets go of its data once written,
+// yet still counts: else the desk would build one after another for a peer
+// that takes none, as fast as the buffers swallow them.
 TEST_F(HeldBackPeerTest, RepliesWrittenAndNotAcknowledgedCountInTheBudgetAndNoneIsLost) {
-  strReply = String(32 * 1024, 'r');
-  // Four times the replies the budget holds.
-  const std::size_t szRequests = 4 * TNetPortConnection::MAX_HELD_BYTES / strReply.size();
-  const auto deafPeer = peerWithDefaultBuffers();
-  TRawPeer* pDeaf = deafPeer.first.get();
-  TNetPortConnection* pDeafConnection = deafPeer.second;
-  for (std::size_t i = 0; i < szRequests; ++i) strRequests += strFrame;
-  const std::uint32_t u32AnsweredBefore = u32Answered;
-  ASSERT_TRUE(bPumpUntil([&] {
-    szSent += pDeaf->szSendSome(strRequests.data() + szSent, strRequests.size() - szSent);
-    return pDeafConnection->bGetHoldingBack() || u32Answered - u32AnsweredBefore == szRequests;
-  }));
-  // The answers to one request may pass the budget, no more.
-  EXPECT_LE(szRepliesHeld(), TNetPortConnection::MAX_HELD_BYTES + 2 * strReply.size());
-  EXPECT_TRUE(pDeafConnection->bGetHoldingBack());
-  // Held, not lost: once it reads and acknowledges, every request is answered.
-  EXPECT_TRUE(bTakeReplies(*pDeaf, pDeafConnection, szRequests, szRequests, strRequests.substr(szSent)));
-  EXPECT_EQ(u32Answered - u32AnsweredBefore, szRequests);
+  // Each case on a peer of its own, kept to the end: one leaving meanwhile
+  // would change the count of those authenticated.
+  std::vector<std::pair<std::unique_ptr<TRawPeer>, TNetPortConnection*>> peers;
+  for (const std::size_t szReply : {std::size_t{32 * 1024}, std::size_t{512 * 1024}}) {
+    SCOPED_TRACE(szReply);
+    strReply = String(szReply, 'r');
+    // Four times the replies the budget holds.
+    const std::size_t szRequests = 4 * TNetPortConnection::MAX_HELD_BYTES / strReply.size();
+    peers.push_back(peerWithDefaultBuffers());
+    TRawPeer* pDeaf = peers.back().first.get();
+    TNetPortConnection* pDeafConnection = peers.back().second;
+    strRequests.clear();
+    for (std::size_t i = 0; i < szRequests; ++i) strRequests += strFrame;
+    szSent = 0;
+    const std::uint32_t u32AnsweredBefore = u32Answered;
+    ASSERT_TRUE(bPumpUntil([&] {
+      szSent += pDeaf->szSendSome(strRequests.data() + szSent, strRequests.size() - szSent);
+      return pDeafConnection->bGetHoldingBack() || u32Answered - u32AnsweredBefore == szRequests;
+    }));
+    // The answers to one request may pass the budget, no more.
+    EXPECT_LE(szRepliesHeld(), TNetPortConnection::MAX_HELD_BYTES + 2 * strReply.size());
+    EXPECT_LE(u32Answered - u32AnsweredBefore, TNetPortConnection::MAX_HELD_BYTES / strReply.size() + 2);
+    EXPECT_TRUE(pDeafConnection->bGetHoldingBack());
+    // Held, not lost: once it reads and acknowledges, every request is answered.
+    EXPECT_TRUE(bTakeReplies(*pDeaf, pDeafConnection, szRequests, szRequests, strRequests.substr(szSent)));
+    EXPECT_EQ(u32Answered - u32AnsweredBefore, szRequests);
+  }
 }
 
 // All peers together have a budget: past it, each that holds more than its
