@@ -491,7 +491,7 @@ bool TNetPortConnection::bSendStep(TCustomWinSocket& socket) {
     m_strOutgoing = NetFrame::strEncodeFrame(m_pSending->strTypeName, m_pSending->strKey,
                                              m_pSending->strData, m_bCompressionOn, m_Compressor);
     m_szOutgoingSent = 0;
-    m_bSendingLarge = m_pSending->strData.size() >= WRITTEN_NOTICE_BYTES;
+    m_bNoticeWritten = m_pSending->strData.size() >= WRITTEN_NOTICE_BYTES || !m_pSending->strStateOf.empty();
     if (m_strOutgoing.empty()) {
       // Too large for any receiver: refused here rather than sent to be dropped.
       TCommStackPacketRef pPacket = m_pSending;
@@ -517,11 +517,11 @@ bool TNetPortConnection::bSendStep(TCustomWinSocket& socket) {
   vLetGoOfSending();
   m_strOutgoing.clear();
   m_u8State = STATE_IDLE;
-  vPacketWritten(pPacket, m_bSendingLarge);
+  vPacketWritten(pPacket, m_bNoticeWritten);
   return true;
 }
 
-void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket, bool bLarge) {
+void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket, bool bNotice) {
   pPacket->vSetSent(true);
   if (!pPacket->bGetAnswered()) pPacket->vSetState(TCommStackPacket::STATE_SENT);
   bool bCompleted = false;
@@ -533,12 +533,12 @@ void TNetPortConnection::vPacketWritten(const TCommStackPacketRef& pPacket, bool
   } else if (pPacket->bGetExpectsData() && !pPacket->bGetAnswered()) {
     pPacket->vSetState(TCommStackPacket::STATE_WAITING);
   }
-  if (pPacket->OnSent || (bCompleted && pPacket->OnAnswer) || bLarge) {
+  if (pPacket->OnSent || (bCompleted && pPacket->OnAnswer) || bNotice) {
     Synchronize([&] {
       pPacket->vDoPacketSent();
       if (bCompleted) pPacket->vDoStateChanged();
       auto pSelf = pKeepAlive();
-      if (bLarge && u8EventsEnabled == 1 && OnPacketWritten) OnPacketWritten(pPacket, this);
+      if (bNotice && u8EventsEnabled == 1 && OnPacketWritten) OnPacketWritten(pPacket, this);
     });
   }
 }

@@ -227,10 +227,11 @@ class TNetPortConnection : public TThread,
   TNetConnectionEvent OnSocketError;
   TNetConnectionEvent OnServerInfoLoaded;
   TNetPacketEvent OnPacketReceived;
-  // A packet whose data is of WRITTEN_NOTICE_BYTES or more has been written:
-  // its data may go once every link has written it, long before its
-  // acknowledge (a peer that never reads has the socket's buffers fill with
-  // such packets, each holding many times its compressed size).
+  // A packet whose data is of WRITTEN_NOTICE_BYTES or more, or a slave's
+  // state, has been written: its data may go once every link has written
+  // it, long before its acknowledge (a peer that never reads has the
+  // socket's buffers fill with such packets, each holding many times its
+  // compressed size; a slave's state goes to it at the desk's pace).
   TNetPacketEvent OnPacketWritten;
   static constexpr std::size_t WRITTEN_NOTICE_BYTES = 64 * 1024;
   // A stranger sent a frame longer than any handshake needs, or kept
@@ -277,8 +278,8 @@ class TNetPortConnection : public TThread,
   void vSendReady(TCustomWinSocket& socket);
   // Writes (part of) one frame; true when a frame was finished or refused.
   bool bSendStep(TCustomWinSocket& socket);
-  // bLarge: its data is of WRITTEN_NOTICE_BYTES or more (OnPacketWritten).
-  void vPacketWritten(const TCommStackPacketRef& pPacket, bool bLarge);
+  // bNotice: OnPacketWritten is told.
+  void vPacketWritten(const TCommStackPacketRef& pPacket, bool bNotice);
   // Counts bytes in (or out of) what the connection holds, its own and all
   // peers' together. Any thread.
   void vHold(std::size_t szBytes);
@@ -378,7 +379,7 @@ class TNetPortConnection : public TThread,
   TCommStackPacketRef m_pSending;  // the packet whose frame is being written
   String m_strOutgoing;            // its frame
   std::size_t m_szOutgoingSent = 0;
-  bool m_bSendingLarge = false;
+  bool m_bNoticeWritten = false;
   // Held back: the payload of the first frame that was no acknowledge, and
   // the bytes of its read after it, handled first once the budget allows.
   String m_strParked;

@@ -890,12 +890,13 @@ class HeldBackPeerTest : public SessionTest {
     EXPECT_TRUE(bPumpUntil([&] { return a.u32Authenticated() == u32Before + 1; }));
     return {std::move(pNew), a.net().pGetConnection(a.net().u32GetConnectionCount() - 1)};
   }
-  // The data of the replies the desk holds, listed in its comm stack.
-  std::size_t szRepliesHeld() const {
+  // The data of the replies (or other packets of the type) the desk holds,
+  // listed in its comm stack.
+  std::size_t szRepliesHeld(const String& strType = "ServerServerInfo") const {
     std::size_t szBytes = 0;
     for (std::uint32_t i = 0; i < a.stack.u32GetPacketCount(); ++i) {
       const TCommStackPacket* pPacket = a.stack.pGetPacket(i);
-      if (pPacket->strTypeName == "ServerServerInfo") szBytes += pPacket->strData.size();
+      if (pPacket->strTypeName == strType) szBytes += pPacket->strData.size();
     }
     return szBytes;
   }
@@ -1022,6 +1023,26 @@ TEST_F(HeldBackPeerTest, PeersThatNeverReadShareOneBudgetAndLetGoOfItWhenTheyLea
   for (std::uint32_t i = 0; i <= a.stack.u32Linger + 1; ++i) a.stack.vOnTimer();
   EXPECT_TRUE(bPumpUntil([&] { return szRepliesHeld() == 0; })) << szRepliesHeld();
   EXPECT_LE(all.szHeldBytes.load(), szShare);
+}
+
+// A slave's state goes to each peer as the slave answers, however the peer
+// reads, and the socket buffers take thousands of them compressed. Nothing
+// reads its data once written: kept until its acknowledge, the desk would
+// hold every state sent to a peer that never reads within the alarm's time.
+TEST_F(HeldBackPeerTest, ASlavesStateWrittenLetsGoOfItsData) {
+  const auto deafPeer = peerWithDefaultBuffers();
+  const String strState(16 * 1024, 's');
+  for (int i = 0; i < 200; ++i) {
+    TCommStackPacket* pPacket = a.stack.pNewPacket();
+    pPacket->strTypeName = "ServerSlaveUpdate";
+    pPacket->strStateOf = "0001";
+    pPacket->strData = strState + IntToStr(i);
+    pPacket->vSend();
+    // Taken from the queue, not refreshed there by the next one.
+    ASSERT_TRUE(bPumpUntil([&] { return deafPeer.second->u32GetQueueCount() == 0; }));
+  }
+  EXPECT_TRUE(bPumpUntil([&] { return szRepliesHeld("ServerSlaveUpdate") == 0; }))
+      << szRepliesHeld("ServerSlaveUpdate");
 }
 
 TEST_F(HeldBackPeerTest, APeerThatTakesNothingIsClosedAfterTheStallTimeWithOneLine) {
