@@ -13,12 +13,11 @@ String strEncodeFrame(const String& strTypeName, const String& strKey, const Str
                       bool bCompressed, TCompressor& compressor) {
   String strKeyField = strKey.substr(0, KEY_LENGTH);
   strKeyField.resize(KEY_LENGTH, '0');
-  String strPayload = NorvaBase::strIntToHexPadded(u16GetPacketTypeIdByName(strTypeName), 4) +
-                      strKeyField + strData;
-  if (bCompressed) {
-    strPayload = compressor.strCompress(strPayload);
-    if (strPayload.empty()) return String();
-  }
+  const String strHead = NorvaBase::strIntToHexPadded(u16GetPacketTypeIdByName(strTypeName), 4) + strKeyField;
+  // Compressed, the data is not copied behind its head first: a copy of a
+  // large reply on each connection thread would stay in its heap after it.
+  String strPayload = bCompressed ? compressor.strCompress(strHead, strData) : strHead + strData;
+  if (strPayload.empty()) return String();
   if (strPayload.size() >= MAX_FRAME_LENGTH) return String();
   const auto u32Length = static_cast<std::uint32_t>(strPayload.size());
   String strFrame;

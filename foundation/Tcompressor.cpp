@@ -13,11 +13,14 @@ constexpr int MEMORY_LEVEL = 8;
 
 }  // namespace
 
-std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput, std::uint32_t u32OutputLimit,
-                                 String& strOutput, std::uint32_t u32HeadCount, const THeadLimit* pLimitOf) {
+std::int32_t TCompressor::i32Run(bool bCompress, std::initializer_list<std::string_view> pieces,
+                                 std::uint32_t u32OutputLimit, String& strOutput, std::uint32_t u32HeadCount,
+                                 const THeadLimit* pLimitOf) {
   strOutput.clear();
-  if (strInput.size() > std::numeric_limits<std::uint32_t>::max()) return Z_BUF_ERROR;
-  const auto u32InputSize = static_cast<std::uint32_t>(strInput.size());
+  std::size_t szInputSize = 0;
+  for (const std::string_view strPiece : pieces) szInputSize += strPiece.size();
+  if (szInputSize > std::numeric_limits<std::uint32_t>::max()) return Z_BUF_ERROR;
+  const auto u32InputSize = static_cast<std::uint32_t>(szInputSize);
   z_stream stream{};  // null allocators: zlib's own
   int iResult = bCompress ? deflateInit2(&stream, COMPRESSION_LEVEL, Z_DEFLATED, WINDOW_BITS,
                                          MEMORY_LEVEL, Z_DEFAULT_STRATEGY)
@@ -29,13 +32,23 @@ std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput, std:
   // While a head is awaited, the result holds the head exactly.
   bool bHeadAwaited = pLimitOf != nullptr;
   std::size_t nCapacity = bHeadAwaited ? std::size_t{u32HeadCount} : std::size_t{u32OutputLimit} + 1;
-  const std::size_t nFirstGuess = bCompress ? deflateBound(&stream, u32InputSize) : std::size_t{u32InputSize} * 4;
+  // Compressed, the texts sent are many times smaller than their bytes: a
+  // block of the input's size would be a connection thread's largest, and
+  // its heap would keep one of that size after it.
+  const std::size_t nFirstGuess = bCompress ? deflateBound(&stream, u32InputSize) / COMPRESSED_GUESS_DIVISOR
+                                            : std::size_t{u32InputSize} * 4;
   strOutput.resize(bHeadAwaited ? nCapacity : std::min(nCapacity, std::max(nFirstGuess, MINIMUM_OUTPUT_SIZE)));
   std::size_t nProduced = 0;
-  // zlib's input pointer is not const-qualified; it never writes through it.
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strInput.data()));
-  stream.avail_in = u32InputSize;
+  const std::string_view* pNextPiece = pieces.begin();
   for (;;) {
+    // The next piece once zlib has taken the last; the stream ends with the last one.
+    while (stream.avail_in == 0 && pNextPiece != pieces.end()) {
+      // zlib's input pointer is not const-qualified; it never writes through it.
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pNextPiece->data()));
+      stream.avail_in = static_cast<uInt>(pNextPiece->size());
+      ++pNextPiece;
+    }
+    const bool bLastPiece = pNextPiece == pieces.end();
     if (bHeadAwaited && nProduced == nCapacity) {
       bHeadAwaited = false;
       u32OutputLimit = (*pLimitOf)(std::string_view(strOutput.data(), nProduced));
@@ -59,7 +72,7 @@ std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput, std:
     const std::size_t nWindow = std::min<std::size_t>(strOutput.size() - nProduced, MAXIMUM_WINDOW);
     stream.next_out = reinterpret_cast<Bytef*>(strOutput.data() + nProduced);
     stream.avail_out = static_cast<uInt>(nWindow);
-    iResult = bCompress ? deflate(&stream, Z_FINISH) : inflate(&stream, Z_NO_FLUSH);
+    iResult = bCompress ? deflate(&stream, bLastPiece ? Z_FINISH : Z_NO_FLUSH) : inflate(&stream, Z_NO_FLUSH);
     nProduced += nWindow - stream.avail_out;
     if (!bHeadAwaited && nProduced > u32OutputLimit) {
       iResult = COMPRESSOR_OUTPUT_LIMIT;
@@ -70,9 +83,10 @@ std::int32_t TCompressor::i32Run(bool bCompress, std::string_view strInput, std:
       break;
     }
     if (iResult != Z_OK) break;  // zlib's error, or no progress was possible
-    // Output space ran out: go on with more. Otherwise all input was taken
-    // and the stream has not ended: it is cut short.
-    if (stream.avail_out == 0) continue;
+    // Output space ran out, or a piece was all taken with more to come: go
+    // on. Otherwise all input was taken and the stream has not ended: it is
+    // cut short.
+    if (stream.avail_out == 0 || !bLastPiece) continue;
     iResult = Z_BUF_ERROR;
     break;
   }
@@ -95,7 +109,7 @@ std::int32_t TCompressor::i32InPlace(TStreamBuffer& buffer, bool bCompress,
   const String strSource = buffer.strGetString();
   buffer.vClear();
   String strResult;
-  m_i32Result = i32Run(bCompress, strSource, u32OutputLimit, strResult);
+  m_i32Result = i32Run(bCompress, {strSource}, u32OutputLimit, strResult);
   if (m_i32Result == COMPRESSOR_OK) {
     buffer.vWrite(strResult.data(), static_cast<std::uint32_t>(strResult.size()));
   }
@@ -112,13 +126,19 @@ std::int32_t TCompressor::i32Decompress(TStreamBuffer& buffer, std::uint32_t u32
 
 String TCompressor::strCompress(const String& strText) {
   String strResult;
-  m_i32Result = i32Run(true, strText, std::numeric_limits<std::uint32_t>::max(), strResult);
+  m_i32Result = i32Run(true, {strText}, std::numeric_limits<std::uint32_t>::max(), strResult);
+  return strResult;
+}
+
+String TCompressor::strCompress(std::string_view strHead, std::string_view strText) {
+  String strResult;
+  m_i32Result = i32Run(true, {strHead, strText}, std::numeric_limits<std::uint32_t>::max(), strResult);
   return strResult;
 }
 
 std::int32_t TCompressor::i32DecompressString(const String& strInput, String& strOutput,
                                               std::uint32_t u32OutputLimit) {
-  return m_i32Result = i32Run(false, strInput, u32OutputLimit, strOutput);
+  return m_i32Result = i32Run(false, {strInput}, u32OutputLimit, strOutput);
 }
 
 String TCompressor::strGetErrorText(std::int32_t i32Code) {
@@ -149,5 +169,5 @@ String TCompressor::strGetErrorText(std::int32_t i32Code) {
 
 std::int32_t TCompressor::i32DecompressByHead(std::string_view strInput, std::uint32_t u32HeadCount,
                                               const THeadLimit& limitOf, String& strOutput) {
-  return m_i32Result = i32Run(false, strInput, 0, strOutput, u32HeadCount, &limitOf);
+  return m_i32Result = i32Run(false, {strInput}, 0, strOutput, u32HeadCount, &limitOf);
 }

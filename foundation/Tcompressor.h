@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include "foundation/StreamBuffer.h"
@@ -37,6 +38,9 @@ class TCompressor {
 
   // The zlib stream of the text's bytes as raw bytes; "" on failure.
   String strCompress(const String& strText);
+  // One stream of the head's bytes followed by the text's, never joined in
+  // a copy: a frame's head and its message.
+  String strCompress(std::string_view strHead, std::string_view strText);
   // Inflates the bytes into strOutput, which is empty on any result but 0.
   // The result is stored and returned.
   std::int32_t i32DecompressString(const String& strInput, String& strOutput,
@@ -58,15 +62,17 @@ class TCompressor {
   static String strGetErrorText(std::int32_t i32Code);
 
  private:
-  // Runs one deflate or inflate over the bytes; on success strOutput holds
-  // the result, else it is empty. Returns the result code; an input past
-  // 32 bits, which zlib cannot count, gives Z_BUF_ERROR. With pLimitOf, an
-  // inflate stops after u32HeadCount bytes and asks it for the limit.
-  std::int32_t i32Run(bool bCompress, std::string_view strInput, std::uint32_t u32OutputLimit,
+  // Runs one deflate or inflate over the bytes of the pieces, in order; on
+  // success strOutput holds the result, else it is empty. Returns the result
+  // code; an input past 32 bits, which zlib cannot count, gives Z_BUF_ERROR.
+  // With pLimitOf, an inflate stops after u32HeadCount bytes and asks it for
+  // the limit.
+  std::int32_t i32Run(bool bCompress, std::initializer_list<std::string_view> pieces, std::uint32_t u32OutputLimit,
                       String& strOutput, std::uint32_t u32HeadCount = 0, const THeadLimit* pLimitOf = nullptr);
   std::int32_t i32InPlace(TStreamBuffer& buffer, bool bCompress, std::uint32_t u32OutputLimit);
 
   static constexpr std::size_t MINIMUM_OUTPUT_SIZE = 8191;
+  static constexpr std::size_t COMPRESSED_GUESS_DIVISOR = 8;
   // zlib counts its window in an unsigned int.
   static constexpr std::size_t MAXIMUM_WINDOW = 1u << 30;
   static constexpr int COMPRESSION_LEVEL = 8;

@@ -81,6 +81,12 @@ TEST(Compressor, RoundTripsAndMatchesZlibWithTheSystemsParameters) {
     // Level 8, window 15, memory level 8: byte-identical to zlib's own.
     EXPECT_EQ(strCompressed, strReferenceDeflate(strText)) << strText.size();
     EXPECT_EQ(compressor.strCompress(strText), strCompressed);
+    // Given as a head and the rest, the same stream.
+    const std::string_view strView(strText);
+    for (const std::size_t szHead : {std::size_t{0}, strText.size() / 2, strText.size()}) {
+      EXPECT_EQ(compressor.strCompress(strView.substr(0, szHead), strView.substr(szHead)), strCompressed)
+          << strText.size() << " in pieces of " << szHead;
+    }
 
     ASSERT_EQ(compressor.i32Decompress(buffer), 0);
     EXPECT_EQ(buffer.strGetString(), strText);
