@@ -25,13 +25,6 @@ TSendEMailForm::TSendEMailForm(TComponent* owner) : TForm(owner) {
   CloseButton->SetParent(ToolBar1);
   CloseButton->SetCaption("Close");
   CloseButton->OnClick = [this](TObject* sender) { CloseButtonClick(sender); };
-  // The window has no border icons: Escape is the keyboard's Close.
-  SetKeyPreview(true);
-  OnKeyDown = [this](TObject* sender, std::uint16_t& key, TShiftState) {
-    if (key != VK_ESCAPE) return;
-    key = 0;
-    CloseButtonClick(sender);
-  };
   ClearButton = new TToolButton(this);
   ClearButton->SetParent(ToolBar1);
   ClearButton->SetCaption("Clear Console");

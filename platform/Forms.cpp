@@ -76,8 +76,7 @@ class TFormWindow : public QWidget {
   }
   // An Escape or a Ctrl+Tab that no control took.
   void keyPressEvent(QKeyEvent* event) override {
-    const bool bDialog = pForm != nullptr && (pForm->BorderStyle() == bsDialog || windowModality() != Qt::NonModal);
-    if (bDialog && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (bIsDialog() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
       vDispatchEvent([this] { vCancel(); });
       return;
     }
@@ -94,6 +93,15 @@ class TFormWindow : public QWidget {
   }
 
  private:
+  // A window shown modally, or one of a fixed size of its own (a dialog
+  // border, or a single border outside the desk's windows: a setup window
+  // with its Close button). The main window and the windows in it are not.
+  bool bIsDialog() const {
+    if (pForm == nullptr) return false;
+    const bool bFixed = pForm->BorderStyle() == bsDialog || pForm->BorderStyle() == bsSingle;
+    const bool bOfTheDesk = pForm->FormStyle() == fsMDIForm || pForm->FormStyle() == fsMDIChild;
+    return (bFixed && !bOfTheDesk) || windowModality() != Qt::NonModal;
+  }
   // Escape in a dialog does what its Cancel or Close button (a push or a
   // tool button) does, nothing while that is disabled, or, with neither,
   // what its close box does.

@@ -170,9 +170,10 @@ TEST(Keyboard, ADialogStartsAtItsFirstStopAndGivesTheFocusBack) {
   }
 }
 
-// Escape in a dialog (a dialog window, or any window shown modally) does
-// what its Cancel or Close button does, or, with neither, its close box;
-// from whichever control has the focus. Other windows keep Escape.
+// Escape in a dialog (a dialog window, a window of a fixed size outside the
+// desk, or any window shown modally) does what its Cancel or Close button
+// does, or, with neither, its close box; from whichever control has the
+// focus. Other windows keep Escape.
 TEST(Keyboard, EscapeLeavesADialogAsItsCancelOrCloseDoes) {
   const struct {
     const char* pszCase;
@@ -186,6 +187,8 @@ TEST(Keyboard, EscapeLeavesADialogAsItsCancelOrCloseDoes) {
                {"dialog, Close", bsDialog, false, "Close", false, true, 1},
                {"dialog, Close on its tool bar", bsDialog, false, "Close", true, true, 1},
                {"dialog, close box", bsDialog, false, "Apply", false, true, 0},
+               {"fixed window, Close", bsSingle, false, "Close", false, true, 1},
+               {"fixed window, close box", bsSingle, false, "Apply", false, true, 0},
                {"modal window, Cancel", bsSingle, true, "Cancel", false, true, 1},
                {"modal window, close box", bsSizeable, true, "Apply", false, true, 0},
                {"window", bsSizeable, false, "Cancel", false, false, 0}};

@@ -44,6 +44,7 @@
 #include "slaves/Form_SelectSlaveTypeDialog.h"
 #include "slaves/Form_safemodesettings.h"
 #include "slaves/Form_unitconversion.h"
+#include "slaves/Frame_unitconversion.h"
 #include "slaves/Frame_analoginputport.h"
 #include "slaves/Frame_analogoutputport.h"
 #include "slaves/Frame_counteroutputport.h"
@@ -222,6 +223,15 @@ TEST_F(OperatorWithoutMouseTest, EscapeLeavesEachDialog) {
   TMDIChild* pSlave = pNewSlave(1, "FFF");
   safeMode.vSetSlave(pSlave);
   EXPECT_TRUE(bEscapeCloses([this] { return &safeMode; }, [this] { safeMode.ShowModal(); }));
+  // A setup window beside the desk closes on Escape too; the slave window
+  // it belongs to keeps Escape.
+  ASSERT_TRUE(bTabTo(pSlave->Ext0->DigitalOutputPortFrames[0]->Led));
+  vKey(pWidget(pSlave), Qt::Key_Escape);
+  EXPECT_TRUE(pSlave->Visible());
+  pSlave->vShowUnitConversion();
+  ASSERT_TRUE(bTabTo(unitConversion.ExtFrames[0]->CloseButton));
+  vKey(pWidget(&unitConversion), Qt::Key_Escape);
+  EXPECT_FALSE(unitConversion.Visible());
 
   TActionEditorForm* pEditor = ActionEditorForm;
   std::vector<QWidget*> startFocus;
