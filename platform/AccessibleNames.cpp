@@ -8,13 +8,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTextEdit>
 
 #include "platform/AccessibleInterfaces.h"
 
 namespace {
 
-// A field that Qt would name after nothing or after its group box.
+// A field that Qt would name after nothing or after its group box (a page
+// control's tab row too: a reader landing on it says a name before its
+// chosen tab).
 bool bTakesLabelName(const QWidget* pWidget) {
   const QWidget* pParent = pWidget->parentWidget();
   if (pParent == nullptr || qobject_cast<const QAbstractSpinBox*>(pParent) != nullptr ||
@@ -24,7 +27,7 @@ bool bTakesLabelName(const QWidget* pWidget) {
   return qobject_cast<const QLineEdit*>(pWidget) != nullptr || qobject_cast<const QAbstractSpinBox*>(pWidget) != nullptr ||
          qobject_cast<const QComboBox*>(pWidget) != nullptr || qobject_cast<const QAbstractItemView*>(pWidget) != nullptr ||
          qobject_cast<const QTextEdit*>(pWidget) != nullptr || qobject_cast<const QPlainTextEdit*>(pWidget) != nullptr ||
-         qobject_cast<const QAbstractSlider*>(pWidget) != nullptr;
+         qobject_cast<const QAbstractSlider*>(pWidget) != nullptr || qobject_cast<const QTabBar*>(pWidget) != nullptr;
 }
 
 // A label's caption as a name: without its accelerator mark and colon.

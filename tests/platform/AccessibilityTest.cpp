@@ -9,12 +9,14 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTabBar>
 #include <QWidget>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
 #include "platform/Bars.h"
+#include "platform/ComCtrls.h"
 #include "platform/CustomControls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -293,6 +295,26 @@ TEST(AccessibilityTest, ACountIsReadAsTheTextOfItsField) {
   EXPECT_EQ(pText->text(0, pText->characterCount()), "42");
   // A label without a Tab stop is read by its name alone.
   EXPECT_EQ(pInterface(label)->textInterface(), nullptr);
+}
+
+// A page control's tab row goes by its place, as a field does: a reader
+// landing on it says a name (here its window's), not a nameless list.
+TEST(AccessibilityTest, APageControlsTabRowIsNamedByItsPlace) {
+  TForm form(nullptr);
+  form.SetCaption("Settings");
+  form.SetBounds(0, 0, 400, 200);
+  auto* pPages = new TPageControl(&form);
+  pPages->SetParent(&form);
+  pPages->SetAlign(alClient);
+  auto* pPage = new TTabSheet(&form);
+  pPage->SetPageControl(pPages);
+  pPage->SetCaption("Alarm");
+  form.Show();
+  const auto* pTabs = pWidgetOf<QWidget>(pPages)->findChild<QTabBar*>();
+  ASSERT_NE(pTabs, nullptr);
+  QAccessibleInterface* pRow = QAccessible::queryAccessibleInterface(const_cast<QTabBar*>(pTabs));
+  EXPECT_EQ(pRow->role(), QAccessible::PageTabList);
+  EXPECT_EQ(pRow->text(QAccessible::Name), "Settings");
 }
 
 // A reader's read-status-bar command looks for the status bar's role and
