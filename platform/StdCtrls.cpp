@@ -677,8 +677,12 @@ int TComboBox::ItemIndex() const {
 void TComboBox::SetItemIndex(int index) {
   QComboBox* pBox = pWidgetOf<QComboBox>(this);
   if (pBox == nullptr) return;
+  // The selection it already has is left alone, and so is the typed text
+  // beside no selection (Qt would empty it).
+  const int iIndex = index >= 0 && index < pBox->count() ? index : -1;
+  if (iIndex == pBox->currentIndex()) return;
   const QSignalBlocker blocker(pBox);
-  pBox->setCurrentIndex(index >= 0 && index < pBox->count() ? index : -1);
+  pBox->setCurrentIndex(iIndex);
 }
 
 String TComboBox::Text() const {

@@ -212,7 +212,8 @@ class TComboBox : public TWinControl {
   ~TComboBox() override;
   TStrings* Items() const;
   int ItemIndex() const;
-  // An index outside the list clears the selection.
+  // An index outside the list clears the selection; the selection it has
+  // already changes nothing (a csDropDown box keeps its text).
   void SetItemIndex(int index);
   // The selected entry's text (csDropDownList), or the edited text.
   String Text() const;

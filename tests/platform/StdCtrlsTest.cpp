@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <cstddef>
 #include <utility>
@@ -479,6 +480,27 @@ TEST(StdCtrlsTest, ComboBoxSelectionFromCodeIsSilent) {
   box.Items()->Clear();
   EXPECT_EQ(box.Items()->Count(), 0);
   EXPECT_EQ(iChanges, 0);
+}
+
+// A selection set from code to what it is already changes nothing, as in
+// the class library: an editable box's prompt set again after its list was
+// refilled is not emptied first, which a reader heard as the text replaced
+// by itself.
+TEST(StdCtrlsTest, ComboBoxSelectionSetToWhatItIsKeepsTheText) {
+  TComboBox box(nullptr);
+  box.SetStyle(csDropDown);
+  for (const char* pszPort : {"DO1", "DO2"}) box.Items()->Add(pszPort);
+  box.SetText("Select port...");
+  std::vector<QString> texts;
+  QObject::connect(pWidgetOf<QComboBox>(&box)->lineEdit(), &QLineEdit::textChanged,
+                   [&texts](const QString& qsText) { texts.push_back(qsText); });
+  box.SetItemIndex(-1);
+  box.SetText("Select port...");
+  EXPECT_EQ(texts, std::vector<QString>{});
+  box.SetItemIndex(1);
+  box.SetItemIndex(1);
+  box.SetItemIndex(-1);
+  EXPECT_EQ(texts, (std::vector<QString>{"DO2", ""}));
 }
 
 TEST(StdCtrlsTest, ButtonGivesItsFormTheModalResultThenRunsItsHandler) {
