@@ -244,6 +244,14 @@ void vNotifyAccessibleCurrentPart(TControl* pControl) {
   if (TPaintedWidget* pWidget = pPaintedOf(pControl)) vNotifyFocusedChild(pWidget);
 }
 
+void vNotifyAccessibleParts(QWidget* pWidget) {
+  auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget);
+  if (!QAccessible::isActive() || pPainted == nullptr || !pPainted->accessible.parts) return;
+  if (auto* pInterface = dynamic_cast<TPaintedAccessible*>(QAccessible::queryAccessibleInterface(pWidget))) {
+    pInterface->vTellChangedParts();
+  }
+}
+
 void vNotifyAccessibleFocusIn(QWidget* pWidget) {
   auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget);
   if (!QAccessible::isActive() || pPainted == nullptr) return;

@@ -143,3 +143,7 @@ void vNotifyAccessibleCellTexts(TControl* pControl);
 // its cells or parts has it, after the focus event Qt sends for the control
 // itself.
 void vNotifyAccessibleFocusIn(QWidget* pWidget);
+// A painted control that reports parts tells listening clients, once it has
+// painted, of what changed in the parts they hold (a map icon's state, its
+// name, the icon gone) and of parts that came.
+void vNotifyAccessibleParts(QWidget* pWidget);

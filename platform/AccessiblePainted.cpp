@@ -92,6 +92,36 @@ QAccessibleInterface* TPaintedAccessible::focusChild() const {
   return QAccessibleWidget::focusChild();
 }
 
+void TPaintedAccessible::vTellChangedParts() {
+  const std::vector<TAccessiblePart> all = parts();
+  const int iCount = static_cast<int>(all.size());
+  const auto tell = [](QAccessibleInterface* pPart, QAccessible::Event kind) {
+    QAccessibleEvent event(pPart, kind);
+    QAccessible::updateAccessibility(&event);
+  };
+  for (auto it = m_Parts.begin(); it != m_Parts.end();) {
+    const auto [iPart, id] = *it;
+    QAccessibleInterface* pPart = QAccessible::accessibleInterface(id);
+    if (iPart >= iCount) {
+      tell(pPart, QAccessible::ObjectDestroyed);
+      m_PartsTold.erase(iPart);
+      QAccessible::deleteAccessibleInterface(id);
+      it = m_Parts.erase(it);
+      continue;
+    }
+    std::pair<QString, QString>& told = m_PartsTold[iPart];
+    const std::pair<QString, QString> heard = heardOf(all[static_cast<std::size_t>(iPart)]);
+    if (heard.first != told.first) tell(pPart, QAccessible::NameChanged);
+    if (heard.second != told.second) tell(pPart, QAccessible::DescriptionChanged);
+    told = heard;
+    ++it;
+  }
+  if (m_iPartsTold >= 0) {
+    for (int iPart = m_iPartsTold; iPart < iCount; ++iPart) tell(pPartInterface(iPart), QAccessible::ObjectCreated);
+  }
+  m_iPartsTold = iCount;
+}
+
 TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, int iIndex) : m_pOwner(pOwner), m_iIndex(iIndex) {}
 
 bool TPartAccessible::isValid() const { return m_pOwner->part(m_iIndex).has_value(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/AccessibleInterfaces.h"
@@ -129,9 +130,14 @@ class TPaintedAccessible : public QAccessibleWidget,
   QWidget* pPaintedWidget() const { return widget(); }
 
   QAccessibleInterface* pPartInterface(int iPart) const {
-    return pKeptInterface(m_Parts, iPart,
-                          [&] { return new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart); });
+    return pKeptInterface(m_Parts, iPart, [&] {
+      m_PartsTold[iPart] = heardOf(part(iPart));
+      return new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart);
+    });
   }
+  // Tells of each part a client holds whose name or value is no longer
+  // what it was told, or that is gone; and of the parts that came since.
+  void vTellChangedParts();
 
   QVariant currentValue() const override { return facts().dNumber; }
   void setCurrentValue(const QVariant&) override {}
@@ -159,5 +165,12 @@ class TPaintedAccessible : public QAccessibleWidget,
   }
 
  private:
+  // A part's name and value (its description) as a reader hears them.
+  static std::pair<QString, QString> heardOf(const std::optional<TAccessiblePart>& part) {
+    return part ? std::pair(qsFromString(part->name), qsFromString(part->value)) : std::pair<QString, QString>();
+  }
+
   mutable std::map<int, QAccessible::Id> m_Parts;
+  mutable std::map<int, std::pair<QString, QString>> m_PartsTold;
+  int m_iPartsTold = -1;  // how many parts clients were told of; -1 before the first
 };

@@ -58,6 +58,8 @@ class TFaceWidget : public TPaintedWidget {
 
   void paintEvent(QPaintEvent*) override {
     if (face_) face_->vPaintFace();
+    // What shows now is what a reader is told of.
+    vNotifyAccessibleParts(this);
   }
 
   // The face draws its disabled look itself.
