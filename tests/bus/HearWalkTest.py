@@ -1,8 +1,9 @@
 """The windows a reader opens from the desk, heard by the event listener as
 they open and change: the slave window's dialogs (safe mode, unit
 conversion, a new slave's type, the Time mode's time) and its layouts,
-every page of the settings window, the action editor, and a pop-up
-action's box as an analog input's alarm fires it.
+every page of the settings window, the action editor with each kind of
+action, a pop-up action's box as an analog input's alarm fires it, and the
+map's icon of an input as it switches.
 
 Each test checks what it hears itself; the walk's harness checks every
 event of each test as a reader takes it (busdesk.faults_heard): the focus
@@ -21,6 +22,21 @@ from busdesk import CONTAINERS, DeskWalk, Node, gained_focus  # noqa: E402
 # its full range, past its alarm limit.
 QUIET = "inputs 1 0100100"
 ALARM = "inputs 1 0FFF100"
+# The first digital input on, the analog inputs low.
+SWITCHED = "inputs 1 1100100"
+INPUT = "Slave 1->Digital Input 1"
+COLOURS = ["Label colour " + colour for colour in ("lime", "yellow")]
+# Each kind of action the editor offers, and the fields it shows, in Tab's
+# order, each heard by its label.
+ACTION_KINDS = (
+    ("Change digital output port UP", [("combo box", "Digital output port")]),
+    ("Change digital output port DOWN", [("combo box", "Digital output port")]),
+    ("Change digital output port STATE", [("combo box", "Digital output port")]),
+    ("Execute external program", [("text", "Program name"), ("push button", "Browse..."),
+                                  ("text", "Program parameters")]),
+    ("Send E-Mail", [("text", "E-mail subject"), ("text", "E-mail message"), ("text", "E-mail receiver address")]),
+    ("Show PopUp Message", [("combo box", "Popup message type"), ("text", "Popup message text")]),
+)
 SETTINGS_PAGES = ["Auto Boot", "Alarm", "Layout", "E-Mail", "Vod Odavovi", "Route", "Security"]
 
 
@@ -107,10 +123,7 @@ class HearWalkTest(DeskWalk):
         its box is heard as an alert with its text, the focus on its
         button, as the input passes its limit, and is answered by keys."""
         self.modem(QUIET)
-        self.desk.press("Alt+W")
-        self.focus_on("menu item", "Show Action Log")
-        self.choose(["Down"] * 4, "Show Action List")
-        self.desk.wait_window("Action List")
+        self.open_action_list()
         since = self.desk.mark()
         self.tab_to("push button", "Create")
         self.desk.press("space")
@@ -139,15 +152,90 @@ class HearWalkTest(DeskWalk):
         self.answer("OK")
         self._wait_at_rest()
         # The action goes again.
-        self.desk.press("Alt+W")
-        self.focus_on("menu item", "Show Action Log")
-        self.choose(["Down"] * 4, "Show Action List")
-        self.desk.wait_window("Action List")
+        self.open_action_list()
         self.tab_to("table cell")
         self.desk.press("space")
         self.press_on("push button", "Delete")
         self.tab_to("table cell")
         self.leave_window()
+
+    def test_each_kind_of_action_is_heard_with_its_fields(self):
+        """In the action editor, each kind of action chosen is heard as the
+        type's new choice, and Tab hears each of its fields by its label,
+        as the reader's own copy of them names them."""
+        self.open_action_list()
+        since = self.desk.mark()
+        self.tab_to("push button", "Create")
+        self.desk.press("space")
+        self.opened("Action Editor", since, "combo box")
+        self.choose_listed("No response from slave alarm ON")
+        self.desk.press("Tab")
+        self.focus_on("combo box", "Slave")
+        self.choose_listed("Slave 1")
+        self.desk.press("Tab")
+        action_type = self.focus_on("combo box", "Action type").accessible
+        told = {action_type.path, action_type.getChildAtIndex(0).path}
+        for kind, fields in ACTION_KINDS:
+            with self.subTest(kind=kind):
+                since = self.desk.mark()
+                self.choose_listed(kind)
+                self.desk.wait_event(lambda event: event.get("path") in told and
+                                     event["type"] in ("object:selection-changed",
+                                                       "object:property-change:accessible-name"),
+                                     "the kind %r heard chosen" % kind, since)
+                since = self.desk.mark()
+                for role, name in fields:
+                    self.moved_by("Tab")
+                    self.desk.wait_event(lambda event: gained_focus(event) and (event["role"], event["name"]) ==
+                                         (role, name), "%s %r heard" % (role, name), since)
+                self.tab_to("combo box", "Action type")
+        self.desk.press("Escape")
+        self.desk.wait_window("Action List")
+        self.leave_window()
+
+    def test_the_map_tells_an_icon_as_its_input_switches(self):
+        """The map's icon of a digital input is heard by its port with its
+        state, and heard changing as the input switches by itself; the
+        label colours say their colour, the chosen one heard checked."""
+        self.modem(QUIET)
+        self.open_view(["Alt+W", "Down", "Down", "Down"], "Show Map View", "Map View")
+        for _ in range(20):
+            port = self.focus("the port selector", lambda n: n.name == "Port").text
+            if port == INPUT:
+                break
+            self.desk.press("Down")
+            self.focus("another port chosen", lambda n: n.name == "Port" and n.text != port)
+        self.press_on("push button", "Add Port To Map")
+        self.tab_to("image", "Diagram")
+        since = self.desk.mark()
+        self.desk.press("space")
+        _, icon = self.desk.wait_event(lambda event: gained_focus(event) and event["name"] == INPUT,
+                                       "the icon heard chosen", since)
+        chosen = self.desk.focused()
+        self.assertEqual(chosen.path, icon["path"])
+        for line, state in ((SWITCHED, "on"), (QUIET, "off")):
+            since = self.desk.mark()
+            self.modem(line)
+            # The event names what changed; the reader reads it anew.
+            self.desk.wait_event(lambda event: event["type"] == "object:property-change:accessible-description" and
+                                 event["path"] == icon["path"], "the icon's state heard changing", since, bound=120)
+            self.desk.wait(lambda: chosen.description == state, "the icon read %s" % state)
+        self.desk.press("Delete")
+        self.desk.wait(lambda: self.desk.find(self.desk.active_window(), "image", INPUT) is None, "the icon deleted")
+        for colour in COLOURS[1], COLOURS[0]:
+            self.tab_to("push button", colour)
+            since = self.desk.mark()
+            self.desk.press("space")
+            self.desk.wait_event(lambda event: event["type"] == "object:state-changed:checked" and
+                                 event["name"] == colour and event["detail1"] == 1,
+                                 "%s heard chosen" % colour, since)
+        self.leave_window()
+
+    def open_action_list(self):
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.choose(["Down"] * 4, "Show Action List")
+        self.desk.wait_window("Action List")
 
     def choose_listed(self, item):
         """Chooses the item in the focused combo box's list by the arrows."""

@@ -466,6 +466,11 @@ class Desk:
                 # release it holds for a window gone.
                 self._key(code, pyatspi.KEY_PRESS)
                 self._acted()
+                # A window manager has focused a window the press opened (a
+                # box asking at once): the release goes there, not to the
+                # window behind it, which the box blocks and Qt drops the
+                # key for unheard.
+                self.x.hand_focus()
                 self._key(code, pyatspi.KEY_RELEASE)
             else:
                 self._key(code, pyatspi.KEY_PRESSRELEASE)
