@@ -93,12 +93,6 @@ class ActionWalkTest(DeskWalk):
             self.desk.type_text(value)
             self.focus("%r heard with %r" % (control, value), lambda n: n.name == control[1] and n.text == value)
 
-    def open_action_list(self):
-        self.desk.press("Alt+W")
-        self.focus_on("menu item", "Show Action Log")
-        self.choose(["Down"] * 4, "Show Action List")
-        self.desk.wait_window("Action List")
-
     def open_editor(self, button):
         self.tab_to("push button", button)
         self.desk.press("space")

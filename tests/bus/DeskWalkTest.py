@@ -73,10 +73,7 @@ class DeskWalkTest(DeskWalk):
         self._wait_at_rest()
 
     def test_the_action_editor_tells_its_trigger_type(self):
-        self.desk.press("Alt+W")
-        self.focus_on("menu item", "Show Action Log")
-        self.choose(["Down"] * 4, "Show Action List")
-        self.desk.wait_window("Action List")
+        self.open_action_list()
         self.tab_to("push button", "Create")
         self.desk.press("space")
         self.desk.wait_window("Action Editor")

@@ -123,17 +123,7 @@ class HearWalkTest(DeskWalk):
         its box is heard as an alert with its text, the focus on its
         button, as the input passes its limit, and is answered by keys."""
         self.modem(QUIET)
-        self.open_action_list()
-        since = self.desk.mark()
-        self.tab_to("push button", "Create")
-        self.desk.press("space")
-        self.opened("Action Editor", since, "combo box")
-        self.choose_listed("Critically High analog value alarm ON")
-        self.desk.press("Tab")
-        self.focus_on("combo box", "Analog input port")
-        self.choose_listed("Slave 1->Analog Input 1")
-        self.desk.press("Tab")
-        self.focus_on("combo box", "Action type")
+        self.new_action("Critically High analog value alarm ON", "Analog input port", "Slave 1->Analog Input 1")
         self.choose_listed("Show PopUp Message")
         self.tab_to("text", "Popup message text")
         self.desk.type_text("Pump pressure high")
@@ -163,17 +153,7 @@ class HearWalkTest(DeskWalk):
         """In the action editor, each kind of action chosen is heard as the
         type's new choice, and Tab hears each of its fields by its label,
         as the reader's own copy of them names them."""
-        self.open_action_list()
-        since = self.desk.mark()
-        self.tab_to("push button", "Create")
-        self.desk.press("space")
-        self.opened("Action Editor", since, "combo box")
-        self.choose_listed("No response from slave alarm ON")
-        self.desk.press("Tab")
-        self.focus_on("combo box", "Slave")
-        self.choose_listed("Slave 1")
-        self.desk.press("Tab")
-        action_type = self.focus_on("combo box", "Action type").accessible
+        action_type = self.new_action("No response from slave alarm ON", "Slave", "Slave 1").accessible
         told = {action_type.path, action_type.getChildAtIndex(0).path}
         for kind, fields in ACTION_KINDS:
             with self.subTest(kind=kind):
@@ -231,11 +211,21 @@ class HearWalkTest(DeskWalk):
                                  "%s heard chosen" % colour, since)
         self.leave_window()
 
-    def open_action_list(self):
-        self.desk.press("Alt+W")
-        self.focus_on("menu item", "Show Action Log")
-        self.choose(["Down"] * 4, "Show Action List")
-        self.desk.wait_window("Action List")
+    def new_action(self, trigger, subject_label, subject):
+        """Opens the action editor for a new action from the action list,
+        chooses its trigger and what it watches, and leaves the focus on
+        its action type: that node."""
+        self.open_action_list()
+        since = self.desk.mark()
+        self.tab_to("push button", "Create")
+        self.desk.press("space")
+        self.opened("Action Editor", since, "combo box")
+        self.choose_listed(trigger)
+        self.desk.press("Tab")
+        self.focus_on("combo box", subject_label)
+        self.choose_listed(subject)
+        self.desk.press("Tab")
+        return self.focus_on("combo box", "Action type")
 
     def choose_listed(self, item):
         """Chooses the item in the focused combo box's list by the arrows."""

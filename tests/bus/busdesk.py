@@ -1039,6 +1039,12 @@ class DeskWalk(unittest.TestCase):
         self.tab_to("push button", button)
         self.desk.press("space")
 
+    def open_action_list(self):
+        self.desk.press("Alt+W")
+        self.focus_on("menu item", "Show Action Log")
+        self.choose(["Down"] * 4, "Show Action List")
+        self.desk.wait_window("Action List")
+
     def open_channel_selector(self):
         # With every slave in Manual mode it asks only whether to check the
         # channel first.
