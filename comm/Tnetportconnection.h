@@ -70,9 +70,10 @@ using TNetPacketEvent = std::function<void(const TCommStackPacketRef&, TNetPortC
 // each packet counts HELD_PACKET_OVERHEAD more for its row. A large
 // packet's data goes once written (OnPacketWritten), yet it counts until
 // done: the budget bounds what the desk builds for a peer that takes none
-// of it, or the buffers would swallow reply after reply. All peers together have a budget of bytes too (TPeersBudget); past
-// it, a connection holding more than its share (a sixteenth of its own
-// budget) holds back as well, so many peers cannot add up their budgets, and
+// of it, or the buffers would swallow reply after reply. All peers
+// together have a budget of bytes too (TPeersBudget); past it, a
+// connection holding more than its share (a sixteenth of its own budget)
+// holds back as well, so many peers cannot add up their budgets, and
 // one that reads and acknowledges keeps going. Held back, the thread takes
 // only acknowledges, which are what let it go on: the first other frame
 // waits, with the rest of its read, and the thread reads nothing more until

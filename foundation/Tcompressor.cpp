@@ -124,11 +124,7 @@ std::int32_t TCompressor::i32Decompress(TStreamBuffer& buffer, std::uint32_t u32
   return i32InPlace(buffer, false, u32OutputLimit);
 }
 
-String TCompressor::strCompress(const String& strText) {
-  String strResult;
-  m_i32Result = i32Run(true, {strText}, std::numeric_limits<std::uint32_t>::max(), strResult);
-  return strResult;
-}
+String TCompressor::strCompress(const String& strText) { return strCompress(std::string_view(), strText); }
 
 String TCompressor::strCompress(std::string_view strHead, std::string_view strText) {
   String strResult;

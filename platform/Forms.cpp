@@ -148,7 +148,7 @@ class TFormClient : public QWidget {
     if (pForm != nullptr) vFireEvent(pForm->OnPaint, pForm);
   }
   // Tab and Shift+Tab go round the form's controls in the kit's order
-  // (widgetsInTabOrder), inside the desk as in a window of its own. Qt's
+  // (pNextTabStop), inside the desk as in a window of its own. Qt's
   // own round does not wrap Shift+Tab inside an MDI sub-window.
   bool focusNextPrevChild(bool bNext) override;
 };
@@ -246,21 +246,16 @@ void vCollectInTabOrder(QWidget* pParent, std::vector<QWidget*>& order) {
   }
 }
 
-// Qt's Tab follows the order in which the widgets were made: a module's
-// output and input panels are filled port by port (DO1, DI1, DO2...), so
-// a reader heard a change of panel at every Tab. The order is taken anew
-// each time, so that controls made or moved later (a slave's extension
-// modules, a layout style) are in their places.
-std::vector<QWidget*> widgetsInTabOrder(QWidget* pClient) {
-  std::vector<QWidget*> order;
-  vCollectInTabOrder(pClient, order);
-  return order;
-}
-
 }  // namespace
 
 QWidget* pNextTabStop(QWidget* pClient, const QWidget* pFrom, bool bNext) {
-  const std::vector<QWidget*> order = widgetsInTabOrder(pClient);
+  // Qt's Tab follows the order in which the widgets were made: a module's
+  // output and input panels are filled port by port (DO1, DI1, DO2...), so
+  // a reader heard a change of panel at every Tab. The order is taken anew
+  // each time, so that controls made or moved later (a slave's extension
+  // modules, a layout style) are in their places.
+  std::vector<QWidget*> order;
+  vCollectInTabOrder(pClient, order);
   const auto count = static_cast<std::ptrdiff_t>(order.size());
   // The widget that is pFrom or holds it most closely (a spin edit's field
   // has the focus); from none, Tab starts before the first, Shift+Tab after

@@ -98,6 +98,15 @@ class NetPortTest : public ::testing::Test {
       return pSentinel->bGetSent() && !a.received.empty() && a.received.back()->strKey == strKey;
     }));
   }
+  // A peer on the address dials A and authenticates: the address is known
+  // from then on. Its connection stays while the peer is kept.
+  void vAuthenticateFrom(const char* pszAddress, std::unique_ptr<TRawPeer>& pPeer) {
+    const std::size_t szOpened = a.opened.size();
+    pPeer = pPeerFrom(pszAddress, a.iPort());
+    ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == szOpened + 1; }));
+    ASSERT_TRUE(a.port.bAdmitPassword(*a.opened.back(), "secret", "secret"));
+    a.opened.back()->vSetAuthenticated(true);
+  }
   TListeningPort a;
   TListeningPort b;
 };
@@ -906,10 +915,8 @@ TEST_F(NetPortTest, StrangersOnAKnownAddressShareThePlacesOfAll) {
   a.port.u32MaxStrangers = 2;
   a.vListen();
   // 127.0.0.7 authenticates once.
-  const auto once = pPeerFrom("127.0.0.7", a.iPort());
-  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
-  ASSERT_TRUE(a.port.bAdmitPassword(*a.opened[0], "secret", "secret"));
-  a.opened[0]->vSetAuthenticated(true);
+  std::unique_ptr<TRawPeer> once;
+  ASSERT_NO_FATAL_FAILURE(vAuthenticateFrom("127.0.0.7", once));
   // The operator connects to 127.0.0.8, on the port this one listens on.
   TRawListener operatorsChoice("127.0.0.8", a.iPort());
   a.port.vOpenNewConnection("127.0.0.8", IntToStr(a.iPort()));
@@ -937,10 +944,8 @@ TEST_F(NetPortTest, StrangersOnAKnownAddressShareThePlacesOfAll) {
 TEST_F(NetPortTest, OneThatHasAnsweredKeepsItsPlaceThroughAStormFromItsOwnAddress) {
   a.port.u32MaxStrangers = 3;
   a.vListen();
-  const auto known = pPeerFrom("127.0.0.2", a.iPort());
-  ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 1; }));
-  ASSERT_TRUE(a.port.bAdmitPassword(*a.opened[0], "secret", "secret"));
-  a.opened[0]->vSetAuthenticated(true);
+  std::unique_ptr<TRawPeer> known;
+  ASSERT_NO_FATAL_FAILURE(vAuthenticateFrom("127.0.0.2", known));
   const auto answering = pPeerFrom("127.0.0.2", a.iPort());
   ASSERT_TRUE(bPumpUntil([&] { return a.opened.size() == 2; }));
   const std::uint32_t u32Answering = a.opened[1]->u32GetId();
