@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <tuple>
 
@@ -42,6 +43,7 @@ QAccessibleInterface* pKitFactory(const QString&, QObject* pObject) {
   if (auto* pTabs = qobject_cast<QTabBar*>(pWidget)) return pNewTabBarAccessible(pTabs);
   if (auto* pSlider = qobject_cast<QSlider*>(pWidget)) return pNewSliderAccessible(pSlider);
   if (auto* pCombo = qobject_cast<QComboBox*>(pWidget)) return pNewComboBoxAccessible(pCombo);
+  if (auto* pTree = qobject_cast<QTreeWidget*>(pWidget)) return pNewListViewAccessible(pTree);
   // Qt's own would show only a widget set into the sub-window, and the
   // form's window is placed in it instead.
   if (qobject_cast<QMdiSubWindow*>(pWidget) != nullptr) return new QAccessibleWidget(pWidget, QAccessible::Window);
@@ -211,8 +213,8 @@ void vNotifyAccessibleRowsGoing(TControl* pControl, int iFirstRow) {
 }
 
 void vNotifyAccessibleCellTexts(TControl* pControl) {
-  if (!QAccessible::isActive()) return;
-  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) vTellChangedCells(QAccessible::queryAccessibleInterface(pWidget));
+  if (!QAccessible::isActive() || pControl == nullptr) return;
+  if (QWidget* pWidget = pWidgetOf<QWidget>(pControl)) vTellChangedCells(QAccessible::queryAccessibleInterface(pWidget));
 }
 
 namespace {

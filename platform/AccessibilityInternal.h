@@ -136,8 +136,9 @@ void vNotifyAccessibleRowCount(TControl* pControl, int iOldRows, int iNewRows);
 // be named, clients are told the cells they hold go.
 void vNotifyAccessibleRowsGoing(TControl* pControl, int iFirstRow);
 void vNotifyAccessibleSelection(TControl* pControl);
-// Tells listening clients of the cells of a grid they read whose text
-// changed since: the grid calls it once it has painted what it shows now.
+// Tells listening clients of the cells of a grid or list view they read
+// whose text changed since: a grid calls it once it has painted what it
+// shows now, a list view once it changed a cell.
 void vNotifyAccessibleCellTexts(TControl* pControl);
 // A painted control that gained the focus tells listening clients which of
 // its cells or parts has it, after the focus event Qt sends for the control

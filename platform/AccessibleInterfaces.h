@@ -15,6 +15,7 @@
 class QAbstractSlider;
 class QComboBox;
 class QTabBar;
+class QTreeWidget;
 
 // Marks a widget that groups controls.
 inline constexpr const char* kGroupsControls = "groupsControls";
@@ -70,6 +71,8 @@ void vPressAfterCall(QWidget* pWidget, std::function<void()> press);
 // The interfaces of the kinds whose classes their own files keep.
 QAccessibleInterface* pNewComboBoxAccessible(QComboBox* pCombo);
 QAccessibleInterface* pNewGridAccessible(TPaintedWidget* pWidget);
+// A list view's (TListView): its rows under its column titles.
+QAccessibleInterface* pNewListViewAccessible(QTreeWidget* pTree);
 // A grid's: tells listening clients of the cells they hold whose text
 // changed, or that go with the rows from iFirstRow on.
 void vTellChangedCells(QAccessibleInterface* pGrid);

@@ -65,30 +65,45 @@ void TListView::SetColumnWidth(int index, int width) {
   if (pTree != nullptr && index >= 0 && index < pTree->columnCount()) pTree->setColumnWidth(index, width);
 }
 
-void TListView::AddItem(const String& caption, const std::vector<String>& subItems, int imageIndex) {
-  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
-  if (pTree == nullptr) return;
-  auto* pItem = new QTreeWidgetItem(pTree);
-  pItem->setText(0, qsFromString(caption));
-  for (std::size_t i = 0; i < subItems.size(); ++i) {
-    pItem->setText(static_cast<int>(i) + 1, qsFromString(subItems[i]));
-  }
-  SetItemImageIndex(pTree->topLevelItemCount() - 1, imageIndex);
-}
-
 namespace {
 
 // Where a row keeps its image index.
 constexpr int kImageIndexRole = Qt::UserRole;
 
+// The item's image of the list's images, and the name it gives a first cell
+// without a text.
+void vShowImage(QTreeWidgetItem* pItem, const TImageList* pImages, const std::vector<String>& names) {
+  const int iImage = pItem->data(0, kImageIndexRole).toInt();
+  const TBitmap* pImage = pImages != nullptr ? pImages->pGetImage(iImage) : nullptr;
+  pItem->setIcon(0, pImage != nullptr ? QIcon(QPixmap::fromImage(pImage->pGetSurface()->image)) : QIcon());
+  const bool bNamed = pImage != nullptr && pItem->text(0).isEmpty() && iImage < static_cast<int>(names.size());
+  pItem->setData(0, Qt::AccessibleTextRole,
+                 bNamed ? QVariant(qsFromString(names[static_cast<std::size_t>(iImage)])) : QVariant());
+}
+
 }  // namespace
+
+void TListView::AddItem(const String& caption, const std::vector<String>& subItems, int imageIndex) {
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
+  if (pTree == nullptr) return;
+  // Made whole before it joins the list: a reader hears the new row's
+  // cells as they are, not each text and image arriving.
+  auto* pItem = new QTreeWidgetItem;
+  pItem->setText(0, qsFromString(caption));
+  for (std::size_t i = 0; i < subItems.size(); ++i) {
+    pItem->setText(static_cast<int>(i) + 1, qsFromString(subItems[i]));
+  }
+  pItem->setData(0, kImageIndexRole, std::max(imageIndex, -1));
+  vShowImage(pItem, m_pSmallImages, m_ImageNames);
+  pTree->addTopLevelItem(pItem);
+}
 
 void TListView::SetSmallImages(TImageList* pImages) {
   m_pSmallImages = pImages;
   QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr) return;
   if (pImages != nullptr) pTree->setIconSize(QSize(pImages->Width(), pImages->Height()));
-  for (int row = 0; row < ItemCount(); ++row) vShowImage(row);
+  for (int row = 0; row < ItemCount(); ++row) vShowImage(pTree->topLevelItem(row), m_pSmallImages, m_ImageNames);
 }
 
 int TListView::ItemImageIndex(int row) const {
@@ -100,23 +115,16 @@ int TListView::ItemImageIndex(int row) const {
 void TListView::SetItemImageIndex(int row, int imageIndex) {
   QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr || row < 0 || row >= pTree->topLevelItemCount()) return;
-  pTree->topLevelItem(row)->setData(0, kImageIndexRole, std::max(imageIndex, -1));
-  vShowImage(row);
+  QTreeWidgetItem* pItem = pTree->topLevelItem(row);
+  pItem->setData(0, kImageIndexRole, std::max(imageIndex, -1));
+  vShowImage(pItem, m_pSmallImages, m_ImageNames);
+  vNotifyAccessibleCellTexts(this);
 }
 
 void TListView::SetImageNames(std::vector<String> names) {
   m_ImageNames = std::move(names);
-  for (int row = 0; row < ItemCount(); ++row) vShowImage(row);
-}
-
-void TListView::vShowImage(int row) {
-  QTreeWidgetItem* pItem = pWidgetOf<QTreeWidget>(this)->topLevelItem(row);
-  const int iImage = ItemImageIndex(row);
-  const TBitmap* pImage = m_pSmallImages != nullptr ? m_pSmallImages->pGetImage(iImage) : nullptr;
-  pItem->setIcon(0, pImage != nullptr ? QIcon(QPixmap::fromImage(pImage->pGetSurface()->image)) : QIcon());
-  const bool bNamed = pImage != nullptr && pItem->text(0).isEmpty() && iImage < static_cast<int>(m_ImageNames.size());
-  pItem->setData(0, Qt::AccessibleTextRole,
-                 bNamed ? QVariant(qsFromString(m_ImageNames[static_cast<std::size_t>(iImage)])) : QVariant());
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
+  for (int row = 0; row < ItemCount(); ++row) vShowImage(pTree->topLevelItem(row), m_pSmallImages, m_ImageNames);
 }
 
 int TListView::ItemCount() const {
@@ -129,6 +137,21 @@ String TListView::ItemText(int row, int column) const {
   if (pTree == nullptr || row < 0 || row >= pTree->topLevelItemCount()) return String();
   if (column < 0 || column >= pTree->columnCount()) return String();
   return strFromQString(pTree->topLevelItem(row)->text(column));
+}
+
+void TListView::SetItemText(int row, int column, const String& text) {
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
+  if (pTree == nullptr || row < 0 || row >= pTree->topLevelItemCount()) return;
+  if (column < 0 || column >= pTree->columnCount()) return;
+  pTree->topLevelItem(row)->setText(column, qsFromString(text));
+  // A first cell without a text is named by its image.
+  if (column == 0) vShowImage(pTree->topLevelItem(row), m_pSmallImages, m_ImageNames);
+  vNotifyAccessibleCellTexts(this);
+}
+
+void TListView::DeleteItem(int row) {
+  QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
+  if (pTree != nullptr && row >= 0 && row < pTree->topLevelItemCount()) delete pTree->takeTopLevelItem(row);
 }
 
 void TListView::ClearItems() {

@@ -47,6 +47,12 @@ class TListView : public TWinControl {
   void SetItemImageIndex(int row, int imageIndex);
   // The text of a cell; "" outside the rows or columns.
   String ItemText(int row, int column) const;
+  // Changes a cell's text in place (outside the rows or columns: ignored).
+  // A row changed in place, or one deleted, leaves the other rows as they
+  // are, with their selection: assistive technology hears the cells that
+  // changed, or went, and keeps its place in the list.
+  void SetItemText(int row, int column, const String& text);
+  void DeleteItem(int row);
   void ClearItems();
   // The selected row, -1 for none; an index outside the rows clears it.
   int ItemIndex() const;
@@ -58,8 +64,6 @@ class TListView : public TWinControl {
   TNotifyEvent OnClick;
 
  private:
-  void vShowImage(int row);
-
   TImageList* m_pSmallImages = nullptr;
   std::vector<String> m_ImageNames;
 };

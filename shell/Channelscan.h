@@ -40,7 +40,7 @@ class TChannelScanner {
   void vFastScanSingleChannel(TChannelItem* pItem);
   void vDeepScanSingleChannel(TChannelItem* pItem);
 
-  // The shown channels changed, or a result did: rebuild the rows.
+  // The shown channels changed, or a result did: update the rows.
   std::function<void()> OnShownChanged;
   // The time of a scan as text; local date and time by default.
   std::function<String()> ScanTimeText;

@@ -18,6 +18,9 @@ namespace {
 
 constexpr TColor PROGRESS_GREEN = 4259584;
 constexpr std::uint32_t DEFAULT_SUB_BAND = 6;
+// The list's column of the channel's name, after its lamp's; its other
+// texts follow.
+constexpr int NAME_COLUMN = 1;
 
 }  // namespace
 
@@ -258,15 +261,30 @@ void TChannelSelector::SubBandSelectChange(TObject*) {
 }
 
 void TChannelSelector::vUpdateChannelList() {
-  const int iSelected = ChannelListView->ItemIndex();
-  ChannelListView->ClearItems();
+  // The rows change in place, so that a reader following the list keeps
+  // its place and hears what a scan changed; rows are added or deleted at
+  // the end only as the number of channels shown changes (a sub band chosen
+  // empties the list and fills it anew).
+  const String strSelected = ChannelListView->ItemText(ChannelListView->ItemIndex(), NAME_COLUMN);
   TDynamicList<TChannelItem>& shown = m_Scanner.ShownChannels();
-  for (std::uint32_t i = 0; i < shown.u32GetCount(); ++i) {
-    const TChannelItem* pItem = shown.pGetItem(i);
-    ChannelListView->AddItem("", {pItem->strName, pItem->strLastScanTime, strRssiText(pItem->u32Rssi), ""},
-                             pItem->u8ResultClass);
+  const int iCount = static_cast<int>(shown.u32GetCount());
+  while (ChannelListView->ItemCount() > iCount) ChannelListView->DeleteItem(ChannelListView->ItemCount() - 1);
+  int iSelected = -1;
+  for (int iRow = 0; iRow < iCount; ++iRow) {
+    const TChannelItem* pItem = shown.pGetItem(static_cast<std::uint32_t>(iRow));
+    const std::vector<String> texts = {pItem->strName, pItem->strLastScanTime, strRssiText(pItem->u32Rssi), ""};
+    if (iRow == ChannelListView->ItemCount()) {
+      ChannelListView->AddItem("", texts, pItem->u8ResultClass);
+    } else {
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        ChannelListView->SetItemText(iRow, NAME_COLUMN + static_cast<int>(i), texts[i]);
+      }
+      ChannelListView->SetItemImageIndex(iRow, pItem->u8ResultClass);
+    }
+    if (pItem->strName == strSelected) iSelected = iRow;
   }
-  ChannelListView->SetItemIndex(iSelected);
+  // The selection stays with its channel.
+  if (iSelected != ChannelListView->ItemIndex()) ChannelListView->SetItemIndex(iSelected);
 }
 
 void TChannelSelector::vPaintCurrentChannel() {

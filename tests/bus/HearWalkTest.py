@@ -211,6 +211,58 @@ class HearWalkTest(DeskWalk):
                                  "%s heard chosen" % colour, since)
         self.leave_window()
 
+    def test_a_channel_scanned_is_heard_changing_in_its_row(self):
+        """The channel selector's list, a channel chosen by keys and fast
+        scanned from the list's menu: the cells of its row are heard taking
+        the scan's lamp, time and reading in place. Every cell a reader
+        holds stays the object it was, none is heard gone, and the focus and
+        selection stay on the channel."""
+        self.open_channel_selector()
+        selector = self.desk.wait_window("Channel Selector")
+        self.press_on("push button", "Check Current Channel")
+        self.desk.wait(lambda: self.desk.find(selector, "label", lambda name: name.startswith("Current Channel ") and
+                                             "?" not in name), "the current channel heard")
+        self.tab_to("table cell")
+        chosen = self.moved_by("Down", lambda node: node.getRoleName() == "table cell")
+        table = chosen.parent
+        cells = table.queryTable()
+        row = cells.getRowAtIndex(chosen.getIndexInParent())
+
+        def paths():
+            return [[cells.getAccessibleAt(r, column).path for column in range(cells.nColumns)]
+                    for r in range(cells.nRows)]
+        held = paths()
+        self.assertEqual(held[row][0], chosen.path, "the focused cell is the one the list holds in its place")
+        lamp, _, time, reading = held[row][:4]
+        self.assertEqual([Node(cells.getAccessibleAt(row, column)).name for column in (0, 2, 3)],
+                         ["Not scanned", "Not scanned", "????"])
+        since = self.desk.mark()
+        self.desk.press("Menu")
+        self.desk.wait(lambda: any(window.getRoleName() == "popup menu" for window in self.desk.windows()),
+                       "the list's menu open")
+        self.choose(["Down", "Down"], "Fast Scan Channel")
+        for path, heard in ((reading, lambda name: name == "-95 dBm"), (lamp, lambda name: name == "Usable"),
+                            (time, lambda name: name not in ("", "Not scanned"))):
+            self.desk.wait_event(lambda event: event["type"] == "object:property-change:accessible-name" and
+                                 event["path"] == path and heard(event["name"]),
+                                 "the scanned row's cell %s heard renamed" % path, since, bound=120)
+        self.desk.wait(lambda: self.desk.focused().path == chosen.path and "selected" in Node(chosen).states,
+                       "the focus back on the scanned channel, selected")
+        self.assertEqual(paths(), held)
+        # The next row's cell taking the focus is the sentinel: nothing of
+        # the list was heard gone or added before it.
+        below = self.desk.mark()
+        self.desk.press("Down")
+        sentinel, _ = self.desk.wait_event(lambda event: gained_focus(event) and event["path"] == held[row + 1][0],
+                                           "the next channel heard focused", below)
+        self.assertEqual([event for event in self.desk.events(since, sentinel)
+                          if event["type"].startswith("object:children-changed") and event["path"] == table.path],
+                         [])
+        self.desk.press("Escape")
+        self._wait_at_rest()
+        # The slave polled again, as the desk was.
+        self.choose_update_mode("Auto")
+
     def new_action(self, trigger, subject_label, subject):
         """Opens the action editor for a new action from the action list,
         chooses its trigger and what it watches, and leaves the focus on

@@ -143,16 +143,8 @@ class ViewWalkTest(DeskWalk):
         self.focus_on("push button", "Check Current Channel")
         self.desk.press("Escape")
         self._wait_at_rest()
-        # The slave polled again, as the desk was, when the operator confirms
-        # the fast mode.
-        self.open_slave_popup()
-        self.through_menus("Down", "Down", "Down")
-        self.focus_on("menu item", "Update Mode")
-        self.through_menus("Right")
-        self.focus_on("menu item", "Manual")
-        self.choose(["Down", "Down"], "Auto")
-        self.answer("Yes")
-        self._wait_at_rest()
+        # The slave polled again, as the desk was.
+        self.choose_update_mode("Auto")
 
     def test_the_vod_odavovi_view_is_heard_and_connects_by_keys(self):
         view = self.open_view(["F10", "Right"] + ["Down"] * 8, "Vod Odavovi",

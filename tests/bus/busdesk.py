@@ -999,6 +999,9 @@ class DeskWalk(unittest.TestCase):
         self.through_menus("Right")
         self.focus_on("menu item", "Manual")
         self.choose(["Down"] * ["Manual", "Time", "Auto"].index(mode), mode)
+        if mode == "Auto":
+            # The operator confirms the fast mode.
+            self.answer("Yes")
         self.back_in_slave_window()
 
     def close_menus(self, items):

@@ -12,10 +12,12 @@
 #include "components/Led.h"
 #include "components/Valuebar.h"
 #include "platform/Accessibility.h"
+#include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/AccessibilityInternal.h"
 #include "platform/Grids.h"
+#include "platform/ImgList.h"
 #include "platform/Menus.h"
 #include "platform/QtHost.h"
 #include "platform/StringList.h"
@@ -281,6 +283,54 @@ TEST(AccessibleComponentsTest, GridRenewsTheCellsOfARowThatChangesRole) {
   EXPECT_EQ(QAccessible::accessibleInterface(idTitle), nullptr);
   EXPECT_EQ(client.szCount(QAccessible::ObjectDestroyed), 1u);
   EXPECT_EQ(pTable->cellAt(0, 0)->role(), QAccessible::Cell);
+}
+
+// A list view changed in place (a channel's row after a scan) keeps the
+// cells a reader holds, under the row of its column titles, and tells each
+// cell whose name changed once: by its text, or by its image while it has
+// no text. A cell set to its own text tells nothing; a row deleted tells its
+// cells gone, and the rows before it stay.
+TEST(AccessibleComponentsTest, ListViewTellsTheCellsItChangesInPlace) {
+  TImageList images(nullptr);
+  TBitmap lamp;
+  lamp.SetSize(16, 16);
+  images.Add(&lamp);
+  images.Add(&lamp);
+  TListView list(nullptr);
+  list.SetBounds(0, 0, 400, 300);
+  list.AddColumn("", 20);
+  list.AddColumn("RSSI", 80);
+  list.SetSmallImages(&images);
+  list.SetImageNames({"Not scanned", "Usable"});
+  for (int i = 0; i < 3; ++i) list.AddItem("", {"????"}, 0);
+  QAccessibleTableInterface* pTable = QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(&list))->tableInterface();
+  ASSERT_NE(pTable, nullptr);
+  ASSERT_EQ(pTable->rowCount(), 4);
+  EXPECT_EQ(pTable->cellAt(0, 1)->role(), QAccessible::ColumnHeader);
+  EXPECT_EQ(pTable->cellAt(0, 1)->text(QAccessible::Name), "RSSI");
+  QAccessibleInterface* pLamp = pTable->cellAt(2, 0);
+  QAccessibleInterface* pReading = pTable->cellAt(2, 1);
+  EXPECT_EQ(pLamp->text(QAccessible::Name), "Not scanned");
+  EXPECT_EQ(pTable->cellAt(1, 1)->text(QAccessible::Name), "????");
+  const QAccessible::Id idLastRow = QAccessible::uniqueId(pTable->cellAt(3, 1));
+  TListeningClient client;
+  list.SetItemText(1, 1, "-95 dBm");
+  list.SetItemText(1, 1, "-95 dBm");
+  list.SetItemText(0, 1, "????");
+  list.SetItemImageIndex(1, 1);
+  list.SetItemImageIndex(1, 1);
+  list.DeleteItem(2);
+  std::vector<TListeningClient::THeard> told;
+  std::copy_if(client.heard.begin(), client.heard.end(), std::back_inserter(told), [](const auto& event) {
+    return event.first == QAccessible::NameChanged || event.first == QAccessible::ObjectDestroyed;
+  });
+  EXPECT_EQ(told, (std::vector<TListeningClient::THeard>{{QAccessible::NameChanged, "-95 dBm"},
+                                                         {QAccessible::NameChanged, "Usable"},
+                                                         {QAccessible::ObjectDestroyed, ""}}));
+  EXPECT_EQ(pTable->cellAt(2, 0), pLamp);
+  EXPECT_EQ(pTable->cellAt(2, 1), pReading);
+  EXPECT_EQ(QAccessible::accessibleInterface(idLastRow), nullptr);
+  list.SetSmallImages(nullptr);
 }
 
 }  // namespace

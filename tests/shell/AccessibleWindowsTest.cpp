@@ -244,7 +244,7 @@ TEST_F(AccessibleWindowsTest, ControlsGoByWhatTheyShow) {
       {"channel lamp cell",
        QAccessible::queryAccessibleInterface(pWidgetOf<QWidget>(ChannelSelector->ChannelListView))
            ->tableInterface()
-           ->cellAt(0, 0),
+           ->cellAt(1, 0),
        "Not scanned"},
       // Combo boxes no label names go by what they choose, not by their
       // window's caption.
