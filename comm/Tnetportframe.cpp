@@ -14,8 +14,8 @@ String strEncodeFrame(const String& strTypeName, const String& strKey, const Str
   String strKeyField = strKey.substr(0, KEY_LENGTH);
   strKeyField.resize(KEY_LENGTH, '0');
   const String strHead = NorvaBase::strIntToHexPadded(u16GetPacketTypeIdByName(strTypeName), 4) + strKeyField;
-  // Compressed, the data is not copied behind its head first: a copy of a
-  // large reply on each connection thread would stay in its heap after it.
+  // Compressed, the data is not copied behind its head first: a large reply
+  // would be held twice.
   String strPayload = bCompressed ? compressor.strCompress(strHead, strData) : strHead + strData;
   if (strPayload.empty()) return String();
   if (strPayload.size() >= MAX_FRAME_LENGTH) return String();

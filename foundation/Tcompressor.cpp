@@ -33,8 +33,7 @@ std::int32_t TCompressor::i32Run(bool bCompress, std::initializer_list<std::stri
   bool bHeadAwaited = pLimitOf != nullptr;
   std::size_t nCapacity = bHeadAwaited ? std::size_t{u32HeadCount} : std::size_t{u32OutputLimit} + 1;
   // Compressed, the texts sent are many times smaller than their bytes: a
-  // block of the input's size would be a connection thread's largest, and
-  // its heap would keep one of that size after it.
+  // block of the input's size would be many times what is written.
   const std::size_t nFirstGuess = bCompress ? deflateBound(&stream, u32InputSize) / COMPRESSED_GUESS_DIVISOR
                                             : std::size_t{u32InputSize} * 4;
   strOutput.resize(bHeadAwaited ? nCapacity : std::min(nCapacity, std::max(nFirstGuess, MINIMUM_OUTPUT_SIZE)));

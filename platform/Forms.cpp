@@ -35,6 +35,7 @@
 #include "platform/QtHost.h"
 #include "platform/Screen.h"
 #include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
 #include "platform/Thread.h"
 #include "platform/WakeFd.h"
 
@@ -781,6 +782,10 @@ void TForm::SetModalResult(int result) {
 
 struct TApplication::TImpl {
   TImpl(int& argc, char** argv) : app(argc, argv) {}
+  // Before Qt starts any thread of its own.
+  struct TAllocator {
+    TAllocator() { vSetUpAllocator(); }
+  } allocator;
   QApplication app;
   String strTitle;
 };

@@ -27,7 +27,7 @@ std::atomic<bool> g_bMonotonicClockSet{false};
 
 constexpr std::size_t RETURN_AFTER_BYTES = 1024 * 1024;
 constexpr std::chrono::milliseconds RETURN_PAUSE{1000};
-constexpr std::chrono::milliseconds SETTLED_AFTER{10000};
+constexpr std::chrono::milliseconds SETTLED_AFTER{5000};
 
 // GUI thread only.
 struct TFreedMemory {
@@ -38,8 +38,8 @@ struct TFreedMemory {
   // application and gone with it.
   QPointer<QTimer> pLook;
   TMonotonicTime lookDue;
-  // The pending look is the one 10 s after a hand-back, which a look at the
-  // end of the second replaces.
+  // The pending look is the one a while after a hand-back, which a look at
+  // the end of the second replaces.
   bool bLookSettles = false;
   std::function<void()> giveBack;
 };
@@ -127,13 +127,23 @@ void vSetMonotonicClock(std::function<TMonotonicTime()> clock) {
 void vLetGoOfMemory(std::size_t szBytes) {
   TFreedMemory& memory = FreedMemory();
   memory.szSinceReturn += szBytes;
-  if (memory.szSinceReturn < RETURN_AFTER_BYTES) return;
+  if (memory.szSinceReturn < RETURN_AFTER_BYTES) {
+    // Less than that goes back a while after the last hand-back.
+    if (szBytes > 0 && !bLookPending()) vArmLook(memory.lastReturn + SETTLED_AFTER, true);
+    return;
+  }
   if (bReached(memory.lastReturn + RETURN_PAUSE)) {
     vGiveBack(false);
   } else if (!bLookPending() || memory.bLookSettles) {
     // The look at the end of the second takes what comes meanwhile.
     vArmLook(memory.lastReturn + RETURN_PAUSE, false);
   }
+}
+
+void vSetUpAllocator() {
+  // One heap for every thread: a connection thread's own would keep the
+  // pages it freed, as malloc_trim shrinks only the main one.
+  mallopt(M_ARENA_MAX, 1);
 }
 
 void vSetMemoryReturnSeam(std::function<void()> giveBack) {

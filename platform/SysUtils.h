@@ -48,10 +48,17 @@ void Sleep(std::uint32_t ms);
 // comm stack's packets and their data, a workspace's text): once 1 MiB has
 // gone since the pages last went back, they go back, at most once a second
 // (what comes within the second waits for its end, one pending look taking
-// it all), and once more 10 s later, when what that work set going has
-// freed unreported too (a loaded desk's first answers, filling every
-// window, free about as much again as the load). GUI thread only.
+// it all), and once more 5 s later, when what that work set going has freed
+// unreported too (a loaded desk's first answers, filling every window, free
+// about as much again as the load; peers that have left, their threads'
+// buffers). Less than 1 MiB goes back 5 s after the last time: small
+// packets let go one by one each hold a page of their own. GUI thread only.
 void vLetGoOfMemory(std::size_t szBytes);
+// The allocator's side of that policy, set once by the application object
+// before other threads start: one heap for all threads. glibc gives each
+// thread its own by default, which malloc_trim does not shrink: 20 peers
+// that had left still held 0.4 MB each in the heaps of their threads.
+void vSetUpAllocator();
 // Tests count the hand-backs in place of doing them; nullptr restores them.
 // Either starts the policy afresh: nothing counted, no look pending, no
 // hand-back before.

@@ -6,9 +6,14 @@
 #include <QEvent>
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/HeapInUse.h"
 #include "tests/platform/EventPump.h"
 
 TEST(StrToInt, AcceptsDecimalAndHexadecimalForms) {
@@ -112,9 +117,11 @@ class LetGoOfMemory : public ::testing::Test {
 };
 
 // Freed memory goes back to the system once a megabyte has gone since the
-// last time, at most once a second, and once more ten seconds later, when
-// what went meanwhile unreported has gone too.
-TEST_F(LetGoOfMemory, GivesBackAfterAMegabyteAtMostOnceASecondAndOnceMoreLater) {
+// last time, at most once a second, and once more five seconds later, when
+// what went meanwhile unreported has gone too; less than a megabyte reported
+// after that goes back five seconds after the last time (small packets let
+// go one by one each hold a page).
+TEST_F(LetGoOfMemory, GivesBackAfterAMegabyteAtMostOnceASecondAndLessLater) {
   using namespace std::chrono_literals;
   vLetGoOfMemory(600 * 1024);
   EXPECT_TRUE(returns.empty());
@@ -128,12 +135,20 @@ TEST_F(LetGoOfMemory, GivesBackAfterAMegabyteAtMostOnceASecondAndOnceMoreLater) 
   vClockAt(t0 + 1s);
   ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
   EXPECT_EQ(returns[1], t0 + 1s);
-  // Nothing reported since: once more, ten seconds later.
-  vClockShortOf(t0 + 11s);
+  // Nothing reported since: once more, five seconds later.
+  vClockShortOf(t0 + 6s);
   EXPECT_EQ(returns.size(), 2u);
-  vClockAt(t0 + 11s);
+  vClockAt(t0 + 6s);
   ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 3; }));
-  EXPECT_EQ(returns[2], t0 + 11s);
+  EXPECT_EQ(returns[2], t0 + 6s);
+  // Less than a megabyte since: five seconds after the last time.
+  vClockAt(t0 + 8s);
+  vLetGoOfMemory(4 * 1024);
+  vClockShortOf(t0 + 11s);
+  EXPECT_EQ(returns.size(), 3u);
+  vClockAt(t0 + 11s);
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 4; }));
+  EXPECT_EQ(returns[3], t0 + 11s);
 }
 
 // Frees reported many times within the second keep one look pending, not one
@@ -147,4 +162,44 @@ TEST_F(LetGoOfMemory, KeepsOneLookPendingHoweverManyFreesComeWithinTheSecond) {
   vClockAt(t0 + std::chrono::seconds(1));
   ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
   EXPECT_LT(counter.iTimerEvents, 10);
+}
+
+#ifndef NORVA_SANITIZER_HEAP
+namespace {
+
+// The process's anonymous pages in memory (the heap's among them), in KiB.
+long lResidentAnonymousKib() {
+  std::ifstream status("/proc/self/status");
+  std::string strLine;
+  while (std::getline(status, strLine)) {
+    if (strLine.rfind("RssAnon:", 0) == 0) return std::stol(strLine.substr(8));
+  }
+  return -1;
+}
+
+}  // namespace
+#endif
+
+// What a thread freed goes back to the system with a hand-back, whatever was
+// freed before: glibc would keep it in the thread's own heap, which
+// malloc_trim does not shrink, once a large block freed (a peer's slave
+// list, a 15 MiB message) had raised its threshold for trimming. The
+// application object (the tests' main makes one) sets the allocator up.
+TEST(Allocator, WhatAThreadFreedGoesBackWithAHandBack) {
+#ifdef NORVA_SANITIZER_HEAP
+  GTEST_SKIP() << "a sanitizer's allocator keeps blocks its own way";
+#else
+  constexpr std::size_t MIB = 1024 * 1024;
+  { const std::vector<char> huge(16 * MIB, 'h'); }
+  std::thread([] {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (std::size_t i = 0; i < 16 * MIB / 1024; ++i) {
+      blocks.push_back(std::make_unique<char[]>(1024));
+      blocks.back()[0] = 'b';
+    }
+  }).join();
+  const long lBefore = lResidentAnonymousKib();
+  malloc_trim(0);
+  EXPECT_LE(lResidentAnonymousKib(), lBefore - 12 * 1024);
+#endif
 }
