@@ -136,28 +136,33 @@ class THold : public QObject {
   }
 
   // Tells what differs from what was told last; a change undone within
-  // the hold (enabled, disabled, enabled) is not told at all.
+  // the hold (enabled, disabled, enabled) is not told at all. What does not
+  // show (a hidden window's heartbeat lamp) tells nothing: a reader reads a
+  // window anew as it shows. It is kept as told all the same, so that the
+  // first change after the window shows is told, even one back to what a
+  // reader last heard before it hid.
   void vTellChanges(const THeld& held) {
     QObject* pObject = held.pObject;
     QAccessibleInterface* pInterface = pObject != nullptr ? QAccessible::queryAccessibleInterface(pObject) : nullptr;
     if (pInterface == nullptr || !pInterface->isValid()) return;
+    const bool bShows = !pInterface->state().invisible;
     TTold& told = toldOf(pObject);
     const auto tellText = [&](std::optional<QString>& qsTold, QAccessible::Text text, QAccessible::Event kind) {
       const QString qsNow = pInterface->text(text);
       if (qsTold == qsNow) return;
       qsTold = qsNow;
       QAccessibleEvent event(pObject, kind);
-      vTell(&event);
+      if (bShows) vTell(&event);
     };
     if (held.bName) tellText(told.qsName, QAccessible::Name, QAccessible::NameChanged);
     if (held.bDescription) tellText(told.qsDescription, QAccessible::Description, QAccessible::DescriptionChanged);
     if (held.value && told.value != held.value) {
       told.value = held.value;
       QAccessibleValueChangeEvent event(pObject, *held.value);
-      vTell(&event);
+      if (bShows) vTell(&event);
     }
     const std::uint64_t u64Changed = (u64Bits(pInterface->state()) ^ held.u64Before) & held.u64States;
-    if (u64Changed != 0) {
+    if (bShows && u64Changed != 0) {
       QAccessibleStateChangeEvent event(pObject, stateOf(u64Changed));
       vTell(&event);
     }

@@ -23,7 +23,10 @@ class PaceWalkTest(DeskWalk):
         """Left alone, the desk sends at most 100 events a second: the steps
         of each poll on a slave window's indicator ("Waiting Delivery",
         "Packet Sent", "Operation", disabled and enabled again) are told as
-        they end, and the send buttons, disabled in Auto mode, never flicker."""
+        they end, and the send buttons, disabled in Auto mode, never flicker.
+        Nothing that does not show tells a change (the hidden Action List's
+        heartbeat lamp blinks on): the reader reads a window anew as it
+        shows. The event heard past the span is the sentinel."""
         span = 20
         since = self.desk.mark()
         start = self.desk.wait_event(lambda event: True, "an event heard", since)[1]["t"]
@@ -38,6 +41,8 @@ class PaceWalkTest(DeskWalk):
                                                                        for event in sent).most_common(10))
         self.assertEqual([event for event in sent if event["type"] == "object:state-changed:enabled" and
                           event["name"] in ("Send Analog Data", "Send Counter Data", "Manual Update")], [])
+        self.assertEqual([(event["type"], event["role"], event["name"]) for event in sent
+                          if event["showing"] is False][:10], [])
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ its standard output, flushed at once:
 
   {"t": time.monotonic() on receipt, "type": "object:text-changed:insert",
    "role": the source's role name, "name": its name, "path": its object path,
+   "showing": whether it shows (None when unread),
    "detail1": ..., "detail2": ..., "data": any_data}
 
 The source is read through libatspi's cache, as a screen reader reads it:
@@ -61,9 +62,20 @@ def main():
         sys.stdout.write(json.dumps(dict(record, t=time.monotonic())) + "\n")
         sys.stdout.flush()
 
+    def showing(accessible):
+        """Whether the source shows: what does not (a hidden window's
+        control) is no one's to read."""
+        try:
+            return accessible.getState().contains(pyatspi.STATE_SHOWING)
+        except Exception:
+            return None
+
     def received(event):
         record = {"type": str(event.type)}
-        record.update(_object(event.source) if event.source is not None else {"role": None, "name": None})
+        if event.source is not None:
+            record.update(_object(event.source), showing=showing(event.source))
+        else:
+            record.update(role=None, name=None, showing=None)
         record.update(detail1=event.detail1, detail2=event.detail2, data=_data(event.any_data))
         write(record)
 

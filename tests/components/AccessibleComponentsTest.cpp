@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -137,9 +138,14 @@ class TListeningClient {
 // A listening client hears of every change it reads: an LED's state, a value
 // bar's value, a popup item's tick set and cleared.
 TEST(AccessibleComponentsTest, ChangesReachAListeningClient) {
-  TLed led(nullptr, "Operation", lsRectangle);
-  TValueBar bar(nullptr);
+  TForm form(nullptr);
+  form.SetCaption("Slave 1");
+  TLed led(&form, "Operation", lsRectangle);
+  led.SetParent(&form);
+  TValueBar bar(&form);
+  bar.SetParent(&form);
   bar.vSetText("Analog Input 1");
+  form.Show();
   TPopupMenu menu(nullptr);
   TMenuItem* pItem = menu.Items()->pAddItem("Auto", nullptr);
   TListeningClient client;
@@ -166,8 +172,14 @@ TEST(AccessibleComponentsTest, ChangesReachAListeningClient) {
 // ends with, once, and nothing of a change undone: a lamp switched after
 // each step is the sentinel, heard after whatever the indicator told.
 TEST(AccessibleComponentsTest, ChangesWithinAMomentAreToldOnceAsTheyEnd) {
-  TLed led(nullptr, "Operation", lsRectangle);
-  TLed sentinel(nullptr, "Sentinel", lsRectangle);
+  // Its own title names the window, as its activation is told.
+  TForm form(nullptr);
+  form.SetCaption("Slave 1");
+  TLed led(&form, "Operation", lsRectangle);
+  led.SetParent(&form);
+  TLed sentinel(&form, "Sentinel", lsRectangle);
+  sentinel.SetParent(&form);
+  form.Show();
   TListeningClient client;
   const struct {
     const char* pszCase;
@@ -200,6 +212,51 @@ TEST(AccessibleComponentsTest, ChangesWithinAMomentAreToldOnceAsTheyEnd) {
     EXPECT_EQ(client.szCount(QAccessible::NameChanged), c.szNames);
     EXPECT_EQ(szOfIndicator(QAccessible::NameChanged), static_cast<std::ptrdiff_t>(c.szNames));
     EXPECT_EQ(szOfIndicator(QAccessible::StateChanged), 0);
+  }
+}
+
+// What does not show tells nothing: a hidden window's heartbeat lamp
+// blinked on, heard by a reader that cannot read it. What it shows is kept
+// as told all the same, so that a change once the window shows is heard,
+// even one back to what was heard before it hid. A lamp switched in a
+// window that shows is the sentinel, heard after whatever the lamp told.
+TEST(AccessibleComponentsTest, AHiddenWindowTellsNothingUntilItShows) {
+  TForm shown(nullptr);
+  shown.SetCaption("Slave 1");
+  TLed sentinel(&shown, "Sentinel", lsRectangle);
+  sentinel.SetParent(&shown);
+  shown.Show();
+  TForm actions(nullptr);
+  actions.SetCaption("Action List");
+  TLed heartbeat(&actions, "11:59:59", lsRectangle);
+  heartbeat.SetParent(&actions);
+  TListeningClient client;
+  using THeardOfHeartbeat = std::vector<std::pair<QAccessible::Event, std::string>>;
+  const auto told = [](const char* pszTime) {
+    return THeardOfHeartbeat{{QAccessible::NameChanged, pszTime}, {QAccessible::StateChanged, pszTime}};
+  };
+  const struct {
+    bool bShows;
+    const char* pszTime;
+    THeardOfHeartbeat heard;
+  } cases[] = {
+      {true, "12:00:00", told("12:00:00")},
+      {false, "12:00:01", {}},
+      {true, "12:00:00", told("12:00:00")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszTime);
+    actions.SetVisible(c.bShows);
+    client.heard.clear();
+    heartbeat.vSetLedState(!heartbeat.bGetLedState());
+    heartbeat.vSetLedText(c.pszTime);
+    sentinel.vSetLedState(!sentinel.bGetLedState());
+    ASSERT_TRUE(client.bHears({QAccessible::StateChanged, "Sentinel"}));
+    THeardOfHeartbeat heard;
+    for (const auto& [kind, qsName] : client.heard) {
+      if (qsName.startsWith("1")) heard.emplace_back(kind, qsName.toStdString());
+    }
+    EXPECT_EQ(heard, c.heard);
   }
 }
 
