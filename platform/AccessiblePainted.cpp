@@ -99,11 +99,14 @@ void TPaintedAccessible::vTellChangedParts() {
     QAccessibleEvent event(pPart, kind);
     QAccessible::updateAccessibility(&event);
   };
+  bool bGone = false;
   for (auto it = m_Parts.begin(); it != m_Parts.end();) {
     const auto [iPart, id] = *it;
     QAccessibleInterface* pPart = QAccessible::accessibleInterface(id);
     if (iPart >= iCount) {
+      static_cast<TPartAccessible*>(pPart)->vMarkGoing();
       tell(pPart, QAccessible::ObjectDestroyed);
+      bGone = true;
       m_PartsTold.erase(iPart);
       QAccessible::deleteAccessibleInterface(id);
       it = m_Parts.erase(it);
@@ -120,11 +123,17 @@ void TPaintedAccessible::vTellChangedParts() {
     for (int iPart = m_iPartsTold; iPart < iCount; ++iPart) tell(pPartInterface(iPart), QAccessible::ObjectCreated);
   }
   m_iPartsTold = iCount;
+  // A reader's focus was on a part gone (a map icon deleted by the Delete
+  // key) or on the control: it is told on the control, where the keys go on.
+  if (bGone && widget()->hasFocus() &&
+      std::none_of(all.begin(), all.end(), [](const TAccessiblePart& part) { return part.bCurrent; })) {
+    tell(this, QAccessible::Focus);
+  }
 }
 
 TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, int iIndex) : m_pOwner(pOwner), m_iIndex(iIndex) {}
 
-bool TPartAccessible::isValid() const { return m_pOwner->part(m_iIndex).has_value(); }
+bool TPartAccessible::isValid() const { return m_bGoing || m_pOwner->part(m_iIndex).has_value(); }
 QAccessibleInterface* TPartAccessible::parent() const { return m_pOwner; }
 
 // The bus carries no value text: a reader hears a part's value (a map

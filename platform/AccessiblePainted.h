@@ -17,6 +17,9 @@ class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterfa
   TPartAccessible(TPaintedAccessible* pOwner, int iIndex);
 
   int iIndex() const { return m_iIndex; }
+  // Qt tells no client of the removal of an object that is no longer
+  // valid: a part gone stays valid while its removal is told.
+  void vMarkGoing() { m_bGoing = true; }
   bool isValid() const override;
   QAccessibleInterface* parent() const override;
   QString text(QAccessible::Text t) const override;
@@ -34,6 +37,7 @@ class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterfa
  private:
   TPaintedAccessible* m_pOwner;
   int m_iIndex;
+  bool m_bGoing = false;
 };
 
 // A painted control: reads what its control reported, live, so that the
@@ -137,6 +141,7 @@ class TPaintedAccessible : public QAccessibleWidget,
   }
   // Tells of each part a client holds whose name or value is no longer
   // what it was told, or that is gone; and of the parts that came since.
+  // The focus a part gone had goes back to the control.
   void vTellChangedParts();
 
   QVariant currentValue() const override { return facts().dNumber; }

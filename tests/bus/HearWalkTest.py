@@ -175,8 +175,9 @@ class HearWalkTest(DeskWalk):
 
     def test_the_map_tells_an_icon_as_its_input_switches(self):
         """The map's icon of a digital input is heard by its port with its
-        state, and heard changing as the input switches by itself; the
-        label colours say their colour, the chosen one heard checked."""
+        state, heard changing as the input switches by itself, and heard
+        gone as it is deleted; the label colours say their colour, the
+        chosen one heard checked."""
         self.modem(QUIET)
         self.open_view(["Alt+W", "Down", "Down", "Down"], "Show Map View", "Map View")
         for _ in range(20):
@@ -186,7 +187,7 @@ class HearWalkTest(DeskWalk):
             self.desk.press("Down")
             self.focus("another port chosen", lambda n: n.name == "Port" and n.text != port)
         self.press_on("push button", "Add Port To Map")
-        self.tab_to("image", "Diagram")
+        diagram = self.tab_to("image", "Diagram").accessible
         since = self.desk.mark()
         self.desk.press("space")
         _, icon = self.desk.wait_event(lambda event: gained_focus(event) and event["name"] == INPUT,
@@ -200,7 +201,16 @@ class HearWalkTest(DeskWalk):
             self.desk.wait_event(lambda event: event["type"] == "object:property-change:accessible-description" and
                                  event["path"] == icon["path"], "the icon's state heard changing", since, bound=120)
             self.desk.wait(lambda: chosen.description == state, "the icon read %s" % state)
+        # Deleted, the icon is heard gone from the diagram, and the focus it
+        # had heard back on the diagram, where the keys go on.
+        since = self.desk.mark()
         self.desk.press("Delete")
+        self.desk.wait_event(lambda event: event["type"] == "object:children-changed:remove" and
+                             event["path"] == diagram.path and isinstance(event["data"], dict) and
+                             event["data"]["path"] == icon["path"],
+                             "the icon heard gone", since)
+        self.desk.wait_event(lambda event: gained_focus(event) and event["path"] == diagram.path,
+                             "the focus heard back on the diagram", since)
         self.desk.wait(lambda: self.desk.find(self.desk.active_window(), "image", INPUT) is None, "the icon deleted")
         for colour in COLOURS[1], COLOURS[0]:
             self.tab_to("push button", colour)
