@@ -106,7 +106,8 @@ TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {
 
 // An in-process client that listens while it lives: each event it hears,
 // as its kind and the name of the object it is about, told as a reader's
-// would be.
+// would be. Qt's bridge tells a reader nothing of an object no longer
+// valid: neither does this client.
 class TListeningClient {
  public:
   using THeard = std::pair<QAccessible::Event, QString>;
@@ -114,6 +115,7 @@ class TListeningClient {
     s_pHeard = &heard;
     vSetAccessibleListener([](QAccessibleEvent* pEvent) {
       QAccessibleInterface* pInterface = pEvent->accessibleInterface();
+      if (pInterface != nullptr && !pInterface->isValid()) return;
       s_pHeard->emplace_back(pEvent->type(), pInterface != nullptr ? pInterface->text(QAccessible::Name) : QString());
     });
     QGuiApplicationPrivate::platform_integration->accessibility()->setActive(true);
@@ -258,6 +260,33 @@ TEST(AccessibleComponentsTest, AHiddenWindowTellsNothingUntilItShows) {
     }
     EXPECT_EQ(heard, c.heard);
   }
+}
+
+// An icon deleted from a diagram that has the focus (the map's Delete key)
+// is told gone, and the focus it had is told on the diagram, where the
+// keys go on: a reader was left on an icon no longer there.
+TEST(AccessibleComponentsTest, ADiagramTellsAnIconGoneAndTheFocusBack) {
+  vPinTestFont();
+  TForm form(nullptr);
+  form.SetCaption("Map View");
+  TDrawPanel panel(&form);
+  panel.SetParent(&form);
+  panel.SetBounds(0, 0, 200, 150);
+  panel.CreateIcon("A1", "Pump", 40, 40, -1);
+  form.Show();
+  panel.SetFocus();
+  QWidget* pPanelWidget = pWidgetOf<QWidget>(&panel);
+  ASSERT_TRUE(bPumpUntil([&] { return pPanelWidget->hasFocus(); }));
+  QAccessibleInterface* pPanel = QAccessible::queryAccessibleInterface(pPanelWidget);
+  TListeningClient client;
+  panel.vSetActiveIcon("A1");
+  // The reader holds the icon it heard focused.
+  ASSERT_TRUE(client.bHears({QAccessible::Focus, "Pump"}));
+  client.heard.clear();
+  panel.DelActiveIcon();
+  EXPECT_TRUE(client.bHears({QAccessible::Focus, pPanel->text(QAccessible::Name)}));
+  EXPECT_EQ(client.szCount(QAccessible::ObjectDestroyed), 1u);
+  EXPECT_EQ(pPanel->focusChild(), pPanel);
 }
 
 // A grid whose rows come and go (a log, the comm stack's packets each
