@@ -145,7 +145,8 @@ class THold : public QObject {
     QObject* pObject = held.pObject;
     QAccessibleInterface* pInterface = pObject != nullptr ? QAccessible::queryAccessibleInterface(pObject) : nullptr;
     if (pInterface == nullptr || !pInterface->isValid()) return;
-    const bool bShows = !pInterface->state().invisible;
+    const QAccessible::State now = pInterface->state();
+    const bool bShows = !now.invisible;
     TTold& told = toldOf(pObject);
     const auto tellText = [&](std::optional<QString>& qsTold, QAccessible::Text text, QAccessible::Event kind) {
       const QString qsNow = pInterface->text(text);
@@ -161,7 +162,7 @@ class THold : public QObject {
       QAccessibleValueChangeEvent event(pObject, *held.value);
       if (bShows) vTell(&event);
     }
-    const std::uint64_t u64Changed = (u64Bits(pInterface->state()) ^ held.u64Before) & held.u64States;
+    const std::uint64_t u64Changed = (u64Bits(now) ^ held.u64Before) & held.u64States;
     if (bShows && u64Changed != 0) {
       QAccessibleStateChangeEvent event(pObject, stateOf(u64Changed));
       vTell(&event);

@@ -123,8 +123,8 @@ void TPaintedAccessible::vTellChangedParts() {
     for (int iPart = m_iPartsTold; iPart < iCount; ++iPart) tell(pPartInterface(iPart), QAccessible::ObjectCreated);
   }
   m_iPartsTold = iCount;
-  // A reader's focus was on a part gone (a map icon deleted by the Delete
-  // key) or on the control: it is told on the control, where the keys go on.
+  // The focus a reader heard on a part gone (a map icon deleted by the
+  // Delete key) is told on the control, where the keys go on.
   if (bGone && widget()->hasFocus() &&
       std::none_of(all.begin(), all.end(), [](const TAccessiblePart& part) { return part.bCurrent; })) {
     tell(this, QAccessible::Focus);
