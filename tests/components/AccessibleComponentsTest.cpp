@@ -106,24 +106,25 @@ TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {
 
 // An in-process client that listens while it lives: each event it hears,
 // as its kind and the name of the object it is about, told as a reader's
-// would be. Qt's bridge tells a reader nothing of an object no longer
-// valid: neither does this client.
+// would be. It counts apart the events about an object no longer valid:
+// Qt's bridge passes them to no reader.
 class TListeningClient {
  public:
   using THeard = std::pair<QAccessible::Event, QString>;
   TListeningClient() {
-    s_pHeard = &heard;
+    s_pClient = this;
     vSetAccessibleListener([](QAccessibleEvent* pEvent) {
       QAccessibleInterface* pInterface = pEvent->accessibleInterface();
-      if (pInterface != nullptr && !pInterface->isValid()) return;
-      s_pHeard->emplace_back(pEvent->type(), pInterface != nullptr ? pInterface->text(QAccessible::Name) : QString());
+      if (pInterface != nullptr && !pInterface->isValid()) ++s_pClient->szDropped;
+      s_pClient->heard.emplace_back(pEvent->type(),
+                                    pInterface != nullptr ? pInterface->text(QAccessible::Name) : QString());
     });
     QGuiApplicationPrivate::platform_integration->accessibility()->setActive(true);
   }
   ~TListeningClient() {
     QGuiApplicationPrivate::platform_integration->accessibility()->setActive(false);
     vSetAccessibleListener(nullptr);
-    s_pHeard = nullptr;
+    s_pClient = nullptr;
   }
   bool bHears(const THeard& event) {
     return bPumpUntil([&] { return std::find(heard.begin(), heard.end(), event) != heard.end(); });
@@ -132,9 +133,10 @@ class TListeningClient {
     return std::count_if(heard.begin(), heard.end(), [kind](const THeard& event) { return event.first == kind; });
   }
   std::vector<THeard> heard;
+  std::size_t szDropped = 0;
 
  private:
-  static inline std::vector<THeard>* s_pHeard = nullptr;
+  static inline TListeningClient* s_pClient = nullptr;
 };
 
 // A listening client hears of every change it reads: an LED's state, a value
@@ -286,6 +288,7 @@ TEST(AccessibleComponentsTest, ADiagramTellsAnIconGoneAndTheFocusBack) {
   panel.DelActiveIcon();
   EXPECT_TRUE(client.bHears({QAccessible::Focus, pPanel->text(QAccessible::Name)}));
   EXPECT_EQ(client.szCount(QAccessible::ObjectDestroyed), 1u);
+  EXPECT_EQ(client.szDropped, 0u);
   EXPECT_EQ(pPanel->focusChild(), pPanel);
 }
 
