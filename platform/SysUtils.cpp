@@ -32,14 +32,16 @@ constexpr std::chrono::milliseconds SETTLED_AFTER{5000};
 // GUI thread only.
 struct TFreedMemory {
   std::size_t szSinceReturn = 0;
+  // Freed since the pending look was set: as much again means freeing goes on.
+  std::size_t szSinceLook = 0;
   TMonotonicTime lastReturn;
   // The one pending look (one timer, however often frees are reported: a
   // timer each would pile up in the event loop's timer list), made with the
   // application and gone with it.
   QPointer<QTimer> pLook;
   TMonotonicTime lookDue;
-  // The pending look is the one a while after a hand-back, which a look at
-  // the end of the second replaces.
+  // The pending look is the one a while after a hand-back, which the look
+  // after a megabyte replaces.
   bool bLookSettles = false;
   std::function<void()> giveBack;
 };
@@ -82,10 +84,15 @@ void vOnLook() {
   TFreedMemory& memory = FreedMemory();
   // A timer may fire a little early, and a test's clock may not have moved
   // on: the look waits for the rest.
-  if (bReached(memory.lookDue)) {
-    vGiveBack(memory.bLookSettles);
-  } else {
+  if (!bReached(memory.lookDue)) {
     vTimeLook();
+  } else if (!memory.bLookSettles && memory.szSinceLook >= RETURN_AFTER_BYTES) {
+    // Freeing goes on (a flood's packets let go as fast as new ones come):
+    // its pages are taken again at once, and handing them back holds every
+    // thread's allocations for as long as the walk over the heap lasts.
+    vArmLook(MonotonicNow() + RETURN_PAUSE, false);
+  } else {
+    vGiveBack(memory.bLookSettles);
   }
 }
 
@@ -99,6 +106,7 @@ void vArmLook(TMonotonicTime due, bool bSettled) {
   }
   memory.lookDue = due;
   memory.bLookSettles = bSettled;
+  memory.szSinceLook = 0;
   vTimeLook();
 }
 
@@ -127,17 +135,14 @@ void vSetMonotonicClock(std::function<TMonotonicTime()> clock) {
 void vLetGoOfMemory(std::size_t szBytes) {
   TFreedMemory& memory = FreedMemory();
   memory.szSinceReturn += szBytes;
+  memory.szSinceLook += szBytes;
   if (memory.szSinceReturn < RETURN_AFTER_BYTES) {
     // Less than that goes back a while after the last hand-back.
     if (szBytes > 0 && !bLookPending()) vArmLook(memory.lastReturn + SETTLED_AFTER, true);
     return;
   }
-  if (bReached(memory.lastReturn + RETURN_PAUSE)) {
-    vGiveBack(false);
-  } else if (!bLookPending() || memory.bLookSettles) {
-    // The look at the end of the second takes what comes meanwhile.
-    vArmLook(memory.lastReturn + RETURN_PAUSE, false);
-  }
+  // One look takes what comes meanwhile.
+  if (!bLookPending() || memory.bLookSettles) vArmLook(MonotonicNow() + RETURN_PAUSE, false);
 }
 
 void vSetUpAllocator() {
@@ -150,6 +155,7 @@ void vSetMemoryReturnSeam(std::function<void()> giveBack) {
   TFreedMemory& memory = FreedMemory();
   memory.giveBack = std::move(giveBack);
   memory.szSinceReturn = 0;
+  memory.szSinceLook = 0;
   memory.lastReturn = TMonotonicTime();
   if (memory.pLook) memory.pLook->stop();
 }

@@ -44,15 +44,18 @@ void Sleep(std::uint32_t ms);
 // The one policy for handing the pages of freed memory back to the system.
 // The allocator keeps them for reuse otherwise, so a process that once held
 // large messages would stay that large; handing them back costs a walk over
-// the heap. Code that frees much memory at once reports it as it does (the
-// comm stack's packets and their data, a workspace's text): once 1 MiB has
-// gone since the pages last went back, they go back, at most once a second
-// (what comes within the second waits for its end, one pending look taking
-// it all), and once more 5 s later, when what that work set going has freed
-// unreported too (a loaded desk's first answers, filling every window, free
-// about as much again as the load; peers that have left, their threads'
-// buffers). Less than 1 MiB goes back 5 s after the last time: small
-// packets let go one by one each hold a page of their own. GUI thread only.
+// the heap, which holds every thread's allocations while it lasts (a
+// quarter of a second on a heap a flood has cut up). Code that frees much
+// memory at once reports it as it does (the comm stack's packets and their
+// data, a workspace's text): once 1 MiB has gone since the pages last went
+// back, they go back after a second in which less than 1 MiB more has gone
+// (while freeing goes on, its pages are taken again at once; one pending
+// look takes what comes meanwhile), and once more 5 s later, when what that
+// work set going has freed unreported too (a loaded desk's first answers,
+// filling every window, free about as much again as the load; peers that
+// have left, their threads' buffers). Less than 1 MiB goes back 5 s after
+// the last time: small packets let go one by one each hold a page of their
+// own. GUI thread only.
 void vLetGoOfMemory(std::size_t szBytes);
 // The allocator's side of that policy, set once by the application object
 // before other threads start: one heap for all threads. glibc gives each

@@ -117,50 +117,52 @@ class LetGoOfMemory : public ::testing::Test {
 };
 
 // Freed memory goes back to the system once a megabyte has gone since the
-// last time, at most once a second, and once more five seconds later, when
-// what went meanwhile unreported has gone too; less than a megabyte reported
-// after that goes back five seconds after the last time (small packets let
-// go one by one each hold a page).
-TEST_F(LetGoOfMemory, GivesBackAfterAMegabyteAtMostOnceASecondAndLessLater) {
+// last time and a second has passed with less than a megabyte more (while
+// freeing goes on, a flood's, its pages are taken again at once, and the
+// walk over the heap holds every thread meanwhile); once more five seconds
+// later, when what went meanwhile unreported has gone too; and less than a
+// megabyte five seconds after the last time (small packets let go one by
+// one each hold a page).
+TEST_F(LetGoOfMemory, GivesBackOnceFreeingHasSettledAndLessLater) {
   using namespace std::chrono_literals;
   vLetGoOfMemory(600 * 1024);
-  EXPECT_TRUE(returns.empty());
   vLetGoOfMemory(600 * 1024);
-  ASSERT_EQ(returns, std::vector<TMonotonicTime>{t0});
-  // Within the second: at its end.
   vClockAt(t0 + 400ms);
   vLetGoOfMemory(2 * 1024 * 1024);
-  vClockShortOf(t0 + 1s);
-  EXPECT_EQ(returns.size(), 1u);
-  vClockAt(t0 + 1s);
-  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
-  EXPECT_EQ(returns[1], t0 + 1s);
+  // The look a second after the megabyte: freeing went on.
+  vClockShortOf(t0 + 1s + 1ms);
+  vClockShortOf(t0 + 2s);
+  EXPECT_TRUE(returns.empty());
+  vClockAt(t0 + 2s);
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 1; }));
+  EXPECT_EQ(returns[0], t0 + 2s);
   // Nothing reported since: once more, five seconds later.
-  vClockShortOf(t0 + 6s);
-  EXPECT_EQ(returns.size(), 2u);
-  vClockAt(t0 + 6s);
-  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 3; }));
-  EXPECT_EQ(returns[2], t0 + 6s);
+  vClockShortOf(t0 + 7s);
+  EXPECT_EQ(returns.size(), 1u);
+  vClockAt(t0 + 7s);
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
+  EXPECT_EQ(returns[1], t0 + 7s);
   // Less than a megabyte since: five seconds after the last time.
-  vClockAt(t0 + 8s);
+  vClockAt(t0 + 9s);
   vLetGoOfMemory(4 * 1024);
-  vClockShortOf(t0 + 11s);
-  EXPECT_EQ(returns.size(), 3u);
-  vClockAt(t0 + 11s);
-  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 4; }));
-  EXPECT_EQ(returns[3], t0 + 11s);
+  vClockShortOf(t0 + 12s);
+  EXPECT_EQ(returns.size(), 2u);
+  vClockAt(t0 + 12s);
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 3; }));
+  EXPECT_EQ(returns[2], t0 + 12s);
 }
 
 // Frees reported many times within the second keep one look pending, not one
 // each: a peer's flood of small packets let go one by one had the GUI thread
 // spend its time in the timer list.
 TEST_F(LetGoOfMemory, KeepsOneLookPendingHoweverManyFreesComeWithinTheSecond) {
-  vLetGoOfMemory(1024 * 1024);
-  ASSERT_EQ(returns.size(), 1u);
   TTimerEventCounter counter;
   for (int i = 0; i < 1000; ++i) vLetGoOfMemory(1024 * 1024);
-  vClockAt(t0 + std::chrono::seconds(1));
-  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 2; }));
+  // A second after the first megabyte the rest is still freeing; a second
+  // later it has settled.
+  vClockShortOf(t0 + std::chrono::milliseconds(1001));
+  vClockAt(t0 + std::chrono::seconds(2));
+  ASSERT_TRUE(bPumpUntil([&] { return returns.size() == 1; }));
   EXPECT_LT(counter.iTimerEvents, 10);
 }
 
