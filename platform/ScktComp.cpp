@@ -114,6 +114,12 @@ TCustomWinSocket::TCustomWinSocket(int iFd, TState state) : m_iFd(iFd), m_State(
     // Frames are written whole; waiting for more bytes only adds latency.
     const int iOne = 1;
     setsockopt(m_iFd, IPPROTO_TCP, TCP_NODELAY, &iOne, sizeof iOne);
+    // What the system holds for a peer that does not read is bounded: left
+    // to grow, it takes 4 MiB a connection, which such a peer fills with
+    // frames compressed one by one (every state of every slave), where its
+    // queue would have kept only the newest of each.
+    const int iSendBuffer = SEND_BUFFER_BYTES;
+    setsockopt(m_iFd, SOL_SOCKET, SO_SNDBUF, &iSendBuffer, sizeof iSendBuffer);
   }
   if (state == ssConnected) vStoreAddresses();
 }

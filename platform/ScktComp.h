@@ -65,6 +65,8 @@ using TSocketErrorEvent =
 // descriptor number that was closed under it.
 class TCustomWinSocket : public std::enable_shared_from_this<TCustomWinSocket> {
  public:
+  // The system's send buffer of each stream (it doubles what it is given).
+  static constexpr int SEND_BUFFER_BYTES = 256 * 1024;
   enum TWaitFlag : unsigned {
     wfReadable = 1,   // bytes (or the peer's end) can be read
     wfWritable = 2,   // room to write, when asked for

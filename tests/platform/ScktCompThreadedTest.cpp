@@ -174,6 +174,41 @@ TEST(ScktCompTest, ConnectsEchoesAndDisconnectsOnce) {
   EXPECT_FALSE(server.Active());
 }
 
+// A peer that never reads holds back its writer within a megabyte: left to
+// the system, the send buffer grew to 4 MiB, which such a peer had the desk
+// fill with frames compressed one by one.
+TEST(ScktCompTest, APeerThatNeverReadsHoldsItsWriterBackWithinAMegabyte) {
+  TServerSocket server;
+  server.BindAddress = "127.0.0.1";
+  std::shared_ptr<TCustomWinSocket> pAccepted;
+  server.OnClientConnect = [&](std::shared_ptr<TCustomWinSocket> pSocket) { pAccepted = pSocket; };
+  server.Open();
+  const int iPeer = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server.LocalPort()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(iPeer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(bPumpUntil([&] { return pAccepted != nullptr; }));
+  const std::vector<char> block(64 * 1024, 'x');
+  std::size_t szWritten = 0;
+  // Each time it is held back, what the peer's side takes meanwhile (and the
+  // system's growing of the buffer) gets a while to show.
+  for (int iHeldBack = 0; iHeldBack < 20 && szWritten <= 1024 * 1024;) {
+    const int iSent = pAccepted->SendBuf(block.data(), static_cast<int>(block.size()));
+    if (iSent > 0) {
+      szWritten += static_cast<std::size_t>(iSent);
+    } else {
+      ++iHeldBack;
+      pAccepted->Wait(true, 50, false);
+    }
+  }
+  EXPECT_LE(szWritten, 1024u * 1024u);
+  pAccepted->Close();
+  close(iPeer);
+  server.Close();
+}
+
 TEST(ScktCompTest, RefusedConnectIsAnErrorOnTheGuiThread) {
   TServerSocket server;
   server.BindAddress = "127.0.0.1";
