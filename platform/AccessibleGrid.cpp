@@ -25,7 +25,11 @@ class TGridCellAccessible : public TDrawnAccessible, public QAccessibleTableCell
  public:
   TGridCellAccessible(TCellTable* pGrid, int iColumn, int iRow);
 
-  bool isValid() const override;
+  // Qt tells no client of the removal of an object that is no longer
+  // valid: a cell of a row gone (a list view tells its rows once they have
+  // gone) stays valid while its removal is told, and reads as empty.
+  void vMarkGoing() { m_bGoing = true; }
+  bool isValid() const override { return m_bGoing || bThere(); }
   QAccessibleInterface* parent() const override;
   QString text(QAccessible::Text t) const override;
   QRect rect() const override;
@@ -46,9 +50,12 @@ class TGridCellAccessible : public TDrawnAccessible, public QAccessibleTableCell
 
  private:
   const TAccessibleTable* pTable() const;
+  // Whether the cell is still in its table.
+  bool bThere() const;
   TCellTable* m_pGrid;
   int m_iColumn;
   int m_iRow;
+  bool m_bGoing = false;
 };
 
 // A grid as a table over its widget's interface (TWidgetAccessible): its
@@ -149,7 +156,9 @@ class TTableAccessible : public TWidgetAccessible, public QAccessibleTableInterf
   void vTellRowsGoing(int iFirstRow) override {
     for (const auto& [place, id] : m_Cells) {
       if (place.first < iFirstRow) continue;
-      QAccessibleEvent event(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
+      auto* pCell = static_cast<TGridCellAccessible*>(QAccessible::accessibleInterface(id));
+      pCell->vMarkGoing();
+      QAccessibleEvent event(pCell, QAccessible::ObjectDestroyed);
       QAccessible::updateAccessibility(&event);
     }
   }
@@ -240,7 +249,7 @@ TGridCellAccessible::TGridCellAccessible(TCellTable* pGrid, int iColumn, int iRo
 
 const TAccessibleTable* TGridCellAccessible::pTable() const { return m_pGrid->pTable(); }
 
-bool TGridCellAccessible::isValid() const {
+bool TGridCellAccessible::bThere() const {
   return m_pGrid->pTableInterface()->isValid() && pTable() != nullptr && m_iRow < pTable()->iRowCount() &&
          m_iColumn < pTable()->iColumnCount();
 }
@@ -249,26 +258,26 @@ QAccessibleInterface* TGridCellAccessible::parent() const { return m_pGrid->pTab
 QAccessibleInterface* TGridCellAccessible::table() const { return m_pGrid->pTableInterface(); }
 
 QString TGridCellAccessible::text(QAccessible::Text t) const {
-  if (!isValid()) return QString();
+  if (!bThere()) return QString();
   if (t == QAccessible::Description) return pTable()->qsRowDescription(m_iRow);
   if (t != QAccessible::Name && t != QAccessible::Value) return QString();
   return pTable()->qsCellText(m_iColumn, m_iRow);
 }
 
 QRect TGridCellAccessible::rect() const {
-  if (!isValid()) return QRect();
+  if (!bThere()) return QRect();
   const QRect cell = pTable()->rectCell(m_iColumn, m_iRow);
   if (cell.isEmpty()) return QRect();
   return QRect(static_cast<QWidget*>(m_pGrid->pTableInterface()->object())->mapToGlobal(cell.topLeft()), cell.size());
 }
 
 QAccessible::Role TGridCellAccessible::role() const {
-  return isValid() && m_iRow < pTable()->iHeaderRows() ? QAccessible::ColumnHeader : QAccessible::Cell;
+  return bThere() && m_iRow < pTable()->iHeaderRows() ? QAccessible::ColumnHeader : QAccessible::Cell;
 }
 
 QAccessible::State TGridCellAccessible::state() const {
   QAccessible::State state;
-  if (!isValid()) {
+  if (!bThere()) {
     state.invalid = true;
     return state;
   }
@@ -280,11 +289,11 @@ QAccessible::State TGridCellAccessible::state() const {
   return state;
 }
 
-bool TGridCellAccessible::isSelected() const { return isValid() && pTable()->bCellSelected(m_iColumn, m_iRow); }
+bool TGridCellAccessible::isSelected() const { return bThere() && pTable()->bCellSelected(m_iColumn, m_iRow); }
 
 QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const {
   QList<QAccessibleInterface*> headers;
-  for (int iRow = 0; isValid() && iRow < pTable()->iHeaderRows(); ++iRow) {
+  for (int iRow = 0; bThere() && iRow < pTable()->iHeaderRows(); ++iRow) {
     headers.append(m_pGrid->pTableInterface()->tableInterface()->cellAt(iRow, m_iColumn));
   }
   return headers;

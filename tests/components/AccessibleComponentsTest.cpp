@@ -416,6 +416,7 @@ TEST(AccessibleComponentsTest, ListViewTellsTheCellsItChangesInPlace) {
   EXPECT_EQ(told, (std::vector<TListeningClient::THeard>{{QAccessible::NameChanged, "-95 dBm"},
                                                          {QAccessible::NameChanged, "Usable"},
                                                          {QAccessible::ObjectDestroyed, ""}}));
+  EXPECT_EQ(client.szDropped, 0u);
   EXPECT_EQ(pTable->cellAt(2, 0), pLamp);
   EXPECT_EQ(pTable->cellAt(2, 1), pReading);
   EXPECT_EQ(QAccessible::accessibleInterface(idLastRow), nullptr);
