@@ -25,11 +25,9 @@ class TGridCellAccessible : public TDrawnAccessible, public QAccessibleTableCell
  public:
   TGridCellAccessible(TCellTable* pGrid, int iColumn, int iRow);
 
-  // Qt tells no client of the removal of an object that is no longer
-  // valid: a cell of a row gone (a list view tells its rows once they have
-  // gone) stays valid while its removal is told, and reads as empty.
-  void vMarkGoing() { m_bGoing = true; }
-  bool isValid() const override { return m_bGoing || bThere(); }
+  // A cell of a row gone (a list view tells its rows once they have gone)
+  // stays valid while its removal is told, and reads as empty.
+  bool isValid() const override { return bGoing() || bThere(); }
   QAccessibleInterface* parent() const override;
   QString text(QAccessible::Text t) const override;
   QRect rect() const override;
@@ -55,7 +53,6 @@ class TGridCellAccessible : public TDrawnAccessible, public QAccessibleTableCell
   TCellTable* m_pGrid;
   int m_iColumn;
   int m_iRow;
-  bool m_bGoing = false;
 };
 
 // A grid as a table over its widget's interface (TWidgetAccessible): its
@@ -156,10 +153,7 @@ class TTableAccessible : public TWidgetAccessible, public QAccessibleTableInterf
   void vTellRowsGoing(int iFirstRow) override {
     for (const auto& [place, id] : m_Cells) {
       if (place.first < iFirstRow) continue;
-      auto* pCell = static_cast<TGridCellAccessible*>(QAccessible::accessibleInterface(id));
-      pCell->vMarkGoing();
-      QAccessibleEvent event(pCell, QAccessible::ObjectDestroyed);
-      QAccessible::updateAccessibility(&event);
+      static_cast<TGridCellAccessible*>(QAccessible::accessibleInterface(id))->vTellGone();
     }
   }
   void modelChange(QAccessibleTableModelChangeEvent* pEvent) override {

@@ -54,12 +54,25 @@ QAccessibleInterface* pKeptInterface(std::map<TKey, QAccessible::Id>& ids, const
 // own: a part of it or a cell of a grid.
 class TDrawnAccessible : public QAccessibleInterface {
  public:
+  // Tells listening clients it goes. Qt tells no client of the removal of
+  // an object that is no longer valid: it stays valid while that is told.
+  void vTellGone() {
+    m_bGoing = true;
+    QAccessibleEvent event(this, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&event);
+  }
   QObject* object() const override { return nullptr; }
   QAccessibleInterface* child(int) const override { return nullptr; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   void setText(QAccessible::Text, const QString&) override {}
+
+ protected:
+  bool bGoing() const { return m_bGoing; }
+
+ private:
+  bool m_bGoing = false;
 };
 
 // A press asked for by a client (a reader's press action) acts once the

@@ -104,8 +104,7 @@ void TPaintedAccessible::vTellChangedParts() {
     const auto [iPart, id] = *it;
     QAccessibleInterface* pPart = QAccessible::accessibleInterface(id);
     if (iPart >= iCount) {
-      static_cast<TPartAccessible*>(pPart)->vMarkGoing();
-      tell(pPart, QAccessible::ObjectDestroyed);
+      static_cast<TPartAccessible*>(pPart)->vTellGone();
       bGone = true;
       m_PartsTold.erase(iPart);
       QAccessible::deleteAccessibleInterface(id);
@@ -133,7 +132,7 @@ void TPaintedAccessible::vTellChangedParts() {
 
 TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, int iIndex) : m_pOwner(pOwner), m_iIndex(iIndex) {}
 
-bool TPartAccessible::isValid() const { return m_bGoing || m_pOwner->part(m_iIndex).has_value(); }
+bool TPartAccessible::isValid() const { return bGoing() || m_pOwner->part(m_iIndex).has_value(); }
 QAccessibleInterface* TPartAccessible::parent() const { return m_pOwner; }
 
 // The bus carries no value text: a reader hears a part's value (a map

@@ -17,9 +17,6 @@ class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterfa
   TPartAccessible(TPaintedAccessible* pOwner, int iIndex);
 
   int iIndex() const { return m_iIndex; }
-  // Qt tells no client of the removal of an object that is no longer
-  // valid: a part gone stays valid while its removal is told.
-  void vMarkGoing() { m_bGoing = true; }
   bool isValid() const override;
   QAccessibleInterface* parent() const override;
   QString text(QAccessible::Text t) const override;
@@ -37,7 +34,6 @@ class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterfa
  private:
   TPaintedAccessible* m_pOwner;
   int m_iIndex;
-  bool m_bGoing = false;
 };
 
 // A painted control: reads what its control reported, live, so that the

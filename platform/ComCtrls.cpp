@@ -116,6 +116,9 @@ void TListView::SetItemImageIndex(int row, int imageIndex) {
   QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr || row < 0 || row >= pTree->topLevelItemCount()) return;
   QTreeWidgetItem* pItem = pTree->topLevelItem(row);
+  // A list refreshed whole sets most rows to what they show: only a change
+  // is worth a look over the cells a reader holds.
+  if (pItem->data(0, kImageIndexRole).toInt() == std::max(imageIndex, -1)) return;
   pItem->setData(0, kImageIndexRole, std::max(imageIndex, -1));
   vShowImage(pItem, m_pSmallImages, m_ImageNames);
   vNotifyAccessibleCellTexts(this);
@@ -143,9 +146,12 @@ void TListView::SetItemText(int row, int column, const String& text) {
   QTreeWidget* pTree = pWidgetOf<QTreeWidget>(this);
   if (pTree == nullptr || row < 0 || row >= pTree->topLevelItemCount()) return;
   if (column < 0 || column >= pTree->columnCount()) return;
-  pTree->topLevelItem(row)->setText(column, qsFromString(text));
+  QTreeWidgetItem* pItem = pTree->topLevelItem(row);
+  const QString qsText = qsFromString(text);
+  if (pItem->text(column) == qsText) return;  // nothing to tell
+  pItem->setText(column, qsText);
   // A first cell without a text is named by its image.
-  if (column == 0) vShowImage(pTree->topLevelItem(row), m_pSmallImages, m_ImageNames);
+  if (column == 0) vShowImage(pItem, m_pSmallImages, m_ImageNames);
   vNotifyAccessibleCellTexts(this);
 }
 
