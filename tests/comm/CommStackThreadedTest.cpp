@@ -1022,7 +1022,8 @@ TEST_F(HeldBackPeerTest, PeersThatNeverReadShareOneBudgetAndLetGoOfItWhenTheyLea
   ASSERT_TRUE(bPumpUntil([&] { return a.net().u32GetConnectionCount() == 1; }));
   for (std::uint32_t i = 0; i <= a.stack.u32Linger + 1; ++i) a.stack.vOnTimer();
   EXPECT_TRUE(bPumpUntil([&] { return szRepliesHeld() == 0; })) << szRepliesHeld();
-  EXPECT_LE(all.szHeldBytes.load(), szShare);
+  // Each connection's thread lets go of what was written on it as it ends.
+  EXPECT_TRUE(bPumpUntil([&] { return all.szHeldBytes.load() <= szShare; })) << all.szHeldBytes.load();
 }
 
 // A slave's state goes to each peer as the slave answers, however the peer
