@@ -8,6 +8,7 @@
 // and writes reach only local windows, and a message that cannot be used is
 // logged and otherwise ignored.
 #include <exception>
+#include <vector>
 
 #include "comm/Netmessagetypes.h"
 #include "comm/Tcommstack.h"
@@ -172,14 +173,18 @@ void TMainForm::vSendServerSlaveList(TCommStackPacket* pRequest) {
   pReply->strTypeName = "ServerSlaveList";
   pReply->strDescription = "Server SlaveList to " + pRequest->strSourceAddress + " [" + pRequest->strTypeName + "]";
   pReply->strAddress = pRequest->strSourceAddress;
-  // Unnamed, the list node writes no lines of its own: the SLAVE nodes
-  // stand at top level.
-  TXMLNode list;
+  // The SLAVE nodes stand at top level, one after the other, copied once
+  // into a text of their whole size.
+  std::vector<const String*> slaves;
+  std::size_t szBytes = 0;
   for (std::uint32_t i = 0; i < m_pSlaveList->u32GetCount(); ++i) {
     TMDIChild* pWindow = m_pSlaveList->pGetItem(i);
-    if (pWindow->u8GetRemote() == 0) pWindow->vWriteNetworkSettings(list.AddNode("SLAVE"));
+    if (pWindow->u8GetRemote() != 0) continue;
+    slaves.push_back(&pWindow->strGetSharedSlaveXml());
+    szBytes += slaves.back()->size();
   }
-  pReply->strData = list.strGetAsText();
+  pReply->strData.reserve(szBytes);
+  for (const String* pText : slaves) pReply->strData += *pText;
   m_pCommStack->vSendReply(pReply, pRequest);
 }
 

@@ -335,6 +335,13 @@ class TMDIChild : public TForm {
   void vReadNetworkSettings(TXMLNode* pNode);
   // The network form in a new SLAVE node, as tree text.
   String strBuildSlaveXml() const;
+  // The same text as peers get it, in a broadcast or a slave list. Every
+  // change peers follow is broadcast and builds it afresh; else a text built
+  // within SLAVE_XML_SHARED_FOR is given again, so many peers asking for the
+  // list at once cost the desk one build, not one each (some 40 KB a slave).
+  // What changes unbroadcast (the window's place) is listed that much later.
+  const String& strGetSharedSlaveXml();
+  static constexpr std::chrono::milliseconds SLAVE_XML_SHARED_FOR{100};
   // The slave settings file (.vxk): the file form without port IDs. The
   // menu items stay hidden; the handlers run the file dialogs. A file that
   // does not open, is of another kind, or whose node fails the check is
@@ -374,6 +381,9 @@ class TMDIChild : public TForm {
   std::uint8_t m_u8Busy = 0;
   // When the last read was answered (or failed), by MonotonicNow().
   std::optional<TMonotonicTime> m_LastReadAt;
+  // The last SLAVE node text built for peers, and when.
+  String m_strSharedXml;
+  std::optional<TMonotonicTime> m_SharedXmlAt;
   std::uint8_t m_u8Sending = 0;
   std::uint8_t m_u8OperationActive = 0;
   std::uint8_t m_u8RequestSent = 0;

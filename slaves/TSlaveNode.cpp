@@ -192,6 +192,15 @@ String TMDIChild::strBuildSlaveXml() const {
   return node.strGetAsText();
 }
 
+const String& TMDIChild::strGetSharedSlaveXml() {
+  const TMonotonicTime now = MonotonicNow();
+  if (!m_SharedXmlAt || now - *m_SharedXmlAt >= SLAVE_XML_SHARED_FOR) {
+    m_strSharedXml = strBuildSlaveXml();
+    m_SharedXmlAt = now;
+  }
+  return m_strSharedXml;
+}
+
 void TMDIChild::vReadSettings(TXMLNode* pNode, std::uint8_t u8ApplyMode, std::uint8_t u8ReadId) {
   vRefuseBadNode(pNode, "TMDIChild::vReadSettings");
   if (u8ReadId == 1) {

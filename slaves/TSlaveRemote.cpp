@@ -24,13 +24,15 @@ TCommStackPacketEvent OnAnswerWhileAlive(const std::weak_ptr<TMDIChild*>& alive,
 
 void TMDIChild::vBroadcastSlaveUpdate() {
   if (m_pCommStack == nullptr || m_u8Remote != 0) return;
+  // Changed: the text lists share is the slave's no longer.
+  m_SharedXmlAt.reset();
   // It follows every answer: without a single Vod Odavovi connection the
   // node it builds would go nowhere.
   if (m_pCommStack->pGetNetPort()->u32GetConnectionCount() == 0) return;
   TCommStackPacket* pPacket = m_pCommStack->pNewPacket();
   pPacket->strTypeName = "ServerSlaveUpdate";
   pPacket->strStateOf = m_strSlaveId;
-  pPacket->strData = strBuildSlaveXml();
+  pPacket->strData = strGetSharedSlaveXml();
   pPacket->strDescription = "Broadcasted SlaveUpdate message";
   pPacket->vSend();
 }

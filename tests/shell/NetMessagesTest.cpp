@@ -284,6 +284,32 @@ TEST_F(NetMessagesTest, AnotherPcGetsTheServerInfoAndTheLocalSlavesOnly) {
   EXPECT_TRUE(boxes().GetTexts().empty());
 }
 
+TEST_F(NetMessagesTest, TheSlaveListHoldsEveryChangePeersAreToldOf) {
+  pForm->vCreateSlaveWindow(1);
+  vConnectB();
+  TMDIChild* pWindow = pLocal();
+  auto now = std::chrono::steady_clock::now();
+  const TScopedMonotonicClock clock([&] { return now; });
+  const auto listed = [&](const String& strKey) {
+    const std::size_t szLists = b.u32Count("ServerSlaveList");
+    EXPECT_TRUE(b.bSendAndSync("ServerGetSlaveList", ""));
+    EXPECT_EQ(b.u32Count("ServerSlaveList"), szLists + 1);
+    TXMLFile list;
+    list.vSetAsText(b.strLast("ServerSlaveList"));
+    return list.u32GetNodeCount() == 1 ? list.pGetNode(0)->strGetAttributeValue(strKey, "") : String("no one slave");
+  };
+  EXPECT_EQ(listed("NAME"), pWindow->strGetName());
+  // A change told to peers is in the next list at once, however soon.
+  pWindow->vSetName("Reservoir");
+  pWindow->vBroadcastSlaveUpdate();
+  EXPECT_EQ(listed("NAME"), "Reservoir");
+  // One told to none (the window moved) is in a list asked for a little later.
+  pWindow->SetLeft(pWindow->Left() + 40);
+  now += TMDIChild::SLAVE_XML_SHARED_FOR;
+  EXPECT_EQ(listed("LEFT"), IntToStr(pWindow->Left()));
+  EXPECT_EQ(b.strLast("ServerSlaveList"), pWindow->strBuildSlaveXml());
+}
+
 TEST_F(NetMessagesTest, ConnectToBothWaysSharesTheLocalSlave) {
   pForm->vCreateSlaveWindow(1);
   const String strLocalId = pLocal()->strGetSlaveId();
