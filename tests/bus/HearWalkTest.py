@@ -221,8 +221,6 @@ class HearWalkTest(DeskWalk):
                                  "%s heard chosen" % colour, since)
         self.leave_window()
 
-    @unittest.skip("the Return that opens the selector from the menu is lost as its first box opens, "
-                   "in two clean eight-core runs of the whole suite; to be found and mended")
     def test_a_channel_scanned_is_heard_changing_in_its_row(self):
         """The channel selector's list, a channel chosen by keys and fast
         scanned from the list's menu: the cells of its row are heard taking

@@ -138,19 +138,22 @@ class X:
     def close_focused_window(self):
         """Asks the focused window to close, as a window manager's close
         key (Alt+F4) does."""
-        focus, revert = ctypes.c_ulong(), ctypes.c_int()
-        self._lib.XGetInputFocus(self._display, ctypes.byref(focus), ctypes.byref(revert))
-        event = X._ClientMessage(type=X._CLIENT_MESSAGE, window=focus.value, format=32,
+        focus = self.focus()
+        event = X._ClientMessage(type=X._CLIENT_MESSAGE, window=focus, format=32,
                                  message_type=self._lib.XInternAtom(self._display, b"WM_PROTOCOLS", 0))
         event.data[0] = self._lib.XInternAtom(self._display, b"WM_DELETE_WINDOW", 0)
-        self._lib.XSendEvent(self._display, focus.value, 0, 0, ctypes.byref(event))
+        self._lib.XSendEvent(self._display, focus, 0, 0, ctypes.byref(event))
         self._lib.XSync(self._display, 0)
+
+    def focus(self):
+        """The window that has the input focus: the one a key goes to."""
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self._lib.XGetInputFocus(self._display, ctypes.byref(focus), ctypes.byref(revert))
+        return focus.value
 
     def state(self):
         """The focus and the managed windows, bottom first, as X has them."""
-        focus, revert = ctypes.c_ulong(), ctypes.c_int()
-        self._lib.XGetInputFocus(self._display, ctypes.byref(focus), ctypes.byref(revert))
-        return "X focus 0x%x, shown %s" % (focus.value, ["0x%x" % window for window in self._shown_windows()])
+        return "X focus 0x%x, shown %s" % (self.focus(), ["0x%x" % window for window in self._shown_windows()])
 
     def hand_focus(self):
         """A window that mapped since the last look gets the focus; so does
@@ -158,11 +161,9 @@ class X:
         shown = self._shown_windows()
         new = [window for window in shown if window not in self._known]
         self._known = shown
-        focus, revert = ctypes.c_ulong(), ctypes.c_int()
-        self._lib.XGetInputFocus(self._display, ctypes.byref(focus), ctypes.byref(revert))
         if new:
             target = new[-1]
-        elif shown and focus.value not in shown:
+        elif shown and self.focus() not in shown:
             target = shown[-1]
         else:
             return
@@ -477,18 +478,43 @@ class Desk:
             for code in reversed(held):
                 self._key(code, pyatspi.KEY_RELEASE)
 
+    # A key that no window acts on, typed alone.
+    _SENTINEL_KEY = "Shift_L"
+
     def _key(self, code, kind):
         """One key event. While a client listens, Qt hands each key to the
         bus and acts on it only once the bus has answered, while a shortcut
         (Alt+F) acts at once: a person's Alt is down well before the F, and
-        so is the test's, once the listener has heard it go by."""
+        so is the test's, once the listener has heard it go by.
+
+        Qt drops a key unheard when a modal window blocks the window it went
+        to by the time Qt reads it. A press is typed where it acts, and one
+        unheard fails; its release can go to the window the press opened
+        just as that window opens a box of its own (the channel selector
+        asks once it has painted). Once the focus has moved on from where a
+        release went and it is still unheard, a key that does nothing, typed
+        where the focus is now, is the sentinel: the bus hands keys on in
+        their order, so once it is heard, the release was heard before it or
+        was dropped, and is held nowhere."""
         import pyatspi
         since = self.mark() if self.listen else None
+        went_to = self.x.focus()
         pyatspi.Registry.generateKeyboardEvent(code, None, kind)
-        if since is not None:
-            heard = "key:press" if kind == pyatspi.KEY_PRESS else "key:release"
-            self.wait_event(lambda event: event["type"] == heard and event["code"] == code,
-                            "the key %d heard passing" % code, since)
+        if since is None:
+            return
+        heard = "key:press" if kind == pyatspi.KEY_PRESS else "key:release"
+        what = "the key %d heard passing" % code
+
+        def passed():
+            return any(event["type"] == heard and event["code"] == code for event in self.events(since))
+        if kind == pyatspi.KEY_PRESS:
+            self._wait_heard(passed, what, since)
+            return
+        self._wait_heard(lambda: passed() or self.x.focus() != went_to, what, since)
+        if not passed():
+            sentinel = self.x.keycode(self._SENTINEL_KEY)
+            self._key(sentinel, pyatspi.KEY_PRESS)
+            self._key(sentinel, pyatspi.KEY_RELEASE)
 
     def _acted(self):
         """Returns once the program has acted on the key the bus handed back
@@ -543,8 +569,13 @@ class Desk:
                 if condition(event):
                     return index, event
             return None
+        return self._wait_heard(heard, what, since, bound)
+
+    def _wait_heard(self, condition, what, since, bound=BOUND):
+        """Waits as wait() does; a failure tells the last events heard from
+        the index since."""
         try:
-            return self.wait(heard, what, bound)
+            return self.wait(condition, what, bound)
         except AssertionError as error:
             raise AssertionError("%s; the last events heard: %s" % (error, self.events(since)[-20:])) from None
 
