@@ -1033,8 +1033,8 @@ std::vector<TAccessiblePart> TDrawPanel::AccessibleIcons() const {
     const int t = pIcon->Pos.y - sy - h / 2;
     const auto u32Image = static_cast<std::size_t>(pIcon->i32ImageIndex);
     const String strMeaning = pIcon->i32ImageIndex >= 0 && u32Image < IconImageMeanings.size() ? IconImageMeanings[u32Image] : String();
-    parts.push_back(
-        {strIconText(pIcon->strName), TRect(l, t, l + w, t + h), strMeaning, bSelected(pIcon->strName), pIcon == pActive});
+    parts.push_back({pIcon->u64Id, strIconText(pIcon->strName), TRect(l, t, l + w, t + h), strMeaning,
+                     bSelected(pIcon->strName), pIcon == pActive});
   }
   return parts;
 }

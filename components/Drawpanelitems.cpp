@@ -102,7 +102,7 @@ bool TDPLinkObject::bPointInRect(const TRect& r, const TPoint& p) {
 TDPIconObject* TDPIconObjectList::Add(const String& strName, const String& strLabel,
                                       std::int32_t i32ImageIndex, std::int32_t x, std::int32_t y) {
   auto* pIcon = new TDPIconObject(strName, strLabel, i32ImageIndex, TPoint(x, y));
-  list_.strAddItem(pIcon, strName);
+  vAdopt(pIcon);
   if (OnCreated) OnCreated(pIcon);
   return pIcon;
 }
@@ -111,6 +111,11 @@ void TDPIconObjectList::Delete(const String& strName) {
   if (list_.u32GetCount() == 0) return;
   list_.bDeleteByKey(strName);
   if (OnDeleted) OnDeleted(strName);
+}
+
+void TDPIconObjectList::vAdopt(TDPIconObject* pIcon) {
+  pIcon->u64Id = ++u64LastId_;
+  list_.strAddItem(pIcon, pIcon->strName);
 }
 
 TStringList* TDPIconObjectList::pGetIconNameList() {
@@ -128,7 +133,7 @@ void TDPIconObjectList::GetSaveData(TXMLNode* pNode) const {
 void TDPIconObjectList::SetSaveData(const TXMLNode* pNode) {
   for (std::uint32_t i = 0; i < pNode->u32GetNodeCount(); ++i) {
     if (auto pIcon = pLoadItem<TDPIconObject>(pNode->pGetNode(i))) {
-      list_.strAddItem(pIcon.get(), pIcon->strName);
+      vAdopt(pIcon.get());
       pIcon.release();
     }
   }

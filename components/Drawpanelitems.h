@@ -26,6 +26,10 @@ class TDPIconObject {
   String strLabel;
   TPoint Pos;
   std::int32_t i32ImageIndex = 0;
+  // Given by the list that holds it: this icon's alone among the list's
+  // for as long as it lasts, whatever its name (names may repeat). A
+  // reader holds one object for the icon by it. Not saved.
+  std::uint64_t u64Id = 0;
 
   // Appends ICON_LABEL, ICON_NAME, ICON_INDEX, ICON_XPOS, ICON_YPOS.
   void GetSaveData(TXMLNode* pNode) const;
@@ -114,8 +118,12 @@ class TDPIconObjectList {
   void SetSaveData(const TXMLNode* pNode);
 
  private:
+  // Gives the icon its id and takes it into the list.
+  void vAdopt(TDPIconObject* pIcon);
+
   TDynamicIconList list_;
   TStringList names_;
+  std::uint64_t u64LastId_ = 0;
 };
 
 // The links, keyed by "source:target": at most one link per ordered pair.

@@ -219,9 +219,8 @@ void vNotifyAccessibleCellTexts(TControl* pControl) {
 
 namespace {
 
-// The cell or part of a focused painted control that has the focus (a
-// grid's current cell, a diagram's chosen icon), told as the focus: a
-// reader follows it.
+// The cell of a focused grid that has the focus (its current cell), told
+// as the focus: a reader follows it.
 void vNotifyFocusedChild(QWidget* pWidget) {
   if (!QAccessible::isActive() || !pWidget->hasFocus()) return;
   QAccessibleInterface* pControl = QAccessible::queryAccessibleInterface(pWidget);
@@ -242,24 +241,42 @@ void vNotifyAccessibleSelection(TControl* pControl) {
   vNotifyFocusedChild(pWidget);
 }
 
+namespace {
+
+// The interface of a painted control that reports parts, while a client
+// listens; else null.
+TPaintedAccessible* pPartsAccessible(QWidget* pWidget) {
+  auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget);
+  if (!QAccessible::isActive() || pPainted == nullptr || !pPainted->accessible.parts) return nullptr;
+  return dynamic_cast<TPaintedAccessible*>(QAccessible::queryAccessibleInterface(pWidget));
+}
+
+}  // namespace
+
 void vNotifyAccessibleCurrentPart(TControl* pControl) {
-  if (TPaintedWidget* pWidget = pPaintedOf(pControl)) vNotifyFocusedChild(pWidget);
+  if (TPaintedAccessible* pInterface = pPartsAccessible(pPaintedOf(pControl))) pInterface->vTellFocus();
 }
 
 void vNotifyAccessibleParts(QWidget* pWidget) {
-  auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget);
-  if (!QAccessible::isActive() || pPainted == nullptr || !pPainted->accessible.parts) return;
-  if (auto* pInterface = dynamic_cast<TPaintedAccessible*>(QAccessible::queryAccessibleInterface(pWidget))) {
-    pInterface->vTellChangedParts();
-  }
+  if (TPaintedAccessible* pInterface = pPartsAccessible(pWidget)) pInterface->vTellChangedParts();
 }
 
 void vNotifyAccessibleFocusIn(QWidget* pWidget) {
   auto* pPainted = dynamic_cast<TPaintedWidget*>(pWidget);
   if (!QAccessible::isActive() || pPainted == nullptr) return;
-  if (!pPainted->accessible.pTable && !pPainted->accessible.parts) return;
-  // Qt tells of the control's focus once its focus-in event is over.
-  QMetaObject::invokeMethod(pPainted, [pPainted] { vNotifyFocusedChild(pPainted); }, Qt::QueuedConnection);
+  // Qt tells of the control's focus once its focus-in event is over; its
+  // current cell or part is told after that.
+  if (TPaintedAccessible* pInterface = pPartsAccessible(pPainted)) {
+    pInterface->vFocusToldOnControl();
+    QMetaObject::invokeMethod(
+        pPainted,
+        [pPainted] {
+          if (TPaintedAccessible* pInterface = pPartsAccessible(pPainted)) pInterface->vTellFocus();
+        },
+        Qt::QueuedConnection);
+  } else if (pPainted->accessible.pTable) {
+    QMetaObject::invokeMethod(pPainted, [pPainted] { vNotifyFocusedChild(pPainted); }, Qt::QueuedConnection);
+  }
 }
 
 namespace {

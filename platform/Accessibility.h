@@ -7,6 +7,7 @@
 // only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -45,12 +46,16 @@ void vSetAccessibleSliderValues(TControl* pControl, std::function<double(int iPo
                                 const String& strUnit);
 
 // A part of a painted control that assistive technology reaches as a child
-// of its own (an icon of a diagram): its name, where it shows, in the
-// control's pixels, its value ("" for none), whether it is selected and
+// of its own (an icon of a diagram): its key, its name, where it shows, in
+// the control's pixels, its value ("" for none), whether it is selected and
 // whether it is the one the control's keys act on, which has the focus
 // while the control has it. Its press action clicks its middle, as the
-// mouse would.
+// mouse would. The key is the part's own for as long as it lasts and never
+// another's among the control's parts: a reader holds one object for the
+// part by it, wherever the part moves in the list, so that a part that goes
+// is told gone itself and a new name is told as that part's.
 struct TAccessiblePart {
+  std::uint64_t u64Key;
   String name;
   TRect rect;
   String value = String();
@@ -59,7 +64,8 @@ struct TAccessiblePart {
 };
 // The parts the control shows, asked for whenever a client reads them.
 void vSetAccessibleParts(TControl* pControl, std::function<std::vector<TAccessiblePart>()> parts);
-// Tells listening clients that the keys made another part current.
+// Tells listening clients that another part is current, or none (the
+// focus is then on the control).
 void vNotifyAccessibleCurrentPart(TControl* pControl);
 
 // Makes a push button one of an exclusive choice among its siblings (the

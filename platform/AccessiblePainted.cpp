@@ -71,88 +71,121 @@ QList<QPair<QAccessibleInterface*, QAccessible::Relation>> TPaintedAccessible::r
   return found;
 }
 
+int TPaintedAccessible::indexOfChild(const QAccessibleInterface* pChild) const {
+  const auto* pPart = dynamic_cast<const TPartAccessible*>(pChild);
+  if (pPart == nullptr) return QAccessibleWidget::indexOfChild(pChild);
+  const std::vector<TAccessiblePart> all = parts();
+  const auto it = std::find_if(all.begin(), all.end(),
+                               [pPart](const TAccessiblePart& part) { return part.u64Key == pPart->u64Key(); });
+  return it == all.end() ? -1 : QAccessibleWidget::childCount() + static_cast<int>(it - all.begin());
+}
+
+std::optional<TAccessiblePart> TPaintedAccessible::part(std::uint64_t u64Key) const {
+  if (!isValid()) return std::nullopt;
+  std::vector<TAccessiblePart> all = parts();
+  const auto it =
+      std::find_if(all.begin(), all.end(), [u64Key](const TAccessiblePart& part) { return part.u64Key == u64Key; });
+  if (it == all.end()) return std::nullopt;
+  return std::move(*it);
+}
+
 QAccessibleInterface* TPaintedAccessible::childAt(int x, int y) const {
   if (QAccessibleInterface* pWidgetChild = QAccessibleWidget::childAt(x, y)) return pWidgetChild;
   const std::vector<TAccessiblePart> all = parts();
   const QPoint inWidget = widget()->mapFromGlobal(QPoint(x, y));
   // The last part drawn is on top.
-  for (int iPart = static_cast<int>(all.size()); iPart-- > 0;) {
-    if (qrectOf(all[static_cast<std::size_t>(iPart)]).contains(inWidget)) return pPartInterface(iPart);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (qrectOf(*it).contains(inWidget)) return pPartInterface(it->u64Key);
   }
   return nullptr;
 }
 
-QAccessibleInterface* TPaintedAccessible::focusChild() const {
-  if (widget()->hasFocus()) {
-    const std::vector<TAccessiblePart> all = parts();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (all[i].bCurrent) return pPartInterface(static_cast<int>(i));
-    }
+std::optional<std::uint64_t> TPaintedAccessible::focusedPartKey() const {
+  if (!widget()->hasFocus()) return std::nullopt;
+  for (const TAccessiblePart& part : parts()) {
+    if (part.bCurrent) return part.u64Key;
   }
+  return std::nullopt;
+}
+
+QAccessibleInterface* TPaintedAccessible::focusChild() const {
+  if (const std::optional<std::uint64_t> focused = focusedPartKey()) return pPartInterface(*focused);
   return QAccessibleWidget::focusChild();
 }
 
+namespace {
+
+void vTell(QAccessibleInterface* pAbout, QAccessible::Event kind) {
+  QAccessibleEvent event(pAbout, kind);
+  QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
 void TPaintedAccessible::vTellChangedParts() {
   const std::vector<TAccessiblePart> all = parts();
-  const int iCount = static_cast<int>(all.size());
-  const auto tell = [](QAccessibleInterface* pPart, QAccessible::Event kind) {
-    QAccessibleEvent event(pPart, kind);
-    QAccessible::updateAccessibility(&event);
-  };
-  bool bGone = false;
+  std::map<std::uint64_t, const TAccessiblePart*> shown;
+  for (const TAccessiblePart& part : all) shown.emplace(part.u64Key, &part);
   for (auto it = m_Parts.begin(); it != m_Parts.end();) {
-    const auto [iPart, id] = *it;
+    const auto [u64Key, id] = *it;
     QAccessibleInterface* pPart = QAccessible::accessibleInterface(id);
-    if (iPart >= iCount) {
+    const auto now = shown.find(u64Key);
+    if (now == shown.end()) {
       static_cast<TPartAccessible*>(pPart)->vTellGone();
-      bGone = true;
-      m_PartsTold.erase(iPart);
+      m_PartsTold.erase(u64Key);
       QAccessible::deleteAccessibleInterface(id);
       it = m_Parts.erase(it);
       continue;
     }
-    std::pair<QString, QString>& told = m_PartsTold[iPart];
-    const std::pair<QString, QString> heard = heardOf(all[static_cast<std::size_t>(iPart)]);
-    if (heard.first != told.first) tell(pPart, QAccessible::NameChanged);
-    if (heard.second != told.second) tell(pPart, QAccessible::DescriptionChanged);
+    std::pair<QString, QString>& told = m_PartsTold[u64Key];
+    const std::pair<QString, QString> heard = heardOf(*now->second);
+    if (heard.first != told.first) vTell(pPart, QAccessible::NameChanged);
+    if (heard.second != told.second) vTell(pPart, QAccessible::DescriptionChanged);
     told = heard;
     ++it;
   }
-  if (m_iPartsTold >= 0) {
-    for (int iPart = m_iPartsTold; iPart < iCount; ++iPart) tell(pPartInterface(iPart), QAccessible::ObjectCreated);
+  std::set<std::uint64_t> keys;
+  for (const TAccessiblePart& part : all) {
+    keys.insert(part.u64Key);
+    if (m_PartKeysTold && !m_PartKeysTold->contains(part.u64Key)) {
+      vTell(pPartInterface(part.u64Key), QAccessible::ObjectCreated);
+    }
   }
-  m_iPartsTold = iCount;
-  // The focus a reader heard on a part gone (a map icon deleted by the
-  // Delete key) is told on the control, where the keys go on.
-  if (bGone && widget()->hasFocus() &&
-      std::none_of(all.begin(), all.end(), [](const TAccessiblePart& part) { return part.bCurrent; })) {
-    tell(this, QAccessible::Focus);
-  }
+  m_PartKeysTold = std::move(keys);
+  vTellFocus();
 }
 
-TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, int iIndex) : m_pOwner(pOwner), m_iIndex(iIndex) {}
+void TPaintedAccessible::vTellFocus() {
+  const std::optional<std::uint64_t> focused = focusedPartKey();
+  if (focused == m_u64FocusTold) return;
+  m_u64FocusTold = focused;
+  if (widget()->hasFocus()) vTell(focused ? pPartInterface(*focused) : this, QAccessible::Focus);
+}
 
-bool TPartAccessible::isValid() const { return bGoing() || m_pOwner->part(m_iIndex).has_value(); }
+TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, std::uint64_t u64Key)
+    : m_pOwner(pOwner), m_u64Key(u64Key) {}
+
+bool TPartAccessible::isValid() const { return bGoing() || m_pOwner->part(m_u64Key).has_value(); }
 QAccessibleInterface* TPartAccessible::parent() const { return m_pOwner; }
 
 // The bus carries no value text: a reader hears a part's value (a map
 // icon's "on") as its description.
 QString TPartAccessible::text(QAccessible::Text t) const {
   if (t != QAccessible::Name && t != QAccessible::Value && t != QAccessible::Description) return QString();
-  const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
+  const std::optional<TAccessiblePart> part = m_pOwner->part(m_u64Key);
   if (!part) return QString();
   return qsFromString(t == QAccessible::Name ? part->name : part->value);
 }
 
 QRect TPartAccessible::rect() const {
-  const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
+  const std::optional<TAccessiblePart> part = m_pOwner->part(m_u64Key);
   const QRect inOwner = part ? qrectOf(*part) : QRect();
   if (inOwner.isEmpty()) return QRect();
   return QRect(m_pOwner->pPaintedWidget()->mapToGlobal(inOwner.topLeft()), inOwner.size());
 }
 
 QAccessible::State TPartAccessible::state() const {
-  const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex);
+  const std::optional<TAccessiblePart> part = m_pOwner->part(m_u64Key);
   QAccessible::State state;
   state.invalid = !part;
   state.invisible = part && !m_pOwner->pPaintedWidget()->rect().intersects(qrectOf(*part));
@@ -165,7 +198,7 @@ QAccessible::State TPartAccessible::state() const {
 
 void TPartAccessible::doAction(const QString& name) {
   if (name != pressAction()) return;
-  if (const std::optional<TAccessiblePart> part = m_pOwner->part(m_iIndex)) {
+  if (const std::optional<TAccessiblePart> part = m_pOwner->part(m_u64Key)) {
     QWidget* pPainted = m_pOwner->pPaintedWidget();
     const QPointF centre = QRectF(qrectOf(*part)).center();
     vPressAfterCall(pPainted, [pPainted, centre] { vSendLeftClick(pPainted, centre); });

@@ -2,7 +2,9 @@
 // picture, a diagram) and of the parts it reports (a diagram's icons).
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -11,12 +13,13 @@
 
 class TPaintedAccessible;
 
-// A part a painted control reports (an icon of a diagram), read live.
+// A part a painted control reports (an icon of a diagram), read live: the
+// part of its key, wherever it is in the list.
 class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterface {
  public:
-  TPartAccessible(TPaintedAccessible* pOwner, int iIndex);
+  TPartAccessible(TPaintedAccessible* pOwner, std::uint64_t u64Key);
 
-  int iIndex() const { return m_iIndex; }
+  std::uint64_t u64Key() const { return m_u64Key; }
   bool isValid() const override;
   QAccessibleInterface* parent() const override;
   QString text(QAccessible::Text t) const override;
@@ -33,7 +36,7 @@ class TPartAccessible : public TDrawnAccessible, public QAccessibleActionInterfa
 
  private:
   TPaintedAccessible* m_pOwner;
-  int m_iIndex;
+  std::uint64_t m_u64Key;
 };
 
 // A painted control: reads what its control reported, live, so that the
@@ -98,47 +101,47 @@ class TPaintedAccessible : public QAccessibleWidget,
   QAccessibleInterface* child(int index) const override {
     const int iWidgets = QAccessibleWidget::childCount();
     if (index < iWidgets) return QAccessibleWidget::child(index);
-    const int iPart = index - iWidgets;
-    return iPart < iPartCount() ? pPartInterface(iPart) : nullptr;
+    const std::vector<TAccessiblePart> all = parts();
+    const auto iPart = static_cast<std::size_t>(index - iWidgets);
+    return iPart < all.size() ? pPartInterface(all[iPart].u64Key) : nullptr;
   }
   // The parts are asked for once, however many there are.
   QAccessibleInterface* childAt(int x, int y) const override;
   // The current part while the control has the focus; else as Qt's own.
   QAccessibleInterface* focusChild() const override;
-  int indexOfChild(const QAccessibleInterface* pChild) const override {
-    if (const auto* pPart = dynamic_cast<const TPartAccessible*>(pChild)) {
-      return QAccessibleWidget::childCount() + pPart->iIndex();
-    }
-    return QAccessibleWidget::indexOfChild(pChild);
-  }
+  // A part's index is where its key is now; -1 once it is gone.
+  int indexOfChild(const QAccessibleInterface* pChild) const override;
   ~TPaintedAccessible() override {
-    for (const auto& [index, id] : m_Parts) QAccessible::deleteAccessibleInterface(id);
+    for (const auto& [u64Key, id] : m_Parts) QAccessible::deleteAccessibleInterface(id);
   }
 
   std::vector<TAccessiblePart> parts() const {
     return facts().parts ? facts().parts() : std::vector<TAccessiblePart>();
   }
   int iPartCount() const { return static_cast<int>(parts().size()); }
-  // The part at the index as the control reports it now; none when the
-  // control is gone or shows fewer parts.
-  std::optional<TAccessiblePart> part(int iIndex) const {
-    if (!isValid()) return std::nullopt;
-    std::vector<TAccessiblePart> all = parts();
-    if (iIndex >= static_cast<int>(all.size())) return std::nullopt;
-    return std::move(all[static_cast<std::size_t>(iIndex)]);
-  }
+  // The part of the key as the control reports it now; none when the
+  // control is gone or shows no part of that key.
+  std::optional<TAccessiblePart> part(std::uint64_t u64Key) const;
   QWidget* pPaintedWidget() const { return widget(); }
 
-  QAccessibleInterface* pPartInterface(int iPart) const {
-    return pKeptInterface(m_Parts, iPart, [&] {
-      m_PartsTold[iPart] = heardOf(part(iPart));
-      return new TPartAccessible(const_cast<TPaintedAccessible*>(this), iPart);
+  QAccessibleInterface* pPartInterface(std::uint64_t u64Key) const {
+    return pKeptInterface(m_Parts, u64Key, [&] {
+      m_PartsTold[u64Key] = heardOf(part(u64Key));
+      return new TPartAccessible(const_cast<TPaintedAccessible*>(this), u64Key);
     });
   }
   // Tells of each part a client holds whose name or value is no longer
-  // what it was told, or that is gone; and of the parts that came since.
-  // The focus a part gone had goes back to the control.
+  // what it was told, or that is gone; of the parts that came since; and
+  // of the focus, if it moved (vTellFocus).
   void vTellChangedParts();
+  // Tells where the focus is, if a reader heard it elsewhere: on the
+  // current part while the control has the focus, else, once no part is
+  // current (it went, or a click left it), on the control, where the keys
+  // go on.
+  void vTellFocus();
+  // The control took the focus: Qt tells it on the control itself, before
+  // the current part is told.
+  void vFocusToldOnControl() { m_u64FocusTold.reset(); }
 
   QVariant currentValue() const override { return facts().dNumber; }
   void setCurrentValue(const QVariant&) override {}
@@ -166,12 +169,18 @@ class TPaintedAccessible : public QAccessibleWidget,
   }
 
  private:
+  // The current part's key while the control has the focus.
+  std::optional<std::uint64_t> focusedPartKey() const;
   // A part's name and value (its description) as a reader hears them.
   static std::pair<QString, QString> heardOf(const std::optional<TAccessiblePart>& part) {
     return part ? std::pair(qsFromString(part->name), qsFromString(part->value)) : std::pair<QString, QString>();
   }
 
-  mutable std::map<int, QAccessible::Id> m_Parts;
-  mutable std::map<int, std::pair<QString, QString>> m_PartsTold;
-  int m_iPartsTold = -1;  // how many parts clients were told of; -1 before the first
+  // By part key: the interfaces clients hold, and what they were told of each.
+  mutable std::map<std::uint64_t, QAccessible::Id> m_Parts;
+  mutable std::map<std::uint64_t, std::pair<QString, QString>> m_PartsTold;
+  // The keys of the parts clients were told of; none before the first telling.
+  std::optional<std::set<std::uint64_t>> m_PartKeysTold;
+  // The part a reader heard focused; none when it heard the control.
+  std::optional<std::uint64_t> m_u64FocusTold;
 };

@@ -65,8 +65,8 @@ TSpinButton::TSpinButton(TComponent* AOwner) : TCustomControl(AOwner) {
   vSetAccessibleRole(this, arGraphic);
   vSetAccessibleParts(this, [this] {
     const int iHalf = ClientHeight() / 2;
-    return std::vector<TAccessiblePart>{{"Up", TRect(0, 0, ClientWidth(), iHalf)},
-                                        {"Down", TRect(0, iHalf, ClientWidth(), ClientHeight())}};
+    return std::vector<TAccessiblePart>{{0, "Up", TRect(0, 0, ClientWidth(), iHalf)},
+                                        {1, "Down", TRect(0, iHalf, ClientWidth(), ClientHeight())}};
   });
 }
 

@@ -176,8 +176,9 @@ class HearWalkTest(DeskWalk):
     def test_the_map_tells_an_icon_as_its_input_switches(self):
         """The map's icon of a digital input is heard by its port with its
         state, heard changing as the input switches by itself, and heard
-        gone as it is deleted; the label colours say their colour, the
-        chosen one heard checked."""
+        gone as it is deleted, itself: the icon of another port, added
+        after it, stays the object a reader holds, with its name. The label
+        colours say their colour, the chosen one heard checked."""
         self.modem(QUIET)
         self.open_view(["Alt+W", "Down", "Down", "Down"], "Show Map View", "Map View")
         for _ in range(20):
@@ -187,7 +188,14 @@ class HearWalkTest(DeskWalk):
             self.desk.press("Down")
             self.focus("another port chosen", lambda n: n.name == "Port" and n.text != port)
         self.press_on("push button", "Add Port To Map")
+        self.tab_to("text", "Port")
+        self.desk.press("Down")
+        other = self.focus("another port chosen", lambda n: n.name == "Port" and
+                           n.text not in ("Select port...", "", INPUT)).text
+        self.press_on("push button", "Add Port To Map")
         diagram = self.tab_to("image", "Diagram").accessible
+        kept = self.desk.wait(lambda: self.desk.find(diagram, "image", other), "the other port's icon")
+        kept_path = kept.path
         since = self.desk.mark()
         self.desk.press("space")
         _, icon = self.desk.wait_event(lambda event: gained_focus(event) and event["name"] == INPUT,
@@ -212,6 +220,19 @@ class HearWalkTest(DeskWalk):
         self.desk.wait_event(lambda event: gained_focus(event) and event["path"] == diagram.path,
                              "the focus heard back on the diagram", since)
         self.desk.wait(lambda: self.desk.find(self.desk.active_window(), "image", INPUT) is None, "the icon deleted")
+        self.assertEqual(self.desk.find(diagram, "image", other).path, kept_path,
+                         "the other icon is still the object a reader holds")
+        # The other icon goes too, as the map was.
+        since = self.desk.mark()
+        self.desk.press("space")
+        self.desk.wait_event(lambda event: gained_focus(event) and event["path"] == kept_path,
+                             "the other icon heard chosen", since)
+        since = self.desk.mark()
+        self.desk.press("Delete")
+        self.desk.wait_event(lambda event: event["type"] == "object:children-changed:remove" and
+                             event["path"] == diagram.path and isinstance(event["data"], dict) and
+                             event["data"]["path"] == kept_path,
+                             "the other icon heard gone", since)
         for colour in COLOURS[1], COLOURS[0]:
             self.tab_to("push button", colour)
             since = self.desk.mark()

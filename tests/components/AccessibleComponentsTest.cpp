@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -19,27 +20,13 @@
 #include "platform/AccessibilityInternal.h"
 #include "platform/Grids.h"
 #include "platform/ImgList.h"
+#include "platform/InputSimulation.h"
 #include "platform/Menus.h"
 #include "platform/QtHost.h"
 #include "platform/StringList.h"
 #include "tests/components/PinnedFont.h"
 #include "tests/platform/EventPump.h"
-
-// Qt passes its events to an in-process handler only while the platform
-// reports a listening client: a switch that QtGui exports without a public
-// header. The offscreen platform keeps the base integration's object.
-class QPlatformAccessibility {
- public:
-  Q_GUI_EXPORT void setActive(bool active);
-};
-class QPlatformIntegration {
- public:
-  Q_GUI_EXPORT QPlatformAccessibility* accessibility() const;
-};
-class QGuiApplicationPrivate {
- public:
-  Q_GUI_EXPORT static QPlatformIntegration* platform_integration;
-};
+#include "tests/platform/ListeningClient.h"
 
 namespace {
 
@@ -103,41 +90,6 @@ TEST(AccessibleComponentsTest, DiagramReportsItsIconsAndLinks) {
   ASSERT_EQ(panel.u32GetActiveIconCount(), 1u);
   EXPECT_EQ(panel.pGetActiveIconNameList()->Strings(0), "B2");
 }
-
-// An in-process client that listens while it lives: each event it hears,
-// as its kind and the name of the object it is about, told as a reader's
-// would be. It counts apart the events about an object no longer valid:
-// Qt's bridge passes them to no reader.
-class TListeningClient {
- public:
-  using THeard = std::pair<QAccessible::Event, QString>;
-  TListeningClient() {
-    s_pClient = this;
-    vSetAccessibleListener([](QAccessibleEvent* pEvent) {
-      QAccessibleInterface* pInterface = pEvent->accessibleInterface();
-      if (pInterface != nullptr && !pInterface->isValid()) ++s_pClient->szDropped;
-      s_pClient->heard.emplace_back(pEvent->type(),
-                                    pInterface != nullptr ? pInterface->text(QAccessible::Name) : QString());
-    });
-    QGuiApplicationPrivate::platform_integration->accessibility()->setActive(true);
-  }
-  ~TListeningClient() {
-    QGuiApplicationPrivate::platform_integration->accessibility()->setActive(false);
-    vSetAccessibleListener(nullptr);
-    s_pClient = nullptr;
-  }
-  bool bHears(const THeard& event) {
-    return bPumpUntil([&] { return std::find(heard.begin(), heard.end(), event) != heard.end(); });
-  }
-  std::size_t szCount(QAccessible::Event kind) const {
-    return std::count_if(heard.begin(), heard.end(), [kind](const THeard& event) { return event.first == kind; });
-  }
-  std::vector<THeard> heard;
-  std::size_t szDropped = 0;
-
- private:
-  static inline TListeningClient* s_pClient = nullptr;
-};
 
 // A listening client hears of every change it reads: an LED's state, a value
 // bar's value, a popup item's tick set and cleared.
@@ -264,32 +216,90 @@ TEST(AccessibleComponentsTest, AHiddenWindowTellsNothingUntilItShows) {
   }
 }
 
-// An icon deleted from a diagram that has the focus (the map's Delete key)
-// is told gone, and the focus it had is told on the diagram, where the
-// keys go on: a reader was left on an icon no longer there.
-TEST(AccessibleComponentsTest, ADiagramTellsAnIconGoneAndTheFocusBack) {
+// An icon a reader heard focused in a diagram that has the focus, deleted
+// (the map's Delete key) or chosen away by a click on empty space: the
+// focus is told on the diagram, where the keys go on, and a deleted icon is
+// told gone. A reader was left on an icon no longer there or no longer
+// chosen.
+TEST(AccessibleComponentsTest, ADiagramTellsTheFocusBackAsItsIconGoesOrIsLeft) {
+  struct TCase {
+    const char* pszWhat;
+    std::function<void(TDrawPanel&)> leave;
+    std::size_t szGone;
+  };
+  const std::vector<TCase> cases = {
+      {"deleted", [](TDrawPanel& panel) { panel.DelActiveIcon(); }, 1},
+      {"left by a click on empty space", [](TDrawPanel& panel) { vSimulateClick(&panel, mbLeft, 150, 120); }, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pszWhat);
+    vPinTestFont();
+    TForm form(nullptr);
+    form.SetCaption("Map View");
+    TDrawPanel panel(&form);
+    panel.SetParent(&form);
+    panel.SetBounds(0, 0, 200, 150);
+    panel.CreateIcon("A1", "Pump", 40, 40, -1);
+    form.Show();
+    panel.SetFocus();
+    QWidget* pPanelWidget = pWidgetOf<QWidget>(&panel);
+    ASSERT_TRUE(bPumpUntil([&] { return pPanelWidget->hasFocus(); }));
+    QAccessibleInterface* pPanel = QAccessible::queryAccessibleInterface(pPanelWidget);
+    TListeningClient client;
+    panel.vSetActiveIcon("A1");
+    // The reader holds the icon it heard focused.
+    ASSERT_TRUE(client.bHears({QAccessible::Focus, "Pump"}));
+    client.heard.clear();
+    c.leave(panel);
+    EXPECT_TRUE(client.bHears({QAccessible::Focus, pPanel->text(QAccessible::Name)}));
+    EXPECT_EQ(client.szCount(QAccessible::Focus), 1u);
+    EXPECT_EQ(client.szCount(QAccessible::ObjectDestroyed), c.szGone);
+    EXPECT_EQ(client.szDropped, 0u);
+    EXPECT_EQ(pPanel->focusChild(), pPanel);
+    form.Hide();
+  }
+}
+
+// A diagram's icon is one object to a reader for as long as it lasts, by
+// the id the panel gives it, whatever its name (two may share one): the
+// first of two icons of one name, deleted, is told gone itself, and the
+// icons a reader holds keep their objects and names; a new label is told
+// as that icon's new name.
+TEST(AccessibleComponentsTest, ADiagramsIconsStayTheObjectsAReaderHolds) {
   vPinTestFont();
   TForm form(nullptr);
   form.SetCaption("Map View");
   TDrawPanel panel(&form);
   panel.SetParent(&form);
-  panel.SetBounds(0, 0, 200, 150);
-  panel.CreateIcon("A1", "Pump", 40, 40, -1);
+  panel.SetBounds(0, 0, 300, 150);
+  panel.CreateIcon("A1", "", 40, 40, -1);
+  panel.CreateIcon("A1", "", 120, 40, -1);
+  panel.CreateIcon("B2", "Pump", 200, 40, -1);
   form.Show();
-  panel.SetFocus();
   QWidget* pPanelWidget = pWidgetOf<QWidget>(&panel);
-  ASSERT_TRUE(bPumpUntil([&] { return pPanelWidget->hasFocus(); }));
-  QAccessibleInterface* pPanel = QAccessible::queryAccessibleInterface(pPanelWidget);
+  ASSERT_TRUE(bPumpUntil([&] { return pPanelWidget->window()->windowHandle()->isExposed(); }));
   TListeningClient client;
-  panel.vSetActiveIcon("A1");
-  // The reader holds the icon it heard focused.
-  ASSERT_TRUE(client.bHears({QAccessible::Focus, "Pump"}));
+  panel.Repaint();
+  QAccessibleInterface* pPanel = QAccessible::queryAccessibleInterface(pPanelWidget);
+  std::vector<QAccessible::Id> held;
+  for (int i = 0; i < pPanel->childCount(); ++i) {
+    if (pPanel->child(i)->object() == nullptr) held.push_back(QAccessible::uniqueId(pPanel->child(i)));
+  }
+  ASSERT_EQ(held.size(), 3u);
   client.heard.clear();
-  panel.DelActiveIcon();
-  EXPECT_TRUE(client.bHears({QAccessible::Focus, pPanel->text(QAccessible::Name)}));
-  EXPECT_EQ(client.szCount(QAccessible::ObjectDestroyed), 1u);
+  panel.DelIcon("A1");
+  panel.GetIconObject("B2")->strLabel = "Valve";
+  panel.Repaint();
+  EXPECT_EQ(client.heard, (std::vector<TListeningClient::THeard>{{QAccessible::ObjectDestroyed, ""},
+                                                                 {QAccessible::NameChanged, "Valve"}}));
   EXPECT_EQ(client.szDropped, 0u);
-  EXPECT_EQ(pPanel->focusChild(), pPanel);
+  EXPECT_EQ(QAccessible::accessibleInterface(held[0]), nullptr);
+  for (const auto& [id, qsName] : {std::pair(held[1], QString("A1")), std::pair(held[2], QString("Valve"))}) {
+    QAccessibleInterface* pIcon = QAccessible::accessibleInterface(id);
+    ASSERT_NE(pIcon, nullptr) << qsName.toStdString();
+    EXPECT_EQ(pIcon->text(QAccessible::Name), qsName);
+  }
+  form.Hide();
 }
 
 // A grid whose rows come and go (a log, the comm stack's packets each

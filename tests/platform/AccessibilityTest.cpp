@@ -11,7 +11,11 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,7 @@
 #include "platform/QtHost.h"
 #include "platform/StdCtrls.h"
 #include "tests/platform/EventPump.h"
+#include "tests/platform/ListeningClient.h"
 
 namespace {
 
@@ -235,7 +240,7 @@ TEST(AccessibilityTest, APressActsOnceTheReadersCallHasReturned) {
   pPicture->OnDblClick = count;
   auto* pDiagram = new TCustomControl(&form);
   pDiagram->OnClick = count;
-  vSetAccessibleParts(pDiagram, [] { return std::vector<TAccessiblePart>{{"Icon", TRect(10, 10, 30, 30)}}; });
+  vSetAccessibleParts(pDiagram, [] { return std::vector<TAccessiblePart>{{1, "Icon", TRect(10, 10, 30, 30)}}; });
   int iLeft = 0;
   for (TControl* pControl : std::initializer_list<TControl*>{pLamp, pPanel, pPicture, pDiagram}) {
     pControl->SetParent(&form);
@@ -492,7 +497,7 @@ TEST(AccessibilityTest, APaintedControlsCurrentPartHasTheFocus) {
   vSetAccessibleParts(&painted, [&iCurrent] {
     std::vector<TAccessiblePart> parts;
     for (int i = 0; i < 3; ++i) {
-      parts.push_back({"Icon " + IntToStr(i), TRect(10 + 30 * i, 10, 30 + 30 * i, 30)});
+      parts.push_back({static_cast<std::uint64_t>(i), "Icon " + IntToStr(i), TRect(10 + 30 * i, 10, 30 + 30 * i, 30)});
       parts.back().bCurrent = i == iCurrent;
     }
     return parts;
@@ -514,6 +519,125 @@ TEST(AccessibilityTest, APaintedControlsCurrentPartHasTheFocus) {
   iCurrent = -1;  // none: the control itself
   EXPECT_EQ(pPainted->focusChild(), pPainted);
   form.Hide();
+}
+
+// Each part of a painted control (a map's icon) is one object to a reader
+// for as long as it lasts, wherever it moves in the list: a part that goes
+// is told gone itself, one that comes is told come, and the others a
+// reader holds keep their names; a part renamed is the same object renamed.
+TEST(AccessibilityTest, APaintedControlsPartsStayTheObjectsAReaderHolds) {
+  using TParts = std::vector<std::pair<std::uint64_t, String>>;
+  const TParts before = {{1, "Input 1"}, {2, "Input 2"}, {3, "Input 3"}};
+  struct TCase {
+    const char* pszWhat;
+    TParts after;
+    std::vector<TListeningClient::THeard> told;
+  };
+  const std::vector<TCase> cases = {
+      {"a middle part removed", {{1, "Input 1"}, {3, "Input 3"}}, {{QAccessible::ObjectDestroyed, ""}}},
+      {"a part added in the middle",
+       {{1, "Input 1"}, {4, "Input 4"}, {2, "Input 2"}, {3, "Input 3"}},
+       {{QAccessible::ObjectCreated, "Input 4"}}},
+      {"the parts reordered", {{3, "Input 3"}, {1, "Input 1"}, {2, "Input 2"}}, {}},
+      {"a part renamed", {{1, "Input 1"}, {2, "Pump"}, {3, "Input 3"}}, {{QAccessible::NameChanged, "Pump"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pszWhat);
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    TCustomControl painted(&form);
+    painted.SetParent(&form);
+    painted.SetBounds(0, 0, 300, 200);
+    TParts shown = before;
+    vSetAccessibleParts(&painted, [&shown] {
+      std::vector<TAccessiblePart> parts;
+      for (const auto& [u64Key, name] : shown) {
+        const int iLeft = 10 + 30 * static_cast<int>(u64Key);
+        parts.push_back({u64Key, name, TRect(iLeft, 10, iLeft + 20, 30)});
+      }
+      return parts;
+    });
+    form.Show();
+    QWidget* pWidget = pWidgetOf<QWidget>(&painted);
+    ASSERT_TRUE(bPumpUntil([pWidget] { return pWidget->window()->windowHandle()->isExposed(); }));
+    TListeningClient client;
+    painted.Repaint();
+    // The reader holds each part by the object it was given.
+    QAccessibleInterface* pPainted = pInterface(painted);
+    const int iWidgets = pPainted->childCount() - static_cast<int>(before.size());
+    std::map<std::uint64_t, QAccessible::Id> held;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      held[before[i].first] = QAccessible::uniqueId(pPainted->child(iWidgets + static_cast<int>(i)));
+    }
+    client.heard.clear();
+    shown = c.after;
+    painted.Repaint();
+    EXPECT_EQ(client.heard, c.told);
+    EXPECT_EQ(client.szDropped, 0u);
+    for (const auto& entry : held) {
+      const std::uint64_t u64Key = entry.first;
+      SCOPED_TRACE(u64Key);
+      QAccessibleInterface* pHeld = QAccessible::accessibleInterface(entry.second);
+      const auto stays =
+          std::find_if(c.after.begin(), c.after.end(), [u64Key](const auto& part) { return part.first == u64Key; });
+      if (stays == c.after.end()) {
+        EXPECT_EQ(pHeld, nullptr);
+        continue;
+      }
+      if (pHeld == nullptr) {
+        ADD_FAILURE() << "the part a reader holds is gone";
+        continue;
+      }
+      EXPECT_EQ(pHeld->text(QAccessible::Name), qsFromString(stays->second));
+      EXPECT_EQ(pPainted->indexOfChild(pHeld), iWidgets + static_cast<int>(stays - c.after.begin()));
+      EXPECT_EQ(pPainted->child(pPainted->indexOfChild(pHeld)), pHeld);
+    }
+    form.Hide();
+  }
+}
+
+// The focus a reader heard on a part goes back to the control as soon as
+// no part is current while the control has the focus (a click on empty
+// space), whether the control tells of the change or it only shows.
+TEST(AccessibilityTest, APaintedControlTellsTheFocusBackWhenNoPartIsCurrent) {
+  for (const bool bToldByControl : {true, false}) {
+    SCOPED_TRACE(bToldByControl ? "told by the control" : "only shown");
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    TCustomControl painted(&form);
+    painted.SetParent(&form);
+    painted.SetBounds(0, 0, 300, 200);
+    painted.SetTabStop(true);
+    int iCurrent = -1;
+    vSetAccessibleParts(&painted, [&iCurrent] {
+      std::vector<TAccessiblePart> parts;
+      for (int i = 0; i < 3; ++i) {
+        parts.push_back(
+            {static_cast<std::uint64_t>(i), "Icon " + IntToStr(i), TRect(10 + 30 * i, 10, 30 + 30 * i, 30)});
+        parts.back().bCurrent = i == iCurrent;
+      }
+      return parts;
+    });
+    form.Show();
+    QWidget* pWidget = pWidgetOf<QWidget>(&painted);
+    QApplication::setActiveWindow(pWidget->window());
+    pWidget->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(
+        bPumpUntil([pWidget] { return pWidget->hasFocus() && pWidget->window()->windowHandle()->isExposed(); }));
+    TListeningClient client;
+    // The keys move from part to part: each is heard focused.
+    for (iCurrent = 1; iCurrent < 3; ++iCurrent) {
+      vNotifyAccessibleCurrentPart(&painted);
+      ASSERT_TRUE(client.bHears({QAccessible::Focus, "Icon " + QString::number(iCurrent)}));
+    }
+    client.heard.clear();
+    iCurrent = -1;
+    if (bToldByControl) vNotifyAccessibleCurrentPart(&painted);
+    painted.Repaint();
+    const TListeningClient::THeard onControl = {QAccessible::Focus, pInterface(painted)->text(QAccessible::Name)};
+    EXPECT_EQ(client.heard, std::vector<TListeningClient::THeard>{onControl});
+    form.Hide();
+  }
 }
 
 TEST(AccessibilityTest, MenuItemsAreNamedByCaptionWithTheShortcutApart) {
