@@ -216,6 +216,18 @@ TEST(AccessibleComponentsTest, AHiddenWindowTellsNothingUntilItShows) {
   }
 }
 
+// A map's diagram on a form of its own, 150 pixels high, in the pinned font.
+struct TMapDiagram {
+  explicit TMapDiagram(int iWidth) {
+    vPinTestFont();
+    form.SetCaption("Map View");
+    panel.SetParent(&form);
+    panel.SetBounds(0, 0, iWidth, 150);
+  }
+  TForm form{nullptr};
+  TDrawPanel panel{&form};
+};
+
 // An icon a reader heard focused in a diagram that has the focus, deleted
 // (the map's Delete key) or chosen away by a click on empty space: the
 // focus is told on the diagram, where the keys go on, and a deleted icon is
@@ -233,12 +245,9 @@ TEST(AccessibleComponentsTest, ADiagramTellsTheFocusBackAsItsIconGoesOrIsLeft) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.pszWhat);
-    vPinTestFont();
-    TForm form(nullptr);
-    form.SetCaption("Map View");
-    TDrawPanel panel(&form);
-    panel.SetParent(&form);
-    panel.SetBounds(0, 0, 200, 150);
+    TMapDiagram map(200);
+    TForm& form = map.form;
+    TDrawPanel& panel = map.panel;
     panel.CreateIcon("A1", "Pump", 40, 40, -1);
     form.Show();
     panel.SetFocus();
@@ -266,12 +275,9 @@ TEST(AccessibleComponentsTest, ADiagramTellsTheFocusBackAsItsIconGoesOrIsLeft) {
 // icons a reader holds keep their objects and names; a new label is told
 // as that icon's new name.
 TEST(AccessibleComponentsTest, ADiagramsIconsStayTheObjectsAReaderHolds) {
-  vPinTestFont();
-  TForm form(nullptr);
-  form.SetCaption("Map View");
-  TDrawPanel panel(&form);
-  panel.SetParent(&form);
-  panel.SetBounds(0, 0, 300, 150);
+  TMapDiagram map(300);
+  TForm& form = map.form;
+  TDrawPanel& panel = map.panel;
   panel.CreateIcon("A1", "", 40, 40, -1);
   panel.CreateIcon("A1", "", 120, 40, -1);
   panel.CreateIcon("B2", "Pump", 200, 40, -1);
