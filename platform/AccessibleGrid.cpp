@@ -168,8 +168,7 @@ class TTableAccessible : public TWidgetAccessible, public QAccessibleTableInterf
     for (int iRow = pEvent->firstRow(); iRow <= pEvent->lastRow(); ++iRow) {
       for (int iColumn = 0; iColumn < columnCount(); ++iColumn) {
         if (pTable()->rectCell(iColumn, iRow).isEmpty() || m_Cells.contains({iRow, iColumn})) continue;
-        QAccessibleEvent created(cellAt(iRow, iColumn), QAccessible::ObjectCreated);
-        QAccessible::updateAccessibility(&created);
+        vTellAccessible(cellAt(iRow, iColumn), QAccessible::ObjectCreated);
       }
     }
   }
@@ -183,14 +182,8 @@ class TTableAccessible : public TWidgetAccessible, public QAccessibleTableInterf
       if (iRow >= rowCount() || iColumn >= columnCount()) continue;  // gone, and told so
       const std::pair<QString, QString> heard = heardAt(iRow, iColumn);
       QAccessibleInterface* pCell = QAccessible::accessibleInterface(m_Cells.at(place));
-      if (heard.first != told.first) {
-        QAccessibleEvent event(pCell, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-      }
-      if (heard.second != told.second) {
-        QAccessibleEvent event(pCell, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-      }
+      if (heard.first != told.first) vTellAccessible(pCell, QAccessible::NameChanged);
+      if (heard.second != told.second) vTellAccessible(pCell, QAccessible::DescriptionChanged);
       told = heard;
     }
   }
@@ -215,8 +208,7 @@ class TTableAccessible : public TWidgetAccessible, public QAccessibleTableInterf
     std::erase_if(m_Cells, [this, iFirst, iEnd](const auto& cell) {
       const auto& [place, id] = cell;
       if (place.first < iFirst || place.first >= iEnd) return false;
-      QAccessibleEvent event(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
-      QAccessible::updateAccessibility(&event);
+      vTellAccessible(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
       m_Told.erase(place);
       QAccessible::deleteAccessibleInterface(id);
       return true;

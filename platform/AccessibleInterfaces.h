@@ -50,6 +50,12 @@ QAccessibleInterface* pKeptInterface(std::map<TKey, QAccessible::Id>& ids, const
   return QAccessible::accessibleInterface(id);
 }
 
+// Tells listening clients of a change of the object (drawn or a widget's).
+inline void vTellAccessible(QAccessibleInterface* pAbout, QAccessible::Event kind) {
+  QAccessibleEvent event(pAbout, kind);
+  QAccessible::updateAccessibility(&event);
+}
+
 // Something a painted control draws, with no widget and no children of its
 // own: a part of it or a cell of a grid.
 class TDrawnAccessible : public QAccessibleInterface {
@@ -58,8 +64,7 @@ class TDrawnAccessible : public QAccessibleInterface {
   // an object that is no longer valid: it stays valid while that is told.
   void vTellGone() {
     m_bGoing = true;
-    QAccessibleEvent event(this, QAccessible::ObjectDestroyed);
-    QAccessible::updateAccessibility(&event);
+    vTellAccessible(this, QAccessible::ObjectDestroyed);
   }
   QObject* object() const override { return nullptr; }
   QAccessibleInterface* child(int) const override { return nullptr; }

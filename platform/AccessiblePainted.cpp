@@ -75,16 +75,14 @@ int TPaintedAccessible::indexOfChild(const QAccessibleInterface* pChild) const {
   const auto* pPart = dynamic_cast<const TPartAccessible*>(pChild);
   if (pPart == nullptr) return QAccessibleWidget::indexOfChild(pChild);
   const std::vector<TAccessiblePart> all = parts();
-  const auto it = std::find_if(all.begin(), all.end(),
-                               [pPart](const TAccessiblePart& part) { return part.u64Key == pPart->u64Key(); });
+  const auto it = itPartOf(all, pPart->u64Key());
   return it == all.end() ? -1 : QAccessibleWidget::childCount() + static_cast<int>(it - all.begin());
 }
 
 std::optional<TAccessiblePart> TPaintedAccessible::part(std::uint64_t u64Key) const {
   if (!isValid()) return std::nullopt;
   std::vector<TAccessiblePart> all = parts();
-  const auto it =
-      std::find_if(all.begin(), all.end(), [u64Key](const TAccessiblePart& part) { return part.u64Key == u64Key; });
+  const auto it = itPartOf(all, u64Key);
   if (it == all.end()) return std::nullopt;
   return std::move(*it);
 }
@@ -113,15 +111,6 @@ QAccessibleInterface* TPaintedAccessible::focusChild() const {
   return QAccessibleWidget::focusChild();
 }
 
-namespace {
-
-void vTell(QAccessibleInterface* pAbout, QAccessible::Event kind) {
-  QAccessibleEvent event(pAbout, kind);
-  QAccessible::updateAccessibility(&event);
-}
-
-}  // namespace
-
 void TPaintedAccessible::vTellChangedParts() {
   const std::vector<TAccessiblePart> all = parts();
   std::map<std::uint64_t, const TAccessiblePart*> shown;
@@ -139,8 +128,8 @@ void TPaintedAccessible::vTellChangedParts() {
     }
     std::pair<QString, QString>& told = m_PartsTold[u64Key];
     const std::pair<QString, QString> heard = heardOf(*now->second);
-    if (heard.first != told.first) vTell(pPart, QAccessible::NameChanged);
-    if (heard.second != told.second) vTell(pPart, QAccessible::DescriptionChanged);
+    if (heard.first != told.first) vTellAccessible(pPart, QAccessible::NameChanged);
+    if (heard.second != told.second) vTellAccessible(pPart, QAccessible::DescriptionChanged);
     told = heard;
     ++it;
   }
@@ -148,7 +137,7 @@ void TPaintedAccessible::vTellChangedParts() {
   for (const TAccessiblePart& part : all) {
     keys.insert(part.u64Key);
     if (m_PartKeysTold && !m_PartKeysTold->contains(part.u64Key)) {
-      vTell(pPartInterface(part.u64Key), QAccessible::ObjectCreated);
+      vTellAccessible(pPartInterface(part.u64Key), QAccessible::ObjectCreated);
     }
   }
   m_PartKeysTold = std::move(keys);
@@ -159,7 +148,7 @@ void TPaintedAccessible::vTellFocus() {
   const std::optional<std::uint64_t> focused = focusedPartKey();
   if (focused == m_u64FocusTold) return;
   m_u64FocusTold = focused;
-  if (widget()->hasFocus()) vTell(focused ? pPartInterface(*focused) : this, QAccessible::Focus);
+  if (widget()->hasFocus()) vTellAccessible(focused ? pPartInterface(*focused) : this, QAccessible::Focus);
 }
 
 TPartAccessible::TPartAccessible(TPaintedAccessible* pOwner, std::uint64_t u64Key)

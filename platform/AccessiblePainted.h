@@ -2,6 +2,7 @@
 // picture, a diagram) and of the parts it reports (a diagram's icons).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -171,6 +172,12 @@ class TPaintedAccessible : public QAccessibleWidget,
  private:
   // The current part's key while the control has the focus.
   std::optional<std::uint64_t> focusedPartKey() const;
+  // The part of the key among all; their end when none is.
+  static std::vector<TAccessiblePart>::const_iterator itPartOf(const std::vector<TAccessiblePart>& all,
+                                                              std::uint64_t u64Key) {
+    return std::find_if(all.begin(), all.end(),
+                        [u64Key](const TAccessiblePart& part) { return part.u64Key == u64Key; });
+  }
   // A part's name and value (its description) as a reader hears them.
   static std::pair<QString, QString> heardOf(const std::optional<TAccessiblePart>& part) {
     return part ? std::pair(qsFromString(part->name), qsFromString(part->value)) : std::pair<QString, QString>();
